@@ -1,0 +1,11 @@
+#include "app/app_start.h"
+#include "app/host_link.h"
+#include "channel/app_host.h"
+
+// The entry point the host program resolves after loading the library. It
+// returns at once; start-up continues on the event loop.
+extern "C" Q_DECL_EXPORT void tessaline_app_main(AppHost *host)
+{
+    HostLink::install(host);
+    appMain();
+}

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// Reading of the phonemizer folder's plain UTF-8 data files.
+
+// The whole file decoded as UTF-8, or nothing when no file exists at path.
+// Throws AppError with the file system's message when it exists but cannot
+// be read (a folder of that name, no permission, an I/O error).
+std::optional<QString> readDataFile(const QString &path);
+
+// text cut into lines at LF, CR LF or CR. A final line break adds no line.
+QStringList splitLines(const QString &text);

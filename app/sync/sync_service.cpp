@@ -1,0 +1,34 @@
+#include "app/sync/sync_service.h"
+
+SyncService &SyncService::instance()
+{
+    static SyncService *service = new SyncService();
+    return *service;
+}
+
+SyncService::SyncService()
+{
+    m_autoSync.setSingleShot(true);
+}
+
+QCoro::Task<void> SyncService::ensureUp()
+{
+    if (m_up)
+        co_return;
+    m_up = true;
+    scheduleAutoSync(400);
+}
+
+QCoro::Task<void> SyncService::shutdown()
+{
+    m_autoSync.stop();
+    m_up = false;
+    co_return;
+}
+
+void SyncService::scheduleAutoSync(int delayMs)
+{
+    if (!m_up)
+        return;
+    m_autoSync.start(delayMs);
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "app/common/value_notifier.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QTimer>
+#include <optional>
+
+// The one synchronisation service of the process. Reaching it creates its
+// notifiers and starts nothing. Peer-to-peer exchange arrives later; until
+// then it tracks whether it is up and owns the automatic-sync timer that the
+// store's write hook restarts.
+class SyncService : public QObject {
+    Q_OBJECT
+public:
+    static SyncService &instance();
+
+    bool isUp() const { return m_up; }
+
+    // Starts the service once; a second call while up does nothing.
+    QCoro::Task<void> ensureUp();
+    // Cancels the pending automatic sync and marks the service down.
+    QCoro::Task<void> shutdown();
+
+    // Restarts the one automatic-sync timer (2500 ms when no delay is given).
+    // Does nothing while the service is down.
+    void scheduleAutoSync(int delayMs = 2500);
+    bool autoSyncPending() const { return m_autoSync.isActive(); }
+
+    // Incremented whenever data that arrived from outside was written.
+    ValueNotifier<qint64> revision;
+    // Time of the last completed exchange with any device, if any.
+    ValueNotifier<std::optional<qint64>> lastSyncAt;
+
+private:
+    SyncService();
+
+    bool m_up = false;
+    QTimer m_autoSync;
+};

@@ -1,0 +1,55 @@
+#include "app/ui/sync_lifecycle.h"
+
+#include "app/sync/sync_service.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QVBoxLayout>
+
+SyncLifecycle::SyncLifecycle(QWidget *child, QWidget *parent)
+    : QWidget(parent)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    if (child)
+        layout->addWidget(child);
+
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        handleLifecycle(lifecycleFor(state, m_paused));
+    });
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { handleLifecycle(Lifecycle::Detached); });
+    SyncService::instance().ensureUp();
+}
+
+SyncLifecycle::Lifecycle SyncLifecycle::lifecycleFor(Qt::ApplicationState state, bool wasPaused)
+{
+    switch (state) {
+    case Qt::ApplicationSuspended:
+        return Lifecycle::Paused;
+    case Qt::ApplicationHidden:
+        return Lifecycle::Paused;
+    case Qt::ApplicationInactive:
+        return Lifecycle::Inactive;
+    case Qt::ApplicationActive:
+        return wasPaused ? Lifecycle::Resumed : Lifecycle::Inactive;
+    }
+    return Lifecycle::Inactive;
+}
+
+void SyncLifecycle::handleLifecycle(Lifecycle state)
+{
+    switch (state) {
+    case Lifecycle::Resumed:
+        m_paused = false;
+        SyncService::instance().ensureUp();
+        break;
+    case Lifecycle::Paused:
+    case Lifecycle::Detached:
+        m_paused = true;
+        SyncService::instance().shutdown();
+        break;
+    case Lifecycle::Inactive:
+    case Lifecycle::Hidden:
+        break;
+    }
+}

@@ -1,0 +1,95 @@
+#include "app/ui/theme_host.h"
+
+#include "app/ui/app_locale.h"
+#include "app/ui/build_theme.h"
+#include "app/ui/pal.h"
+#include "app/ui/platform_appearance.h"
+#include "app/ui/rebuildable.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QVBoxLayout>
+
+namespace {
+
+// Depth-first, parents before children. Children are taken after the parent's
+// rebuild and held weakly, since a rebuild may replace some of them.
+void refresh(QWidget *widget)
+{
+    if (auto *view = dynamic_cast<Rebuildable *>(widget))
+        view->rebuild();
+    widget->update();
+    QList<QPointer<QWidget>> children;
+    for (QObject *child : widget->children()) {
+        if (child->isWidgetType())
+            children.append(static_cast<QWidget *>(child));
+    }
+    for (const QPointer<QWidget> &child : children) {
+        if (child)
+            refresh(child);
+    }
+}
+
+} // namespace
+
+ThemeHost::ThemeHost(const Builder &builder, QWidget *parent)
+    : QWidget(parent)
+{
+    connect(&AppTheme::instance(), &ValueNotifierBase::changed, this, &ThemeHost::scheduleRebuild);
+    connect(&AppLocale::instance(), &ValueNotifierBase::changed, this, &ThemeHost::scheduleRebuild);
+    connect(&PlatformAppearance::instance(), &PlatformAppearance::brightnessChanged, this, [this] {
+        if (AppTheme::instance().value() == ThemeMode::System)
+            scheduleRebuild();
+    });
+    qApp->installEventFilter(this);
+
+    applyEnvironment();
+    m_child = builder(AppTheme::instance().value());
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    if (m_child)
+        layout->addWidget(m_child);
+    refresh(this);
+}
+
+ThemeHost::~ThemeHost()
+{
+    qApp->removeEventFilter(this);
+}
+
+bool ThemeHost::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == qApp && event->type() == QEvent::LocaleChange
+        && AppLocale::instance().value() == AppLanguage::System) {
+        AppLocale::instance().syncWithPlatform(AppLocale::platformLocale());
+        scheduleRebuild();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ThemeHost::applyEnvironment()
+{
+    const Brightness brightness = AppTheme::resolveBrightness(PlatformAppearance::instance().brightness());
+    Pal::setBrightness(brightness);
+    AppLocale::instance().syncWithPlatform();
+    applyTheme(brightness);
+}
+
+// Changes arrive from inside signal handlers (a menu action, a D-Bus signal);
+// the pass runs afterwards from the event loop, once for a burst of changes.
+void ThemeHost::scheduleRebuild()
+{
+    if (m_rebuildPending)
+        return;
+    m_rebuildPending = true;
+    QMetaObject::invokeMethod(this, &ThemeHost::rebuildTree, Qt::QueuedConnection);
+}
+
+void ThemeHost::rebuildTree()
+{
+    m_rebuildPending = false;
+    applyEnvironment();
+    refresh(this);
+    Q_EMIT rebuilt();
+}

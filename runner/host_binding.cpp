@@ -1,0 +1,7 @@
+#include "runner/host_binding.h"
+
+HostBinding::HostBinding(RootViewSink showRoot)
+    : m_views(&m_messenger)
+    , m_showRoot(std::move(showRoot))
+{
+}

@@ -1,0 +1,31 @@
+#include "runner/main_window.h"
+
+#include <QApplication>
+#include <cstdio>
+#include <unistd.h>
+
+int main(int argc, char **argv)
+{
+    // The embedded browser refuses to start as root with its sandbox on.
+    if (geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    // The FFmpeg media backend crashes without an audio device.
+    if (!qEnvironmentVariableIsSet("QT_MEDIA_BACKEND"))
+        qputenv("QT_MEDIA_BACKEND", "gstreamer");
+    // Qt::AA_ShareOpenGLContexts is deliberately left off: it makes Qt load the
+    // whole GL stack before the first frame (about 40 ms here), while the web
+    // views, made later and rarely, do not need a shared context.
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tessaline"));
+    QApplication::setQuitOnLastWindowClosed(true);
+
+    MainWindow window;
+    QString error;
+    if (!window.loadApplication(&error)) {
+        std::fprintf(stderr, "Tessaline could not load its application library: %s\n", qPrintable(error));
+        return 1;
+    }
+    window.show();
+    return app.exec();
+}

@@ -1,0 +1,81 @@
+#include "runner/main_window.h"
+
+#include "runner/html_pdf_bridge.h"
+#include "runner/paper_reader_view_factory.h"
+#include "runner/voice_engine_bridge.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <QScreen>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+// Near-black shown until the application paints its own page.
+const QColor kWindowBackground(18, 18, 18);
+} // namespace
+
+MainWindow::MainWindow(QWidget *parent)
+    : QWidget(parent)
+    , m_binding([this](QWidget *root) { showRootView(root); })
+    , m_layout(new QVBoxLayout(this))
+{
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(0);
+
+    resize(kInitialSize);
+    setMinimumSize(kMinimumSize);
+    // Linux window managers draw their own title bar; the title still names
+    // the window in task switchers.
+    setWindowTitle(QStringLiteral("Tessaline"));
+    centreOnScreen();
+    installNativeServices();
+}
+
+bool MainWindow::loadApplication(QString *error)
+{
+    if (!m_app.load()) {
+        if (error)
+            *error = m_app.errorString();
+        return false;
+    }
+    // The application starts once the event loop runs, after every native
+    // handler is in place, so its first calls always find them.
+    QTimer::singleShot(0, this, [this] { m_app.run(&m_binding); });
+    return true;
+}
+
+void MainWindow::installNativeServices()
+{
+    ChannelMessenger *messenger = m_binding.messenger();
+    VoiceEngineBridge::registerWith(MethodChannel(messenger, QStringLiteral("tessaline/engine"), ChannelSide::Host));
+    HtmlPdfBridge::registerWith(MethodChannel(messenger, QStringLiteral("tessaline/export"), ChannelSide::Host));
+    m_binding.viewRegistry()->registerViewFactory(QStringLiteral("tessaline/paper_reader"),
+                                                  QStringLiteral("tessaline/paper_reader_"),
+                                                  std::make_unique<PaperReaderViewFactory>());
+}
+
+void MainWindow::centreOnScreen()
+{
+    const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    QRect frame(QPoint(0, 0), size());
+    frame.moveCenter(screen->availableGeometry().center());
+    move(frame.topLeft());
+}
+
+void MainWindow::showRootView(QWidget *root)
+{
+    if (m_root)
+        m_root->deleteLater();
+    m_root = root;
+    if (root)
+        m_layout->addWidget(root);
+}
+
+void MainWindow::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), kWindowBackground);
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "runner/app_library.h"
+#include "runner/host_binding.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class QVBoxLayout;
+
+// The one window of the program. Its set-up creates the application binding,
+// sizes and centres the window, and installs the native channels; the
+// application's entry point runs once the event loop starts.
+class MainWindow : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr QSize kInitialSize{1180, 780};
+    static constexpr QSize kMinimumSize{940, 600};
+
+    explicit MainWindow(QWidget *parent = nullptr);
+
+    // Loads the application library; false (with the reason) when it cannot.
+    bool loadApplication(QString *error);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void showRootView(QWidget *root);
+    void installNativeServices();
+    void centreOnScreen();
+
+    HostBinding m_binding;
+    AppLibrary m_app;
+    QVBoxLayout *m_layout;
+    QPointer<QWidget> m_root;
+};

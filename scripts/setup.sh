@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Installs everything Tessaline needs to build, run and test on Debian 12.
+# Safe to run again: packages already present are skipped by apt, and the
+# inference libraries are only fetched when missing.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+sudo_cmd=""
+[ "$(id -u)" -eq 0 ] || sudo_cmd="sudo"
+
+packages=(
+  build-essential cmake ninja-build ccache pkg-config git
+  libgtest-dev libgmock-dev libbenchmark-dev
+  qt6-base-dev qt6-webengine-dev qt6-webchannel-dev qt6-multimedia-dev qt6-svg-dev
+  qcoro-qt6-dev qtkeychain-qt6-dev libsecret-1-dev libsqlite3-dev sqlite3 libzip-dev zlib1g-dev
+  nlohmann-json3-dev libhttp-parser-dev
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good qt6-gtk-platformtheme libgl1-mesa-dri
+  xvfb xauth poppler-utils pulseaudio pulseaudio-utils dbus-x11 gnome-keyring libsecret-tools
+  python3-onnx fonts-noto-cjk libx11-dev
+)
+# npm fetches the inference libraries; a machine that already has a Node.js of
+# its own keeps it (Debian's npm would conflict with it).
+command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ "${#missing[@]}" -gt 0 ]; then
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo_cmd apt-get update
+  $sudo_cmd apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+
+# ONNX Runtime and sherpa-onnx ship as prebuilt libraries inside an npm package.
+vendor="$root/third_party/sherpa-onnx"
+if [ ! -f "$vendor/libsherpa-onnx-c-api.so" ] || [ ! -f "$vendor/libonnxruntime.so" ]; then
+  tmp="$(mktemp -d)"
+  (cd "$tmp" && npm pack --silent sherpa-onnx-linux-x64@1.13.8 >/dev/null)
+  mkdir -p "$vendor"
+  tar -xzf "$tmp"/sherpa-onnx-linux-x64-1.13.8.tgz -C "$tmp"
+  cp -a "$tmp"/package/. "$vendor"/
+  rm -rf "$tmp"
+fi
+for lib in libsherpa-onnx-c-api.so libonnxruntime.so; do
+  [ -f "$vendor/$lib" ] || { echo "setup: $lib missing from $vendor" >&2; exit 1; }
+done
+echo "setup: done"

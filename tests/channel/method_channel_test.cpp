@@ -1,0 +1,211 @@
+#include "channel/method_channel.h"
+#include "channel/platform_view_registry.h"
+
+#include <QCoreApplication>
+#include <QSignalSpy>
+#include <QTest>
+#include <QThread>
+#include <QWidget>
+#include <QCoro/QCoroTask>
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace {
+
+// Spins the event loop until `done` holds or a generous bound passes.
+template <typename Pred>
+bool waitFor(Pred done)
+{
+    return QTest::qWaitFor(done, 5000);
+}
+
+struct ChannelFixture : testing::Test {
+    ChannelMessenger messenger;
+    MethodChannel host{&messenger, QStringLiteral("tessaline/test"), ChannelSide::Host};
+    MethodChannel app{&messenger, QStringLiteral("tessaline/test"), ChannelSide::App};
+};
+
+TEST_F(ChannelFixture, DeliversValuesAsynchronouslyWithArgumentsIntact)
+{
+    host.setMethodCallHandler([](const MethodCall &call, const MethodResult &result) {
+        QVariantMap reply = call.arguments;
+        reply.insert(QStringLiteral("method"), call.method);
+        result.success(reply);
+    });
+    const QVariantMap args{{QStringLiteral("text"), QStringLiteral("你好")},
+                           {QStringLiteral("bytes"), QByteArray("\x00\x01\xff", 3)},
+                           {QStringLiteral("n"), 42},
+                           {QStringLiteral("list"), QVariantList{1, QStringLiteral("a")}}};
+    std::optional<MethodReply> reply;
+    app.invokeMethod(QStringLiteral("echo"), args, [&](const MethodReply &r) { reply = r; });
+    EXPECT_FALSE(reply.has_value()) << "a reply must never arrive inside the call";
+    ASSERT_TRUE(waitFor([&] { return reply.has_value(); }));
+    ASSERT_TRUE(reply->isSuccess());
+    QVariantMap expected = args;
+    expected.insert(QStringLiteral("method"), QStringLiteral("echo"));
+    EXPECT_EQ(reply->value().toMap(), expected);
+}
+
+TEST_F(ChannelFixture, ErrorsAndNotImplementedReachTheCaller)
+{
+    host.setMethodCallHandler([](const MethodCall &call, const MethodResult &result) {
+        if (call.method == QLatin1String("fail"))
+            result.error(QStringLiteral("bad-args"), QStringLiteral("html missing"), QVariantMap{{QStringLiteral("k"), 1}});
+        else if (call.method == QLatin1String("throw"))
+            throw std::runtime_error("boom");
+        else if (call.method == QLatin1String("drop"))
+            return; // the result goes out of scope unanswered
+        else
+            result.notImplemented();
+    });
+    const MethodChannel unknownChannel(&messenger, QStringLiteral("tessaline/nobody"), ChannelSide::App);
+
+    std::vector<MethodReply> replies;
+    const auto collect = [&](const MethodReply &r) { replies.push_back(r); };
+    app.invokeMethod(QStringLiteral("fail"), {}, collect);
+    app.invokeMethod(QStringLiteral("Fail"), {}, collect);
+    app.invokeMethod(QStringLiteral("throw"), {}, collect);
+    app.invokeMethod(QStringLiteral("drop"), {}, collect);
+    unknownChannel.invokeMethod(QStringLiteral("anything"), {}, collect);
+    ASSERT_TRUE(waitFor([&] { return replies.size() == 5; }));
+
+    EXPECT_TRUE(replies[0].isError());
+    EXPECT_EQ(replies[0].error().code, QStringLiteral("bad-args"));
+    EXPECT_EQ(replies[0].error().message, QStringLiteral("html missing"));
+    EXPECT_EQ(replies[0].error().details.toMap().value(QStringLiteral("k")).toInt(), 1);
+    EXPECT_TRUE(replies[1].isNotImplemented()) << "method names are case-sensitive";
+    EXPECT_TRUE(replies[2].isError());
+    EXPECT_EQ(replies[2].error().message, QStringLiteral("boom"));
+    EXPECT_TRUE(replies[3].isError());
+    EXPECT_EQ(replies[3].error().code, QStringLiteral("no-reply"));
+    EXPECT_TRUE(replies[4].isNotImplemented());
+}
+
+TEST_F(ChannelFixture, RepliesArriveOnTheUiThreadInTheOrderAnswered)
+{
+    // The handler answers from worker threads, the later call first.
+    std::vector<std::thread> workers;
+    host.setMethodCallHandler([&](const MethodCall &call, const MethodResult &result) {
+        const int delayMs = call.arguments.value(QStringLiteral("delay")).toInt();
+        workers.emplace_back([result, delayMs, name = call.method] {
+            QThread::msleep(delayMs);
+            result.success(name);
+        });
+    });
+
+    QStringList order;
+    bool allOnUiThread = true;
+    const auto collect = [&](const MethodReply &r) {
+        allOnUiThread = allOnUiThread && QThread::currentThread() == qApp->thread();
+        order << r.value().toString();
+    };
+    app.invokeMethod(QStringLiteral("slow"), {{QStringLiteral("delay"), 200}}, collect);
+    app.invokeMethod(QStringLiteral("fast"), {{QStringLiteral("delay"), 0}}, collect);
+    ASSERT_TRUE(waitFor([&] { return order.size() == 2; }));
+    for (auto &w : workers)
+        w.join();
+
+    EXPECT_EQ(order, (QStringList{QStringLiteral("fast"), QStringLiteral("slow")}));
+    EXPECT_TRUE(allOnUiThread);
+}
+
+TEST_F(ChannelFixture, OnlyTheFirstAnswerCounts)
+{
+    host.setMethodCallHandler([](const MethodCall &, const MethodResult &result) {
+        result.success(1);
+        result.success(2);
+        result.error(QStringLiteral("late"), QString());
+    });
+    int calls = 0;
+    MethodReply last;
+    app.invokeMethod(QStringLiteral("x"), {}, [&](const MethodReply &r) {
+        ++calls;
+        last = r;
+    });
+    QTest::qWait(50);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(last.value().toInt(), 1);
+}
+
+TEST_F(ChannelFixture, HostCanCallTheApplicationSide)
+{
+    QString received;
+    app.setMethodCallHandler([&](const MethodCall &call, const MethodResult &result) {
+        received = call.arguments.value(QStringLiteral("event")).toString();
+        result.success(true);
+    });
+    std::optional<MethodReply> reply;
+    host.invokeMethod(QStringLiteral("onEvent"), {{QStringLiteral("event"), QStringLiteral("ready")}},
+                      [&](const MethodReply &r) { reply = r; });
+    ASSERT_TRUE(waitFor([&] { return reply.has_value(); }));
+    EXPECT_EQ(received, QStringLiteral("ready"));
+    EXPECT_TRUE(reply->value().toBool());
+}
+
+QCoro::Task<int> addThroughChannel(const MethodChannel &channel, int a, int b)
+{
+    using namespace Qt::StringLiterals;
+    QVariantMap args;
+    args.insert(u"a"_s, a);
+    args.insert(u"b"_s, b);
+    const MethodReply reply = co_await channel.call(u"add"_s, args);
+    co_return reply.isSuccess() ? reply.value().toInt() : -1;
+}
+
+TEST_F(ChannelFixture, CallsCanBeAwaited)
+{
+    host.setMethodCallHandler([](const MethodCall &call, const MethodResult &result) {
+        result.success(call.arguments.value(QStringLiteral("a")).toInt() + call.arguments.value(QStringLiteral("b")).toInt());
+    });
+    EXPECT_EQ(QCoro::waitFor(addThroughChannel(app, 2, 3)), 5);
+}
+
+class EchoViewFactory final : public PlatformViewFactory {
+public:
+    QWidget *create(qint64 viewId, const QVariantMap &args, const MethodChannel &channel) override
+    {
+        lastChannelName = channel.name();
+        channel.setMethodCallHandler([viewId, args](const MethodCall &, const MethodResult &result) {
+            result.success(QVariantMap{{QStringLiteral("id"), viewId}, {QStringLiteral("args"), args}});
+        });
+        return new QWidget();
+    }
+    QString lastChannelName;
+};
+
+TEST(PlatformViewRegistryTest, EachViewGetsItsOwnChannelUntilItIsDestroyed)
+{
+    ChannelMessenger messenger;
+    PlatformViewRegistry registry(&messenger);
+    auto factory = std::make_unique<EchoViewFactory>();
+    EchoViewFactory *factoryPtr = factory.get();
+    registry.registerViewFactory(QStringLiteral("tessaline/paper_reader"), QStringLiteral("tessaline/paper_reader_"),
+                                 std::move(factory));
+
+    PlatformView first = registry.createView(QStringLiteral("tessaline/paper_reader"), {{QStringLiteral("htmlPath"), QStringLiteral("/a")}});
+    PlatformView second = registry.createView(QStringLiteral("tessaline/paper_reader"), {});
+    ASSERT_NE(first.widget, nullptr);
+    ASSERT_NE(second.widget, nullptr);
+    EXPECT_NE(first.id, second.id);
+    EXPECT_EQ(second.channel.name(), QStringLiteral("tessaline/paper_reader_") + QString::number(second.id));
+    EXPECT_EQ(factoryPtr->lastChannelName, second.channel.name());
+
+    std::optional<MethodReply> reply;
+    first.channel.invokeMethod(QStringLiteral("loadFile"), {}, [&](const MethodReply &r) { reply = r; });
+    ASSERT_TRUE(waitFor([&] { return reply.has_value(); }));
+    EXPECT_EQ(reply->value().toMap().value(QStringLiteral("id")).toLongLong(), first.id);
+    EXPECT_EQ(reply->value().toMap().value(QStringLiteral("args")).toMap().value(QStringLiteral("htmlPath")).toString(),
+              QStringLiteral("/a"));
+
+    delete first.widget;
+    reply.reset();
+    first.channel.invokeMethod(QStringLiteral("loadFile"), {}, [&](const MethodReply &r) { reply = r; });
+    ASSERT_TRUE(waitFor([&] { return reply.has_value(); }));
+    EXPECT_TRUE(reply->isNotImplemented()) << "a destroyed view no longer answers";
+    delete second.widget;
+
+    const PlatformView unknown = registry.createView(QStringLiteral("tessaline/other"), {});
+    EXPECT_EQ(unknown.widget, nullptr);
+}
+
+} // namespace

@@ -1,0 +1,138 @@
+#include "app/ui/theme_host.h"
+
+#include "app/ui/l10n.h"
+#include "app/ui/rebuildable.h"
+#include "tests/ui/ui_fixture.h"
+
+#include <QApplication>
+#include <QSignalSpy>
+
+namespace {
+
+const QColor kLightPage(0xF5, 0xF5, 0xF8);
+const QColor kDarkPage(0x0B, 0x0B, 0x0F);
+
+class Probe : public QWidget, public Rebuildable {
+public:
+    using QWidget::QWidget;
+    void rebuild() override
+    {
+        ++rebuilds;
+        colour = Pal::page();
+        label = L10n::settings();
+    }
+
+    int rebuilds = 0;
+    QColor colour;
+    QString label;
+};
+
+// A host whose child holds the probe one level down, as views sit inside
+// frames and panes.
+class ThemeHostTest : public UiFixture {
+protected:
+    void makeHost()
+    {
+        host = std::make_unique<ThemeHost>([this](ThemeMode mode) {
+            ++builds;
+            builtFor = mode;
+            auto *pane = new QWidget;
+            probe = new Probe(new QWidget(pane));
+            return pane;
+        });
+        spy = std::make_unique<QSignalSpy>(host.get(), &ThemeHost::rebuilt);
+    }
+
+    // Runs the queued refresh pass, if one was scheduled.
+    static void drainEvents() { QCoreApplication::processEvents(); }
+
+    std::unique_ptr<ThemeHost> host;
+    std::unique_ptr<QSignalSpy> spy;
+    Probe *probe = nullptr;
+    int builds = 0;
+    ThemeMode builtFor = ThemeMode::System;
+};
+
+TEST_F(ThemeHostTest, ThemeAndLanguageChangesRefreshViewsInPlace)
+{
+    makeHost();
+    Probe *const original = probe;
+    EXPECT_EQ(builds, 1);
+    EXPECT_EQ(builtFor, ThemeMode::Dark);
+    EXPECT_EQ(probe->colour, kDarkPage);
+    EXPECT_EQ(probe->label, QStringLiteral("设置"));
+    EXPECT_EQ(QApplication::palette().color(QPalette::Window), kDarkPage);
+
+    AppTheme::instance().setMode(ThemeMode::Light);
+    drainEvents();
+    EXPECT_EQ(spy->count(), 1);
+    EXPECT_EQ(probe->colour, kLightPage);
+    EXPECT_EQ(QApplication::palette().color(QPalette::Window), kLightPage);
+
+    AppLocale::instance().setLanguage(AppLanguage::En);
+    drainEvents();
+    EXPECT_EQ(spy->count(), 2);
+    EXPECT_EQ(probe->label, QStringLiteral("Settings"));
+
+    EXPECT_EQ(probe, original);
+    EXPECT_TRUE(host->child()->findChildren<QWidget *>().contains(original));
+    EXPECT_EQ(builds, 1);
+}
+
+TEST_F(ThemeHostTest, ChangesInOneTurnRefreshOnce)
+{
+    makeHost();
+    const int before = probe->rebuilds;
+    AppTheme::instance().setMode(ThemeMode::Light);
+    AppLocale::instance().setLanguage(AppLanguage::En);
+    drainEvents();
+    EXPECT_EQ(spy->count(), 1);
+    EXPECT_EQ(probe->rebuilds, before + 1);
+}
+
+TEST_F(ThemeHostTest, PlatformAppearanceCountsOnlyInSystemMode)
+{
+    appearance.value = Brightness::Light;
+    AppTheme::instance().setMode(ThemeMode::System);
+    makeHost();
+    EXPECT_EQ(probe->colour, kLightPage);
+
+    appearance.set(Brightness::Dark);
+    drainEvents();
+    EXPECT_EQ(spy->count(), 1);
+    EXPECT_EQ(probe->colour, kDarkPage);
+    EXPECT_EQ(QApplication::palette().color(QPalette::Window), kDarkPage);
+
+    AppTheme::instance().setMode(ThemeMode::Light);
+    drainEvents();
+    spy->clear();
+    appearance.set(Brightness::Dark);
+    drainEvents();
+    EXPECT_EQ(spy->count(), 0);
+    EXPECT_EQ(probe->colour, kLightPage);
+}
+
+TEST_F(ThemeHostTest, PlatformLanguageChangeCountsOnlyWhileFollowingSystem)
+{
+    platformLocale = QLocale(QStringLiteral("zh_CN"));
+    AppLocale::instance().setLanguage(AppLanguage::System);
+    makeHost();
+    EXPECT_EQ(probe->label, QStringLiteral("设置"));
+
+    platformLocale = QLocale(QStringLiteral("en_US"));
+    QEvent change(QEvent::LocaleChange);
+    QCoreApplication::sendEvent(qApp, &change);
+    drainEvents();
+    EXPECT_EQ(spy->count(), 1);
+    EXPECT_EQ(probe->label, QStringLiteral("Settings"));
+
+    AppLocale::instance().setLanguage(AppLanguage::Zh);
+    drainEvents();
+    spy->clear();
+    QCoreApplication::sendEvent(qApp, &change);
+    drainEvents();
+    EXPECT_EQ(spy->count(), 0);
+    EXPECT_EQ(probe->label, QStringLiteral("设置"));
+}
+
+} // namespace
