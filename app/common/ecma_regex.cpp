@@ -599,9 +599,15 @@ bool EcmaRegex::contains(const QString &subject) const
 QList<QRegularExpressionMatch> EcmaRegex::globalMatch(const QString &subject) const
 {
     QList<QRegularExpressionMatch> matches;
+    if (!isValid())
+        return matches;
     qsizetype offset = 0;
+    // The first search checks the whole subject for valid UTF-16; checking it
+    // again for every later match would make long texts quadratic.
+    QRegularExpression::MatchOptions options = QRegularExpression::NoMatchOption;
     while (offset <= subject.size()) {
-        QRegularExpressionMatch found = match(subject, offset);
+        QRegularExpressionMatch found = m_regex.match(subject, offset, QRegularExpression::NormalMatch, options);
+        options = QRegularExpression::DontCheckSubjectStringMatchOption;
         if (!found.hasMatch())
             break;
         offset = found.capturedEnd();

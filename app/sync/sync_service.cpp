@@ -1,5 +1,7 @@
 #include "app/sync/sync_service.h"
 
+#include "app/data/notes_db.h"
+
 SyncService &SyncService::instance()
 {
     static SyncService *service = new SyncService();
@@ -16,12 +18,18 @@ QCoro::Task<void> SyncService::ensureUp()
     if (m_up)
         co_return;
     m_up = true;
+    NotesDb::instance().setOnChange([this](int delayMs) { scheduleAutoSync(delayMs); });
+    m_ownsWriteHook = true;
     scheduleAutoSync(400);
 }
 
 QCoro::Task<void> SyncService::shutdown()
 {
     m_autoSync.stop();
+    if (m_ownsWriteHook) {
+        NotesDb::instance().setOnChange({});
+        m_ownsWriteHook = false;
+    }
     m_up = false;
     co_return;
 }

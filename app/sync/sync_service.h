@@ -18,9 +18,11 @@ public:
 
     bool isUp() const { return m_up; }
 
-    // Starts the service once; a second call while up does nothing.
+    // Starts the service once (a second call while up does nothing) and
+    // installs the automatic-sync scheduler as the store's write hook.
     QCoro::Task<void> ensureUp();
-    // Cancels the pending automatic sync and marks the service down.
+    // Cancels the pending automatic sync, removes its write hook and marks
+    // the service down.
     QCoro::Task<void> shutdown();
 
     // Restarts the one automatic-sync timer (2500 ms when no delay is given).
@@ -37,5 +39,6 @@ private:
     SyncService();
 
     bool m_up = false;
+    bool m_ownsWriteHook = false;
     QTimer m_autoSync;
 };

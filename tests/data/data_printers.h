@@ -2,16 +2,11 @@
 
 #include "app/data/inline_markdown.h"
 #include "app/data/note_doc.h"
+#include "tests/support/qt_printers.h"
 
-#include <QString>
 #include <ostream>
 
 // Readable failure messages for the data types (gtest finds these by ADL).
-
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 inline void PrintTo(const BoldRange &range, std::ostream *os)
 {

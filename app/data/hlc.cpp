@@ -1,0 +1,77 @@
+#include "app/data/hlc.h"
+
+#include <QHashFunctions>
+#include <QStringList>
+
+Hlc::Hlc(qint64 millis, qint64 counter, QString device)
+    : m_millis(millis)
+    , m_counter(counter)
+    , m_device(std::move(device))
+{
+}
+
+Hlc Hlc::zero(const QString &device)
+{
+    return Hlc(0, 0, device);
+}
+
+std::optional<Hlc> Hlc::parse(const QString &text)
+{
+    if (text.isEmpty())
+        return std::nullopt;
+    const QStringList parts = text.split(QLatin1Char('-'));
+    if (parts.size() != 3)
+        return std::nullopt;
+    bool millisOk = false;
+    bool counterOk = false;
+    const qint64 millis = parts[0].toLongLong(&millisOk);
+    const qint64 counter = parts[1].toLongLong(&counterOk);
+    if (!millisOk || !counterOk)
+        return std::nullopt;
+    return Hlc(millis, counter, parts[2]);
+}
+
+QString Hlc::encode() const
+{
+    return QStringLiteral("%1-%2-%3")
+        .arg(m_millis)
+        .arg(m_counter, 4, 10, QLatin1Char('0'))
+        .arg(m_device);
+}
+
+int Hlc::compareTo(const Hlc &other) const
+{
+    if (m_millis != other.m_millis)
+        return m_millis < other.m_millis ? -1 : 1;
+    if (m_counter != other.m_counter)
+        return m_counter < other.m_counter ? -1 : 1;
+    const int byDevice = QString::compare(m_device, other.m_device, Qt::CaseSensitive);
+    return byDevice < 0 ? -1 : (byDevice > 0 ? 1 : 0);
+}
+
+Hlc Hlc::tick(qint64 now) const
+{
+    if (now > m_millis)
+        return Hlc(now, 0, m_device);
+    return Hlc(m_millis, m_counter + 1, m_device);
+}
+
+Hlc Hlc::merge(const Hlc &remote, qint64 now) const
+{
+    const qint64 millis = std::max({m_millis, remote.m_millis, now});
+    const bool localHolds = m_millis == millis;
+    const bool remoteHolds = remote.m_millis == millis;
+    qint64 counter = 0;
+    if (localHolds && remoteHolds)
+        counter = std::max(m_counter, remote.m_counter) + 1;
+    else if (localHolds)
+        counter = m_counter + 1;
+    else if (remoteHolds)
+        counter = remote.m_counter + 1;
+    return Hlc(millis, counter, m_device);
+}
+
+size_t qHash(const Hlc &value, size_t seed)
+{
+    return qHashMulti(seed, value.millis(), value.counter(), value.device());
+}

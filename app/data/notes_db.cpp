@@ -1,0 +1,212 @@
+#include "app/data/notes_db.h"
+
+#include "app/common/app_error.h"
+#include "app/common/clock.h"
+#include "app/data/notes_schema.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The delay with which every local change asks the sync service to run.
+constexpr int writeHookDelayMs = 2500;
+
+const QString legacyFileName = u"pembry.db"_s;
+
+std::unique_ptr<NotesDb> &instanceSlot()
+{
+    static std::unique_ptr<NotesDb> instance;
+    return instance;
+}
+
+QString applicationSupportFolder()
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    if (folder.isEmpty())
+        throw AppError(u"The application-support folder is unknown"_s);
+    return folder;
+}
+
+void makeFolder(const QString &path)
+{
+    if (!QDir().mkpath(path))
+        throw AppError(u"Cannot create the folder %1"_s.arg(path));
+}
+
+void renameFile(const QString &from, const QString &to)
+{
+    QFile file(from);
+    if (!file.rename(to))
+        throw AppError(u"Cannot move %1 to %2: %3"_s.arg(from, to, file.errorString()));
+}
+
+void openNotesFile(SqliteConnection &db, const QString &path, qint64 nowMs)
+{
+    db.open(path, NotesSchema::version, NotesSchema::createSchema,
+            [nowMs](SqliteConnection &connection, int oldVersion) {
+                NotesSchema::migrate(connection, oldVersion, nowMs);
+            });
+}
+
+const QStringList &stampedTables()
+{
+    static const QStringList tables = {u"notes"_s, u"projects"_s, u"memory_scenes"_s,
+                                       u"memory_items"_s};
+    return tables;
+}
+
+// What the clock restarts from: the latest updated_at of the stamped tables
+// and the largest clock value they hold.
+struct StoredClock {
+    QString deviceId;
+    qint64 latestUpdatedAt = 0;
+    std::optional<Hlc> largestHlc;
+};
+
+StoredClock readStoredClock(SqliteConnection &db)
+{
+    StoredClock stored;
+    stored.deviceId = NotesSchema::ensureDeviceId(db);
+    for (const QString &table : stampedTables()) {
+        const SqlRows rows = db.rawQuery(u"SELECT MAX(updated_at) AS m FROM %1"_s.arg(table));
+        if (!rows.isEmpty())
+            stored.latestUpdatedAt = std::max(stored.latestUpdatedAt,
+                                              rows.first().value(u"m"_s).toLongLong());
+    }
+    // Clock texts do not sort as text ("9000-…" > "10000-…"), so every
+    // distinct value is parsed and compared as a clock value.
+    for (const QString &table : stampedTables()) {
+        const SqlRows rows =
+            db.rawQuery(u"SELECT DISTINCT hlc FROM %1 WHERE hlc <> ''"_s.arg(table));
+        for (const SqlRow &row : rows) {
+            const std::optional<Hlc> value = Hlc::parse(row.value(u"hlc"_s).toString());
+            if (value && (!stored.largestHlc || stored.largestHlc->compareTo(*value) < 0))
+                stored.largestHlc = value;
+        }
+    }
+    return stored;
+}
+
+// The restarted clock never lies below a value already stored, so the next
+// local change always wins over everything this file holds, including rows
+// whose clock ran ahead of their updated_at.
+Hlc restoredClock(const StoredClock &stored)
+{
+    const Hlc fromTimes(stored.latestUpdatedAt, 0, stored.deviceId);
+    if (!stored.largestHlc)
+        return fromTimes;
+    const Hlc fromClock(stored.largestHlc->millis(), stored.largestHlc->counter(), stored.deviceId);
+    return fromTimes.compareTo(fromClock) < 0 ? fromClock : fromTimes;
+}
+
+} // namespace
+
+NotesDb &NotesDb::instance()
+{
+    std::unique_ptr<NotesDb> &slot = instanceSlot();
+    if (!slot)
+        slot.reset(new NotesDb());
+    return *slot;
+}
+
+void NotesDb::resetInstanceForTesting()
+{
+    instanceSlot().reset();
+}
+
+NotesDb::NotesDb() = default;
+
+NotesDb::~NotesDb() = default;
+
+QCoro::Task<> NotesDb::open()
+{
+    if (m_isOpen)
+        co_return;
+    const QString root = applicationSupportFolder();
+    co_await open(root);
+}
+
+QCoro::Task<> NotesDb::open(QString root)
+{
+    if (m_isOpen)
+        co_return;
+    // Recorded first, so that the failure screen can name the folder even
+    // when the very first file operation fails.
+    m_root = root;
+    makeFolder(QDir(root).filePath(u"audio"_s));
+    _migrateLegacyDbFile(root);
+    // Locals rather than temporaries inside co_await: g++ 12 may destroy a
+    // temporary of a co_await expression twice.
+    const QString path = QDir(root).filePath(QString::fromLatin1(fileName));
+    const qint64 now = Clock::instance().nowMs();
+    co_await _openDb(path, now);
+    co_await _initClock();
+    co_await purgeExpiredTrash();
+}
+
+QString NotesDb::imagesDir() const
+{
+    return QDir(root()).filePath(u"images"_s);
+}
+
+QString NotesDb::audioPath(const QString &name) const
+{
+    return QDir(QDir(root()).filePath(u"audio"_s)).filePath(name);
+}
+
+NotesDb::Stamp NotesDb::stamp()
+{
+    const qint64 now = Clock::instance().nowMs();
+    const Hlc current = m_clock.value_or(Hlc::zero(m_deviceId));
+    m_clock = current.tick(now);
+    // A copy: the hook may replace or clear itself.
+    if (const std::function<void(int)> hook = m_onChange)
+        hook(writeHookDelayMs);
+    m_revision.setValue(m_revision.value() + 1);
+    return Stamp{m_clock->encode(), now};
+}
+
+QCoro::Task<int> NotesDb::purgeExpiredTrash()
+{
+    // Trash purge comes with the trash operations.
+    co_return 0;
+}
+
+void NotesDb::_migrateLegacyDbFile(const QString &root)
+{
+    const QString target = QDir(root).filePath(QString::fromLatin1(fileName));
+    const QString legacy = QDir(root).filePath(legacyFileName);
+    if (QFileInfo::exists(target) || !QFileInfo::exists(legacy))
+        return;
+    renameFile(legacy, target);
+    for (const QString &suffix : {u"-wal"_s, u"-shm"_s, u"-journal"_s}) {
+        if (QFileInfo::exists(legacy + suffix))
+            renameFile(legacy + suffix, target + suffix);
+    }
+}
+
+QCoro::Task<> NotesDb::_openDb(QString path, qint64 nowMs)
+{
+    // A named job: g++ 12 destroys a lambda temporary of a co_await
+    // expression twice.
+    auto job = [path, nowMs](SqliteConnection &db) { openNotesFile(db, path, nowMs); };
+    co_await m_worker.run(std::move(job));
+    m_isOpen = true;
+}
+
+QCoro::Task<> NotesDb::_initClock()
+{
+    const StoredClock stored = co_await m_worker.run(readStoredClock);
+    m_deviceId = stored.deviceId;
+    m_clock = restoredClock(stored);
+}
+
+void initDesktopDatabase()
+{
+    NotesDb::instance();
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+class SqliteConnection;
+
+// The notes database's tables, indexes, upgrade steps and seeds. Every
+// function runs synchronously on an open connection, inside the transaction
+// that SqliteConnection::open holds while it creates or upgrades a file.
+namespace NotesSchema {
+
+inline constexpr int version = 15;
+
+// Builds a new file: every table and index of the current version, then the
+// memory tables and their default scenes. No device id is written here.
+void createSchema(SqliteConnection &db);
+
+// The personal-memory tables and their indexes (IF NOT EXISTS: another
+// writer of the file may have made them already).
+void createMemoryTables(SqliteConnection &db);
+
+// Inserts the three default memory scenes unless the table holds any row,
+// deleted ones included. Their uuids derive from their slugs, so every device
+// seeds the same rows.
+void seedDefaultMemoryScenes(SqliteConnection &db);
+
+// Runs every upgrade step after oldVersion (1-14) in order. nowMs stands in
+// for a missing updated_at when old notes get their first clock value.
+// Steps 2-10 are not guarded: a file that already holds a column they add
+// fails. Later steps check first and may run again.
+void migrate(SqliteConnection &db, int oldVersion, qint64 nowMs);
+
+// The device id stored in meta, made and stored when there is none.
+QString ensureDeviceId(SqliteConnection &db);
+
+} // namespace NotesSchema

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+#include <QVariantMap>
+#include <QtGlobal>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// One row of a result: column name -> value. SQL NULL is a null QVariant,
+// INTEGER a qint64, REAL a double, TEXT a QString and BLOB a QByteArray.
+using SqlRow = QVariantMap;
+using SqlRows = QList<SqlRow>;
+
+// A prepared statement, finalised when destroyed. It is used on the thread
+// of its connection and must not outlive it. Every failure throws AppError.
+class SqliteStatement {
+public:
+    // Prepares exactly one statement; trailing SQL after it is refused.
+    SqliteStatement(sqlite3 *db, const QString &sql);
+    ~SqliteStatement();
+    Q_DISABLE_COPY_MOVE(SqliteStatement)
+
+    // Binds args to the "?" placeholders in order. Accepts null, bool,
+    // integers, doubles, QString and QByteArray; any other type is refused
+    // rather than guessed.
+    void bind(const QVariantList &args);
+    // Runs one step: true when a row is ready, false when the statement is
+    // done.
+    bool step();
+    // The current row.
+    SqlRow row() const;
+    // Steps to the end and returns every row.
+    SqlRows readAll();
+
+private:
+    [[noreturn]] void fail(int code) const;
+
+    sqlite3 *m_db;
+    sqlite3_stmt *m_statement = nullptr;
+    QString m_sql;
+};

@@ -1,0 +1,144 @@
+#include "app/app_start.h"
+#include "app/data/notes_db.h"
+#include "app/host_link.h"
+#include "app/sync/sync_service.h"
+#include "app/ui/boot_failure.h"
+#include "app/ui/theme_host.h"
+#include "channel/app_host.h"
+#include "tests/ui/ui_fixture.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QPointer>
+#include <QStandardPaths>
+#include <QTextDocument>
+#include <QCoro/QCoroTask>
+
+namespace {
+
+class RecordingHost final : public AppHost {
+public:
+    ChannelMessenger *messenger() override { return &m_messenger; }
+    PlatformViewRegistry *viewRegistry() override { return &m_views; }
+    void setRootView(QWidget *root) override
+    {
+        ++rootViewsShown;
+        this->root.reset(root);
+    }
+
+    std::unique_ptr<QWidget> root;
+    int rootViewsShown = 0;
+
+private:
+    ChannelMessenger m_messenger;
+    PlatformViewRegistry m_views{&m_messenger};
+};
+
+QStringList g_debugMessages;
+void collectMessages(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    g_debugMessages << message;
+}
+
+QString plainText(const QWidget *root, const char *name)
+{
+    const auto *label = root->findChild<QLabel *>(QString::fromLatin1(name));
+    if (!label)
+        return QString();
+    QTextDocument document;
+    document.setHtml(label->text());
+    return document.toPlainText();
+}
+
+class AppStartTest : public UiFixture {
+protected:
+    void SetUp() override
+    {
+        UiFixture::SetUp();
+        NotesDb::resetInstanceForTesting();
+        dataRoot = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+        QDir(dataRoot).removeRecursively();
+        HostLink::install(&host);
+        g_debugMessages.clear();
+        previousHandler = qInstallMessageHandler(collectMessages);
+    }
+    void TearDown() override
+    {
+        qInstallMessageHandler(previousHandler);
+        host.root.reset();
+        QCoro::waitFor(SyncService::instance().shutdown());
+        HostLink::install(nullptr);
+        NotesDb::resetInstanceForTesting();
+        UiFixture::TearDown();
+    }
+
+    void start() { QCoro::waitFor(appMain()); }
+
+    RecordingHost host;
+    QString dataRoot;
+    QtMessageHandler previousHandler = nullptr;
+};
+
+TEST_F(AppStartTest, ADatabaseThatOpensShowsTheApplicationAndMakesTheImagesFolder)
+{
+    start();
+    ASSERT_EQ(host.rootViewsShown, 1);
+    EXPECT_NE(dynamic_cast<ThemeHost *>(host.root.get()), nullptr);
+    EXPECT_TRUE(QFileInfo(dataRoot + QStringLiteral("/tessaline.db")).isFile());
+    EXPECT_TRUE(QFileInfo(dataRoot + QStringLiteral("/images")).isDir());
+    EXPECT_TRUE(QFileInfo(dataRoot + QStringLiteral("/audio")).isDir());
+    EXPECT_TRUE(SyncService::instance().isUp());
+    EXPECT_TRUE(g_debugMessages.isEmpty());
+}
+
+TEST_F(AppStartTest, ADatabaseThatCannotOpenShowsOnlyTheFailureScreen)
+{
+    // A folder where the database file should be.
+    ASSERT_TRUE(QDir().mkpath(dataRoot + QStringLiteral("/tessaline.db")));
+    start();
+
+    ASSERT_EQ(host.rootViewsShown, 1);
+    auto *failure = dynamic_cast<BootFailure *>(host.root.get());
+    ASSERT_NE(failure, nullptr);
+    ASSERT_EQ(g_debugMessages.size(), 1);
+    EXPECT_TRUE(g_debugMessages.first().startsWith(QStringLiteral("打开数据库失败：")));
+
+    const QString error = plainText(failure, "error");
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_TRUE(g_debugMessages.first().contains(error));
+    EXPECT_EQ(plainText(failure, "heading"), QStringLiteral("数据打不开"));
+    EXPECT_EQ(plainText(failure, "path"), QStringLiteral("路径：") + dataRoot);
+    for (const char *selectable : {"error", "path"}) {
+        const auto *label = failure->findChild<QLabel *>(QString::fromLatin1(selectable));
+        EXPECT_TRUE(label->textInteractionFlags() & Qt::TextSelectableByMouse) << selectable;
+    }
+    EXPECT_FALSE(QFileInfo::exists(dataRoot + QStringLiteral("/images"))) << "nothing after the database starts";
+    EXPECT_FALSE(SyncService::instance().isUp());
+}
+
+TEST_F(AppStartTest, TheFailureScreenFollowsTheSavedLanguageAndTheme)
+{
+    prefs.values.insert(QStringLiteral("app_language"), QStringLiteral("en"));
+    prefs.values.insert(QStringLiteral("app_theme_mode"), QStringLiteral("light"));
+    ASSERT_TRUE(QDir().mkpath(dataRoot + QStringLiteral("/tessaline.db")));
+    start();
+
+    auto *failure = dynamic_cast<BootFailure *>(host.root.get());
+    ASSERT_NE(failure, nullptr);
+    EXPECT_EQ(plainText(failure, "heading"), QStringLiteral("Unable to Open Database"));
+    EXPECT_TRUE(plainText(failure, "explanation").startsWith(QStringLiteral("The database could not be opened.")));
+    EXPECT_EQ(plainText(failure, "path"), QStringLiteral("Path: ") + dataRoot);
+    EXPECT_EQ(failure->findChild<QLabel *>(QStringLiteral("error"))->palette().color(QPalette::WindowText),
+              Pal::danger());
+    EXPECT_TRUE(Pal::isLight());
+    EXPECT_EQ(failure->palette().color(QPalette::Window), Pal::page());
+}
+
+TEST_F(AppStartTest, AnUnknownDataFolderReadsAsUnknown)
+{
+    EXPECT_EQ(safeRoot(), QStringLiteral("（未知）"));
+    AppLocale::instance().setLanguage(AppLanguage::En);
+    EXPECT_EQ(safeRoot(), QStringLiteral("(Unknown)"));
+}
+
+} // namespace
