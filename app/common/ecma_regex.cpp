@@ -576,19 +576,71 @@ int EcmaRegex::captureCount() const
     return isValid() ? m_regex.captureCount() : -1;
 }
 
-QRegularExpressionMatch EcmaRegex::match(const QString &subject, qsizetype offset) const
+namespace {
+
+bool hasLoneSurrogate(const QString &text)
+{
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const QChar c = text.at(i);
+        if (!c.isSurrogate())
+            continue;
+        if (c.isHighSurrogate() && i + 1 < size && text.at(i + 1).isLowSurrogate()) {
+            ++i;
+            continue;
+        }
+        return true;
+    }
+    return false;
+}
+
+// PCRE2 refuses a subject that is not valid UTF-16, so a single lone
+// surrogate (pasted text, a cut in the middle of a pair) would make every
+// pattern fail on the whole text. Such text is matched as a copy with each
+// lone surrogate turned into U+FFFD: the same length, so every offset holds.
+QString validSubject(const QString &text)
+{
+    QString copy = text;
+    const qsizetype size = copy.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const QChar c = copy.at(i);
+        if (!c.isSurrogate())
+            continue;
+        if (c.isHighSurrogate() && i + 1 < size && copy.at(i + 1).isLowSurrogate()) {
+            ++i;
+            continue;
+        }
+        copy[i] = QChar::ReplacementCharacter;
+    }
+    return copy;
+}
+
+} // namespace
+
+QRegularExpressionMatch EcmaRegex::run(const QString &subject, qsizetype offset,
+                                       QRegularExpression::MatchOptions options) const
 {
     if (!isValid())
         return {};
-    return m_regex.match(subject, offset);
+    // The subject is checked here instead of by PCRE2, except for a start
+    // inside a surrogate pair, which PCRE2 must see to refuse safely.
+    const bool insidePair = offset > 0 && offset < subject.size() && subject.at(offset).isLowSurrogate()
+        && subject.at(offset - 1).isHighSurrogate();
+    if (!insidePair)
+        options |= QRegularExpression::DontCheckSubjectStringMatchOption;
+    if (hasLoneSurrogate(subject))
+        return m_regex.match(validSubject(subject), offset, QRegularExpression::NormalMatch, options);
+    return m_regex.match(subject, offset, QRegularExpression::NormalMatch, options);
+}
+
+QRegularExpressionMatch EcmaRegex::match(const QString &subject, qsizetype offset) const
+{
+    return run(subject, offset, QRegularExpression::NoMatchOption);
 }
 
 QRegularExpressionMatch EcmaRegex::matchAt(const QString &subject, qsizetype offset) const
 {
-    if (!isValid())
-        return {};
-    return m_regex.match(subject, offset, QRegularExpression::NormalMatch,
-                         QRegularExpression::AnchorAtOffsetMatchOption);
+    return run(subject, offset, QRegularExpression::AnchorAtOffsetMatchOption);
 }
 
 bool EcmaRegex::contains(const QString &subject) const
@@ -601,13 +653,13 @@ QList<QRegularExpressionMatch> EcmaRegex::globalMatch(const QString &subject) co
     QList<QRegularExpressionMatch> matches;
     if (!isValid())
         return matches;
+    // Checked once here: checking the whole subject again for every match
+    // would make long texts quadratic.
+    const QString checked = hasLoneSurrogate(subject) ? validSubject(subject) : subject;
     qsizetype offset = 0;
-    // The first search checks the whole subject for valid UTF-16; checking it
-    // again for every later match would make long texts quadratic.
-    QRegularExpression::MatchOptions options = QRegularExpression::NoMatchOption;
-    while (offset <= subject.size()) {
-        QRegularExpressionMatch found = m_regex.match(subject, offset, QRegularExpression::NormalMatch, options);
-        options = QRegularExpression::DontCheckSubjectStringMatchOption;
+    while (offset <= checked.size()) {
+        QRegularExpressionMatch found = m_regex.match(checked, offset, QRegularExpression::NormalMatch,
+                                                      QRegularExpression::DontCheckSubjectStringMatchOption);
         if (!found.hasMatch())
             break;
         offset = found.capturedEnd();

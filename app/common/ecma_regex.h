@@ -25,7 +25,8 @@
 // Known differences that remain: look-behind must have a bounded length
 // (PCRE2 rejects the pattern otherwise), and a surrogate pair counts as one
 // character for "." and for quantifiers, where ECMAScript sees two code units.
-// Offsets in matches are UTF-16 code units, as everywhere in QString.
+// Offsets in matches are UTF-16 code units, as everywhere in QString. A lone
+// surrogate in the subject matches as U+FFFD (offsets unchanged).
 //
 // The object is immutable after construction and may be shared between
 // threads; keep one per pattern (a function-local static, say) so each
@@ -68,6 +69,9 @@ public:
     QString replaceAll(const QString &subject, const Replacer &replacer) const;
 
 private:
+    QRegularExpressionMatch run(const QString &subject, qsizetype offset,
+                                QRegularExpression::MatchOptions options) const;
+
     QString m_pattern;
     Options m_options;
     QRegularExpression m_regex;

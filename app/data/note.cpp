@@ -3,16 +3,11 @@
 #include "app/common/ecma_regex.h"
 #include "app/common/trim_text.h"
 #include "app/common/tr.h"
+#include "app/data/row_values.h"
 
 #include <QDateTime>
 
 namespace {
-
-const EcmaRegex &_tagRe()
-{
-    static const EcmaRegex re(QStringLiteral("#([^\\s#，。！？、,.!?]+)"));
-    return re;
-}
 
 QString _removeLeading(const EcmaRegex &re, const QString &line)
 {
@@ -25,45 +20,16 @@ QString _twoDigits(qint64 value)
     return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
 }
 
-// SQL NULL arrives as an invalid or a null QVariant.
-bool _isAbsent(const QVariant &value)
-{
-    return !value.isValid() || value.isNull();
-}
-
-std::optional<qint64> _integer(const QVariant &value)
-{
-    if (_isAbsent(value))
-        return std::nullopt;
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-        return value.toLongLong();
-    default:
-        return std::nullopt;
-    }
-}
-
-QString _text(const QVariantMap &row, const QString &column)
-{
-    const QVariant value = row.value(column);
-    return _isAbsent(value) ? QString() : value.toString();
-}
-
 bool _holdsOne(const QVariant &value)
 {
-    if (const auto integer = _integer(value))
+    if (const auto integer = RowValues::integer(value))
         return *integer == 1;
     return value.typeId() == QMetaType::Double && value.toDouble() == 1.0;
 }
 
 Error _unreadable(const QVariantMap &row, const QString &column)
 {
-    const QString id = _text(row, QStringLiteral("id"));
+    const QString id = RowValues::text(row, QStringLiteral("id"));
     return Error{QStringLiteral("bad-row"),
                  trPair(QStringLiteral("无法读取笔记 %1：%2 缺失或类型不对").arg(id, column),
                         QStringLiteral("Cannot read note %1: %2 is missing or of the wrong type").arg(id, column))};
@@ -131,7 +97,7 @@ QString Note::titleOf(const QString &text)
             continue;
         // A line of nothing but tags keeps them rather than giving no title.
         const QString withoutTags =
-            trimText(_tagRe().replaceAll(line, [](const QRegularExpressionMatch &) { return QString(); }));
+            trimText(Note::tagPattern().replaceAll(line, [](const QRegularExpressionMatch &) { return QString(); }));
         return cut(withoutTags.isEmpty() ? line : withoutTags, 60);
     }
     return QString();
@@ -161,7 +127,7 @@ QString Note::excerptOf(const QString &text)
 QStringList Note::parseTags(const QString &text)
 {
     QStringList tags;
-    for (const QRegularExpressionMatch &m : _tagRe().globalMatch(text)) {
+    for (const QRegularExpressionMatch &m : Note::tagPattern().globalMatch(text)) {
         const QString name = m.captured(1);
         if (!tags.contains(name))
             tags.append(name);
@@ -189,43 +155,49 @@ QString Note::formatDuration(qint64 ms)
 Result<Note> Note::fromRow(const QVariantMap &row, const QStringList &tags, const MarkdownToDoc &markdownToDoc)
 {
     const QVariant text = row.value(QStringLiteral("text"));
-    if (_isAbsent(text) || text.typeId() != QMetaType::QString)
+    if (RowValues::isAbsent(text) || text.typeId() != QMetaType::QString)
         return _unreadable(row, QStringLiteral("text"));
-    const auto createdAt = _integer(row.value(QStringLiteral("created_at")));
+    const auto createdAt = RowValues::integer(row.value(QStringLiteral("created_at")));
     if (!createdAt)
         return _unreadable(row, QStringLiteral("created_at"));
-    const auto updatedAt = _integer(row.value(QStringLiteral("updated_at")));
+    const auto updatedAt = RowValues::integer(row.value(QStringLiteral("updated_at")));
     if (!updatedAt)
         return _unreadable(row, QStringLiteral("updated_at"));
 
     Note note;
-    note.id = _integer(row.value(QStringLiteral("id"))).value_or(0);
-    note.uuid = _text(row, QStringLiteral("uuid"));
-    note.kind = noteKindFromName(_text(row, QStringLiteral("kind")));
-    note.docFormat = docFormatFromName(_text(row, QStringLiteral("doc_format")));
-    note.memoStatus = memoStatusFromName(_text(row, QStringLiteral("memo_status")));
-    note.title = _text(row, QStringLiteral("title"));
+    note.id = RowValues::integer(row.value(QStringLiteral("id"))).value_or(0);
+    note.uuid = RowValues::text(row, QStringLiteral("uuid"));
+    note.kind = noteKindFromName(RowValues::text(row, QStringLiteral("kind")));
+    note.docFormat = docFormatFromName(RowValues::text(row, QStringLiteral("doc_format")));
+    note.memoStatus = memoStatusFromName(RowValues::text(row, QStringLiteral("memo_status")));
+    note.title = RowValues::text(row, QStringLiteral("title"));
     note.text = text.toString();
-    note.excerpt = _text(row, QStringLiteral("excerpt"));
-    note.content = _text(row, QStringLiteral("content"));
+    note.excerpt = RowValues::text(row, QStringLiteral("excerpt"));
+    note.content = RowValues::text(row, QStringLiteral("content"));
     note.createdAt = *createdAt;
     note.updatedAt = *updatedAt;
     note.pinned = _holdsOne(row.value(QStringLiteral("pinned")));
-    note.audio = _text(row, QStringLiteral("audio"));
+    note.audio = RowValues::text(row, QStringLiteral("audio"));
     const QVariant duration = row.value(QStringLiteral("duration_ms"));
-    note.durationMs = _isAbsent(duration) ? 0 : duration.toLongLong();
+    note.durationMs = RowValues::isAbsent(duration) ? 0 : duration.toLongLong();
     note.tags = tags;
-    if (const QVariant deleted = row.value(QStringLiteral("deleted_at")); !_isAbsent(deleted))
+    if (const QVariant deleted = row.value(QStringLiteral("deleted_at")); !RowValues::isAbsent(deleted))
         note.deletedAt = deleted.toLongLong();
-    note.projectUuid = _text(row, QStringLiteral("project_uuid"));
-    note.sourcePath = _text(row, QStringLiteral("source_path"));
+    note.projectUuid = RowValues::text(row, QStringLiteral("project_uuid"));
+    note.sourcePath = RowValues::text(row, QStringLiteral("source_path"));
 
     const bool markdownNote = note.kind == NoteKind::Doc || note.kind == NoteKind::Mindmap;
     if (markdownNote && !note.content.isEmpty() && markdownToDoc)
         note.doc = markdownToDoc(note.content);
-    else if (auto stored = NoteDoc::decode(_text(row, QStringLiteral("doc"))))
+    else if (auto stored = NoteDoc::decode(RowValues::text(row, QStringLiteral("doc"))))
         note.doc = std::move(*stored);
     else
         note.doc = NoteDoc::fromLegacy(note.text);
     return note;
+}
+
+const EcmaRegex &Note::tagPattern()
+{
+    static const EcmaRegex re(QStringLiteral("#([^\\s#，。！？、,.!?]+)"));
+    return re;
 }

@@ -9,6 +9,8 @@
 #include <functional>
 #include <optional>
 
+class EcmaRegex;
+
 // Stored by name; any unknown name falls back to the first value.
 enum class NoteKind { Memo, Doc, Mindmap };
 enum class DocFormat { Markdown, Paper };
@@ -67,6 +69,8 @@ struct Note {
     // The names of the "#tag"s in text, each once, in order of first use. A
     // tag ends at white space, "#" or , . ! ? (ASCII or full-width) or "、".
     static QStringList parseTags(const QString &text);
+    // The tag words of a text ("#" and a word), the ones parseTags reads.
+    static const EcmaRegex &tagPattern();
     // ms in local time as "2024-03-07 09:05".
     static QString formatTime(qint64 ms);
     // ms rounded to whole seconds as minutes:seconds, "02:05" or "125:00".

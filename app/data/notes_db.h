@@ -3,12 +3,45 @@
 #include "app/common/value_notifier.h"
 #include "app/data/database_worker.h"
 #include "app/data/hlc.h"
+#include "app/data/note.h"
+#include "app/data/project.h"
 
 #include <QString>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
+
+// Named arguments of NotesDb::createDoc.
+struct CreateDocOptions {
+    NoteKind kind = NoteKind::Doc;
+    DocFormat docFormat = DocFormat::Markdown; // kept for kind doc only
+    std::optional<QString> projectUuid{};
+    std::optional<QString> sourcePath{};       // trimmed; blank stores none
+};
+
+// Named arguments of NotesDb::list.
+struct NoteListOptions {
+    // Text searched in plain text, title, Markdown and tag names; ASCII
+    // letters match either case, every other character (%, _ and quotes
+    // included) matches only itself. Blank searches nothing.
+    std::optional<QString> query{};
+    // Documents of this Space and its live descendants only.
+    std::optional<QString> projectUuid{};
+};
+
+// Named arguments of NotesDb::updateProject; what is left out stays as it is.
+struct ProjectUpdate {
+    std::optional<QString> name{};          // trimmed; blank keeps the name
+    std::optional<QString> brief{};         // trimmed
+    std::optional<ProjectStatus> status{};
+    std::optional<QString> parentUuid{};    // trimmed; blank makes it top-level
+    bool clearParent = false;               // wins over parentUuid
+    std::optional<QString> mainDocUuid{};
+    bool clearMainDoc = false;              // wins over mainDocUuid
+    std::optional<QString> workspacePath{}; // trimmed; blank clears it
+    bool clearWorkspacePath = false;        // wins over workspacePath
+};
 
 // The one store of the application: the SQLite file "tessaline.db" in the
 // application-support folder with the media folders beside it. Opened once
@@ -73,6 +106,13 @@ public:
     // with 2500 ms and raises revision.
     Stamp stamp();
 
+    // Clock moves on behalf of the sync engine: no write hook, no revision.
+    // observeHlc takes a peer's clock text into the clock when it orders
+    // after the clock (a text that does not parse is ignored); issueSyncHlc
+    // ticks the clock and returns its text.
+    void observeHlc(const QString &text);
+    QString issueSyncHlc();
+
     // Runs job(connection) on the database worker and yields its value;
     // the job's exception is rethrown here. For the store's operations.
     template <typename F>
@@ -85,12 +125,70 @@ public:
     // rows were purged.
     QCoro::Task<int> purgeExpiredTrash();
 
+    // Notes (notes_db_notes.cpp). Every writer stamps once and stores the
+    // title, excerpt, plain text, content hash and tags derived from what it
+    // is given. Writers addressed by id neither check that the note exists
+    // nor that it is live: a missing id changes nothing but is still stamped.
+
+    // A new memo. Title and excerpt come from doc when given, else from
+    // text; tags from text.
+    QCoro::Task<Note> insert(QString text, std::optional<NoteDoc> doc = std::nullopt,
+                             std::optional<QString> projectUuid = std::nullopt);
+    // A memo's edit: text (with list markers) and its block document.
+    QCoro::Task<> updateContent(qint64 id, QString text, NoteDoc doc);
+    // A new document or mind map from its Markdown.
+    QCoro::Task<Note> createDoc(QString markdown, CreateDocOptions options = {});
+    // A document's or mind map's edit. Leaves the doc column, the format,
+    // the Space and the linked file alone.
+    QCoro::Task<> saveMarkdown(qint64 id, QString markdown, NoteKind kind = NoteKind::Doc);
+    // Turns a memo into a document of the same id, uuid, Space and pin.
+    QCoro::Task<> upgradeToDoc(Note note);
+    QCoro::Task<> setPinned(qint64 id, bool pinned);
+    // Moves a note into a Space (or out, for a blank uuid). The Space's
+    // existence is not checked.
+    QCoro::Task<> setNoteProject(qint64 id, QString projectUuid);
+    // The note with that uuid in any state (live, trashed or purged).
+    QCoro::Task<std::optional<Note>> findByUuid(QString uuid);
+    // Live notes, pinned first, then newest first. By Space: documents only.
+    QCoro::Task<QList<Note>> list(NoteListOptions options = {});
+    // Live documents linked to a local Markdown file, in storage order; of
+    // one Space when projectUuid is given.
+    QCoro::Task<QList<Note>> linkedLocalDocs(std::optional<QString> projectUuid);
+
+    // Spaces (notes_db_projects.cpp). Validation failures throw
+    // InvalidArgumentError with a message in the interface language; they
+    // happen before anything is stamped or written.
+
+    // Live Spaces, active before archived, each group most recently changed
+    // first, with their counts of live documents.
+    QCoro::Task<QList<Project>> listProjects(bool includeArchived = false);
+    // The live Space with that uuid and its count of live documents.
+    QCoro::Task<std::optional<Project>> projectByUuid(QString uuid);
+    // A new active Space, top-level when parentUuid is blank. The parent must
+    // be live (archived is fine) and leave room within three levels.
+    QCoro::Task<Project> createProject(QString name, QString parentUuid, QString brief = {},
+                                       std::optional<QString> workspacePath = std::nullopt);
+    // Changes a Space; a new parent must be live, outside the Space's own
+    // subtree and leave room for the whole subtree within three levels. A
+    // uuid that matches no row changes nothing but is still stamped.
+    QCoro::Task<> updateProject(QString uuid, ProjectUpdate changes);
+    // Moves a Space to the trash and lifts its live children to its parent
+    // (one stamp per child, then one for the Space). Its notes keep their
+    // Space.
+    QCoro::Task<> deleteProject(QString uuid);
+
 private:
     NotesDb();
 
     static void _migrateLegacyDbFile(const QString &root);
     QCoro::Task<> _openDb(QString path, qint64 nowMs);
     QCoro::Task<> _initClock();
+
+    // The note of a notes row, with its tags read from note_tags.
+    QCoro::Task<Note> _fromRow(SqlRow row);
+    // Notes rows matching where (the code's own SQL, values bound from args)
+    // in orderBy order, each read as by _fromRow.
+    QCoro::Task<QList<Note>> _readNotes(QString where, QVariantList args, QString orderBy);
 
     DatabaseWorker m_worker;
     bool m_isOpen = false;

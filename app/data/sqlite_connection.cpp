@@ -106,6 +106,18 @@ SqlRows SqliteConnection::rawQuery(const QString &sql, const QVariantList &args)
     return statement.readAll();
 }
 
+void SqliteConnection::forEachRow(const QString &sql, const QVariantList &args,
+                                  const std::function<void(const SqlRow &row)> &onRow)
+{
+    SqliteStatement statement(m_db, sql);
+    statement.bind(args);
+    SqlRow row;
+    while (statement.step()) {
+        statement.readRow(row);
+        onRow(row);
+    }
+}
+
 SqlRows SqliteConnection::query(const QString &table, const QStringList &columns,
                                 const QString &where, const QVariantList &whereArgs,
                                 const QString &orderBy, int limit)

@@ -52,6 +52,12 @@ public:
     // Runs one statement and ignores any rows.
     void execute(const QString &sql, const QVariantList &args = {});
     SqlRows rawQuery(const QString &sql, const QVariantList &args = {});
+    // Calls onRow for each result row of sql without collecting them: the
+    // map it gets is refilled for the next row, so copy what must outlive
+    // the call (a copied QString or QVariant shares the data, it does not
+    // duplicate it). For reading many rows.
+    void forEachRow(const QString &sql, const QVariantList &args,
+                    const std::function<void(const SqlRow &row)> &onRow);
     // SELECT columns (all when empty) FROM table [WHERE where] [ORDER BY
     // orderBy] [LIMIT limit]; a negative limit means none.
     SqlRows query(const QString &table, const QStringList &columns = {},

@@ -109,33 +109,44 @@ bool SqliteStatement::step()
 SqlRow SqliteStatement::row() const
 {
     SqlRow row;
+    readRow(row);
+    return row;
+}
+
+void SqliteStatement::readRow(SqlRow &row) const
+{
     const int count = sqlite3_column_count(m_statement);
+    if (m_columnNames.size() != count) {
+        m_columnNames.clear();
+        for (int i = 0; i < count; ++i)
+            m_columnNames.append(QString::fromUtf8(sqlite3_column_name(m_statement, i)));
+    }
     for (int i = 0; i < count; ++i) {
-        const QString name = QString::fromUtf8(sqlite3_column_name(m_statement, i));
+        // Assigning to a key the map already holds allocates no node.
+        QVariant &value = row[m_columnNames[i]];
         switch (sqlite3_column_type(m_statement, i)) {
         case SQLITE_INTEGER:
-            row.insert(name, qint64(sqlite3_column_int64(m_statement, i)));
+            value = qint64(sqlite3_column_int64(m_statement, i));
             break;
         case SQLITE_FLOAT:
-            row.insert(name, sqlite3_column_double(m_statement, i));
+            value = sqlite3_column_double(m_statement, i);
             break;
         case SQLITE_TEXT: {
             const auto *units = static_cast<const char16_t *>(sqlite3_column_text16(m_statement, i));
             const int bytes = sqlite3_column_bytes16(m_statement, i);
-            row.insert(name, QString::fromUtf16(units, bytes / int(sizeof(char16_t))));
+            value = QString::fromUtf16(units, bytes / int(sizeof(char16_t)));
             break;
         }
         case SQLITE_BLOB: {
             const auto *data = static_cast<const char *>(sqlite3_column_blob(m_statement, i));
-            row.insert(name, QByteArray(data, sqlite3_column_bytes(m_statement, i)));
+            value = QByteArray(data, sqlite3_column_bytes(m_statement, i));
             break;
         }
         default:
-            row.insert(name, QVariant());
+            value = QVariant();
             break;
         }
     }
-    return row;
 }
 
 SqlRows SqliteStatement::readAll()

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVariantList>
 #include <QVariantMap>
@@ -33,6 +34,9 @@ public:
     bool step();
     // The current row.
     SqlRow row() const;
+    // The current row into row, reusing the entries it already holds: a map
+    // refilled row after row allocates its keys only once.
+    void readRow(SqlRow &row) const;
     // Steps to the end and returns every row.
     SqlRows readAll();
 
@@ -42,4 +46,6 @@ private:
     sqlite3 *m_db;
     sqlite3_stmt *m_statement = nullptr;
     QString m_sql;
+    // Column names of the result, read once and shared by every row.
+    mutable QStringList m_columnNames;
 };

@@ -198,3 +198,24 @@ TEST(EcmaRegex, InvalidPatternsReportAndNeverMatch)
 }
 
 } // namespace
+
+TEST(EcmaRegex, ALoneSurrogateDoesNotStopMatching)
+{
+    const QString lone = QStringLiteral("- a") + QChar(0xD800) + QStringLiteral(" b");
+    const EcmaRegex bullet(QStringLiteral("^([-*+]) (.*)$"));
+    const QRegularExpressionMatch found = bullet.match(lone);
+    ASSERT_TRUE(found.hasMatch());
+    EXPECT_EQ(found.capturedStart(2), 2);
+    EXPECT_EQ(found.capturedEnd(2), lone.size());
+
+    const EcmaRegex word(QStringLiteral("\\w+"));
+    const QString replaced = word.replaceAll(lone, [](const QRegularExpressionMatch &m) {
+        return m.captured().toUpper();
+    });
+    EXPECT_EQ(replaced, QStringLiteral("- A") + QChar(0xD800) + QStringLiteral(" B"));
+
+    // A pair stays a pair, and a start inside it finds nothing rather than crashing.
+    const QString pair = QStringLiteral("x") + QChar(0xD83D) + QChar(0xDE00) + QStringLiteral("y");
+    EXPECT_TRUE(EcmaRegex(QStringLiteral("y")).match(pair, 0).hasMatch());
+    EXPECT_FALSE(EcmaRegex(QStringLiteral("x")).match(pair, 2).hasMatch());
+}

@@ -1,0 +1,439 @@
+// The note operations of NotesDb: create, save, pin, move, find and list.
+//
+// Each operation stamps first (on the UI thread), then sends its statements
+// to the database worker as one job. Values derived from Markdown (title,
+// plain text, a document's blocks) are computed on the UI thread, so the
+// Markdown functions never run on two threads at once; rows become Notes on
+// the worker, where they were read.
+
+#include "app/common/app_error.h"
+#include "app/common/trim_text.h"
+#include "app/data/ids.h"
+#include "app/data/markdown_convert.h"
+#include "app/data/notes_db.h"
+#include "app/data/project_tree.h"
+
+#include <QHash>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// How many ids one tag query binds; well below SQLite's variable limit.
+constexpr qsizetype tagQueryChunk = 500;
+
+const QString notesTable = u"notes"_s;
+
+// What a Note reads: the clock and sync columns stay behind.
+const QStringList &noteColumns()
+{
+    static const QStringList columns = {
+        u"id"_s,         u"uuid"_s,       u"kind"_s,       u"doc_format"_s,  u"memo_status"_s,
+        u"title"_s,      u"excerpt"_s,    u"text"_s,       u"doc"_s,         u"content"_s,
+        u"created_at"_s, u"updated_at"_s, u"pinned"_s,     u"audio"_s,       u"duration_ms"_s,
+        u"deleted_at"_s, u"project_uuid"_s, u"source_path"_s,
+    };
+    return columns;
+}
+
+QString _placeholders(qsizetype count)
+{
+    QStringList marks;
+    marks.fill(u"?"_s, count);
+    return marks.join(u", "_s);
+}
+
+// SQL NULL for an empty or missing text.
+QVariant _orNull(const QString &text)
+{
+    return text.isEmpty() ? QVariant() : QVariant(text);
+}
+
+QVariant _orNull(const std::optional<QString> &text)
+{
+    return text ? QVariant(*text) : QVariant();
+}
+
+// A document's or mind map's blocks are left blank here and converted from
+// its Markdown on the UI thread by _withMarkdownDocs.
+NoteDoc _markdownLater(const QString &)
+{
+    return NoteDoc();
+}
+
+Note _toNote(const SqlRow &row, const QStringList &tags)
+{
+    Result<Note> note = Note::fromRow(row, tags, _markdownLater);
+    if (!note)
+        throw AppError(note.error().message);
+    return std::move(note).value();
+}
+
+// Gives each note its tag names, read in chunks of ids.
+void _attachTags(SqliteConnection &db, QList<Note> &notes)
+{
+    QHash<qint64, qsizetype> indexOf;
+    indexOf.reserve(notes.size());
+    for (qsizetype i = 0; i < notes.size(); ++i)
+        indexOf.insert(notes[i].id, i);
+    for (qsizetype start = 0; start < notes.size(); start += tagQueryChunk) {
+        const qsizetype end = std::min(notes.size(), start + tagQueryChunk);
+        QVariantList ids;
+        ids.reserve(end - start);
+        for (qsizetype i = start; i < end; ++i)
+            ids.append(notes[i].id);
+        const QString sql =
+            u"SELECT note_id, name FROM note_tags WHERE note_id IN (%1) ORDER BY note_id, name"_s.arg(
+                _placeholders(ids.size()));
+        db.forEachRow(sql, ids, [&](const SqlRow &row) {
+            notes[indexOf.value(row.value(u"note_id"_s).toLongLong())].tags.append(
+                row.value(u"name"_s).toString());
+        });
+    }
+}
+
+// Notes of the rows matching where, built on the worker where the rows are
+// read, one reused row map at a time.
+QList<Note> _selectNotes(SqliteConnection &db, const QString &where, const QVariantList &args,
+                         const QString &orderBy)
+{
+    QString sql = u"SELECT %1 FROM notes"_s.arg(noteColumns().join(u", "_s));
+    if (!where.isEmpty())
+        sql += u" WHERE "_s + where;
+    if (!orderBy.isEmpty())
+        sql += u" ORDER BY "_s + orderBy;
+    QList<Note> notes;
+    db.forEachRow(sql, args, [&notes](const SqlRow &row) { notes.append(_toNote(row, {})); });
+    _attachTags(db, notes);
+    return notes;
+}
+
+QList<Note> _selectNote(SqliteConnection &db, qint64 id)
+{
+    const QVariantList args{id};
+    return _selectNotes(db, u"id = ?"_s, args, QString());
+}
+
+// Gives each document and mind map the blocks of its Markdown.
+QList<Note> _withMarkdownDocs(QList<Note> notes)
+{
+    for (Note &note : notes) {
+        if (note.kind != NoteKind::Memo && !note.content.isEmpty())
+            note.doc = markdownToDoc(note.content);
+    }
+    return notes;
+}
+
+// Replaces the note's tag rows by the tags of text.
+void _setTags(SqliteConnection &db, qint64 id, const QString &text)
+{
+    db.remove(u"note_tags"_s, u"note_id = ?"_s, {id});
+    for (const QString &tag : Note::parseTags(text)) {
+        QVariantMap row;
+        row.insert(u"note_id"_s, id);
+        row.insert(u"name"_s, tag);
+        db.insert(u"note_tags"_s, row, OnConflict::Ignore);
+    }
+}
+
+void _bumpRev(SqliteConnection &db, qint64 id)
+{
+    db.rawUpdate(u"UPDATE notes SET rev = rev + 1 WHERE id = ?"_s, {id});
+}
+
+QList<Note> _insertNote(SqliteConnection &db, const QVariantMap &values, const QString &tagText)
+{
+    const qint64 id = db.insert(notesTable, values);
+    _setTags(db, id, tagText);
+    QList<Note> read = _selectNote(db, id);
+    if (read.isEmpty())
+        throw AppError(u"Database error: the new note %1 cannot be read back"_s.arg(id));
+    return read;
+}
+
+void _updateNote(SqliteConnection &db, qint64 id, const QVariantMap &values, const QString &tagText)
+{
+    db.update(notesTable, values, u"id = ?"_s, {id});
+    _bumpRev(db, id);
+    _setTags(db, id, tagText);
+}
+
+// The columns of a memo's text and document.
+void _putMemoText(QVariantMap &values, const QString &text, const std::optional<NoteDoc> &doc)
+{
+    values.insert(u"title"_s, Note::titleOf(doc ? doc->join(true) : text));
+    values.insert(u"excerpt"_s, Note::excerptOf(doc ? doc->join(false) : text));
+    values.insert(u"text"_s, text);
+    values.insert(u"doc"_s, doc ? QVariant(doc->encode()) : QVariant());
+}
+
+// The columns of a document's or mind map's Markdown; plain is its plain text.
+void _putMarkdown(QVariantMap &values, const QString &markdown, const QString &plain)
+{
+    values.insert(u"title"_s, markdownTitle(markdown));
+    values.insert(u"excerpt"_s, Note::excerptOf(plain));
+    values.insert(u"text"_s, plain);
+    values.insert(u"content"_s, markdown);
+    values.insert(u"content_hash"_s, stableHash(markdown));
+}
+
+void _putStamp(QVariantMap &values, const NotesDb::Stamp &stamp)
+{
+    values.insert(u"updated_at"_s, stamp.nowMs);
+    values.insert(u"hlc"_s, stamp.hlc);
+}
+
+// A new row's columns that every kind shares.
+void _putNewRow(QVariantMap &values, const NotesDb::Stamp &stamp,
+                const std::optional<QString> &projectUuid)
+{
+    values.insert(u"uuid"_s, newUuidV4());
+    values.insert(u"created_at"_s, stamp.nowMs);
+    _putStamp(values, stamp);
+    values.insert(u"rev"_s, 1);
+    values.insert(u"pinned"_s, 0);
+    values.insert(u"duration_ms"_s, 0);
+    values.insert(u"project_uuid"_s, _orNull(projectUuid));
+}
+
+QVariantMap _newMemoValues(const QString &text, const std::optional<NoteDoc> &doc,
+                           const std::optional<QString> &projectUuid, const NotesDb::Stamp &stamp)
+{
+    QVariantMap values;
+    values.insert(u"kind"_s, noteKindName(NoteKind::Memo));
+    _putMemoText(values, text, doc);
+    values.insert(u"content"_s, QVariant());
+    values.insert(u"content_hash"_s, QVariant());
+    values.insert(u"audio"_s, QVariant());
+    _putNewRow(values, stamp, projectUuid);
+    return values;
+}
+
+QVariantMap _memoEditValues(const QString &text, const NoteDoc &doc, const NotesDb::Stamp &stamp)
+{
+    QVariantMap values;
+    _putMemoText(values, text, doc);
+    _putStamp(values, stamp);
+    return values;
+}
+
+QVariantMap _newDocValues(const QString &markdown, const QString &plain,
+                          const CreateDocOptions &options, const NotesDb::Stamp &stamp)
+{
+    QVariantMap values;
+    values.insert(u"kind"_s, noteKindName(options.kind));
+    const DocFormat format = options.kind == NoteKind::Doc ? options.docFormat : DocFormat::Markdown;
+    values.insert(u"doc_format"_s, docFormatName(format));
+    _putMarkdown(values, markdown, plain);
+    values.insert(u"doc"_s, QVariant());
+    const QString sourcePath = trimText(options.sourcePath.value_or(QString()));
+    values.insert(u"source_path"_s, _orNull(sourcePath));
+    _putNewRow(values, stamp, options.projectUuid);
+    return values;
+}
+
+QVariantMap _markdownEditValues(const QString &markdown, const QString &plain, NoteKind kind,
+                                const NotesDb::Stamp &stamp)
+{
+    QVariantMap values;
+    values.insert(u"kind"_s, noteKindName(kind));
+    _putMarkdown(values, markdown, plain);
+    _putStamp(values, stamp);
+    return values;
+}
+
+// "%" + text + "%" for LIKE … ESCAPE '\', with the text's own "\", "%" and
+// "_" escaped so that they match only themselves.
+QString _containsPattern(const QString &text)
+{
+    QString pattern = u"%"_s;
+    pattern.reserve(text.size() + 2);
+    for (const QChar c : text) {
+        if (c == u'\\' || c == u'%' || c == u'_')
+            pattern.append(u'\\');
+        pattern.append(c);
+    }
+    pattern.append(u'%');
+    return pattern;
+}
+
+struct Filter {
+    QStringList conditions;
+    QVariantList args;
+};
+
+Filter _liveNotesMatching(const std::optional<QString> &query)
+{
+    Filter filter;
+    filter.conditions.append(u"deleted_at IS NULL"_s);
+    const QString text = trimText(query.value_or(QString()));
+    if (!text.isEmpty()) {
+        filter.conditions.append(
+            u"(text LIKE ? ESCAPE '\\' OR title LIKE ? ESCAPE '\\' OR content LIKE ? ESCAPE '\\' "
+            "OR id IN (SELECT note_id FROM note_tags WHERE name LIKE ? ESCAPE '\\'))"_s);
+        const QString pattern = _containsPattern(text);
+        for (int i = 0; i < 4; ++i)
+            filter.args.append(pattern);
+    }
+    return filter;
+}
+
+void _restrictToSpaces(Filter &filter, const QSet<QString> &uuids)
+{
+    filter.conditions.append(u"kind = 'doc'"_s);
+    filter.conditions.append(u"project_uuid IN (%1)"_s.arg(_placeholders(uuids.size())));
+    for (const QString &uuid : uuids)
+        filter.args.append(uuid);
+}
+
+QString _joined(const Filter &filter)
+{
+    return filter.conditions.join(u" AND "_s);
+}
+
+Filter _linkedDocs(const std::optional<QString> &projectUuid)
+{
+    Filter filter;
+    filter.conditions.append(u"deleted_at IS NULL"_s);
+    filter.conditions.append(u"kind = 'doc'"_s);
+    filter.conditions.append(u"source_path IS NOT NULL AND source_path != ''"_s);
+    if (projectUuid) {
+        filter.conditions.append(u"project_uuid = ?"_s);
+        filter.args.append(*projectUuid);
+    }
+    return filter;
+}
+
+void _setPinned(SqliteConnection &db, qint64 id, bool pinned, const NotesDb::Stamp &stamp)
+{
+    db.rawUpdate(u"UPDATE notes SET pinned = ?, updated_at = ?, hlc = ?, rev = rev + 1 WHERE id = ?"_s,
+                 {pinned ? 1 : 0, stamp.nowMs, stamp.hlc, id});
+}
+
+void _setProject(SqliteConnection &db, qint64 id, const QVariant &projectUuid,
+                 const NotesDb::Stamp &stamp)
+{
+    db.rawUpdate(
+        u"UPDATE notes SET project_uuid = ?, updated_at = ?, hlc = ?, rev = rev + 1 WHERE id = ?"_s,
+        {projectUuid, stamp.nowMs, stamp.hlc, id});
+}
+
+SqlRows _rowOfUuid(SqliteConnection &db, const QString &uuid)
+{
+    return db.query(notesTable, noteColumns(), u"uuid = ?"_s, {uuid}, QString(), 1);
+}
+
+QList<Note> _noteOfRow(SqliteConnection &db, const SqlRow &row)
+{
+    QList<Note> notes{_toNote(row, {})};
+    _attachTags(db, notes);
+    return notes;
+}
+
+} // namespace
+
+QCoro::Task<Note> NotesDb::insert(QString text, std::optional<NoteDoc> doc,
+                                  std::optional<QString> projectUuid)
+{
+    const Stamp mark = stamp();
+    const QVariantMap values = _newMemoValues(text, doc, projectUuid, mark);
+    auto job = [values, text](SqliteConnection &db) { return _insertNote(db, values, text); };
+    const QList<Note> read = co_await run(std::move(job));
+    co_return _withMarkdownDocs(read).first();
+}
+
+QCoro::Task<> NotesDb::updateContent(qint64 id, QString text, NoteDoc doc)
+{
+    const Stamp mark = stamp();
+    const QVariantMap values = _memoEditValues(text, doc, mark);
+    auto job = [id, values, text](SqliteConnection &db) { _updateNote(db, id, values, text); };
+    co_await run(std::move(job));
+}
+
+QCoro::Task<Note> NotesDb::createDoc(QString markdown, CreateDocOptions options)
+{
+    const Stamp mark = stamp();
+    const QString plain = markdownPlainText(markdown);
+    const QVariantMap values = _newDocValues(markdown, plain, options, mark);
+    auto job = [values, plain](SqliteConnection &db) { return _insertNote(db, values, plain); };
+    const QList<Note> read = co_await run(std::move(job));
+    co_return _withMarkdownDocs(read).first();
+}
+
+QCoro::Task<> NotesDb::saveMarkdown(qint64 id, QString markdown, NoteKind kind)
+{
+    const Stamp mark = stamp();
+    const QString plain = markdownPlainText(markdown);
+    const QVariantMap values = _markdownEditValues(markdown, plain, kind, mark);
+    auto job = [id, values, plain](SqliteConnection &db) { _updateNote(db, id, values, plain); };
+    co_await run(std::move(job));
+}
+
+QCoro::Task<> NotesDb::upgradeToDoc(Note note)
+{
+    const QString markdown = docToMarkdown(note.doc);
+    co_await saveMarkdown(note.id, markdown, NoteKind::Doc);
+}
+
+QCoro::Task<> NotesDb::setPinned(qint64 id, bool pinned)
+{
+    const Stamp mark = stamp();
+    auto job = [id, pinned, mark](SqliteConnection &db) { _setPinned(db, id, pinned, mark); };
+    co_await run(std::move(job));
+}
+
+QCoro::Task<> NotesDb::setNoteProject(qint64 id, QString projectUuid)
+{
+    const Stamp mark = stamp();
+    const QVariant project = trimText(projectUuid).isEmpty() ? QVariant() : QVariant(projectUuid);
+    auto job = [id, project, mark](SqliteConnection &db) { _setProject(db, id, project, mark); };
+    co_await run(std::move(job));
+}
+
+QCoro::Task<std::optional<Note>> NotesDb::findByUuid(QString uuid)
+{
+    auto job = [uuid](SqliteConnection &db) { return _rowOfUuid(db, uuid); };
+    const SqlRows rows = co_await run(std::move(job));
+    if (rows.isEmpty())
+        co_return std::nullopt;
+    const SqlRow row = rows.first();
+    co_return co_await _fromRow(row);
+}
+
+QCoro::Task<QList<Note>> NotesDb::list(NoteListOptions options)
+{
+    Filter filter = _liveNotesMatching(options.query);
+    if (options.projectUuid) {
+        const QList<Project> spaces = co_await listProjects(true);
+        const QSet<QString> uuids = ProjectTree::descendantUuids(spaces, *options.projectUuid);
+        _restrictToSpaces(filter, uuids);
+    }
+    const QString where = _joined(filter);
+    const QString orderBy = QString::fromUtf8("pinned DESC, created_at DESC");
+    co_return co_await _readNotes(where, filter.args, orderBy);
+}
+
+QCoro::Task<QList<Note>> NotesDb::linkedLocalDocs(std::optional<QString> projectUuid)
+{
+    const Filter filter = _linkedDocs(projectUuid);
+    const QString where = _joined(filter);
+    // Storage order: without it an index on the Space would set the order.
+    const QString orderBy = QString::fromUtf8("id");
+    co_return co_await _readNotes(where, filter.args, orderBy);
+}
+
+QCoro::Task<Note> NotesDb::_fromRow(SqlRow row)
+{
+    auto job = [row](SqliteConnection &db) { return _noteOfRow(db, row); };
+    const QList<Note> read = co_await run(std::move(job));
+    co_return _withMarkdownDocs(read).first();
+}
+
+QCoro::Task<QList<Note>> NotesDb::_readNotes(QString where, QVariantList args, QString orderBy)
+{
+    auto job = [where, args, orderBy](SqliteConnection &db) {
+        return _selectNotes(db, where, args, orderBy);
+    };
+    const QList<Note> read = co_await run(std::move(job));
+    co_return _withMarkdownDocs(read);
+}

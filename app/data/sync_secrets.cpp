@@ -1,0 +1,46 @@
+#include "app/data/sync_secrets.h"
+
+#include "app/common/app_error.h"
+#include "app/common/credential_store.h"
+
+using namespace Qt::StringLiterals;
+
+namespace SyncSecrets {
+
+QString groupSecretItem()
+{
+    return u"sync.group_secret"_s;
+}
+
+QString peerSecretItem(const QString &peerId)
+{
+    return u"sync.peer_secret."_s + peerId;
+}
+
+QCoro::Task<QString> read(QString item)
+{
+    const Result<std::optional<QString>> value = co_await CredentialStore::instance().read(item);
+    if (!value)
+        throw AppError(value.error().message);
+    co_return value.value().value_or(QString());
+}
+
+QCoro::Task<> write(QString item, QString value)
+{
+    if (value.isEmpty()) {
+        co_await remove(item);
+        co_return;
+    }
+    const Result<void> stored = co_await CredentialStore::instance().store(item, value);
+    if (!stored)
+        throw AppError(stored.error().message);
+}
+
+QCoro::Task<> remove(QString item)
+{
+    const Result<void> removed = co_await CredentialStore::instance().remove(item);
+    if (!removed)
+        throw AppError(removed.error().message);
+}
+
+} // namespace SyncSecrets

@@ -1,0 +1,164 @@
+#include "app/ui/audio_play_pill.h"
+
+#include "app/common/bare_file_name.h"
+#include "app/data/notes_db.h"
+#include "app/ui/pal.h"
+#include "app/voice/audio_playback.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace {
+
+constexpr int _gap = 10;
+constexpr int _barHeight = 3;
+constexpr int _rightPadding = 14;
+
+struct PillSize {
+    int height;
+    int button;
+    int bar;
+    double label;
+};
+
+PillSize _size(bool compact)
+{
+    return compact ? PillSize{36, 26, 64, 13} : PillSize{40, 28, 76, 13.5};
+}
+
+} // namespace
+
+AudioPlayPill::AudioPlayPill(const QString &audio, qint64 durationMs, bool compact, QWidget *parent)
+    : QWidget(parent)
+    , m_audio(audio)
+    , m_durationMs(durationMs)
+    , m_compact(compact)
+{
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    AudioPlayback &playback = AudioPlayback::instance();
+    connect(&playback, &AudioPlayback::positionChanged, this, &AudioPlayPill::onPosition);
+    connect(&playback, &AudioPlayback::ended, this, &AudioPlayPill::onEnded);
+}
+
+AudioPlayPill::~AudioPlayPill()
+{
+    if (m_playing)
+        AudioPlayback::instance().stop(this);
+}
+
+void AudioPlayPill::toggle()
+{
+    AudioPlayback &playback = AudioPlayback::instance();
+    if (m_playing) {
+        playback.stop(this);
+        return;
+    }
+    if (!isBareFileName(m_audio))
+        return;
+    m_playing = true;
+    m_positionMs = 0;
+    update();
+    playback.play(this, NotesDb::instance().audioPath(m_audio));
+}
+
+QString AudioPlayPill::clockText(qint64 ms)
+{
+    const qint64 seconds = std::max<qint64>(ms, 0) / 1000;
+    return QStringLiteral("%1:%2")
+        .arg(seconds / 60, 2, 10, QLatin1Char('0'))
+        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+double AudioPlayPill::progressFraction(qint64 positionMs, qint64 durationMs)
+{
+    return std::clamp(double(positionMs) / double(durationMs > 0 ? durationMs : 1), 0.0, 1.0);
+}
+
+QFont AudioPlayPill::labelFont() const
+{
+    QFont font = this->font();
+    font.setPixelSize(qRound(_size(m_compact).label));
+    return font;
+}
+
+QSize AudioPlayPill::sizeHint() const
+{
+    const PillSize size = _size(m_compact);
+    const int padding = (size.height - size.button) / 2;
+    const int label = QFontMetrics(labelFont()).horizontalAdvance(clockText(m_durationMs));
+    return {padding + size.button + _gap + size.bar + _gap + label + _rightPadding, size.height};
+}
+
+void AudioPlayPill::paintEvent(QPaintEvent *)
+{
+    const PillSize size = _size(m_compact);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    const QRectF capsule(0, 0, width(), size.height);
+    painter.setBrush(Pal::cardAlt());
+    painter.drawRoundedRect(capsule, size.height / 2.0, size.height / 2.0);
+
+    const double padding = (size.height - size.button) / 2.0;
+    const QRectF button(padding, padding, size.button, size.button);
+    painter.setBrush(Pal::accent());
+    painter.drawEllipse(button);
+
+    // The icon fills 0.68 of the button.
+    const double icon = size.button * 0.68;
+    const QRectF glyph(button.center().x() - icon / 2, button.center().y() - icon / 2, icon, icon);
+    painter.setBrush(Qt::white);
+    if (m_playing) {
+        const double bar = icon * 0.26;
+        painter.drawRect(QRectF(glyph.left() + icon * 0.18, glyph.top() + icon * 0.15, bar, icon * 0.7));
+        painter.drawRect(QRectF(glyph.right() - icon * 0.18 - bar, glyph.top() + icon * 0.15, bar, icon * 0.7));
+    } else {
+        QPainterPath triangle;
+        triangle.moveTo(glyph.left() + icon * 0.3, glyph.top() + icon * 0.18);
+        triangle.lineTo(glyph.left() + icon * 0.84, glyph.center().y());
+        triangle.lineTo(glyph.left() + icon * 0.3, glyph.bottom() - icon * 0.18);
+        triangle.closeSubpath();
+        painter.drawPath(triangle);
+    }
+
+    const double barLeft = button.right() + _gap;
+    const QRectF track(barLeft, (size.height - _barHeight) / 2.0, size.bar, _barHeight);
+    painter.setBrush(Pal::handleBar());
+    painter.drawRoundedRect(track, 1.5, 1.5);
+    const double fraction = m_playing ? progressFraction(m_positionMs, m_durationMs) : 0.0;
+    if (fraction > 0) {
+        painter.setBrush(Pal::accent());
+        painter.drawRoundedRect(QRectF(track.left(), track.top(), track.width() * fraction, _barHeight), 1.5, 1.5);
+    }
+
+    painter.setFont(labelFont());
+    painter.setPen(m_playing ? Pal::accentText() : Pal::text());
+    const QRectF label(track.right() + _gap, 0, width() - track.right() - _gap, size.height);
+    painter.drawText(label, Qt::AlignLeft | Qt::AlignVCenter, clockText(m_playing ? m_positionMs : m_durationMs));
+}
+
+void AudioPlayPill::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return QWidget::mousePressEvent(event);
+    toggle();
+}
+
+void AudioPlayPill::onPosition(qint64 ms)
+{
+    if (!m_playing || AudioPlayback::instance().owner() != this)
+        return;
+    m_positionMs = ms;
+    update();
+}
+
+void AudioPlayPill::onEnded(const QObject *owner)
+{
+    if (owner != this)
+        return;
+    m_playing = false;
+    m_positionMs = 0;
+    update();
+}

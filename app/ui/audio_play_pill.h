@@ -1,0 +1,51 @@
+#pragma once
+
+#include "app/ui/rebuildable.h"
+
+#include <QString>
+#include <QWidget>
+
+// The play control of one recorded audio file: a capsule holding a round
+// play/pause button, a thin progress bar and the time ("mm:ss": the length
+// while idle, the position while playing). A click plays the file through
+// AudioPlayback or stops it; starting another pill stops this one, and a
+// destroyed pill stops its own playback. A file that cannot be played just
+// ends the playing state.
+class AudioPlayPill : public QWidget, public Rebuildable {
+    Q_OBJECT
+public:
+    // audio: a bare file name in the audio folder; durationMs: its length.
+    // compact: 36 high with a 26 button and a 64-wide bar (else 40, 28, 76).
+    AudioPlayPill(const QString &audio, qint64 durationMs, bool compact, QWidget *parent = nullptr);
+    ~AudioPlayPill() override;
+
+    bool isPlaying() const { return m_playing; }
+    // The click: plays when idle, stops when playing.
+    void toggle();
+
+    // The label: whole minutes (at least two digits) and seconds (two
+    // digits) joined by ":". Negative times read as 0.
+    static QString clockText(qint64 ms);
+    // The filled share of the bar: position / duration clamped to 0 … 1
+    // (position / 1 for a duration of 0 or less).
+    static double progressFraction(qint64 positionMs, qint64 durationMs);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+    void rebuild() override { update(); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+
+private:
+    void onPosition(qint64 ms);
+    void onEnded(const QObject *owner);
+    QFont labelFont() const;
+
+    QString m_audio;
+    qint64 m_durationMs = 0;
+    bool m_compact = true;
+    bool m_playing = false;
+    qint64 m_positionMs = 0;
+};

@@ -1,0 +1,38 @@
+#include "app/ui/image_block_size.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace ImageBlockSize {
+
+double boxWidth(double available, double fraction)
+{
+    if (available <= 0)
+        return 0;
+    return std::clamp(available * fraction, available * minFraction, available);
+}
+
+double boxHeight(double width, double aspect)
+{
+    return width / (aspect > 0 ? aspect : 4.0 / 3.0);
+}
+
+std::optional<double> scaled(double fraction, double factor)
+{
+    const double next = std::clamp(fraction * factor, minFraction, maxFraction);
+    if (std::abs(next - fraction) < 0.002)
+        return std::nullopt;
+    return next;
+}
+
+bool canShrink(double fraction)
+{
+    return fraction > 0.281;
+}
+
+bool canGrow(double fraction)
+{
+    return fraction < 0.999;
+}
+
+} // namespace ImageBlockSize

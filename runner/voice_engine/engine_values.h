@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+#include <chrono>
+#include <optional>
+
+// Reading the engine channel's arguments and writing its replies.
+
+// A failure reply: exactly "ok" false and "error" the message ("unknown" for
+// a null message).
+QVariantMap Err(const QString &message);
+
+// A success reply: "ok" true plus `values`.
+QVariantMap okReply(QVariantMap values);
+
+// The 32-bit integer value of `value` when it is a number (fractions are
+// truncated toward zero), otherwise nothing. Booleans are not numbers.
+std::optional<int32_t> intArgument(const QVariant &value);
+
+// The bytes of `value` when it is byte data, otherwise nothing.
+std::optional<QByteArray> bytesArgument(const QVariant &value);
+
+// The text of `value` when it is text, otherwise nothing.
+std::optional<QString> textArgument(const QVariant &value);
+
+using EngineClock = std::chrono::steady_clock;
+
+// Whole milliseconds since `start`, truncated toward zero.
+qint64 elapsedMs(EngineClock::time_point start);
+
+// The signed little-endian value at `at`.
+int32_t readLE32(const char *at);
+int16_t readLE16(const char *at);

@@ -1,0 +1,221 @@
+#include "runner/voice_engine/tolvin_asr.h"
+
+#include "runner/voice_engine/asr_build_check.h"
+#include "runner/voice_engine/engine_values.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStringConverter>
+#include <QStringView>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr int32_t kMinSampleRate = 1000;
+constexpr int32_t kMaxSampleRate = 768000;
+
+
+
+// A text that is not valid UTF-8 counts as no text.
+QString decodeUtf8Strict(const char *text)
+{
+    if (!text)
+        return QString();
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString decoded = decoder(QByteArrayView(text, qsizetype(std::strlen(text))));
+    return decoder.hasError() ? QString() : decoded;
+}
+
+bool isSpaceOrBreak(char32_t c)
+{
+    return QChar::isSpace(c);
+}
+
+bool isTagSeparator(char32_t c)
+{
+    return c == U'.' || c == U'，' || c == U'。' || c == U':' || c == U'：' || c == U' ';
+}
+
+bool isLetter(char32_t c)
+{
+    switch (QChar::category(c)) {
+    case QChar::Letter_Uppercase:
+    case QChar::Letter_Lowercase:
+    case QChar::Letter_Titlecase:
+    case QChar::Letter_Modifier:
+    case QChar::Letter_Other:
+    case QChar::Mark_NonSpacing:
+    case QChar::Mark_SpacingCombining:
+    case QChar::Mark_Enclosing:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The code point starting at `at` and how many UTF-16 units it takes.
+char32_t codePointAt(QStringView text, qsizetype at, qsizetype *width)
+{
+    if (text[at].isHighSurrogate() && at + 1 < text.size() && text[at + 1].isLowSurrogate()) {
+        *width = 2;
+        return QChar::surrogateToUcs4(text[at], text[at + 1]);
+    }
+    *width = 1;
+    return text[at].unicode();
+}
+
+// The code point ending just before `end` and how many UTF-16 units it takes.
+char32_t codePointBefore(QStringView text, qsizetype end, qsizetype *width)
+{
+    if (end >= 2 && text[end - 1].isLowSurrogate() && text[end - 2].isHighSurrogate()) {
+        *width = 2;
+        return QChar::surrogateToUcs4(text[end - 2], text[end - 1]);
+    }
+    *width = 1;
+    return text[end - 1].unicode();
+}
+
+// Trims, at both ends, every character (whole code point) that `drop` accepts.
+template <typename Pred>
+QString trimWhere(QStringView text, Pred drop)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    qsizetype width = 0;
+    while (begin < end && drop(codePointAt(text, begin, &width)))
+        begin += width;
+    while (end > begin && drop(codePointBefore(text, end, &width)))
+        end -= width;
+    return text.mid(begin, end - begin).toString();
+}
+
+} // namespace
+
+TolvinAsrConfig::TolvinAsrConfig(const QString &folder, int32_t threads)
+    : m_convFrontend((folder + QStringLiteral("/conv_frontend.onnx")).toUtf8())
+    , m_encoder((folder + QStringLiteral("/encoder.int8.onnx")).toUtf8())
+    , m_decoder((folder + QStringLiteral("/decoder.int8.onnx")).toUtf8())
+    , m_tokenizer((folder + QStringLiteral("/tokenizer")).toUtf8())
+{
+    // Everything not set here stays zero, which leaves the library's default.
+    m_config.feat_config.sample_rate = 16000;
+    m_config.feat_config.feature_dim = 80;
+    m_config.model_config.num_threads = threads;
+    SherpaOnnxQwen3AsrModelConfig &qwen = m_config.model_config.qwen3_asr;
+    qwen.conv_frontend = m_convFrontend.constData();
+    qwen.encoder = m_encoder.constData();
+    qwen.decoder = m_decoder.constData();
+    qwen.tokenizer = m_tokenizer.constData();
+    qwen.max_total_len = 512;
+    qwen.max_new_tokens = 512;
+    qwen.temperature = 0.0f;
+    qwen.top_p = 1.0f;
+    qwen.seed = 0;
+    m_config.decoding_method = "";
+    m_config.max_active_paths = 4;
+}
+
+TolvinAsr::TolvinAsr(BuildCheck check)
+    : m_check(std::move(check))
+{
+}
+
+TolvinAsr::~TolvinAsr()
+{
+    release();
+}
+
+const QStringList &TolvinAsr::requiredFiles()
+{
+    static const QStringList files{QStringLiteral("conv_frontend.onnx"), QStringLiteral("encoder.int8.onnx"),
+                                   QStringLiteral("decoder.int8.onnx"), QStringLiteral("tokenizer/vocab.json")};
+    return files;
+}
+
+void TolvinAsr::release()
+{
+    if (m_recognizer) {
+        SherpaOnnxDestroyOfflineRecognizer(m_recognizer);
+        m_recognizer = nullptr;
+    }
+}
+
+QVariantMap TolvinAsr::load(const QString &folder, int32_t threads)
+{
+    const QDir dir(folder);
+    for (const QString &file : requiredFiles()) {
+        // No folder at all fails like a folder without the files.
+        if (folder.isEmpty() || !QFileInfo::exists(dir.filePath(file)))
+            return Err(QStringLiteral("模型文件缺失: ") + file);
+    }
+    const auto start = EngineClock::now();
+    release();
+
+    // The library ends the whole process on a model file it cannot use, so
+    // the set is tried somewhere that cannot take the window down first.
+    if (m_check) {
+        const QString refusal = m_check(folder, threads);
+        if (!refusal.isEmpty())
+            return Err(refusal);
+    }
+    const TolvinAsrConfig config(folder, threads);
+    m_recognizer = SherpaOnnxCreateOfflineRecognizer(config.get());
+    if (!m_recognizer)
+        return Err(asrCreateFailedMessage());
+
+    QVariantMap values;
+    values.insert(QStringLiteral("ms"), elapsedMs(start));
+    return okReply(values);
+}
+
+QVariantMap TolvinAsr::transcribe(const QByteArray &pcm, int32_t rate, const QString &language)
+{
+    const qsizetype n = pcm.size() / 2;
+    std::vector<float> samples(size_t(n), 0.0f);
+    for (qsizetype i = 0; i < n; ++i)
+        samples[size_t(i)] = float(readLE16(pcm.constData() + 2 * i)) / 32768.0f;
+
+    const auto start = EngineClock::now();
+    if (!m_recognizer)
+        return Err(QStringLiteral("ASR 未加载"));
+    // The library's resampler divides by the rate (0 ends the process with
+    // SIGFPE, a negative rate aborts it) and a very low rate blows the audio
+    // up by the ratio, so only rates real audio has are let through.
+    if (rate < kMinSampleRate || rate > kMaxSampleRate)
+        return Err(QStringLiteral("采样率无效: %1").arg(rate));
+    const SherpaOnnxOfflineStream *stream = SherpaOnnxCreateOfflineStream(m_recognizer);
+    if (!stream)
+        return Err(QStringLiteral("创建 stream 失败"));
+    if (!language.isEmpty())
+        SherpaOnnxOfflineStreamSetOption(stream, "language", language.toUtf8().constData());
+    SherpaOnnxAcceptWaveformOffline(stream, rate, samples.data(), int32_t(n));
+    SherpaOnnxDecodeOfflineStream(m_recognizer, stream);
+
+    QString raw;
+    if (const SherpaOnnxOfflineRecognizerResult *result = SherpaOnnxGetOfflineStreamResult(stream)) {
+        raw = decodeUtf8Strict(result->text);
+        SherpaOnnxDestroyOfflineRecognizerResult(result);
+    }
+    SherpaOnnxDestroyOfflineStream(stream);
+
+    QVariantMap values;
+    values.insert(QStringLiteral("text"), cleanRecognizedText(raw));
+    values.insert(QStringLiteral("ms"), elapsedMs(start));
+    values.insert(QStringLiteral("audioSec"), double(n) / double(rate));
+    return okReply(values);
+}
+
+QString cleanRecognizedText(const QString &raw)
+{
+    static const QString kTag = QStringLiteral("language ");
+    const QString text = trimWhere(raw, isSpaceOrBreak);
+    if (text.size() <= 8 || !text.startsWith(kTag, Qt::CaseInsensitive))
+        return text;
+
+    qsizetype at = kTag.size();
+    qsizetype width = 0;
+    while (at < text.size() && isLetter(codePointAt(text, at, &width)))
+        at += width;
+    return trimWhere(QStringView(text).mid(at), isTagSeparator);
+}

@@ -1,0 +1,110 @@
+#include "runner/voice_engine/wav_writer.h"
+
+#include <QFile>
+#include <QTemporaryFile>
+#include <QtEndian>
+#include <cerrno>
+#include <cstdio>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr float kPeakLimit = 0.99f;
+constexpr int kHeaderBytes = 44;
+
+// Little-endian writers over a buffer sized in advance.
+char *putLE32(char *at, uint32_t value)
+{
+    qToLittleEndian<quint32>(value, at);
+    return at + 4;
+}
+
+char *putLE16(char *at, uint16_t value)
+{
+    qToLittleEndian<quint16>(value, at);
+    return at + 2;
+}
+
+char *putTag(char *at, const char (&tag)[5])
+{
+    std::memcpy(at, tag, 4);
+    return at + 4;
+}
+
+} // namespace
+
+void limitPeak(std::vector<float> &samples)
+{
+    float peak = 0.0f;
+    for (float x : samples) {
+        if (!std::isnan(x))
+            peak = std::max(peak, std::fabs(x));
+    }
+    if (peak <= kPeakLimit)
+        return;
+    const float gain = kPeakLimit / peak;
+    for (float &x : samples)
+        x *= gain;
+}
+
+int16_t toPcm16(float sample)
+{
+    if (std::isnan(sample))
+        return 0;
+    if (sample < -1.0f)
+        return -32767;
+    return int16_t(std::trunc(std::min(sample, 1.0f) * 32767.0f));
+}
+
+QByteArray wavBytes(const std::vector<float> &samples)
+{
+    const auto dataBytes = uint32_t(samples.size() * 2);
+    QByteArray out(kHeaderBytes + qsizetype(dataBytes), Qt::Uninitialized);
+    char *at = out.data();
+    at = putTag(at, "RIFF");
+    at = putLE32(at, 36 + dataBytes);
+    at = putTag(at, "WAVE");
+    at = putTag(at, "fmt ");
+    at = putLE32(at, 16);                 // format chunk size
+    at = putLE16(at, 1);                  // integer PCM
+    at = putLE16(at, 1);                  // one channel
+    at = putLE32(at, kWavSampleRate);     // samples a second
+    at = putLE32(at, kWavSampleRate * 2); // bytes a second
+    at = putLE16(at, 2);                  // bytes a sample frame
+    at = putLE16(at, 16);                 // bits a sample
+    at = putTag(at, "data");
+    at = putLE32(at, dataBytes);
+    for (float x : samples)
+        at = putLE16(at, uint16_t(toPcm16(x)));
+    return out;
+}
+
+bool writeWavFile(const QString &path, const std::vector<float> &samples, QString *error)
+{
+    const QByteArray bytes = wavBytes(samples);
+    // A temporary file beside the target, renamed over it when complete.
+    // Not QSaveFile: it syncs the disk on every commit, which costs more
+    // than the whole write, and a file played once and deleted need not
+    // survive a power cut. Unbuffered, so a short write (full disk, file
+    // size limit) shows in write()'s count instead of passing silently.
+    QTemporaryFile file(path + QStringLiteral(".XXXXXX"));
+    if (!file.open()) {
+        *error = file.errorString();
+        return false;
+    }
+    const qint64 written = file.write(bytes);
+    const bool flushed = file.flush();
+    if (written != bytes.size() || !flushed) {
+        *error = written < 0 || !flushed ? file.errorString()
+                                         : QStringLiteral("只写入了 %1/%2 字节").arg(written).arg(bytes.size());
+        return false; // the temporary file goes with `file`
+    }
+    file.close();
+    if (::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(path).constData()) != 0) {
+        *error = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    file.setAutoRemove(false);
+    return true;
+}

@@ -1,0 +1,293 @@
+// List and search over a generated library of a few hundred notes of every
+// kind, with tags, pins, Spaces, trashed rows and purged tombstones mixed
+// in. Expectations come from a small model over the stored columns: a note
+// matches when the query occurs in its text, title, Markdown or one of its
+// tag names, ASCII letters compared without case and every other character
+// (%, _, quotes and backslashes included) only as itself.
+
+#include "app/data/markdown_convert.h"
+#include "tests/data/data_printers.h"
+#include "tests/data/notes_db_fixture.h"
+#include "tests/data/space_test_support.h"
+
+#include <QHash>
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using SpaceTest::rows;
+
+namespace {
+
+constexpr int noteCount = 330;
+
+const QStringList &phrases()
+{
+    static const QStringList words = {
+        u"discount 100% off"_s, u"100 apples"_s,    u"snake_case name"_s, u"snakeXcase name"_s,
+        u"it's late"_s,         u"its tail"_s,      u"say \"hi\" now"_s,  u"back\\slash"_s,
+        u"Apple pie"_s,         u"APPLE juice"_s,   u"naïve idea"_s,      u"标签 说明"_s,
+        u"plain words"_s,       u"under_score"_s,   u"50%_done"_s,        u"quote ' single"_s,
+        u"Plain again"_s,
+    };
+    return words;
+}
+
+const QStringList &tagNames()
+{
+    static const QStringList tags = {u"work"_s, u"Work"_s, u"home"_s, u"a_b"_s, u"a%b"_s,
+                                     u"标签"_s, u"axb"_s};
+    return tags;
+}
+
+struct StoredNote {
+    QString uuid;
+    QString kind;
+    QString text, title, content;
+    QStringList tags;
+    bool pinned = false;
+    qint64 createdAt = 0;
+    bool live = true;
+    QString projectUuid;
+};
+
+// ASCII letters lowered, every other character kept: what LIKE compares.
+QString asciiFolded(const QString &text)
+{
+    QString folded = text;
+    for (QChar &c : folded) {
+        if (c >= u'A' && c <= u'Z')
+            c = QChar(c.unicode() + ('a' - 'A'));
+    }
+    return folded;
+}
+
+bool matches(const StoredNote &note, const QString &query)
+{
+    const QString needle = asciiFolded(query.trimmed());
+    if (needle.isEmpty())
+        return true;
+    for (const QString &field : {note.text, note.title, note.content}) {
+        if (asciiFolded(field).contains(needle))
+            return true;
+    }
+    return std::any_of(note.tags.cbegin(), note.tags.cend(),
+                       [&](const QString &tag) { return asciiFolded(tag).contains(needle); });
+}
+
+class NotesLibraryTest : public NotesDbFixture {
+protected:
+    void SetUp() override
+    {
+        NotesDbFixture::SetUp();
+        openDb();
+        buildSpaces();
+        buildNotes();
+        m_stored = readBack();
+    }
+
+    NotesDb &db() { return NotesDb::instance(); }
+
+    Project create(const QString &name, const QString &parent = {})
+    {
+        return DbTest::wait(db().createProject(name, parent));
+    }
+
+    // top ─ mid ─ leaf; archived ─ archivedChild; trashed (its child lifted
+    // to the top level when it went); and a uuid that never was a Space.
+    void buildSpaces()
+    {
+        top = create(u"Top"_s).uuid;
+        mid = create(u"Mid"_s, top).uuid;
+        leaf = create(u"Leaf"_s, mid).uuid;
+        archived = create(u"Archived"_s).uuid;
+        archivedChild = create(u"ArchivedChild"_s, archived).uuid;
+        ProjectUpdate archive;
+        archive.status = ProjectStatus::Archived;
+        DbTest::wait(db().updateProject(archived, archive));
+        trashed = create(u"Trashed"_s).uuid;
+        liftedChild = create(u"Lifted"_s, trashed).uuid;
+        DbTest::wait(db().deleteProject(trashed));
+        ghost = u"never-a-space"_s;
+    }
+
+    QString spaceFor(int i) const
+    {
+        const QStringList spaces = {QString(), top, mid, leaf, archived, archivedChild,
+                                    trashed, liftedChild, ghost};
+        return spaces[(i * 5 + i / 3) % spaces.size()];
+    }
+
+    void buildNotes()
+    {
+        const QStringList &words = phrases();
+        const QStringList &tags = tagNames();
+        for (int i = 0; i < noteCount; ++i) {
+            const QString first = words[i % words.size()];
+            const QString second = words[(i * 7 + 3) % words.size()];
+            QString tagText;
+            if (i % 4 != 0)
+                tagText = u" #"_s + tags[i % tags.size()];
+            if (i % 9 == 0)
+                tagText += u" #"_s + tags[(i + 2) % tags.size()];
+            const QString space = spaceFor(i);
+            const std::optional<QString> project =
+                space.isEmpty() ? std::nullopt : std::optional<QString>(space);
+            m_clock.advance(1);
+            Note note;
+            switch (i % 3) {
+            case 0:
+                note = DbTest::wait(db().insert(u"%1 %2\n%3%4"_s.arg(i).arg(first, second, tagText),
+                                                std::nullopt, project));
+                break;
+            default: {
+                CreateDocOptions options;
+                options.kind = i % 3 == 1 ? NoteKind::Doc : NoteKind::Mindmap;
+                options.projectUuid = project;
+                note = DbTest::wait(db().createDoc(
+                    u"# Note %1 %2\n\n- %3%4\n"_s.arg(i).arg(first, second, tagText), options));
+                break;
+            }
+            }
+            if (i % 7 == 0)
+                DbTest::wait(db().setPinned(note.id, true));
+            // Creation order differs from storage order.
+            SpaceTest::execute(u"UPDATE notes SET created_at = ? WHERE id = ?"_s,
+                               {10000 + (i * 37) % noteCount, note.id});
+            if (i % 11 == 5) {
+                // In the trash: tag rows exist only for live notes.
+                SpaceTest::execute(u"UPDATE notes SET deleted_at = 5000 WHERE id = ?"_s, {note.id});
+                SpaceTest::execute(u"DELETE FROM note_tags WHERE note_id = ?"_s, {note.id});
+            } else if (i % 23 == 7) {
+                SpaceTest::execute(u"UPDATE notes SET deleted_at = 0 WHERE id = ?"_s, {note.id});
+                SpaceTest::execute(u"DELETE FROM note_tags WHERE note_id = ?"_s, {note.id});
+            }
+        }
+    }
+
+    QList<StoredNote> readBack()
+    {
+        QHash<qint64, QStringList> tags;
+        for (const SqlRow &row : rows(u"SELECT note_id, name FROM note_tags"_s))
+            tags[row[u"note_id"_s].toLongLong()] << row[u"name"_s].toString();
+        QList<StoredNote> notes;
+        for (const SqlRow &row : rows(u"SELECT * FROM notes"_s)) {
+            StoredNote note;
+            note.uuid = row[u"uuid"_s].toString();
+            note.kind = row[u"kind"_s].toString();
+            note.text = row[u"text"_s].toString();
+            note.title = row[u"title"_s].toString();
+            note.content = row[u"content"_s].toString();
+            note.tags = tags.value(row[u"id"_s].toLongLong());
+            note.pinned = row[u"pinned"_s].toInt() == 1;
+            note.createdAt = row[u"created_at"_s].toLongLong();
+            note.live = row[u"deleted_at"_s].isNull();
+            note.projectUuid = row[u"project_uuid"_s].toString();
+            notes << note;
+        }
+        return notes;
+    }
+
+    // The model's answer: live notes that match, documents of spaces only
+    // when spaces is given, pinned first, newest first.
+    QStringList expected(const QString &query, const std::optional<QSet<QString>> &spaces) const
+    {
+        QList<StoredNote> hits;
+        for (const StoredNote &note : m_stored) {
+            if (!note.live || !matches(note, query))
+                continue;
+            if (spaces && (note.kind != u"doc" || !spaces->contains(note.projectUuid)))
+                continue;
+            hits << note;
+        }
+        std::sort(hits.begin(), hits.end(), [](const StoredNote &a, const StoredNote &b) {
+            if (a.pinned != b.pinned)
+                return a.pinned;
+            return a.createdAt > b.createdAt;
+        });
+        QStringList uuids;
+        for (const StoredNote &note : hits)
+            uuids << note.uuid;
+        return uuids;
+    }
+
+    QStringList listed(const QString &query, const std::optional<QString> &space)
+    {
+        NoteListOptions options;
+        options.query = query;
+        options.projectUuid = space;
+        QStringList uuids;
+        for (const Note &note : DbTest::wait(db().list(options)))
+            uuids << note.uuid;
+        return uuids;
+    }
+
+    QString top, mid, leaf, archived, archivedChild, trashed, liftedChild, ghost;
+    QList<StoredNote> m_stored;
+};
+
+TEST_F(NotesLibraryTest, SearchMatchesEveryCharacterLiterallyAndAsciiWithoutCase)
+{
+    const QStringList queries = {
+        QString(), u"   "_s, u"apple"_s, u"APPLE"_s, u"100%"_s, u"100"_s, u"%"_s, u"_"_s,
+        u"snake_case"_s, u"a_b"_s, u"a%b"_s, u"50%_"_s, u"it's"_s, u"'"_s, u"\"hi\""_s,
+        u"back\\slash"_s, u"\\"_s, u"标签"_s, u"work"_s, u"naïve"_s, u"NAÏVE"_s,
+        u"  plain words "_s, u"no such words"_s,
+    };
+    for (const QString &query : queries) {
+        SCOPED_TRACE(query.toStdString());
+        EXPECT_EQ(listed(query, std::nullopt), expected(query, std::nullopt));
+    }
+
+    // The model is not vacuous: wildcards would have widened these.
+    EXPECT_FALSE(expected(u"100%"_s, std::nullopt).isEmpty());
+    EXPECT_LT(expected(u"100%"_s, std::nullopt).size(), expected(u"100"_s, std::nullopt).size());
+    EXPECT_LT(expected(u"a_b"_s, std::nullopt).size(), expected(u"a"_s, std::nullopt).size());
+    EXPECT_TRUE(expected(u"NAÏVE"_s, std::nullopt).isEmpty());
+    EXPECT_EQ(listed(QString(), std::nullopt).size(), expected(u"  "_s, std::nullopt).size());
+}
+
+TEST_F(NotesLibraryTest, ListingBySpaceTakesDocumentsOfTheSpaceAndItsLiveDescendants)
+{
+    struct Case {
+        const char *name;
+        QString space;
+        QSet<QString> spaces;
+    };
+    const std::vector<Case> cases = {
+        {"a top-level Space with two levels below", top, {top, mid, leaf}},
+        {"a middle Space", mid, {mid, leaf}},
+        {"a leaf", leaf, {leaf}},
+        {"an archived Space keeps its child", archived, {archived, archivedChild}},
+        {"a Space in the trash lists its own documents only", trashed, {trashed}},
+        {"a Space that never existed", ghost, {ghost}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString &query : {QString(), u"apple"_s, u"100%"_s, u"work"_s}) {
+            SCOPED_TRACE(query.toStdString());
+            const QStringList want = expected(query, c.spaces);
+            EXPECT_EQ(listed(query, c.space), want);
+        }
+        EXPECT_FALSE(expected(QString(), c.spaces).isEmpty());
+    }
+}
+
+TEST_F(NotesLibraryTest, ListedNotesCarryTheirTagsAndDocuments)
+{
+    const QList<Note> notes = DbTest::wait(db().list());
+    ASSERT_FALSE(notes.isEmpty());
+    QHash<QString, StoredNote> byUuid;
+    for (const StoredNote &note : m_stored)
+        byUuid.insert(note.uuid, note);
+    for (const Note &note : notes) {
+        QStringList tags = byUuid[note.uuid].tags;
+        tags.sort();
+        EXPECT_EQ(note.tags, tags) << note.uuid.toStdString();
+        EXPECT_EQ(note.title, byUuid[note.uuid].title);
+        if (note.kind != NoteKind::Memo) {
+            EXPECT_EQ(note.doc, markdownToDoc(note.content)) << note.uuid.toStdString();
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,144 @@
+#include "runner/voice_engine/voice_engine_core.h"
+#include "tests/voice_engine/engine_fixture.h"
+
+#include <QFile>
+#include <QRandomGenerator>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The tiny recognition set decodes any audio of two frames or more to "hi",
+// and to "ok" when a language is set.
+struct RecognitionFixture : testing::Test {
+    VoiceEngineCore core;
+
+    QVariantMap load(const QString &folder)
+    {
+        return callEngine(core, QStringLiteral("loadAsr"), QVariantMap{{QStringLiteral("dir"), folder}}).toMap();
+    }
+
+    QVariantMap transcribe(const QByteArray &pcm, const QVariantMap &more = {})
+    {
+        QVariantMap args = more;
+        args.insert(QStringLiteral("pcm"), pcm);
+        return callEngine(core, QStringLiteral("transcribe"), args).toMap();
+    }
+
+    static QVariantMap failure(const QString &message)
+    {
+        return QVariantMap{{QStringLiteral("ok"), false}, {QStringLiteral("error"), message}};
+    }
+
+    static const QString &createFailed()
+    {
+        static const QString text = QStringLiteral("SherpaOnnxCreateOfflineRecognizer 返回空（模型或 tokenizer 有问题）");
+        return text;
+    }
+};
+
+TEST_F(RecognitionFixture, TranscribesAToneWithAndWithoutALanguage)
+{
+    const QVariantMap loaded = load(TinyModels::path(QStringLiteral("asr")));
+    ASSERT_EQ(loaded.value(QStringLiteral("ok")), true) << loaded.value(QStringLiteral("error")).toString().toStdString();
+    EXPECT_TRUE(loaded.contains(QStringLiteral("ms")));
+
+    const QByteArray tone = pcmTone(16000, 1.0);
+    const QVariantMap plain = transcribe(tone);
+    EXPECT_EQ(plain.value(QStringLiteral("ok")), true);
+    EXPECT_EQ(plain.value(QStringLiteral("text")), QStringLiteral("hi"));
+    EXPECT_DOUBLE_EQ(plain.value(QStringLiteral("audioSec")).toDouble(), 1.0);
+
+    EXPECT_EQ(transcribe(tone, {{QStringLiteral("language"), QStringLiteral("English")}}).value(QStringLiteral("text")),
+              QStringLiteral("ok"));
+    // An empty or non-text language sets nothing.
+    EXPECT_EQ(transcribe(tone, {{QStringLiteral("language"), QString()}}).value(QStringLiteral("text")), QStringLiteral("hi"));
+    EXPECT_EQ(transcribe(tone, {{QStringLiteral("language"), 7}}).value(QStringLiteral("text")), QStringLiteral("hi"));
+}
+
+TEST_F(RecognitionFixture, UsesTheGivenRateAndIgnoresATrailingOddByte)
+{
+    ASSERT_EQ(load(TinyModels::path(QStringLiteral("asr"))).value(QStringLiteral("ok")), true);
+
+    const QVariantMap slow = transcribe(pcmTone(8000, 1.0), {{QStringLiteral("rate"), 8000}});
+    EXPECT_EQ(slow.value(QStringLiteral("text")), QStringLiteral("hi"));
+    EXPECT_DOUBLE_EQ(slow.value(QStringLiteral("audioSec")).toDouble(), 1.0);
+
+    // The library would divide by zero or abort on these.
+    for (int rate : {0, -16000, 999, 768001})
+        EXPECT_EQ(transcribe(pcmTone(16000, 0.1), {{QStringLiteral("rate"), rate}}),
+                  failure(QStringLiteral("采样率无效: %1").arg(rate)));
+
+    const QVariantMap oneByte = transcribe(QByteArray(1, '\x7f'));
+    EXPECT_EQ(oneByte.value(QStringLiteral("ok")), true);
+    EXPECT_EQ(oneByte.value(QStringLiteral("text")), QString());
+    EXPECT_DOUBLE_EQ(oneByte.value(QStringLiteral("audioSec")).toDouble(), 0.0);
+}
+
+TEST_F(RecognitionFixture, NamesTheFirstMissingFileAndKeepsTheLoadedRecognizer)
+{
+    ASSERT_EQ(load(TinyModels::path(QStringLiteral("asr"))).value(QStringLiteral("ok")), true);
+
+    const QStringList files{QStringLiteral("conv_frontend.onnx"), QStringLiteral("encoder.int8.onnx"),
+                            QStringLiteral("decoder.int8.onnx"), QStringLiteral("tokenizer/vocab.json")};
+    for (const QString &missing : files) {
+        const QString folder = TinyModels::freshAsrFolder();
+        ASSERT_TRUE(QFile::remove(folder + QLatin1Char('/') + missing));
+        EXPECT_EQ(load(folder), failure(QStringLiteral("模型文件缺失: ") + missing));
+    }
+    // With everything missing the first name in the order is reported.
+    EXPECT_EQ(load(QStringLiteral("/no/such/folder")), failure(QStringLiteral("模型文件缺失: conv_frontend.onnx")));
+
+    EXPECT_EQ(transcribe(pcmTone(16000, 1.0)).value(QStringLiteral("text")), QStringLiteral("hi"));
+    EXPECT_EQ(callEngine(core, QStringLiteral("releaseAsr")), QVariant(true));
+    EXPECT_EQ(transcribe(pcmTone(16000, 1.0)), failure(QStringLiteral("ASR 未加载")));
+}
+
+// The library ends the process that builds a recognizer from a file that is
+// not a usable network; the engine must answer with a failure and live on.
+TEST_F(RecognitionFixture, ABrokenModelSetIsAFailureReplyAndTheProcessLivesOn)
+{
+    ASSERT_EQ(load(TinyModels::path(QStringLiteral("asr"))).value(QStringLiteral("ok")), true);
+
+    const auto damage = [](const QString &file, const QByteArray &bytes) {
+        const QString folder = TinyModels::freshAsrFolder();
+        QFile out(folder + QLatin1Char('/') + file);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(bytes);
+        return folder;
+    };
+    QByteArray noise(4096, Qt::Uninitialized);
+    QRandomGenerator(42).fillRange(reinterpret_cast<quint32 *>(noise.data()), noise.size() / 4);
+    QFile decoder(TinyModels::path(QStringLiteral("asr")) + QStringLiteral("/decoder.int8.onnx"));
+    ASSERT_TRUE(decoder.open(QIODevice::ReadOnly));
+    QFile conv(TinyModels::path(QStringLiteral("asr")) + QStringLiteral("/conv_frontend.onnx"));
+    ASSERT_TRUE(conv.open(QIODevice::ReadOnly));
+
+    const struct {
+        const char *what;
+        QString folder;
+    } cases[] = {
+        {"random bytes as the encoder (the library aborts)", damage(QStringLiteral("encoder.int8.onnx"), noise)},
+        {"a truncated decoder", damage(QStringLiteral("decoder.int8.onnx"), decoder.readAll().left(40000))},
+        {"a network with the wrong inputs (the library exits)", damage(QStringLiteral("encoder.int8.onnx"), conv.readAll())},
+        {"an unreadable vocabulary", damage(QStringLiteral("tokenizer/vocab.json"), QByteArray("{not json"))},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(load(c.folder), failure(createFailed())) << c.what;
+
+    // The old recognizer went before the new set was tried.
+    EXPECT_EQ(transcribe(pcmTone(16000, 1.0)), failure(QStringLiteral("ASR 未加载")));
+    ASSERT_EQ(load(TinyModels::path(QStringLiteral("asr"))).value(QStringLiteral("ok")), true);
+    EXPECT_EQ(transcribe(pcmTone(16000, 1.0)).value(QStringLiteral("text")), QStringLiteral("hi"));
+}
+
+TEST(Recognition, AMissingCheckProgramRefusesToLoad)
+{
+    VoiceEngineCore core(VoiceEngineCore::Options{QStringLiteral("/no/such/tessaline-asr-check")});
+    const QVariantMap reply =
+        callEngine(core, QStringLiteral("loadAsr"), QVariantMap{{QStringLiteral("dir"), TinyModels::path(QStringLiteral("asr"))}})
+            .toMap();
+    EXPECT_EQ(reply.value(QStringLiteral("ok")), false);
+    EXPECT_EQ(reply.value(QStringLiteral("error")), QStringLiteral("无法运行模型检查程序: /no/such/tessaline-asr-check"));
+}
+
+} // namespace
