@@ -3,6 +3,7 @@
 #include "app/common/app_error.h"
 #include "app/common/clock.h"
 #include "app/data/notes_schema.h"
+#include "app/data/trash_store.h"
 
 #include <QDir>
 #include <QFile>
@@ -78,16 +79,31 @@ StoredClock readStoredClock(SqliteConnection &db)
             stored.latestUpdatedAt = std::max(stored.latestUpdatedAt,
                                               rows.first().value(u"m"_s).toLongLong());
     }
-    // Clock texts do not sort as text ("9000-…" > "10000-…"), so every
-    // distinct value is parsed and compared as a clock value.
-    for (const QString &table : stampedTables()) {
-        const SqlRows rows =
-            db.rawQuery(u"SELECT DISTINCT hlc FROM %1 WHERE hlc <> ''"_s.arg(table));
+    // Clock texts do not sort as text ("9000-…" > "10000-…"): SQLite orders
+    // them by their numeric millis and counter, and only the first few are
+    // parsed. Texts that do not parse may still rank first, so when none of
+    // the first few parses every distinct value is read.
+    const auto consider = [&stored](const SqlRows &rows) {
+        bool parsedAny = false;
         for (const SqlRow &row : rows) {
             const std::optional<Hlc> value = Hlc::parse(row.value(u"hlc"_s).toString());
-            if (value && (!stored.largestHlc || stored.largestHlc->compareTo(*value) < 0))
+            if (!value)
+                continue;
+            parsedAny = true;
+            if (!stored.largestHlc || stored.largestHlc->compareTo(*value) < 0)
                 stored.largestHlc = value;
         }
+        return parsedAny;
+    };
+    for (const QString &table : stampedTables()) {
+        const SqlRows top = db.rawQuery(
+            u"SELECT hlc FROM %1 WHERE hlc <> '' ORDER BY "
+            "CAST(substr(hlc, 1, instr(hlc, '-') - 1) AS INTEGER) DESC, "
+            "CAST(substr(substr(hlc, instr(hlc, '-') + 1), 1, "
+            "instr(substr(hlc, instr(hlc, '-') + 1), '-') - 1) AS INTEGER) DESC LIMIT 16"_s.arg(table));
+        if (top.isEmpty() || consider(top))
+            continue;
+        consider(db.rawQuery(u"SELECT DISTINCT hlc FROM %1 WHERE hlc <> ''"_s.arg(table)));
     }
     return stored;
 }
@@ -171,10 +187,27 @@ NotesDb::Stamp NotesDb::stamp()
     return Stamp{m_clock->encode(), now};
 }
 
+void NotesDb::observeHlc(const QString &text)
+{
+    const std::optional<Hlc> remote = Hlc::parse(text);
+    if (!remote)
+        return;
+    const Hlc current = m_clock.value_or(Hlc::zero(m_deviceId));
+    if (remote->compareTo(current) > 0)
+        m_clock = current.merge(*remote, Clock::instance().nowMs());
+}
+
+QString NotesDb::issueSyncHlc()
+{
+    const Hlc current = m_clock.value_or(Hlc::zero(m_deviceId));
+    m_clock = current.tick(Clock::instance().nowMs());
+    return m_clock->encode();
+}
+
 QCoro::Task<int> NotesDb::purgeExpiredTrash()
 {
-    // Trash purge comes with the trash operations.
-    co_return 0;
+    const int purged = co_await TrashStore::purgeExpiredTrash(*this);
+    co_return purged;
 }
 
 void NotesDb::_migrateLegacyDbFile(const QString &root)

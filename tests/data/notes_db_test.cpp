@@ -337,6 +337,12 @@ TEST_F(NotesDbTest, TheClockRestartsAboveEveryStoredValue)
          20000, 0},
         {"unreadable clock texts are skipped",
          {note + u"('a', 'x', 1, 1000, '99999-1-de-v')"_s}, 1000, 0},
+        {"an unreadable text ranked first does not hide a readable one",
+         {note + u"('a', 'x', 1, 1000, '99999-1-de-v')"_s, note + u"('b', 'x', 1, 1000, '5000-0003-b')"_s},
+         5000, 3},
+        {"counters compare as numbers",
+         {note + u"('a', 'x', 1, 1000, '7000-0002-a')"_s, note + u"('b', 'x', 1, 1000, '7000-10000-b')"_s},
+         7000, 10000},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

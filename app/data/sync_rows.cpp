@@ -1,0 +1,659 @@
+#include "app/data/sync_rows.h"
+
+#include "app/common/app_error.h"
+#include "app/common/clock.h"
+#include "app/common/tr.h"
+#include "app/data/ids.h"
+#include "app/data/image_store.h"
+#include "app/data/note.h"
+#include "app/data/note_annotation.h"
+#include "app/data/notes_db.h"
+#include "app/data/row_values.h"
+#include "app/data/sync_secrets.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <cmath>
+#include <filesystem>
+
+using namespace Qt::StringLiterals;
+
+namespace SyncRows {
+
+namespace {
+
+const QString notesTable = u"notes"_s;
+const QString projectsTable = u"projects"_s;
+const QString scenesTable = u"memory_scenes"_s;
+const QString itemsTable = u"memory_items"_s;
+const QString annotationsTable = u"annotations"_s;
+const QString meshSecretKey = u"mesh_secret"_s;
+const QString tagsKey = u"tags"_s;
+
+// The columns that travel; the local id and source_path stay behind.
+const QStringList &_columnsOf(const QString &table)
+{
+    static const QHash<QString, QStringList> columns = {
+        {notesTable,
+         {u"uuid"_s, u"kind"_s, u"doc_format"_s, u"memo_status"_s, u"title"_s, u"excerpt"_s,
+          u"text"_s, u"doc"_s, u"content"_s, u"content_hash"_s, u"created_at"_s, u"updated_at"_s,
+          u"hlc"_s, u"rev"_s, u"pinned"_s, u"audio"_s, u"duration_ms"_s, u"deleted_at"_s,
+          u"sync_hlc"_s, u"project_uuid"_s}},
+        {projectsTable,
+         {u"uuid"_s, u"name"_s, u"parent_uuid"_s, u"brief"_s, u"status"_s, u"main_doc_uuid"_s,
+          u"workspace_path"_s, u"created_at"_s, u"updated_at"_s, u"hlc"_s, u"rev"_s,
+          u"deleted_at"_s, u"sync_hlc"_s}},
+        {scenesTable,
+         {u"uuid"_s, u"name"_s, u"slug"_s, u"category"_s, u"icon"_s, u"summary"_s, u"mbti"_s,
+          u"sort_order"_s, u"created_at"_s, u"updated_at"_s, u"hlc"_s, u"rev"_s, u"deleted_at"_s,
+          u"sync_hlc"_s}},
+        {itemsTable,
+         {u"uuid"_s, u"scene_uuid"_s, u"kind"_s, u"title"_s, u"content"_s, u"rationale"_s,
+          u"source"_s, u"source_note_uuid"_s, u"status"_s, u"superseded_by"_s, u"pinned"_s,
+          u"created_at"_s, u"updated_at"_s, u"hlc"_s, u"rev"_s, u"deleted_at"_s, u"sync_hlc"_s}},
+        {annotationsTable,
+         {u"uuid"_s, u"note_uuid"_s, u"quote"_s, u"prefix"_s, u"suffix"_s, u"color"_s,
+          u"comment"_s, u"created_at"_s, u"updated_at"_s, u"deleted_at"_s}},
+    };
+    return *columns.find(table);
+}
+
+// ---- Reading ----
+
+// Notes rows matching where, each with its tag names under "tags".
+QList<QVariantMap> _selectNoteRows(SqliteConnection &db, const QString &where, const QVariantList &args)
+{
+    QString sql = u"SELECT id, %1 FROM notes"_s.arg(_columnsOf(notesTable).join(u", "_s));
+    if (!where.isEmpty())
+        sql += u" WHERE "_s + where;
+    QList<QVariantMap> rows;
+    QHash<qint64, qsizetype> indexOf;
+    db.forEachRow(sql, args, [&](const SqlRow &row) {
+        QVariantMap raw = row;
+        indexOf.insert(raw.take(u"id"_s).toLongLong(), rows.size());
+        raw.insert(tagsKey, QStringList());
+        rows.append(raw);
+    });
+    if (rows.isEmpty())
+        return rows;
+    QHash<qint64, QStringList> tags;
+    auto collect = [&tags](const SqlRow &row) {
+        tags[row.value(u"note_id"_s).toLongLong()].append(row.value(u"name"_s).toString());
+    };
+    if (rows.size() == 1) {
+        db.forEachRow(u"SELECT note_id, name FROM note_tags WHERE note_id = ? ORDER BY name"_s,
+                      {indexOf.begin().key()}, collect);
+    } else {
+        db.forEachRow(u"SELECT note_id, name FROM note_tags ORDER BY note_id, name"_s, {}, collect);
+    }
+    for (auto it = tags.cbegin(); it != tags.cend(); ++it) {
+        if (const auto found = indexOf.constFind(it.key()); found != indexOf.cend())
+            rows[*found].insert(tagsKey, it.value());
+    }
+    return rows;
+}
+
+QList<QVariantMap> _selectRows(SqliteConnection &db, const QString &table, const QString &where,
+                               const QVariantList &args)
+{
+    const SqlRows rows = db.query(table, _columnsOf(table), where, args);
+    return QList<QVariantMap>(rows.cbegin(), rows.cend());
+}
+
+std::optional<QVariantMap> _first(const QList<QVariantMap> &rows)
+{
+    if (rows.isEmpty())
+        return std::nullopt;
+    return rows.first();
+}
+
+QCoro::Task<std::optional<QVariantMap>> _rowOf(NotesDb &db, QString table, QString uuid)
+{
+    auto job = [table, uuid](SqliteConnection &connection) {
+        const QVariantList args{uuid};
+        return _first(_selectRows(connection, table, u"uuid = ?"_s, args));
+    };
+    co_return co_await db.run(std::move(job));
+}
+
+QCoro::Task<QList<QVariantMap>> _allOf(NotesDb &db, QString table)
+{
+    auto job = [table](SqliteConnection &connection) {
+        return _selectRows(connection, table, QString(), QVariantList());
+    };
+    co_return co_await db.run(std::move(job));
+}
+
+// ---- Checking a peer's row ----
+
+// Reads a peer's row column by column and refuses the whole row at the first
+// value of the wrong type. SQL NULL and JSON null count as absent.
+class PeerRow {
+public:
+    PeerRow(const QVariantMap &row, const QString &table)
+        : m_row(row)
+        , m_table(table)
+    {
+    }
+
+    // The row's identity: text that is not empty.
+    QString uuid() const
+    {
+        const QVariant value = m_row.value(u"uuid"_s);
+        if (!RowValues::isText(value) || value.toString().isEmpty())
+            refuse(u"uuid"_s);
+        return value.toString();
+    }
+
+    QString text(const QString &column, const QString &fallback = QString()) const
+    {
+        const QVariant value = m_row.value(column);
+        if (RowValues::isAbsent(value))
+            return fallback;
+        if (!RowValues::isText(value))
+            refuse(column);
+        return value.toString();
+    }
+
+    QVariant textOrNull(const QString &column) const
+    {
+        const QVariant value = m_row.value(column);
+        if (RowValues::isAbsent(value))
+            return {};
+        return text(column);
+    }
+
+    // A whole number: an integer, or a JSON number without a fraction.
+    qint64 integer(const QString &column, qint64 fallback) const
+    {
+        const QVariant value = m_row.value(column);
+        if (RowValues::isAbsent(value))
+            return fallback;
+        const std::optional<qint64> number = RowValues::wholeNumber(value);
+        if (!number)
+            refuse(column);
+        return *number;
+    }
+
+    QVariant integerOrNull(const QString &column) const
+    {
+        if (RowValues::isAbsent(m_row.value(column)))
+            return {};
+        return integer(column, 0);
+    }
+
+    // Any finite number, cut towards zero to a whole number.
+    qint64 truncated(const QString &column, qint64 fallback) const
+    {
+        const QVariant value = m_row.value(column);
+        if (RowValues::isAbsent(value))
+            return fallback;
+        if (const std::optional<qint64> whole = RowValues::integer(value))
+            return *whole;
+        if (value.typeId() != QMetaType::Double)
+            refuse(column);
+        // Beyond ±2^63 a double no longer fits in 64 bits.
+        constexpr double limit = 9.2e18;
+        const double number = std::trunc(value.toDouble());
+        if (!std::isfinite(number) || std::abs(number) > limit)
+            refuse(column);
+        return qint64(number);
+    }
+
+    QVariant truncatedOrNull(const QString &column) const
+    {
+        if (RowValues::isAbsent(m_row.value(column)))
+            return {};
+        return truncated(column, 0);
+    }
+
+    // A list of texts; absent means none.
+    QStringList texts(const QString &column) const
+    {
+        const QVariant value = m_row.value(column);
+        if (RowValues::isAbsent(value))
+            return {};
+        if (value.typeId() == QMetaType::QStringList)
+            return value.toStringList();
+        if (value.typeId() != QMetaType::QVariantList)
+            refuse(column);
+        QStringList names;
+        for (const QVariant &item : value.toList()) {
+            if (!RowValues::isText(item))
+                refuse(column);
+            names.append(item.toString());
+        }
+        return names;
+    }
+
+private:
+    [[noreturn]] void refuse(const QString &column) const
+    {
+        throw InvalidArgumentError(
+            trPair(u"同步数据无效（%1）：%2 缺失或类型不对"_s.arg(m_table, column),
+                   u"Invalid synchronised row (%1): %2 is missing or of the wrong type"_s.arg(m_table, column)));
+    }
+
+    const QVariantMap &m_row;
+    QString m_table;
+};
+
+// The values every synchronised table stores alike.
+void _putSyncColumns(QVariantMap &values, const PeerRow &peer, bool markSynced)
+{
+    const qint64 now = Clock::instance().nowMs();
+    const QString hlc = peer.text(u"hlc"_s);
+    values.insert(u"uuid"_s, peer.uuid());
+    values.insert(u"created_at"_s, peer.integer(u"created_at"_s, now));
+    values.insert(u"updated_at"_s, peer.integer(u"updated_at"_s, now));
+    values.insert(u"hlc"_s, hlc);
+    values.insert(u"rev"_s, peer.integer(u"rev"_s, 1));
+    values.insert(u"deleted_at"_s, peer.integerOrNull(u"deleted_at"_s));
+    if (markSynced)
+        values.insert(u"sync_hlc"_s, hlc);
+}
+
+struct NoteWrite {
+    QVariantMap values;
+    QStringList tags;
+};
+
+NoteWrite _noteWrite(const QVariantMap &row, bool markSynced)
+{
+    const PeerRow peer(row, notesTable);
+    NoteWrite write;
+    QVariantMap &values = write.values;
+    _putSyncColumns(values, peer, markSynced);
+    values.insert(u"kind"_s, peer.text(u"kind"_s, u"memo"_s));
+    values.insert(u"doc_format"_s, docFormatName(docFormatFromName(peer.text(u"doc_format"_s))));
+    values.insert(u"memo_status"_s, memoStatusName(memoStatusFromName(peer.text(u"memo_status"_s))));
+    for (const QString &column : {u"title"_s, u"excerpt"_s, u"text"_s})
+        values.insert(column, peer.text(column));
+    for (const QString &column :
+         {u"doc"_s, u"content"_s, u"content_hash"_s, u"audio"_s, u"project_uuid"_s})
+        values.insert(column, peer.textOrNull(column));
+    values.insert(u"pinned"_s, peer.integer(u"pinned"_s, 0));
+    values.insert(u"duration_ms"_s, peer.integer(u"duration_ms"_s, 0));
+    write.tags = peer.texts(tagsKey);
+    return write;
+}
+
+QVariantMap _projectValues(const QVariantMap &row)
+{
+    const PeerRow peer(row, projectsTable);
+    QVariantMap values;
+    _putSyncColumns(values, peer, true);
+    values.insert(u"name"_s, peer.text(u"name"_s));
+    values.insert(u"brief"_s, peer.text(u"brief"_s));
+    values.insert(u"status"_s, peer.text(u"status"_s, u"active"_s));
+    for (const QString &column : {u"parent_uuid"_s, u"main_doc_uuid"_s, u"workspace_path"_s})
+        values.insert(column, peer.textOrNull(column));
+    return values;
+}
+
+QVariantMap _sceneValues(const QVariantMap &row)
+{
+    const PeerRow peer(row, scenesTable);
+    QVariantMap values;
+    _putSyncColumns(values, peer, true);
+    for (const QString &column : {u"name"_s, u"slug"_s, u"summary"_s})
+        values.insert(column, peer.text(column));
+    values.insert(u"category"_s, peer.text(u"category"_s, u"custom"_s));
+    values.insert(u"icon"_s, peer.text(u"icon"_s, u"auto_awesome"_s));
+    values.insert(u"sort_order"_s, peer.integer(u"sort_order"_s, 100));
+    values.insert(u"mbti"_s, peer.textOrNull(u"mbti"_s));
+    return values;
+}
+
+QVariantMap _itemValues(const QVariantMap &row)
+{
+    const PeerRow peer(row, itemsTable);
+    QVariantMap values;
+    _putSyncColumns(values, peer, true);
+    for (const QString &column : {u"scene_uuid"_s, u"title"_s, u"content"_s, u"rationale"_s})
+        values.insert(column, peer.text(column));
+    values.insert(u"kind"_s, peer.text(u"kind"_s, u"knowledge"_s));
+    values.insert(u"source"_s, peer.text(u"source"_s, u"user"_s));
+    values.insert(u"status"_s, peer.text(u"status"_s, u"active"_s));
+    values.insert(u"pinned"_s, peer.integer(u"pinned"_s, 0));
+    for (const QString &column : {u"source_note_uuid"_s, u"superseded_by"_s})
+        values.insert(column, peer.textOrNull(column));
+    return values;
+}
+
+// The annotation's values in column order.
+QVariantList _annotationValues(const QVariantMap &row)
+{
+    const PeerRow peer(row, annotationsTable);
+    const qint64 now = Clock::instance().nowMs();
+    // The colour reaches the reader's HTML page: only known names are kept.
+    const QString color = NoteAnnotation::normalizedColor(peer.text(u"color"_s, NoteAnnotation::defaultColor()));
+    return {peer.uuid(),
+            peer.text(u"note_uuid"_s),
+            peer.text(u"quote"_s),
+            peer.text(u"prefix"_s),
+            peer.text(u"suffix"_s),
+            color,
+            peer.text(u"comment"_s),
+            peer.truncated(u"created_at"_s, now),
+            peer.truncated(u"updated_at"_s, now),
+            peer.truncatedOrNull(u"deleted_at"_s)};
+}
+
+// ---- Writing ----
+
+// Inserts values, or updates the row with their uuid; returns the row's id.
+qint64 _upsert(SqliteConnection &db, const QString &table, const QVariantMap &values)
+{
+    const SqlRows found =
+        db.query(table, {u"id"_s}, u"uuid = ?"_s, {values.value(u"uuid"_s)}, QString(), 1);
+    if (found.isEmpty())
+        return db.insert(table, values);
+    const qint64 id = found.first().value(u"id"_s).toLongLong();
+    db.update(table, values, u"id = ?"_s, {id});
+    return id;
+}
+
+void _writeNote(SqliteConnection &db, const NoteWrite &write)
+{
+    const qint64 id = _upsert(db, notesTable, write.values);
+    db.remove(u"note_tags"_s, u"note_id = ?"_s, {id});
+    for (const QString &tag : write.tags) {
+        QVariantMap row;
+        row.insert(u"note_id"_s, id);
+        row.insert(u"name"_s, tag);
+        db.insert(u"note_tags"_s, row, OnConflict::Ignore);
+    }
+}
+
+QCoro::Task<> _upsertValues(NotesDb &db, QString table, QVariantMap values)
+{
+    auto job = [table, values](SqliteConnection &connection) { _upsert(connection, table, values); };
+    co_await db.run(std::move(job));
+}
+
+void _markSynced(SqliteConnection &db, const QString &table, const QHash<QString, QString> &hlcByUuid)
+{
+    const QString sql = u"UPDATE %1 SET sync_hlc = ? WHERE uuid = ?"_s.arg(table);
+    for (auto it = hlcByUuid.cbegin(); it != hlcByUuid.cend(); ++it)
+        db.rawUpdate(sql, {it.value(), it.key()});
+}
+
+QCoro::Task<> _mark(NotesDb &db, QString table, QHash<QString, QString> hlcByUuid)
+{
+    auto job = [table, hlcByUuid](SqliteConnection &connection) {
+        _markSynced(connection, table, hlcByUuid);
+    };
+    co_await db.run(std::move(job));
+}
+
+// ---- Conflict copy ----
+
+QString _conflictTitle(const QString &title, qint64 nowMs)
+{
+    const QString label = conflictLabel(nowMs);
+    const QString suffix = trPair(u"（冲突副本 "_s + label + u"）"_s, u" (Conflict "_s + label + u")"_s);
+    return Note::titleOf(title + suffix);
+}
+
+QVariantMap _conflictCopy(const QVariantMap &row, const NotesDb::Stamp &stamp)
+{
+    QVariantMap copy = row;
+    copy.insert(u"uuid"_s, newUuidV4());
+    copy.insert(u"title"_s, _conflictTitle(RowValues::text(row, u"title"_s), stamp.nowMs));
+    copy.insert(u"created_at"_s, stamp.nowMs);
+    copy.insert(u"updated_at"_s, stamp.nowMs);
+    copy.insert(u"hlc"_s, stamp.hlc);
+    copy.insert(u"rev"_s, 1);
+    copy.insert(u"pinned"_s, 0);
+    copy.insert(u"deleted_at"_s, QVariant());
+    copy.insert(u"sync_hlc"_s, QVariant());
+    return copy;
+}
+
+// ---- Media ----
+
+// Names of the files directly in folder; nothing when it does not exist.
+QSet<QString> _fileNamesIn(const QString &folder)
+{
+    namespace fs = std::filesystem;
+    const QByteArray encoded = QFile::encodeName(folder);
+    const fs::path path(encoded.constData());
+    std::error_code error;
+    QSet<QString> names;
+    if (!fs::exists(path, error) && !error)
+        return names;
+    fs::directory_iterator entry(path, error);
+    for (; !error && entry != fs::directory_iterator(); entry.increment(error)) {
+        std::error_code typeError;
+        if (entry->is_regular_file(typeError))
+            names.insert(QFile::decodeName(QByteArray(entry->path().filename().c_str())));
+    }
+    if (error) {
+        const QString cause = QString::fromLocal8Bit(error.message());
+        throw AppError(trPair(u"无法读取文件夹 %1：%2"_s.arg(folder, cause),
+                              u"Cannot list the folder %1: %2"_s.arg(folder, cause)));
+    }
+    return names;
+}
+
+QSet<QString> _localMediaNames(const QString &audioFolder)
+{
+    QSet<QString> names = _fileNamesIn(audioFolder);
+    const Result<QString> images = ImageStore::ensure();
+    if (!images)
+        throw AppError(images.error().message);
+    names.unite(_fileNamesIn(*images));
+    return names;
+}
+
+// ---- Meta ----
+
+std::optional<QString> _metaValue(SqliteConnection &db, const QString &key)
+{
+    const SqlRows rows = db.query(u"meta"_s, {u"value"_s}, u"key = ?"_s, {key}, QString(), 1);
+    if (rows.isEmpty())
+        return std::nullopt;
+    return RowValues::text(rows.first(), u"value"_s);
+}
+
+void _setMetaValue(SqliteConnection &db, const QString &key, const QString &value)
+{
+    db.execute(u"INSERT OR REPLACE INTO meta(key, value) VALUES (?, ?)"_s, {key, value});
+}
+
+// Deletes the group secret's row, only while it still holds value when
+// value is given.
+void _dropSecretRow(SqliteConnection &db, const std::optional<QString> &value)
+{
+    if (value)
+        db.remove(u"meta"_s, u"key = ? AND value = ?"_s, {meshSecretKey, *value});
+    else
+        db.remove(u"meta"_s, u"key = ?"_s, {meshSecretKey});
+}
+
+std::optional<QString> _secretOrNone(const QString &secret)
+{
+    if (secret.isEmpty())
+        return std::nullopt;
+    return secret;
+}
+
+// The group secret, moving a value left in the table into the store first:
+// the row goes only once the store holds its value.
+QCoro::Task<std::optional<QString>> _groupSecret(NotesDb &db, std::optional<QString> legacy)
+{
+    const QString item = SyncSecrets::groupSecretItem();
+    if (legacy && !legacy->isEmpty())
+        co_await SyncSecrets::write(item, *legacy);
+    if (legacy) {
+        auto drop = [legacy](SqliteConnection &connection) { _dropSecretRow(connection, legacy); };
+        co_await db.run(std::move(drop));
+        if (!legacy->isEmpty())
+            co_return legacy;
+    }
+    const QString stored = co_await SyncSecrets::read(item);
+    co_return _secretOrNone(stored);
+}
+
+} // namespace
+
+QCoro::Task<std::optional<QVariantMap>> rowByUuid(NotesDb &db, QString uuid)
+{
+    auto job = [uuid](SqliteConnection &connection) {
+        const QVariantList args{uuid};
+        return _first(_selectNoteRows(connection, u"uuid = ?"_s, args));
+    };
+    co_return co_await db.run(std::move(job));
+}
+
+QCoro::Task<std::optional<QVariantMap>> projectRowByUuid(NotesDb &db, QString uuid)
+{
+    co_return co_await _rowOf(db, projectsTable, uuid);
+}
+
+QCoro::Task<std::optional<QVariantMap>> memorySceneRowByUuid(NotesDb &db, QString uuid)
+{
+    co_return co_await _rowOf(db, scenesTable, uuid);
+}
+
+QCoro::Task<std::optional<QVariantMap>> memoryItemRowByUuid(NotesDb &db, QString uuid)
+{
+    co_return co_await _rowOf(db, itemsTable, uuid);
+}
+
+QCoro::Task<std::optional<QVariantMap>> annotationRowByUuid(NotesDb &db, QString uuid)
+{
+    co_return co_await _rowOf(db, annotationsTable, uuid);
+}
+
+QCoro::Task<QList<QVariantMap>> allRowsRaw(NotesDb &db)
+{
+    auto job = [](SqliteConnection &connection) {
+        return _selectNoteRows(connection, QString(), QVariantList());
+    };
+    co_return co_await db.run(std::move(job));
+}
+
+QCoro::Task<QList<QVariantMap>> allProjectRowsRaw(NotesDb &db)
+{
+    co_return co_await _allOf(db, projectsTable);
+}
+
+QCoro::Task<QList<QVariantMap>> allMemorySceneRowsRaw(NotesDb &db)
+{
+    co_return co_await _allOf(db, scenesTable);
+}
+
+QCoro::Task<QList<QVariantMap>> allMemoryItemRowsRaw(NotesDb &db)
+{
+    co_return co_await _allOf(db, itemsTable);
+}
+
+QCoro::Task<QList<QVariantMap>> allAnnotationRowsRaw(NotesDb &db)
+{
+    co_return co_await _allOf(db, annotationsTable);
+}
+
+QCoro::Task<> upsertRemote(NotesDb &db, QVariantMap row, bool markSynced)
+{
+    const NoteWrite write = _noteWrite(row, markSynced);
+    auto job = [write](SqliteConnection &connection) { _writeNote(connection, write); };
+    co_await db.run(std::move(job));
+}
+
+QCoro::Task<> upsertRemoteProject(NotesDb &db, QVariantMap row)
+{
+    const QVariantMap values = _projectValues(row);
+    co_await _upsertValues(db, projectsTable, values);
+}
+
+QCoro::Task<> upsertRemoteMemoryScene(NotesDb &db, QVariantMap row)
+{
+    const QVariantMap values = _sceneValues(row);
+    co_await _upsertValues(db, scenesTable, values);
+}
+
+QCoro::Task<> upsertRemoteMemoryItem(NotesDb &db, QVariantMap row)
+{
+    const QVariantMap values = _itemValues(row);
+    co_await _upsertValues(db, itemsTable, values);
+}
+
+QCoro::Task<> upsertRemoteAnnotation(NotesDb &db, QVariantMap row)
+{
+    const QVariantList values = _annotationValues(row);
+    auto job = [values](SqliteConnection &connection) {
+        connection.execute(u"INSERT OR REPLACE INTO annotations(uuid, note_uuid, quote, prefix, "
+                           u"suffix, color, comment, created_at, updated_at, deleted_at) "
+                           u"VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
+                           values);
+    };
+    co_await db.run(std::move(job));
+}
+
+QCoro::Task<> cloneAsConflict(NotesDb &db, QVariantMap row)
+{
+    // A row that would be refused is refused before anything is stamped.
+    _noteWrite(row, false);
+    const NotesDb::Stamp mark = db.stamp();
+    const QVariantMap copy = _conflictCopy(row, mark);
+    co_await upsertRemote(db, copy, false);
+}
+
+QCoro::Task<> markSynced(NotesDb &db, QHash<QString, QString> hlcByUuid)
+{
+    co_await _mark(db, notesTable, hlcByUuid);
+}
+
+QCoro::Task<> markProjectsSynced(NotesDb &db, QHash<QString, QString> hlcByUuid)
+{
+    co_await _mark(db, projectsTable, hlcByUuid);
+}
+
+QCoro::Task<> markMemoryScenesSynced(NotesDb &db, QHash<QString, QString> hlcByUuid)
+{
+    co_await _mark(db, scenesTable, hlcByUuid);
+}
+
+QCoro::Task<> markMemoryItemsSynced(NotesDb &db, QHash<QString, QString> hlcByUuid)
+{
+    co_await _mark(db, itemsTable, hlcByUuid);
+}
+
+QCoro::Task<QSet<QString>> localMediaNames(NotesDb &db)
+{
+    co_return _localMediaNames(QDir(db.root()).filePath(u"audio"_s));
+}
+
+QCoro::Task<std::optional<QString>> metaGet(NotesDb &db, QString key)
+{
+    auto read = [key](SqliteConnection &connection) { return _metaValue(connection, key); };
+    const std::optional<QString> stored = co_await db.run(std::move(read));
+    if (key != meshSecretKey)
+        co_return stored;
+    co_return co_await _groupSecret(db, stored);
+}
+
+QCoro::Task<> metaSet(NotesDb &db, QString key, QString value)
+{
+    if (key != meshSecretKey) {
+        auto job = [key, value](SqliteConnection &connection) { _setMetaValue(connection, key, value); };
+        co_await db.run(std::move(job));
+        co_return;
+    }
+    const QString item = SyncSecrets::groupSecretItem();
+    co_await SyncSecrets::write(item, value);
+    // A row left from before would otherwise move over the new value at the
+    // next read.
+    auto drop = [](SqliteConnection &connection) { _dropSecretRow(connection, std::nullopt); };
+    co_await db.run(std::move(drop));
+}
+
+QString conflictLabel(qint64 ms)
+{
+    return QDateTime::fromMSecsSinceEpoch(ms).toString(u"MM-dd HH:mm"_s);
+}
+
+} // namespace SyncRows
