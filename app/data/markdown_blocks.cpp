@@ -3,105 +3,31 @@
 #include "app/common/ecma_regex.h"
 #include "app/common/trim_text.h"
 #include "app/data/inline_markdown.h"
+#include "app/data/markdown_line_rules.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <vector>
 
 // One pass over the lines, each line tested against the block rules in a
-// fixed order. Lines are kept as offsets into the source; a pattern runs on
-// a line's text in place (no copy), and only after a cheap test of the
-// characters it must start with, so plain prose costs a few character
-// comparisons per line. No rule looks back, and
-// every rule that takes several lines moves the cursor past them, so the
-// whole parse is linear in the text.
+// fixed order. Lines are kept as offsets into the source and every line
+// pattern is a hand-written scanner over a view of the line (see
+// markdown_line_rules.h), tried only after a cheap test of the character it
+// must start with, so plain prose costs a few character comparisons per
+// line and nothing is copied until a block's text is made. No rule looks
+// back, and every rule that takes several lines moves the cursor past them,
+// so the whole parse is linear in the text.
 
 namespace {
 
-// Patterns, each tested against a line's trimmed text T from its start.
-const EcmaRegex &_ruleRe()
+// isTrimSpace with the common case of a printable ASCII character decided
+// in place: every line's ends are tested with it.
+inline bool _isTrimSpace(QChar c)
 {
-    static const EcmaRegex re(QStringLiteral(R"(^(-{3,}|\*{3,}|_{3,})$)"));
-    return re;
-}
-
-const EcmaRegex &_headingRe()
-{
-    static const EcmaRegex re(QStringLiteral(R"(^(#{1,6})\s+(.*)$)"));
-    return re;
-}
-
-const EcmaRegex &_imageLineRe()
-{
-    static const EcmaRegex re(QStringLiteral(R"(^!\[[^\]]*\]\(([^)]+)\)(?:\s*\{([^}]*)\})?$)"));
-    return re;
-}
-
-const EcmaRegex &_quoteMarkerRe()
-{
-    static const EcmaRegex re(QStringLiteral(R"(^>\s?)"));
-    return re;
-}
-
-const EcmaRegex &_separatorCellRe()
-{
-    static const EcmaRegex re(QStringLiteral(R"(^:?-+:?$)"));
-    return re;
-}
-
-const EcmaRegex &_todoRe()
-{
-    static const EcmaRegex re(QStringLiteral(R"(^[-*+]\s+\[([ xX])\]\s?(.*)$)"));
-    return re;
-}
-
-const EcmaRegex &_bulletRe()
-{
-    static const EcmaRegex re(QStringLiteral(R"(^[-*+]\s+(.*)$)"));
-    return re;
-}
-
-const EcmaRegex &_orderedRe()
-{
-    static const EcmaRegex re(QStringLiteral(R"(^(\d+)[.)]\s+(.*)$)"));
-    return re;
-}
-
-const EcmaRegex &_headingStopRe()
-{
-    static const EcmaRegex re(QStringLiteral(R"(^#{1,6}\s)"));
-    return re;
-}
-
-const EcmaRegex &_bulletStopRe()
-{
-    static const EcmaRegex re(QStringLiteral(R"(^[-*+]\s)"));
-    return re;
-}
-
-const EcmaRegex &_orderedStopRe()
-{
-    static const EcmaRegex re(QStringLiteral(R"(^\d+[.)]\s)"));
-    return re;
-}
-
-const EcmaRegex &_wordSplitRe()
-{
-    static const EcmaRegex re(QStringLiteral(R"(\s+)"));
-    return re;
-}
-
-const EcmaRegex &_attributeSplitRe()
-{
-    static const EcmaRegex re(QStringLiteral(R"([\s,]+)"));
-    return re;
-}
-
-const EcmaRegex &_videoRe()
-{
-    static const EcmaRegex re(QStringLiteral(R"(\bvideo=([A-Za-z0-9._-]+))"));
-    return re;
+    const char16_t u = c.unicode();
+    return (u <= 0x20 || u >= 0x85) && isTrimSpace(c);
 }
 
 // A source line as offsets: [start, stop) is the line without its "\n";
@@ -121,15 +47,17 @@ std::vector<_Line> _splitLines(QStringView source)
     std::vector<_Line> lines;
     lines.reserve(source.size() / 32 + 1);
     qsizetype start = 0;
+    const QChar *chars = source.data();
     while (true) {
-        qsizetype stop = source.indexOf(u'\n', start);
-        if (stop < 0)
-            stop = source.size();
+        // Lines are short: a plain loop beats a library search per line.
+        qsizetype stop = start;
+        while (stop < source.size() && chars[stop] != u'\n')
+            ++stop;
         qsizetype first = start;
-        while (first < stop && isTrimSpace(source[first]))
+        while (first < stop && _isTrimSpace(source[first]))
             ++first;
         qsizetype last = stop;
-        while (last > first && isTrimSpace(source[last - 1]))
+        while (last > first && _isTrimSpace(source[last - 1]))
             --last;
         lines.push_back(_Line{start, stop, first, last});
         if (stop == source.size())
@@ -137,31 +65,6 @@ std::vector<_Line> _splitLines(QStringView source)
         start = stop + 1;
     }
     return lines;
-}
-
-bool _startsWith(QStringView source, const _Line &line, QStringView prefix)
-{
-    return source.sliced(line.first, line.trimmedSize()).startsWith(prefix);
-}
-
-// The line's first non-blank character, or NUL for a blank line.
-QChar _lead(QStringView source, const _Line &line)
-{
-    return line.isBlank() ? QChar() : source[line.first];
-}
-
-// The trimmed line as a pattern subject, without copying it. It borrows the
-// source's characters, so it and its matches must not outlive the parse, and
-// captured text is taken out with capturedView(…).toString().
-QString _subject(QStringView source, const _Line &line)
-{
-    return QString::fromRawData(source.data() + line.first, line.trimmedSize());
-}
-
-// White space as the patterns' \s sees it: the trim set without U+0085.
-bool _isPatternSpace(QChar c)
-{
-    return c != QChar(0x0085) && isTrimSpace(c);
 }
 
 bool _isDigit(QChar c)
@@ -172,17 +75,6 @@ bool _isDigit(QChar c)
 bool _isListLead(QChar c)
 {
     return c == u'-' || c == u'*' || c == u'+';
-}
-
-// Three equal rule characters open every rule; anything else cannot be one.
-bool _isRule(QStringView source, const _Line &line)
-{
-    if (line.trimmedSize() < 3)
-        return false;
-    const QChar c = source[line.first];
-    if ((c != u'-' && c != u'*' && c != u'_') || source[line.first + 1] != c || source[line.first + 2] != c)
-        return false;
-    return _ruleRe().contains(_subject(source, line));
 }
 
 // The decimal value of digits, or nothing when it does not fit 64 bits.
@@ -207,7 +99,7 @@ QStringList _fitCells(QStringList cells, qsizetype columns)
     return cells;
 }
 
-MdAlign _alignOf(const QString &cell)
+MdAlign _alignOf(QStringView cell)
 {
     const bool opens = cell.startsWith(u':');
     const bool closes = cell.endsWith(u':');
@@ -221,12 +113,23 @@ MdAlign _alignOf(const QString &cell)
 QStringView _trimView(QStringView text)
 {
     qsizetype start = 0;
-    while (start < text.size() && isTrimSpace(text[start]))
+    while (start < text.size() && _isTrimSpace(text[start]))
         ++start;
     qsizetype end = text.size();
-    while (end > start && isTrimSpace(text[end - 1]))
+    while (end > start && _isTrimSpace(text[end - 1]))
         --end;
     return text.sliced(start, end - start);
+}
+
+// A table line trimmed, without one outer bar at each end.
+QStringView _rowInner(QStringView row)
+{
+    QStringView inner = _trimView(row);
+    if (inner.startsWith(u'|'))
+        inner = inner.sliced(1);
+    if (inner.endsWith(u'|'))
+        inner.chop(1);
+    return inner;
 }
 
 // The cells of a table line: one outer bar dropped at each end, split on
@@ -235,12 +138,10 @@ QStringView _trimView(QStringView text)
 // NUL is what the escaped bars stand in for while splitting.
 QStringList _splitTableRow(QStringView row)
 {
-    QStringView inner = _trimView(row);
-    if (inner.startsWith(u'|'))
-        inner = inner.sliced(1);
-    if (inner.endsWith(u'|'))
-        inner.chop(1);
+    const QStringView inner = _rowInner(row);
+    const bool hasNul = inner.contains(QChar(0));
     QStringList cells;
+    cells.reserve(inner.count(u'|') + 1);
     QString escaped; // the cell so far, once it has held an escaped bar
     qsizetype from = 0;
     const auto finishCell = [&](qsizetype to) {
@@ -252,7 +153,7 @@ QStringList _splitTableRow(QStringView row)
             cell = _trimView(escaped).toString();
             escaped.clear();
         }
-        if (cell.contains(QChar(0)))
+        if (hasNul)
             cell.replace(QChar(0), u'|');
         cells.append(std::move(cell));
     };
@@ -271,35 +172,130 @@ QStringList _splitTableRow(QStringView row)
     return cells;
 }
 
-// The separator cells of line, or nothing when it does not separate a table.
-std::optional<QStringList> _separatorCells(QStringView source, const _Line &line)
+// Calls visit with each trimmed separator cell of a line that holds nothing
+// but dashes, colons, bars and white space; such a line has no escaped bars,
+// so its cells are simply the pieces between bars.
+template<typename Visit>
+void _forEachSeparatorCell(QStringView trimmed, Visit visit)
 {
-    const QStringView trimmed = source.sliced(line.first, line.trimmedSize());
+    const QStringView inner = _rowInner(trimmed);
+    qsizetype from = 0;
+    for (qsizetype bar = inner.indexOf(u'|'); bar >= 0; bar = inner.indexOf(u'|', from)) {
+        visit(_trimView(inner.sliced(from, bar - from)));
+        from = bar + 1;
+    }
+    visit(_trimView(inner.sliced(from)));
+}
+
+// The number of columns that the trimmed line sets up as a table's
+// separator line, or 0 when it is none.
+qsizetype _separatorColumns(QStringView trimmed)
+{
     // Cells of dashes and colons leave room for nothing but bars and blanks.
     bool dash = false;
     for (const QChar c : trimmed) {
         if (c == u'-')
             dash = true;
         else if (c != u'|' && c != u':' && !isTrimSpace(c))
-            return std::nullopt;
+            return 0;
     }
     if (!dash)
-        return std::nullopt;
-    QStringList cells = _splitTableRow(trimmed);
-    for (const QString &cell : cells) {
-        if (!_separatorCellRe().contains(cell))
-            return std::nullopt;
-    }
-    return cells;
+        return 0;
+    qsizetype columns = 0;
+    bool separates = true;
+    _forEachSeparatorCell(trimmed, [&](QStringView cell) {
+        separates = separates && isSeparatorCell(cell);
+        ++columns;
+    });
+    return separates ? columns : 0;
 }
 
-// The separator cells under line i when line i starts a table.
-std::optional<QStringList> _tableStart(QStringView source, const std::vector<_Line> &lines, size_t i)
+// text.toLower() == word, for a lower-case ASCII word. ASCII text is
+// compared in place; anything else goes through toLower() itself.
+bool _lowersTo(QStringView text, QStringView word)
 {
-    const _Line &line = lines[i];
-    if (i + 1 >= lines.size() || !source.sliced(line.first, line.trimmedSize()).contains(u'|'))
+    if (text.size() != word.size())
+        return false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c >= 0x80)
+            return text.toString().toLower() == word;
+        if ((c >= u'A' && c <= u'Z' ? c + 32 : c) != word[i].unicode())
+            return false;
+    }
+    return true;
+}
+
+// A width value (it ends with "%") read as a number, the way
+// QString::toDouble reads it once every "%" is removed. Plain decimals such
+// as "50" or "62.5" are read in place: both readings round correctly, so
+// they agree on those.
+std::optional<double> _widthNumber(QStringView value)
+{
+    const qsizetype digits = value.size() - 1; // the one "%" at the end
+    qsizetype point = -1;
+    bool plain = digits > 0 && digits <= 32;
+    for (qsizetype i = 0; plain && i < digits; ++i) {
+        const QChar c = value[i];
+        if (c == u'.' && point < 0 && i > 0 && i + 1 < digits)
+            point = i;
+        else if (!_isDigit(c))
+            plain = false;
+    }
+    if (plain) {
+        char ascii[32];
+        for (qsizetype i = 0; i < digits; ++i)
+            ascii[i] = static_cast<char>(value[i].unicode());
+        double number = 0;
+        std::from_chars(ascii, ascii + digits, number);
+        return number;
+    }
+    bool ok = false;
+    const double number = value.toString().toLower().remove(u'%').toDouble(&ok);
+    if (!ok)
         return std::nullopt;
-    return _separatorCells(source, lines[i + 1]);
+    return number;
+}
+
+// What the image attributes give: the alignment and the width fraction.
+std::pair<MdAlign, std::optional<double>> _imageStyle(QStringView text)
+{
+    MdAlign align = MdAlign::center;
+    std::optional<double> width;
+    forEachAttributePart(text, [&](QStringView part) {
+        const qsizetype equals = part.indexOf(u'=');
+        if (equals < 1)
+            return;
+        const QStringView key = _trimView(part.first(equals));
+        const QStringView value = _trimView(part.sliced(equals + 1));
+        if (_lowersTo(key, u"width")) {
+            if (!value.endsWith(u'%'))
+                return;
+            if (const std::optional<double> number = _widthNumber(value))
+                width = std::isnan(*number) ? 1.0 : std::clamp(*number / 100.0, 0.2, 1.0);
+        } else if (_lowersTo(key, u"align")) {
+            align = _lowersTo(value, u"left") ? MdAlign::left : _lowersTo(value, u"right") ? MdAlign::right : MdAlign::center;
+        }
+    });
+    return {align, width};
+}
+
+// name.toLower() ends with suffix, a lower-case ASCII text.
+bool _endsWithLowered(const QString &name, QStringView suffix)
+{
+    for (const QChar c : name) {
+        if (c.unicode() >= 0x80)
+            return name.toLower().endsWith(suffix);
+    }
+    return name.size() >= suffix.size() && _lowersTo(QStringView(name).last(suffix.size()), suffix);
+}
+
+std::optional<QString> _imageVideo(QStringView text)
+{
+    const std::optional<QStringView> video = findVideoAttribute(text);
+    if (!video)
+        return std::nullopt;
+    return video->toString();
 }
 
 class _Parser {
@@ -312,9 +308,11 @@ public:
 
     QList<MdBlock> run()
     {
-        // Prose averages a few lines per block; growing past this is cheap
-        // because blocks are moved by memcpy.
-        m_blocks.reserve(static_cast<qsizetype>(m_lines.size() / 4) + 1);
+        // Every block takes at least one non-blank line, and in notes most
+        // take exactly one (paragraphs are rarely wrapped by hand), so this
+        // is seldom outgrown; capacity left over is never touched.
+        const auto nonBlank = std::count_if(m_lines.begin(), m_lines.end(), [](const _Line &l) { return !l.isBlank(); });
+        m_blocks.reserve(static_cast<qsizetype>(nonBlank * 3 / 4) + 1);
         size_t i = 0;
         while (i < m_lines.size())
             i = step(i);
@@ -322,205 +320,199 @@ public:
     }
 
 private:
+    QStringView trimmed(size_t i) const { return m_source.sliced(m_lines[i].first, m_lines[i].trimmedSize()); }
+
+    // The separator columns under line i when line i starts a table, else 0.
+    qsizetype tableColumns(size_t i) const
+    {
+        if (i + 1 >= m_lines.size() || !trimmed(i).contains(u'|'))
+            return 0;
+        return _separatorColumns(trimmed(i + 1));
+    }
+
+    // A new block at the end of the list, built in place.
+    MdBlock &append(MdType type, qsizetype srcStart, qsizetype contentStart)
+    {
+        MdBlock &block = m_blocks.emplaceBack();
+        block.type = type;
+        block.srcStart = srcStart;
+        block.contentStart = contentStart;
+        return block;
+    }
+
     // Makes the block that starts at line i (or skips it) and returns the
     // line to go on at.
     size_t step(size_t i)
     {
         const _Line &line = m_lines[i];
-        const QChar lead = _lead(m_source, line);
-        if (lead == u'`' && _startsWith(m_source, line, u"```"))
+        const QStringView t = trimmed(i);
+        const QChar lead = t.isEmpty() ? QChar() : t[0];
+        if (lead == u'`' && t.startsWith(u"```"))
             return code(i);
-        if (line.isBlank())
+        if (t.isEmpty())
             return i + 1;
-        if (lead == u'$' && _startsWith(m_source, line, u"$$"))
+        if (lead == u'$' && t.startsWith(u"$$"))
             return math(i);
-        if (_isRule(m_source, line)) {
-            m_blocks.append(MdBlock{.type = MdType::hr, .srcStart = line.first, .contentStart = 0});
+        if (isRuleLine(t)) {
+            append(MdType::hr, line.first, 0);
             return i + 1;
         }
-        if (lead == u'#' && heading(line))
+        if (lead == u'#' && heading(line, t))
             return i + 1;
-        if (lead == u'!' && image(line))
+        if (lead == u'!' && image(line, t))
             return i + 1;
         if (lead == u'>')
             return quote(i);
-        if (const std::optional<QStringList> separators = _tableStart(m_source, m_lines, i))
-            return table(i, *separators);
-        if (_isListLead(lead) && listItem(line))
+        if (const qsizetype columns = tableColumns(i))
+            return table(i, columns);
+        if (_isListLead(lead) && listItem(line, t))
             return i + 1;
-        if (_isDigit(lead) && orderedItem(line))
+        if (_isDigit(lead) && orderedItem(line, t))
             return i + 1;
         return paragraph(i);
     }
 
-    qsizetype lineSize(size_t i) const { return m_lines[i].stop - m_lines[i].start; }
-
     size_t code(size_t i)
     {
         const _Line &fence = m_lines[i];
-        const QString info = trimText(m_source.sliced(fence.first + 3, fence.last - fence.first - 3).toString());
-        QString lang;
-        if (!info.isEmpty()) {
-            const QRegularExpressionMatch space = _wordSplitRe().match(info);
-            lang = (space.hasMatch() ? info.left(space.capturedStart()) : info).toLower();
-        }
+        const QStringView info = _trimView(trimmed(i).sliced(3));
+        const qsizetype space = indexOfPatternSpace(info);
+        const QString lang = (space < 0 ? info : info.first(space)).toString().toLower();
         size_t close = i + 1;
-        while (close < m_lines.size() && !_startsWith(m_source, m_lines[close], u"```"))
+        while (close < m_lines.size() && !trimmed(close).startsWith(u"```"))
             ++close;
+        MdBlock &block = append(MdType::code, fence.start, i + 1 < m_lines.size() ? m_lines[i + 1].start : fence.start);
         // The body is the raw lines between the fences: one slice of the source.
-        QString body;
         if (close > i + 1)
-            body = m_source.sliced(m_lines[i + 1].start, m_lines[close - 1].stop - m_lines[i + 1].start).toString();
-        const qsizetype contentStart = i + 1 < m_lines.size() ? m_lines[i + 1].start : fence.start;
-        m_blocks.append(MdBlock{.type = MdType::code,
-                                .text = body,
-                                .lang = lang,
-                                .srcStart = fence.start,
-                                .contentStart = contentStart});
+            block.text = m_source.sliced(m_lines[i + 1].start, m_lines[close - 1].stop - m_lines[i + 1].start).toString();
+        block.lang = lang;
         return close + 1;
     }
 
     size_t math(size_t i)
     {
         const _Line &open = m_lines[i];
-        const QStringView trimmed = m_source.sliced(open.first, open.trimmedSize());
-        MdBlock block{.type = MdType::math, .srcStart = open.first, .contentStart = open.first + 2};
-        if (trimmed.size() > 4 && trimmed.endsWith(u"$$")) {
-            block.text = trimText(trimmed.sliced(2, trimmed.size() - 4).toString());
-            m_blocks.append(block);
+        const QStringView t = trimmed(i);
+        MdBlock &block = append(MdType::math, open.first, open.first + 2);
+        if (t.size() > 4 && t.endsWith(u"$$")) {
+            block.text = _trimView(t.sliced(2, t.size() - 4)).toString();
             return i + 1;
         }
-        QStringList collected;
-        const QString opening = trimText(trimmed.sliced(2).toString());
+        QString text;
+        bool collected = false;
+        const auto collect = [&](QStringView piece) {
+            if (collected)
+                text += u'\n';
+            text += piece;
+            collected = true;
+        };
+        const QStringView opening = _trimView(t.sliced(2));
         if (!opening.isEmpty())
-            collected.append(opening);
+            collect(opening);
         size_t j = i + 1;
         for (; j < m_lines.size(); ++j) {
-            const _Line &line = m_lines[j];
-            const QStringView lineTrimmed = m_source.sliced(line.first, line.trimmedSize());
+            const QStringView lineTrimmed = trimmed(j);
             if (lineTrimmed.endsWith(u"$$")) {
-                const QString closing = trimText(lineTrimmed.chopped(2).toString());
+                const QStringView closing = _trimView(lineTrimmed.chopped(2));
                 if (!closing.isEmpty())
-                    collected.append(closing);
+                    collect(closing);
                 break;
             }
-            collected.append(m_source.sliced(line.start, lineSize(j)).toString());
+            collect(m_source.sliced(m_lines[j].start, m_lines[j].stop - m_lines[j].start));
         }
-        block.text = trimText(collected.join(u'\n'));
-        m_blocks.append(block);
+        block.text = trimText(text);
         return j + 1;
     }
 
-    bool heading(const _Line &line)
+    bool heading(const _Line &line, QStringView t)
     {
-        const QRegularExpressionMatch m = _headingRe().match(_subject(m_source, line));
-        if (!m.hasMatch())
+        const std::optional<MdHeadingLine> m = matchHeadingLine(t);
+        if (!m)
             return false;
-        const QString text = trimText(m.capturedView(2).toString());
-        const auto level = static_cast<int>(m.capturedLength(1));
-        m_blocks.append(MdBlock{.type = static_cast<MdType>(static_cast<int>(MdType::h1) + level - 1),
-                                .text = text,
-                                .srcStart = line.first,
-                                .contentStart = line.last - text.size()});
+        const QStringView text = _trimView(m->text);
+        MdBlock &block = append(static_cast<MdType>(static_cast<int>(MdType::h1) + m->level - 1), line.first,
+                                line.last - text.size());
+        block.text = text.toString();
         return true;
     }
 
-    bool image(const _Line &line)
+    bool image(const _Line &line, QStringView t)
     {
-        const QRegularExpressionMatch m = _imageLineRe().match(_subject(m_source, line));
-        if (!m.hasMatch())
+        const std::optional<MdImageLine> m = matchImageLine(t);
+        if (!m)
             return false;
-        const QString source = trimText(m.capturedView(1).toString());
-        const QString name = source.sliced(source.lastIndexOf(u'/') + 1);
-        std::optional<QString> attributes;
-        if (m.hasCaptured(2))
-            attributes = m.capturedView(2).toString();
-        const auto [align, width] = parseImageStyle(attributes);
-        std::optional<QString> video = parseImageVideo(attributes);
+        const QStringView source = _trimView(m->source);
+        const QString name = source.sliced(source.lastIndexOf(u'/') + 1).toString();
+        const auto [align, width] = m->attributes ? _imageStyle(*m->attributes)
+                                                  : std::pair<MdAlign, std::optional<double>>(MdAlign::center, {});
+        std::optional<QString> video = m->attributes ? _imageVideo(*m->attributes) : std::nullopt;
         if (!video) {
-            const QString lower = name.toLower();
-            if (lower.endsWith(u".mp4") || lower.endsWith(u".webm") || lower.endsWith(u".mov"))
+            if (_endsWithLowered(name, u".mp4") || _endsWithLowered(name, u".webm") || _endsWithLowered(name, u".mov"))
                 video = name;
         }
-        m_blocks.append(MdBlock{.type = MdType::image,
-                                .text = name,
-                                .widthFactor = width,
-                                .align = align,
-                                .video = video,
-                                .srcStart = line.first,
-                                .contentStart = 0});
+        MdBlock &block = append(MdType::image, line.first, 0);
+        block.text = name;
+        block.widthFactor = width;
+        block.align = align;
+        block.video = std::move(video);
         return true;
+    }
+
+    // A quote line's text: the line from its first non-blank character on,
+    // without the marker.
+    QStringView quoteContribution(size_t j) const
+    {
+        const QStringView rest = m_source.sliced(m_lines[j].first, m_lines[j].stop - m_lines[j].first);
+        return rest.sliced(quoteMarkerLength(rest));
     }
 
     size_t quote(size_t i)
     {
-        QString text;
-        qsizetype firstContribution = 0;
-        size_t j = i;
-        for (; j < m_lines.size() && _lead(m_source, m_lines[j]) == u'>'; ++j) {
-            const _Line &line = m_lines[j];
-            const QString rest = QString::fromRawData(m_source.data() + line.first, line.stop - line.first);
-            const QStringView contribution = QStringView(rest).sliced(_quoteMarkerRe().match(rest).capturedLength());
-            if (j == i)
-                firstContribution = contribution.size();
-            else
-                text += u'\n';
-            text += contribution;
-        }
+        size_t end = i + 1;
+        qsizetype size = quoteContribution(i).size();
+        for (; end < m_lines.size() && trimmed(end).startsWith(u'>'); ++end)
+            size += 1 + quoteContribution(end).size();
         const _Line &open = m_lines[i];
-        m_blocks.append(MdBlock{.type = MdType::quote,
-                                .text = text,
-                                .srcStart = open.start,
-                                .contentStart = open.stop - firstContribution});
-        return j;
+        const QStringView first = quoteContribution(i);
+        MdBlock &block = append(MdType::quote, open.start, open.stop - first.size());
+        block.text.reserve(size);
+        block.text += first;
+        for (size_t j = i + 1; j < end; ++j) {
+            block.text += u'\n';
+            block.text += quoteContribution(j);
+        }
+        return end;
     }
 
-    size_t table(size_t i, const QStringList &separators)
+    size_t table(size_t i, qsizetype columns)
     {
-        const qsizetype columns = separators.size();
+        const _Line &open = m_lines[i];
         QList<MdAlign> aligns;
         aligns.reserve(columns);
-        for (const QString &cell : separators)
-            aligns.append(_alignOf(cell));
-        QList<QStringList> rows{_fitCells(_splitTableRow(_subject(m_source, m_lines[i])), columns)};
-        size_t j = i + 2;
-        for (; j < m_lines.size(); ++j) {
-            const _Line &line = m_lines[j];
-            if (line.isBlank() || !m_source.sliced(line.first, line.trimmedSize()).contains(u'|'))
-                break;
-            rows.append(_fitCells(_splitTableRow(_subject(m_source, line)), columns));
-        }
-        m_blocks.append(MdBlock{.type = MdType::table,
-                                .rows = std::move(rows),
-                                .aligns = std::move(aligns),
-                                .srcStart = m_lines[i].first,
-                                .contentStart = m_lines[i].first});
-        return j;
+        _forEachSeparatorCell(trimmed(i + 1), [&](QStringView cell) { aligns.append(_alignOf(cell)); });
+        size_t end = i + 2;
+        while (end < m_lines.size() && !m_lines[end].isBlank() && trimmed(end).contains(u'|'))
+            ++end;
+        QList<QStringList> rows;
+        rows.reserve(static_cast<qsizetype>(end - i - 1));
+        rows.append(_fitCells(_splitTableRow(trimmed(i)), columns));
+        for (size_t j = i + 2; j < end; ++j)
+            rows.append(_fitCells(_splitTableRow(trimmed(j)), columns));
+        MdBlock &block = append(MdType::table, open.first, open.first);
+        block.rows = std::move(rows);
+        block.aligns = std::move(aligns);
+        return end;
     }
 
     // A to-do or bullet item; false when the line is neither.
-    bool listItem(const _Line &line)
+    bool listItem(const _Line &line, QStringView t)
     {
-        // Both need white space after the marker, and a to-do item's box
-        // follows that white space at once.
-        qsizetype afterSpace = line.first + 1;
-        while (afterSpace < line.last && _isPatternSpace(m_source[afterSpace]))
-            ++afterSpace;
-        if (afterSpace == line.first + 1)
-            return false;
-        const QString subject = _subject(m_source, line);
-        if (afterSpace < line.last && m_source[afterSpace] == u'[') {
-            if (const QRegularExpressionMatch m = _todoRe().match(subject); m.hasMatch()) {
-                const QStringView box = m.capturedView(1);
-                appendItem(MdBlock{.type = MdType::todo,
-                                   .text = m.capturedView(2).toString(),
-                                   .checked = box == u"x" || box == u"X"},
-                           line);
-                return true;
-            }
+        if (const std::optional<MdTodoLine> m = matchTodoLine(t)) {
+            appendItem(MdType::todo, m->text, line).checked = m->box == u'x' || m->box == u'X';
+            return true;
         }
-        if (const QRegularExpressionMatch m = _bulletRe().match(subject); m.hasMatch()) {
-            appendItem(MdBlock{.type = MdType::bullet, .text = m.capturedView(1).toString()}, line);
+        if (const std::optional<QStringView> text = matchBulletLine(t)) {
+            appendItem(MdType::bullet, *text, line);
             return true;
         }
         return false;
@@ -528,60 +520,87 @@ private:
 
     // An ordered item; false when the line is none or its number does not
     // fit 64 bits (that line then reads as paragraph text, unchanged).
-    bool orderedItem(const _Line &line)
+    bool orderedItem(const _Line &line, QStringView t)
     {
-        const QRegularExpressionMatch m = _orderedRe().match(_subject(m_source, line));
-        if (!m.hasMatch())
+        const std::optional<MdOrderedLine> m = matchOrderedLine(t);
+        if (!m)
             return false;
-        const std::optional<qint64> number = _decimal(m.capturedView(1));
+        const std::optional<qint64> number = _decimal(m->digits);
         if (!number)
             return false;
-        appendItem(MdBlock{.type = MdType::ordered, .text = m.capturedView(2).toString(), .number = *number}, line);
+        appendItem(MdType::ordered, m->text, line).number = *number;
         return true;
     }
 
-    void appendItem(MdBlock block, const _Line &line)
+    MdBlock &appendItem(MdType type, QStringView text, const _Line &line)
     {
-        block.srcStart = line.first;
-        block.contentStart = line.last - block.text.size();
-        m_blocks.append(std::move(block));
+        MdBlock &block = append(type, line.first, line.last - text.size());
+        block.text = text.toString();
+        return block;
     }
 
     bool stopsParagraph(size_t j) const
     {
-        const _Line &line = m_lines[j];
-        if (line.isBlank())
+        const QStringView t = trimmed(j);
+        if (t.isEmpty())
             return true;
-        const QChar lead = m_source[line.first];
-        if (lead == u'`' && _startsWith(m_source, line, u"```"))
+        switch (t[0].unicode()) {
+        case u'`':
+            if (t.startsWith(u"```"))
+                return true;
+            break;
+        case u'>':
             return true;
-        if (lead == u'>')
-            return true;
-        if (lead == u'$' && _startsWith(m_source, line, u"$$"))
-            return true;
-        if (lead == u'#' && _headingStopRe().contains(_subject(m_source, line)))
-            return true;
-        if (_isListLead(lead) && _bulletStopRe().contains(_subject(m_source, line)))
-            return true;
-        if (_isDigit(lead) && _orderedStopRe().contains(_subject(m_source, line)))
-            return true;
-        return _isRule(m_source, line) || _tableStart(m_source, m_lines, j).has_value();
+        case u'$':
+            if (t.startsWith(u"$$"))
+                return true;
+            break;
+        case u'#':
+            if (startsHeadingMarker(t))
+                return true;
+            break;
+        case u'-':
+        case u'*':
+        case u'+':
+            if (startsBulletMarker(t) || isRuleLine(t))
+                return true;
+            break;
+        case u'_':
+            if (isRuleLine(t))
+                return true;
+            break;
+        default:
+            if (_isDigit(t[0]) && startsOrderedMarker(t))
+                return true;
+        }
+        return tableColumns(j) > 0;
     }
 
     size_t paragraph(size_t i)
     {
-        QString text = m_source.sliced(m_lines[i].start, m_lines[i].last - m_lines[i].start).toString();
-        size_t j = i + 1;
-        for (; j < m_lines.size() && !stopsParagraph(j); ++j) {
-            const _Line &line = m_lines[j];
-            text += u'\n';
-            text += m_source.sliced(line.start, line.last - line.start);
+        size_t end = i + 1;
+        while (end < m_lines.size() && !stopsParagraph(end))
+            ++end;
+        const _Line &open = m_lines[i];
+        MdBlock &block = append(MdType::paragraph, open.first, open.first);
+        // Lines without trailing white space join to the source text itself.
+        qsizetype size = 0;
+        bool contiguous = true;
+        for (size_t j = i; j < end; ++j) {
+            size += m_lines[j].last - m_lines[j].start + 1;
+            contiguous = contiguous && (j + 1 == end || m_lines[j].last == m_lines[j].stop);
         }
-        m_blocks.append(MdBlock{.type = MdType::paragraph,
-                                .text = std::move(text),
-                                .srcStart = m_lines[i].first,
-                                .contentStart = m_lines[i].first});
-        return j;
+        if (contiguous) {
+            block.text = m_source.sliced(open.start, m_lines[end - 1].last - open.start).toString();
+            return end;
+        }
+        block.text.reserve(size - 1);
+        for (size_t j = i; j < end; ++j) {
+            if (j > i)
+                block.text += u'\n';
+            block.text += m_source.sliced(m_lines[j].start, m_lines[j].last - m_lines[j].start);
+        }
+        return end;
     }
 
     QStringView m_source;
@@ -650,46 +669,16 @@ QStringList splitTableRow(const QString &row)
 
 std::pair<MdAlign, std::optional<double>> parseImageStyle(const std::optional<QString> &attributes)
 {
-    MdAlign align = MdAlign::center;
-    std::optional<double> width;
     if (!attributes)
-        return {align, width};
-    const QString &text = *attributes;
-    qsizetype from = 0;
-    // Walks the parts between separator runs, as a split would give them.
-    while (from <= text.size()) {
-        const QRegularExpressionMatch separator = _attributeSplitRe().match(text, from);
-        const qsizetype to = separator.hasMatch() ? separator.capturedStart() : text.size();
-        const QString part = text.sliced(from, to - from);
-        from = separator.hasMatch() ? separator.capturedEnd() : text.size() + 1;
-        const qsizetype equals = part.indexOf(u'=');
-        if (equals < 1)
-            continue;
-        const QString key = trimText(part.left(equals)).toLower();
-        const QString value = trimText(part.sliced(equals + 1)).toLower();
-        if (key == u"width") {
-            if (!value.endsWith(u'%'))
-                continue;
-            bool ok = false;
-            const double number = QString(value).remove(u'%').toDouble(&ok);
-            if (!ok)
-                continue;
-            width = std::isnan(number) ? 1.0 : std::clamp(number / 100.0, 0.2, 1.0);
-        } else if (key == u"align") {
-            align = value == u"left" ? MdAlign::left : value == u"right" ? MdAlign::right : MdAlign::center;
-        }
-    }
-    return {align, width};
+        return {MdAlign::center, std::nullopt};
+    return _imageStyle(*attributes);
 }
 
 std::optional<QString> parseImageVideo(const std::optional<QString> &attributes)
 {
-    if (!attributes || !attributes->contains(QStringLiteral("video=")))
+    if (!attributes)
         return std::nullopt;
-    const QRegularExpressionMatch m = _videoRe().match(*attributes);
-    if (!m.hasMatch())
-        return std::nullopt;
-    return m.captured(1);
+    return _imageVideo(*attributes);
 }
 
 QString applyImageStyle(const QString &markdown, const QString &source, MdAlign align, double widthFactor)

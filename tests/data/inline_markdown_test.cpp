@@ -1,6 +1,9 @@
 #include "app/data/inline_markdown.h"
 
+#include "app/common/ecma_regex.h"
+#include "app/common/trim_text.h"
 #include "tests/data/data_printers.h"
+#include "tests/data/random_markdown.h"
 
 #include <gtest/gtest.h>
 
@@ -82,6 +85,90 @@ TEST(InlineMarkdownTest, CutsTextIntoFlatRuns)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(parseInline(c.text), c.runs);
+    }
+}
+
+// The dialect as its regular expression says it, run by the regex engine:
+// the reference the hand-written scanner must agree with on every input.
+// Run texts are cut from the input by the match offsets, so the engine's
+// handling of lone surrogates cannot change them.
+QList<InlineRun> referenceParseInline(const QString &text)
+{
+    static const EcmaRegex re(QStringLiteral(
+        R"((?<![\\$])\$([^$\n]+?)\$(?!\$)|\*\*([^*]+)\*\*|\*([^*\n]+)\*|`([^`\n]+)`|\[([^\]]+)\]\(([^)]+)\)|~~([^~\n]+)~~)"));
+    const auto group = [&](const QRegularExpressionMatch &m, int n) {
+        return text.sliced(m.capturedStart(n), m.capturedLength(n));
+    };
+    const auto plainRun = [&](qsizetype from, qsizetype to) {
+        return plain(text.sliced(from, to - from).replace(u"\\$"_s, u"$"_s), from);
+    };
+    QList<InlineRun> runs;
+    qsizetype cursor = 0;
+    for (const QRegularExpressionMatch &m : re.globalMatch(text)) {
+        const qsizetype at = m.capturedStart(0);
+        if (cursor < at)
+            runs.append(plainRun(cursor, at));
+        if (m.hasCaptured(1)) {
+            const QString formula = group(m, 1);
+            qsizetype leading = 0;
+            while (leading < formula.size() && isTrimSpace(formula[leading]))
+                ++leading;
+            runs.append(math(trimText(formula), at + 1 + leading));
+        } else if (m.hasCaptured(2)) {
+            runs.append(bold(group(m, 2), at + 2));
+        } else if (m.hasCaptured(3)) {
+            runs.append(italic(group(m, 3), at + 1));
+        } else if (m.hasCaptured(4)) {
+            runs.append(code(group(m, 4), at + 1));
+        } else if (m.hasCaptured(5)) {
+            runs.append(link(group(m, 5), group(m, 6), at + 1));
+        } else {
+            runs.append(strike(group(m, 7), at + 2));
+        }
+        cursor = m.capturedEnd(0);
+    }
+    if (cursor < text.size())
+        runs.append(plainRun(cursor, text.size()));
+    return runs;
+}
+
+TEST(InlineMarkdownTest, AgreesWithTheRegexOnRandomTexts)
+{
+    RandomMarkdown random(4);
+    const QList<QString> markers{u"*"_s, u"**"_s, u"`"_s,  u"$"_s, u"$$"_s, u"\\$"_s, u"~"_s,  u"~~"_s,
+                                u"["_s, u"]"_s,  u"("_s,  u")"_s, u"!"_s,  u"a"_s,   u" "_s,  u"\n"_s};
+    const QList<QString> everything = RandomMarkdown::allPieces();
+    for (int i = 0; i < 40000; ++i) {
+        const QString text = random.text(i % 2 ? markers : everything, 24);
+        ASSERT_EQ(parseInline(text), referenceParseInline(text)) << "text: " << text.toStdString();
+    }
+}
+
+TEST(InlineMarkdownTest, AgreesWithTheRegexOnEdgeCases)
+{
+    const QList<QString> texts{
+        u"$"_s, u"$$"_s, u"$a"_s, u"a$"_s, u"$a$"_s, u"\\$a$"_s, u"$$a$"_s, u"$a$$"_s, u"$a$b$"_s,
+        u"$a$ $b$"_s, u"$ $"_s, u"$\t$"_s, u"x$a\\$b$"_s, u"$a\n$b$"_s, u"$\n$a$"_s, u"$a\r$"_s,
+        u"**"_s, u"****"_s, u"***a***"_s, u"**a*"_s, u"*a**"_s, u"**a\n\nb**"_s, u"* a *"_s, u"*\n*"_s,
+        u"`"_s, u"``"_s, u"```a```"_s, u"`a``b`"_s, u"[]()"_s, u"[a]()"_s, u"[](b)"_s, u"[a] (b)"_s,
+        u"[a\nb](c\nd)"_s, u"[[a]](b))"_s, u"[a](b"_s, u"[a][b](c)"_s, u"~~"_s, u"~~~~"_s, u"~~~a~~~"_s,
+        u"~a~"_s, u"~~a~"_s, u"~~a~b~~"_s, u"a\\"_s, u"\\\\$a$"_s, u"\\$\\$"_s,
+        QString(QChar(0)) + u"$"_s + QString(QChar(0)) + u"$"_s,
+        u"*"_s + QString(QChar(0xD800)) + u"*"_s, u"**😀**"_s,
+        u"*a* ~~b~~ `c` [d](e) $f$ **g**"_s.repeated(50),
+    };
+    for (const QString &text : texts)
+        EXPECT_EQ(parseInline(text), referenceParseInline(text)) << "text: " << text.toStdString();
+}
+
+// Openers that never close (or whose closer lies past a line break) on
+// every line: each closing character is searched for once, not once per
+// opener, so this is quick.
+TEST(InlineMarkdownTest, UnclosedMarkupStaysPlain)
+{
+    for (const QString &unit : {u"[a"_s, u"[a]("_s, u"$a\n"_s, u"`a\n"_s, u"*a\n"_s, u"~~a\n"_s}) {
+        const QString text = unit.repeated(20000);
+        EXPECT_EQ(parseInline(text), QList<InlineRun>{plain(text, 0)});
     }
 }
 

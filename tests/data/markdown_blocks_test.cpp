@@ -4,7 +4,10 @@
 #include "tests/data/markdown_printers.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <cmath>
 #include <limits>
+#include <random>
 
 using namespace Qt::StringLiterals;
 
@@ -203,6 +206,31 @@ TEST(ImageStyle, AbsentAttributesGiveDefaults)
 TEST(ImageStyle, NotANumberWidthIsFullWidth)
 {
     EXPECT_EQ(parseImageStyle(u"width=nan%"_s).second, 1.0);
+}
+
+// Plain decimal widths are read without QString::toDouble; the result must
+// be the one it gives, to the last bit.
+TEST(ImageStyle, WidthsReadAsToDoubleReadsThem)
+{
+    QStringList values{u"50"_s,    u"050"_s,   u"62.5"_s,  u"33.333333333333333333"_s, u"99.99999999999999999"_s,
+                       u"20.000000000000001"_s,  u"1e2"_s,   u"5E1"_s,   u"+50"_s,  u"-50"_s,  u"50."_s,  u".5"_s,
+                       u"5.5.5"_s, u"0x32"_s,  u"inf"_s,   u"INF"_s,   u"５０"_s, u"50%%"_s, u"%50"_s};
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> digit(0, 9);
+    for (int i = 0; i < 2000; ++i) {
+        QString value = QString::number(20 + i % 80) + u'.';
+        for (int n = i % 25; n >= 0; --n)
+            value += QChar(u'0' + digit(random));
+        values.append(value);
+    }
+    for (const QString &value : values) {
+        bool ok = false;
+        const double number = QString(value).toLower().remove(u'%').toDouble(&ok);
+        std::optional<double> expected;
+        if (ok)
+            expected = std::isnan(number) ? 1.0 : std::clamp(number / 100.0, 0.2, 1.0);
+        EXPECT_EQ(parseImageStyle(u"width="_s + value + u'%').second, expected) << value.toStdString();
+    }
 }
 
 struct ApplyCase {
