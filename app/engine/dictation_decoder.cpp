@@ -97,7 +97,10 @@ QCoro::Task<AsrResult> transcribePrepared(TranscribeFunction transcribe, QByteAr
     QStringList texts;
     qint64 totalMs = 0;
     for (const DecodingSegment &segment : segments) {
-        const QVariantMap reply = co_await transcribe(pieceBytes(buffer, segment), kSampleRate, language);
+        // No temporaries inside the co_await expression (g++ 12 may destroy
+        // them twice).
+        QCoro::Task<QVariantMap> call = transcribe(pieceBytes(buffer, segment), kSampleRate, language);
+        const QVariantMap reply = co_await std::move(call);
         if (!replySucceeded(reply))
             throw AppError(reply.value(QString::fromUtf8("error")).toString());
         totalMs += wholeNumber(reply.value(QString::fromUtf8("ms")));

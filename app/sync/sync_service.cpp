@@ -1,5 +1,6 @@
 #include "app/sync/sync_service.h"
 
+#include "app/common/tr.h"
 #include "app/data/notes_db.h"
 
 SyncService &SyncService::instance()
@@ -32,6 +33,14 @@ QCoro::Task<void> SyncService::shutdown()
     }
     m_up = false;
     co_return;
+}
+
+QCoro::Task<QuickSyncResult> SyncService::quickSync()
+{
+    QuickSyncResult result;
+    result.noPeers = true;
+    result.message = trPair(QString::fromUtf8("还没有绑定设备"), QString::fromUtf8("No trusted devices paired yet"));
+    co_return result;
 }
 
 void SyncService::scheduleAutoSync(int delayMs)

@@ -1,11 +1,23 @@
 #pragma once
 
 #include "app/common/value_notifier.h"
+#include "app/sync/quick_sync_result.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
+#include <QString>
 #include <QTimer>
+#include <functional>
 #include <optional>
+
+// Another device asking to pair: its peer id, name, remote address and the
+// four-digit code both screens show.
+struct PairRequest {
+    QString device;
+    QString name;
+    QString host;
+    QString code;
+};
 
 // The one synchronisation service of the process. Reaching it creates its
 // notifiers and starts nothing. Peer-to-peer exchange arrives later; until
@@ -24,6 +36,9 @@ public:
     // Cancels the pending automatic sync, removes its write hook and marks
     // the service down.
     QCoro::Task<void> shutdown();
+    // One quick sync with every reachable trusted device. Until devices can
+    // pair there is never one, so the verdict is always "no trusted device".
+    QCoro::Task<QuickSyncResult> quickSync();
 
     // Restarts the one automatic-sync timer (2500 ms when no delay is given).
     // Does nothing while the service is down.
@@ -34,6 +49,12 @@ public:
     ValueNotifier<qint64> revision;
     // Time of the last completed exchange with any device, if any.
     ValueNotifier<std::optional<qint64>> lastSyncAt;
+
+    // Asked with the requesting origin when the browser extension wants the
+    // clip token; true hands it out. Empty when no screen can ask the user.
+    std::function<QCoro::Task<bool>(QString origin)> onClipAuthRequest;
+    // Asked when another device wants to pair; true allows it.
+    std::function<QCoro::Task<bool>(PairRequest request)> onPairRequest;
 
 private:
     SyncService();

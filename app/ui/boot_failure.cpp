@@ -2,6 +2,7 @@
 
 #include "app/ui/build_theme.h"
 #include "app/ui/pal.h"
+#include "app/ui/ui_text.h"
 #include "app/common/tr.h"
 
 #include <QLabel>
@@ -19,13 +20,7 @@ QLabel *makeLabel(const QString &text, int pixelSize, int weight, const QColor &
     label->setText(QStringLiteral("<div style=\"line-height:%1%\">%2</div>")
                        .arg(lineHeightPercent)
                        .arg(text.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>"))));
-    QFont font = label->font();
-    font.setPixelSize(pixelSize);
-    font.setWeight(static_cast<QFont::Weight>(weight));
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
+    styleText(label, colour, pixelSize, static_cast<QFont::Weight>(weight));
     if (selectable)
         label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     return label;

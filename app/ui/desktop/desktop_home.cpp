@@ -1,13 +1,325 @@
 #include "app/ui/desktop/desktop_home.h"
 
+#include "app/common/clock.h"
+#include "app/sync/sync_service.h"
+#include "app/ui/desktop/clip_approval_dialog.h"
+#include "app/ui/desktop/editor_pane.h"
+#include "app/ui/desktop/editor_pane_actions.h"
+#include "app/ui/desktop/editor_pane_editor.h"
+#include "app/ui/desktop/home_toast.h"
+#include "app/ui/desktop/note_list_pane.h"
+#include "app/ui/desktop/sidebar.h"
+#include "app/ui/desktop/sidebar_agent_hint.h"
+#include "app/ui/desktop/sidebar_articles_drop.h"
+#include "app/ui/desktop/sidebar_sync.h"
+#include "app/ui/model_banner.h"
 #include "app/ui/pal.h"
 
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QPainter>
+#include <QShortcut>
+#include <QVBoxLayout>
 
-DesktopHome::DesktopHome(QWidget *parent)
+namespace {
+
+constexpr qint64 kSyncTimeRefreshMs = 30000;
+
+// The answer of a screen that is gone.
+QCoro::Task<bool> refuse()
+{
+    co_return false;
+}
+
+// The 1 px rule between panes.
+class PaneRule : public QWidget, public Rebuildable {
+public:
+    PaneRule()
+    {
+        setObjectName(QStringLiteral("PaneRule"));
+        setFixedWidth(1);
+    }
+    void rebuild() override { update(); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), Pal::rule());
+    }
+};
+
+// Stands in a pane's place until its own view is wired in.
+class PanePlaceholder : public QWidget, public Rebuildable {
+public:
+    PanePlaceholder(const QString &name, int width, bool card)
+        : m_card(card)
+    {
+        setObjectName(name);
+        if (width > 0)
+            setFixedWidth(width);
+        setSizePolicy(width > 0 ? QSizePolicy::Fixed : QSizePolicy::Expanding, QSizePolicy::Expanding);
+    }
+    void rebuild() override { update(); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), m_card ? Pal::card() : Pal::page());
+    }
+
+private:
+    bool m_card;
+};
+
+} // namespace
+
+DesktopHome::DesktopHome(QWidget *parent, NotesDb *db)
     : QWidget(parent)
+    , m_state(std::make_unique<DesktopHomeState>(db))
+    , m_syncTimeTimer(Clock::instance().createTimer())
 {
     setObjectName(QStringLiteral("DesktopHome"));
+    setFocusPolicy(Qt::StrongFocus);
+
+    buildLayout();
+    installShortcuts();
+    m_toast = new HomeToast(this);
+
+    connect(m_state.get(), &DesktopHomeState::changed, this, &DesktopHome::applyState);
+    connect(m_state.get(), &DesktopHomeState::toastRequested, this,
+            [this](const QString &message, bool sticky) { m_toast->showMessage(message, sticky); });
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState appState) {
+        // Back in the foreground after being hidden or suspended; losing
+        // focus alone is no pause.
+        if (appState == Qt::ApplicationHidden || appState == Qt::ApplicationSuspended) {
+            m_wasPaused = true;
+        } else if (appState == Qt::ApplicationActive && m_wasPaused) {
+            m_wasPaused = false;
+            m_state->syncLocalAndReload();
+        }
+    });
+    wireSyncService();
+    startSyncTimeRefresh();
+    applyState();
+    rebuild();
+    start();
+}
+
+DesktopHome::~DesktopHome()
+{
+    disconnect(m_state.get(), nullptr, this, nullptr);
+    m_syncTimeTimer->cancel();
+    unwireSyncService();
+    // The panes read the state to the end (the editor saves what is
+    // pending), so they go before it does.
+    delete m_editorPane;
+    delete m_listPane;
+    delete m_sidebar;
+    delete m_scenePane;
+    m_state->markGone();
+}
+
+void DesktopHome::buildLayout()
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    m_banner = new ModelBanner([this] { m_state->refreshModelStatus(); }, true);
+    column->addWidget(m_banner);
+
+    auto *row = new QHBoxLayout();
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    column->addLayout(row, 1);
+
+    auto *sidebar = new Sidebar(*m_state);
+    auto *list = new NoteListPane(*m_state);
+    auto *editor = new EditorPane(*m_state);
+    m_sidebar = sidebar;
+    m_sidebarLine = new PaneRule();
+    m_listPane = list;
+    m_listLine = new PaneRule();
+    m_editorPane = editor;
+    // The memory scene's page arrives with the personal-memory screens.
+    m_scenePane = new PanePlaceholder(QStringLiteral("MemorySceneSlot"), 0, false);
+
+    row->addWidget(m_sidebar);
+    row->addWidget(m_sidebarLine);
+    row->addWidget(m_scenePane, 1);
+    row->addWidget(m_listPane);
+    row->addWidget(m_listLine);
+    row->addWidget(m_editorPane, 1);
+
+    connect(sidebar, &Sidebar::kindChosen, this,
+            [this](std::optional<NoteKind> kind) { m_state->filterByKind(kind); });
+    connect(sidebar, &Sidebar::sidebarToggleRequested, this, [this] { m_state->toggleSidebar(); });
+    connect(sidebar, &Sidebar::syncRequested, this, [this] { syncNow(); });
+    connect(sidebar, &Sidebar::settingsRequested, this,
+            [this](DesktopSettingsTab tab, AgentPanelTab agentTab) { openSettings(tab, agentTab); });
+    connect(sidebar, &Sidebar::noteDroppedOnArticles, this, [this, editor](const Note &note) {
+        std::shared_ptr<EditorPaneActions> actions = editor->actions();
+        SidebarArticlesDrop::dropNoteToStandalone(*m_state, note, [actions](Note n, std::optional<QString> uuid) {
+            return actions->assignNoteProject(std::move(n), std::move(uuid));
+        });
+    });
+    connect(list, &NoteListPane::upgradeRequested, this,
+            [editor](Note note) { editor->upgradeToDoc(std::move(note)); });
+}
+
+void DesktopHome::installShortcuts()
+{
+    const auto add = [this](const QKeySequence &keys, auto action) {
+        auto *shortcut = new QShortcut(keys, this);
+        shortcut->setAutoRepeat(true);
+        connect(shortcut, &QShortcut::activated, this, [this, action] {
+            if (!modalOpen())
+                action();
+        });
+        return shortcut;
+    };
+    add(QKeySequence(Qt::CTRL | Qt::Key_N), [this] { newNote(false); });
+    add(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N), [this] { newNote(true); });
+    add(QKeySequence(Qt::CTRL | Qt::Key_F), [this] {
+        m_state->exitFullscreen();
+        focusSearch();
+    });
+    add(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F), [this] { m_state->toggleFullscreen(); });
+    add(QKeySequence(Qt::CTRL | Qt::Key_Backslash), [this] { m_state->toggleSidebar(); });
+    add(QKeySequence(Qt::CTRL | Qt::Key_R), [this] { m_state->syncLocalAndReload(); });
+    add(QKeySequence(Qt::CTRL | Qt::Key_Comma), [this] { openSettings(DesktopSettingsTab::General, AgentPanelTab::Rules); });
+    // Esc exists only in fullscreen, so elsewhere it reaches the focused view.
+    m_escape = add(QKeySequence(Qt::Key_Escape), [this] { m_state->exitFullscreen(); });
+    m_escape->setEnabled(false);
+}
+
+void DesktopHome::wireSyncService()
+{
+    SyncService &sync = SyncService::instance();
+    QPointer<DesktopHome> self(this);
+    m_syncConnections.append(connect(&sync.revision, &ValueNotifierBase::changed, this, [this] {
+        if (isVisible())
+            m_state->syncLocalAndReload();
+    }));
+    m_syncConnections.append(connect(&sync.lastSyncAt, &ValueNotifierBase::changed, this, [this] {
+        m_state->setLastSyncAt(SyncService::instance().lastSyncAt.value());
+    }));
+    sync.onClipAuthRequest = [self](QString origin) {
+        return self ? self->handleClipAuth(origin) : refuse();
+    };
+    sync.onPairRequest = [self](PairRequest request) {
+        return self ? self->handlePairRequest(request) : refuse();
+    };
+}
+
+void DesktopHome::unwireSyncService()
+{
+    for (const auto &connection : std::as_const(m_syncConnections))
+        disconnect(connection);
+    m_syncConnections.clear();
+    SyncService &sync = SyncService::instance();
+    sync.onClipAuthRequest = nullptr;
+    sync.onPairRequest = nullptr;
+}
+
+void DesktopHome::startSyncTimeRefresh()
+{
+    m_syncTimeTimer->start(kSyncTimeRefreshMs, [this] {
+        // Recomputes "3 分钟前"/"3m ago" while there is a time to show.
+        if (m_state->lastSyncAt())
+            m_state->setLastSyncAt(m_state->lastSyncAt());
+        m_syncTimeTimer->restart();
+    });
+}
+
+void DesktopHome::start()
+{
+    m_state->syncLocalAndReload(false);
+    m_state->refreshModelStatus();
+    SidebarAgentHint::refresh(*m_state);
+}
+
+void DesktopHome::applyState()
+{
+    const DesktopHomeState &state = *m_state;
+    const bool fullscreen = state.fullscreen();
+    const bool showSidebar = !fullscreen && !state.sidebarHidden();
+    const bool scene = state.activeMemoryScene().has_value();
+
+    m_sidebar->setVisible(showSidebar);
+    m_sidebarLine->setVisible(showSidebar);
+    m_scenePane->setVisible(scene);
+    m_listPane->setVisible(!scene && !fullscreen);
+    m_listLine->setVisible(!scene && !fullscreen);
+    m_editorPane->setVisible(!scene);
+    m_escape->setEnabled(fullscreen);
+    m_banner->setModelStatus(state.modelStatus());
+}
+
+bool DesktopHome::modalOpen() const
+{
+    const QWidget *top = window();
+    const auto dialogs = top->findChildren<ClipApprovalDialog *>();
+    return std::any_of(dialogs.begin(), dialogs.end(), [](const ClipApprovalDialog *d) { return !d->isHidden(); });
+}
+
+void DesktopHome::newNote(bool forceDoc)
+{
+    NewNoteActions &actions = static_cast<NoteListPane *>(m_listPane)->newNoteActions();
+    if (forceDoc || m_state->activeProjectUuid())
+        actions.newDoc();
+    else
+        actions.newMemo();
+}
+
+void DesktopHome::focusSearch()
+{
+    static_cast<NoteListPane *>(m_listPane)->focusSearch();
+}
+
+QCoro::Task<> DesktopHome::syncNow()
+{
+    QPointer<DesktopHome> self(this);
+    SidebarSync::Hooks hooks;
+    hooks.showSnack = [self](const QString &text, int durationMs) {
+        if (self)
+            self->m_toast->showMessageFor(text, durationMs);
+    };
+    hooks.hideSnack = [self] {
+        if (self)
+            self->m_toast->dismiss();
+    };
+    try {
+        co_await SidebarSync::syncNow(*m_state, std::move(hooks));
+    } catch (...) {
+        // The "Syncing…" note runs out by itself.
+    }
+}
+
+QCoro::Task<> DesktopHome::openSettings(DesktopSettingsTab tab, AgentPanelTab agentTab)
+{
+    Q_UNUSED(tab);
+    Q_UNUSED(agentTab);
+    // The settings dialog joins here; once it has closed the agent hint is
+    // evaluated again.
+    co_await SidebarAgentHint::refresh(*m_state);
+}
+
+QCoro::Task<bool> DesktopHome::handleClipAuth(QString origin)
+{
+    QPointer<DesktopHome> self(this);
+    if (!m_state->isAlive())
+        co_return false;
+    const bool allowed = co_await askClipApproval(this, origin);
+    co_return self && allowed;
+}
+
+QCoro::Task<bool> DesktopHome::handlePairRequest(PairRequest)
+{
+    co_return false;
 }
 
 void DesktopHome::rebuild()
@@ -19,4 +331,13 @@ void DesktopHome::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.fillRect(rect(), Pal::page());
+}
+
+void DesktopHome::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_focusedOnce) {
+        m_focusedOnce = true;
+        setFocus(Qt::OtherFocusReason);
+    }
 }

@@ -1,18 +1,96 @@
 #pragma once
 
+#include "app/ui/desktop/desktop_home_state.h"
+#include "app/ui/desktop/desktop_settings_tab.h"
 #include "app/ui/rebuildable.h"
 
+#include <QPointer>
 #include <QWidget>
+#include <memory>
+#include <qcoro/qcorotask.h>
 
-// The home screen of the single window. For now an empty frame on the page
-// colour; the sidebar, the note list and the editors fill it in.
+class HomeToast;
+class ModelBanner;
+class OneShotTimer;
+class QBoxLayout;
+class QShortcut;
+struct PairRequest;
+
+// The home screen of the single window: the model banner on top; below it
+// the sidebar, the note list and the editor pane side by side, divided by
+// 1 px rules (a memory scene's page takes the place of the list and the
+// editor while a scene is chosen; fullscreen shows the editor alone).
+//
+// It owns the home state and wires it to the world: the sync service's
+// notifiers and approval callbacks, the application's return to the
+// foreground, a 30 s refresh of the relative sync time, the keyboard
+// shortcuts and the toast. At creation it reconciles and loads the lists,
+// reads the model status and evaluates the agent hint, without waiting.
 class DesktopHome : public QWidget, public Rebuildable {
     Q_OBJECT
 public:
-    explicit DesktopHome(QWidget *parent = nullptr);
+    // db defaults to NotesDb::instance().
+    explicit DesktopHome(QWidget *parent = nullptr, NotesDb *db = nullptr);
+    ~DesktopHome() override;
+
+    DesktopHomeState &state() { return *m_state; }
+    HomeToast &toast() { return *m_toast; }
+
+    // The web clipper's request for the clip token: false once the screen is
+    // gone, else the user's answer in the approval dialog.
+    QCoro::Task<bool> handleClipAuth(QString origin);
+    // Another device asks to pair. The confirmation dialog comes with the
+    // pairing screens; until then every request is declined.
+    QCoro::Task<bool> handlePairRequest(PairRequest request);
+
+    // The panes as placed now (tests, and the panes' own wiring).
+    QWidget *sidebarPane() const { return m_sidebar; }
+    QWidget *noteListPane() const { return m_listPane; }
+    QWidget *editorPane() const { return m_editorPane; }
+    QWidget *memoryScenePane() const { return m_scenePane; }
+    ModelBanner *modelBanner() const { return m_banner; }
 
     void rebuild() override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void buildLayout();
+    void installShortcuts();
+    void wireSyncService();
+    void unwireSyncService();
+    void startSyncTimeRefresh();
+    void start();
+
+    // Shows and hides the panes for the current state.
+    void applyState();
+    // A modal question is on screen: shortcuts stay quiet.
+    bool modalOpen() const;
+
+    // Shortcut actions.
+    // A memo, or a document when forced or a Space is selected.
+    void newNote(bool forceDoc);
+    void focusSearch();
+    // The sync row's manual sync.
+    QCoro::Task<> syncNow();
+    QCoro::Task<> openSettings(DesktopSettingsTab tab, AgentPanelTab agentTab);
+
+    std::unique_ptr<DesktopHomeState> m_state;
+    bool m_wasPaused = false;
+    bool m_focusedOnce = false;
+
+    ModelBanner *m_banner = nullptr;
+    QWidget *m_sidebar = nullptr;
+    QWidget *m_sidebarLine = nullptr;
+    QWidget *m_listPane = nullptr;
+    QWidget *m_listLine = nullptr;
+    QWidget *m_editorPane = nullptr;
+    QWidget *m_scenePane = nullptr;
+    HomeToast *m_toast = nullptr;
+    QShortcut *m_escape = nullptr;
+
+    std::unique_ptr<OneShotTimer> m_syncTimeTimer;
+    QList<QMetaObject::Connection> m_syncConnections;
 };

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+#include <qcoro/qcorotask.h>
+
+class QWidget;
+
+// What a confirmation dialog says.
+struct ConfirmDialogSpec {
+    QString title;
+    QString body;             // "\n" breaks the line
+    QString actionText;       // the one button that answers yes
+    QString cancelText{};     // empty: L10n::cancel()
+    bool danger = false;      // the action text in the danger colour
+    bool filledAction = false; // the action as a filled accent button
+};
+
+// A modal question over parent. Only the action button (object name
+// "confirmAction") answers true; the cancel button ("confirmCancel"), Esc and
+// closing the window answer false. The dialog is gone when the task ends.
+QCoro::Task<bool> showConfirmDialog(QWidget *parent, ConfirmDialogSpec spec);

@@ -1,0 +1,165 @@
+#include "app/ui/desktop/editor_pane_actions.h"
+
+#include "app/common/app_error.h"
+#include "app/common/tr.h"
+#include "app/common/trim_text.h"
+#include "app/data/local_doc_linker.h"
+#include "app/data/notes_db.h"
+#include "app/ui/desktop/desktop_home_state.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+InvalidArgumentError _missingSpace()
+{
+    return InvalidArgumentError(trPair(u"空间不存在"_s, u"Space does not exist"_s));
+}
+
+QString _mainDocSetMessage(const QString &name)
+{
+    return trPair(u"已设为「"_s + name + u"」主文档"_s, u"Set as main doc for \""_s + name + u"\""_s);
+}
+
+} // namespace
+
+EditorPaneActions::EditorPaneActions(DesktopHomeState &state)
+    : m_state(&state)
+    , m_db(&state.db())
+{
+}
+
+bool EditorPaneActions::isShown() const
+{
+    return m_state && m_state->isAlive();
+}
+
+QCoro::Task<> EditorPaneActions::saveMemo(qint64 noteId, NoteDoc doc)
+{
+    auto self = shared_from_this();
+    co_await m_db->updateContent(noteId, doc.join(true), doc);
+    reload();
+}
+
+QCoro::Task<> EditorPaneActions::saveMarkdown(Note note, QString markdown, NoteKind kind)
+{
+    auto self = shared_from_this();
+    co_await m_db->saveMarkdown(note.id, markdown, kind);
+    // A linked file follows its note; a failure to write it is not the
+    // note's failure.
+    co_await LocalDocLinker::writeBackLinkedDoc(*m_db, note, markdown);
+    reload();
+}
+
+Autosave::Job EditorPaneActions::memoSaveJob(qint64 noteId, const NoteDoc &doc)
+{
+    return [self = shared_from_this(), noteId, doc] { return self->saveMemo(noteId, doc); };
+}
+
+Autosave::Job EditorPaneActions::markdownSaveJob(const Note &note, const QString &markdown,
+                                                 NoteKind kind)
+{
+    return [self = shared_from_this(), note, markdown, kind] {
+        return self->saveMarkdown(note, markdown, kind);
+    };
+}
+
+QCoro::Task<> EditorPaneActions::upgradeToDoc(Note note)
+{
+    auto self = shared_from_this();
+    co_await m_db->upgradeToDoc(note);
+    if (!isShown())
+        co_return;
+    co_await m_state->reload(true);
+}
+
+QCoro::Task<> EditorPaneActions::assignNoteProject(Note note, std::optional<QString> uuid)
+{
+    auto self = shared_from_this();
+    if (!isShown())
+        co_return;
+    const QString target = trimText(uuid.value_or(QString()));
+    std::optional<Project> old;
+    for (const Project &project : m_state->projects()) {
+        if (!note.projectUuid.isEmpty() && project.uuid == note.projectUuid)
+            old = project;
+    }
+    try {
+        if (!target.isEmpty()) {
+            // The menu was built at the last reload; the Space may have gone
+            // since, and a note in a Space nobody can open would be lost.
+            const std::optional<Project> live = co_await m_db->projectByUuid(target);
+            if (!live)
+                throw _missingSpace();
+        }
+        if (old && old->uuid != target && old->mainDocUuid == note.uuid) {
+            ProjectUpdate clear;
+            clear.clearMainDoc = true;
+            co_await m_db->updateProject(old->uuid, clear);
+        }
+        co_await m_db->setNoteProject(note.id, target);
+    } catch (const AppError &error) {
+        toast(error.message());
+        co_return;
+    }
+    if (!isShown())
+        co_return;
+    co_await m_state->reload(true);
+}
+
+QCoro::Task<> EditorPaneActions::toggleMainDoc(Note note, Project project)
+{
+    auto self = shared_from_this();
+    const bool wasMain = project.mainDocUuid == note.uuid;
+    ProjectUpdate change;
+    if (wasMain)
+        change.clearMainDoc = true;
+    else
+        change.mainDocUuid = note.uuid;
+    try {
+        co_await m_db->updateProject(project.uuid, change);
+    } catch (const AppError &error) {
+        toast(error.message());
+        co_return;
+    }
+    if (!isShown())
+        co_return;
+    co_await m_state->reload(true);
+    toast(wasMain ? trPair(u"已取消空间主文档"_s, u"Unset as main doc"_s) : _mainDocSetMessage(project.name));
+}
+
+void EditorPaneActions::reload()
+{
+    if (isShown())
+        m_state->reload(true);
+}
+
+void EditorPaneActions::toast(const QString &message)
+{
+    if (isShown())
+        m_state->toast(message);
+}
+
+void EditorPaneActions::toggleFullscreen()
+{
+    if (isShown())
+        m_state->toggleFullscreen();
+}
+
+void EditorPaneActions::speakText(const QString &text, const QString &noteUuid)
+{
+    Q_UNUSED(noteUuid);
+    if (trimText(text).isEmpty()) {
+        toast(trPair(u"这条没有可朗读的文字"_s, u"No text to read aloud"_s));
+        return;
+    }
+    toast(trPair(u"朗读功能暂不可用"_s, u"Read aloud is not available yet"_s));
+}
+
+std::function<void(const QString &)> EditorPaneActions::failureReporter() const
+{
+    return [state = m_state](const QString &message) {
+        if (state && state->isAlive())
+            state->toast(message);
+    };
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "app/data/note.h"
+#include "app/data/project.h"
+#include "app/ui/desktop/autosave.h"
+
+#include <QPointer>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+class DesktopHomeState;
+class NotesDb;
+
+// What the editor pane and its editors do to the library on the user's
+// behalf: the saves of the three editors, converting a memo to a document,
+// moving a note between Spaces and marking a Space's main document. Each
+// action that changes data reloads the home lists (keeping the selection)
+// and reports through the home screen's toast.
+//
+// Held by shared pointer: a save may still run after the pane and its
+// editors are gone, so the jobs keep the actions alive, and every step after
+// a wait checks that the home screen is still shown before touching it.
+class EditorPaneActions : public std::enable_shared_from_this<EditorPaneActions> {
+public:
+    explicit EditorPaneActions(DesktopHomeState &state);
+
+    NotesDb &db() const { return *m_db; }
+    // The home screen is still shown.
+    bool isShown() const;
+    // The queue that serialises every save of a note, whichever editor asks.
+    const std::shared_ptr<SaveQueue> &saveQueue() const { return m_saveQueue; }
+
+    // The memo save: the document's text with list markers and the document
+    // itself; then a reload is started (not awaited).
+    QCoro::Task<> saveMemo(qint64 noteId, NoteDoc doc);
+    // The document or mind-map save: the Markdown text with that kind, the
+    // linked local file written back when it has one; then a reload.
+    QCoro::Task<> saveMarkdown(Note note, QString markdown, NoteKind kind);
+    // Save jobs for an editor's Autosave (they hold these actions alive).
+    Autosave::Job memoSaveJob(qint64 noteId, const NoteDoc &doc);
+    Autosave::Job markdownSaveJob(const Note &note, const QString &markdown, NoteKind kind);
+
+    // Stores the memo as a document written from its blocks (same id, uuid
+    // and Space), then reloads keeping the selection.
+    QCoro::Task<> upgradeToDoc(Note note);
+    // Moves the note into the Space uuid (none: out of any Space). A Space
+    // that lost the note as its main document has it cleared first; a Space
+    // that no longer exists is refused with a validation message. Failures
+    // are shown as toasts; then reloads keeping the selection.
+    QCoro::Task<> assignNoteProject(Note note, std::optional<QString> uuid);
+    // Makes the note the Space's main document, or clears it when it was;
+    // reloads and toasts what happened.
+    QCoro::Task<> toggleMainDoc(Note note, Project project);
+
+    // Starts a reload of the home lists keeping the selection.
+    void reload();
+    void toast(const QString &message);
+    void toggleFullscreen();
+    // Reads text aloud for the note. Speech synthesis is not part of the
+    // application yet: an empty text is refused as the read-aloud would
+    // refuse it, any other is reported as not available.
+    void speakText(const QString &text, const QString &noteUuid);
+    // A reporter that toasts while the home screen is shown and is safe to
+    // call at any later time (for saves that fail after their editor left).
+    std::function<void(const QString &)> failureReporter() const;
+
+private:
+    QPointer<DesktopHomeState> m_state;
+    NotesDb *m_db;
+    std::shared_ptr<SaveQueue> m_saveQueue = std::make_shared<SaveQueue>();
+};

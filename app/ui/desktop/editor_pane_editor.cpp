@@ -1,0 +1,50 @@
+#include "app/ui/desktop/editor_pane_editor.h"
+
+#include "app/common/tr.h"
+#include "app/ui/desktop/editor_pane_actions.h"
+#include "app/ui/desktop/editor_pane_header.h"
+#include "app/ui/desktop/editor_pane_icon_button.h"
+
+using namespace Qt::StringLiterals;
+
+PaneEditor::PaneEditor(const EditorInputs &inputs, std::shared_ptr<EditorPaneActions> actions,
+                       QWidget *parent)
+    : QWidget(parent)
+    , m_inputs(inputs)
+    , m_actions(std::move(actions))
+{
+    m_header = new EditorHeader(this);
+    m_header->setNote(inputs.note);
+    m_fullscreenButton = new EditorIconButton(EditorIconButton::Glyph::Expand, this);
+    connect(m_fullscreenButton, &QAbstractButton::clicked, this, [this] { m_actions->toggleFullscreen(); });
+    m_speakButton = new EditorIconButton(EditorIconButton::Glyph::Speaker, this);
+    connect(m_speakButton, &QAbstractButton::clicked, this,
+            [this] { m_actions->speakText(speechText(), m_inputs.note.uuid); });
+}
+
+void PaneEditor::setInputs(const EditorInputs &inputs)
+{
+    m_inputs = inputs;
+    m_header->setNote(inputs.note);
+    inputsChanged();
+    rebuild();
+}
+
+void PaneEditor::showStatus()
+{
+    m_header->setStatusText(statusText());
+}
+
+void PaneEditor::rebuild()
+{
+    if (m_inputs.fullscreen) {
+        m_fullscreenButton->setLook(EditorIconButton::Glyph::Collapse,
+                                    trPair(u"退出全屏（Esc）"_s, u"Exit Fullscreen (Esc)"_s), true);
+    } else {
+        m_fullscreenButton->setLook(EditorIconButton::Glyph::Expand,
+                                    trPair(u"全屏（Ctrl+Shift+F）"_s, u"Fullscreen (Ctrl+Shift+F)"_s));
+    }
+    m_speakButton->setLook(EditorIconButton::Glyph::Speaker, trPair(u"朗读"_s, u"Read Aloud"_s));
+    m_header->rebuild();
+    showStatus();
+}

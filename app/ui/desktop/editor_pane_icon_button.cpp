@@ -1,0 +1,134 @@
+#include "app/ui/desktop/editor_pane_icon_button.h"
+
+#include "app/ui/pal.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QtMath>
+
+namespace {
+
+constexpr int _icon = 16;
+constexpr int _margin = 6;
+constexpr double _radius = 6;
+constexpr double _stroke = 1.5;
+
+QPolygonF _star()
+{
+    QPolygonF points;
+    const QPointF centre(8, 8.6);
+    for (int i = 0; i < 10; ++i) {
+        const double radius = i % 2 == 0 ? 7.0 : 3.0;
+        const double angle = -M_PI / 2 + i * M_PI / 5;
+        points << centre + QPointF(radius * std::cos(angle), radius * std::sin(angle));
+    }
+    return points;
+}
+
+// Draws glyph in a 16 x 16 box at the painter's origin.
+void _drawGlyph(QPainter &painter, EditorIconButton::Glyph glyph, const QColor &colour)
+{
+    using Glyph = EditorIconButton::Glyph;
+    QPen pen(colour, _stroke, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    switch (glyph) {
+    case Glyph::Expand:
+        painter.drawPolyline(QPolygonF({{2, 6}, {2, 2}, {6, 2}}));
+        painter.drawPolyline(QPolygonF({{10, 2}, {14, 2}, {14, 6}}));
+        painter.drawPolyline(QPolygonF({{14, 10}, {14, 14}, {10, 14}}));
+        painter.drawPolyline(QPolygonF({{6, 14}, {2, 14}, {2, 10}}));
+        break;
+    case Glyph::Collapse:
+        painter.drawPolyline(QPolygonF({{2, 6}, {6, 6}, {6, 2}}));
+        painter.drawPolyline(QPolygonF({{10, 2}, {10, 6}, {14, 6}}));
+        painter.drawPolyline(QPolygonF({{14, 10}, {10, 10}, {10, 14}}));
+        painter.drawPolyline(QPolygonF({{6, 14}, {6, 10}, {2, 10}}));
+        break;
+    case Glyph::Speaker: {
+        painter.drawPolygon(QPolygonF({{1.5, 6}, {4.5, 6}, {8.5, 2.5}, {8.5, 13.5}, {4.5, 10}, {1.5, 10}}));
+        painter.drawArc(QRectF(7, 5, 5, 6), -60 * 16, 120 * 16);
+        painter.drawArc(QRectF(6.5, 2.5, 8.5, 11), -60 * 16, 120 * 16);
+        break;
+    }
+    case Glyph::Stop:
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(colour);
+        painter.drawRoundedRect(QRectF(3, 3, 10, 10), 2, 2);
+        break;
+    case Glyph::Document: {
+        QPainterPath page;
+        page.moveTo(3, 1.5);
+        page.lineTo(9.5, 1.5);
+        page.lineTo(13, 5);
+        page.lineTo(13, 14.5);
+        page.lineTo(3, 14.5);
+        page.closeSubpath();
+        painter.drawPath(page);
+        painter.drawPolyline(QPolygonF({{9.5, 1.5}, {9.5, 5}, {13, 5}}));
+        painter.drawLine(QPointF(5.5, 8.5), QPointF(10.5, 8.5));
+        painter.drawLine(QPointF(5.5, 11.5), QPointF(10.5, 11.5));
+        break;
+    }
+    case Glyph::Star:
+        painter.drawPolygon(_star());
+        break;
+    case Glyph::StarFilled:
+        painter.setBrush(colour);
+        painter.drawPolygon(_star());
+        break;
+    }
+}
+
+} // namespace
+
+EditorIconButton::EditorIconButton(Glyph glyph, QWidget *parent)
+    : QAbstractButton(parent)
+    , m_glyph(glyph)
+{
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::NoFocus);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void EditorIconButton::setLook(Glyph glyph, const QString &tooltip, bool active)
+{
+    m_glyph = glyph;
+    m_active = active;
+    setToolTip(tooltip);
+    update();
+}
+
+QSize EditorIconButton::sizeHint() const
+{
+    return {_icon + 2 * _margin, _icon + 2 * _margin};
+}
+
+void EditorIconButton::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (isDown() || m_hovered) {
+        QColor highlight = Pal::text();
+        highlight.setAlphaF(isDown() ? 0.14 : 0.07);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(highlight);
+        painter.drawRoundedRect(QRectF(rect()), _radius, _radius);
+    }
+    painter.translate((width() - _icon) / 2.0, (height() - _icon) / 2.0);
+    _drawGlyph(painter, m_glyph, m_active ? Pal::accentText() : Pal::meta());
+}
+
+void EditorIconButton::enterEvent(QEnterEvent *event)
+{
+    m_hovered = true;
+    update();
+    QAbstractButton::enterEvent(event);
+}
+
+void EditorIconButton::leaveEvent(QEvent *event)
+{
+    m_hovered = false;
+    update();
+    QAbstractButton::leaveEvent(event);
+}

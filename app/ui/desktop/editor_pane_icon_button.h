@@ -1,0 +1,43 @@
+#pragma once
+
+#include "app/ui/rebuildable.h"
+
+#include <QAbstractButton>
+
+// The small square button of the editors' headers: a 16 px glyph with 6 px
+// around it, a rounded highlight while hovered or pressed, the tooltip on
+// hover. The glyph is drawn in the accent text colour when active, else in
+// the meta colour.
+class EditorIconButton : public QAbstractButton, public Rebuildable {
+    Q_OBJECT
+public:
+    enum class Glyph {
+        Expand,    // enter fullscreen
+        Collapse,  // leave fullscreen
+        Speaker,   // read aloud
+        Stop,      // stop reading
+        Document,  // convert to article
+        Star,      // set as main document
+        StarFilled // unset as main document
+    };
+
+    explicit EditorIconButton(Glyph glyph, QWidget *parent = nullptr);
+
+    Glyph glyph() const { return m_glyph; }
+    bool isActive() const { return m_active; }
+    // Changes the look; the action stays connected.
+    void setLook(Glyph glyph, const QString &tooltip, bool active = false);
+
+    QSize sizeHint() const override;
+    void rebuild() override { update(); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+
+private:
+    Glyph m_glyph;
+    bool m_active = false;
+    bool m_hovered = false;
+};

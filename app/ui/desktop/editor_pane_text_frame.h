@@ -1,0 +1,52 @@
+#pragma once
+
+#include "app/ui/desktop/autosave.h"
+#include "app/ui/desktop/editor_pane_editor.h"
+
+class QPlainTextEdit;
+
+// The frame of the document and mind-map editors with the note's Markdown
+// (a document) or outline (a mind map) in a plain text editor below the
+// header. The header carries the Space picker, the main-document toggle
+// (only for a note in a Space), fullscreen and, for documents, read-aloud.
+//
+// Every edit restarts the autosave (documents 800 ms, mind maps 600 ms);
+// a text that differs from the stored content is then saved with the note's
+// kind, and leaving the note saves a younger edit at once. A mind map that
+// holds no unsaved text takes in a note changed elsewhere.
+class TextEditorFrame : public PaneEditor {
+    Q_OBJECT
+public:
+    static constexpr qint64 docAutosaveDelayMs = 800;
+    static constexpr qint64 mindMapAutosaveDelayMs = 600;
+
+    TextEditorFrame(const EditorInputs &inputs, std::shared_ptr<EditorPaneActions> actions,
+                    QWidget *parent = nullptr);
+
+    NoteKind kind() const { return m_kind; }
+    QPlainTextEdit *sourceEditor() const { return m_source; }
+    Autosave &autosave() { return m_autosave; }
+    // nullptr while the note has no Space.
+    EditorIconButton *mainDocButton() const;
+
+    void dispose() override;
+    QString statusText() const override;
+    void rebuild() override;
+
+    // The text a note offers this editor: its Markdown, else its plain text.
+    static QString storedText(const Note &note);
+
+protected:
+    void inputsChanged() override;
+    QString speechText() const override;
+
+private:
+    void _onEdit();
+    void _applySpaces();
+
+    NoteKind m_kind;
+    Autosave m_autosave;
+    QPlainTextEdit *m_source = nullptr;
+    EditorIconButton *m_mainDocButton = nullptr;
+    bool m_loading = false;
+};

@@ -1,0 +1,109 @@
+#include "app/ui/desktop/home_toast.h"
+
+#include "app/common/clock.h"
+#include "app/ui/pal.h"
+
+#include <QEvent>
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+
+namespace {
+
+constexpr int kBottomGap = 24;
+constexpr qreal kTextPx = 12.5;
+
+} // namespace
+
+HomeToast::HomeToast(QWidget *host)
+    : QFrame(host)
+    , m_label(new QLabel(this))
+    , m_timer(Clock::instance().createTimer())
+{
+    setObjectName(QStringLiteral("HomeToast"));
+    setAttribute(Qt::WA_StyledBackground, true);
+    setFixedWidth(kWidth);
+
+    m_label->setObjectName(QStringLiteral("HomeToastText"));
+    m_label->setWordWrap(true);
+    m_label->setTextFormat(Qt::PlainText);
+    // 12.5 logical pixels, the unit of every size in the interface.
+    QFont font = m_label->font();
+    font.setPointSizeF(kTextPx * 72.0 / m_label->logicalDpiY());
+    m_label->setFont(font);
+
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(16, 11, 16, 11);
+    row->addWidget(m_label);
+
+    auto *shadow = new QGraphicsDropShadowEffect(this);
+    shadow->setBlurRadius(24);
+    shadow->setOffset(0, 4);
+    shadow->setColor(QColor(0, 0, 0, 60));
+    setGraphicsEffect(shadow);
+
+    if (host)
+        host->installEventFilter(this);
+    rebuild();
+    hide();
+}
+
+HomeToast::~HomeToast() = default;
+
+void HomeToast::showMessage(const QString &message, bool sticky)
+{
+    showMessageFor(message, sticky ? kStickyMs : kShortMs);
+}
+
+void HomeToast::showMessageFor(const QString &message, qint64 durationMs)
+{
+    m_timer->cancel();
+    hide();
+    m_label->setText(message);
+    adjustSize();
+    place();
+    show();
+    raise();
+    m_timer->start(durationMs, [this] { dismiss(); });
+}
+
+void HomeToast::dismiss()
+{
+    m_timer->cancel();
+    m_label->clear();
+    hide();
+}
+
+QString HomeToast::message() const
+{
+    return isHidden() ? QString() : m_label->text();
+}
+
+void HomeToast::rebuild()
+{
+    // An inverse bar, as snack bars are: dark on the light page, a raised
+    // grey one on the dark page.
+    const QColor background = Pal::isLight() ? Pal::textStrong() : Pal::popupBg();
+    const QColor text = Pal::isLight() ? Pal::card() : Pal::textStrong();
+    setStyleSheet(QStringLiteral("QFrame#HomeToast { background: %1; border: 1px solid %2; border-radius: 9px; }"
+                                 "QLabel#HomeToastText { color: %3; background: transparent; }")
+                      .arg(background.name(), Pal::isLight() ? background.name() : Pal::border().name(),
+                           text.name()));
+}
+
+bool HomeToast::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize && !isHidden())
+        place();
+    return QFrame::eventFilter(watched, event);
+}
+
+void HomeToast::place()
+{
+    QWidget *host = parentWidget();
+    if (!host)
+        return;
+    const int height = heightForWidth(kWidth) > 0 ? heightForWidth(kWidth) : sizeHint().height();
+    resize(kWidth, height);
+    move((host->width() - kWidth) / 2, host->height() - height - kBottomGap);
+}

@@ -1,0 +1,139 @@
+#include "app/ui/desktop/memo_editor_pane.h"
+
+#include "app/common/tr.h"
+#include "app/ui/desktop/editor_pane_actions.h"
+#include "app/ui/desktop/editor_pane_header.h"
+#include "app/ui/desktop/editor_pane_icon_button.h"
+#include "app/ui/rich_note_editor.h"
+
+#include <QHBoxLayout>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int _columnWidth = 760;
+// Spacers take what the column leaves: with these factors the column grows
+// to its maximum first.
+constexpr int _columnStretch = 1000;
+
+} // namespace
+
+MemoEditorPane::MemoEditorPane(const EditorInputs &inputs, std::shared_ptr<EditorPaneActions> actions,
+                               QWidget *parent)
+    : PaneEditor(inputs, std::move(actions), parent)
+    , m_autosave(autosaveDelayMs, inputs.note.uuid, m_actions->saveQueue())
+{
+    m_autosave.setOnStatusChanged([this] { showStatus(); });
+    m_autosave.setFailureReporter(m_actions->failureReporter());
+
+    m_convertButton = new EditorIconButton(EditorIconButton::Glyph::Document, this);
+    connect(m_convertButton, &QAbstractButton::clicked, this, [this] { convertToArticle(); });
+    m_header->addButton(m_fullscreenButton);
+    m_header->addButton(m_speakButton);
+    m_header->addButton(m_convertButton);
+
+    m_editor = new RichNoteEditor(inputs.note.doc, true);
+    m_editor->setMaximumWidth(_columnWidth);
+    m_editor->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    connect(m_editor, &RichNoteEditor::edited, this, &MemoEditorPane::_onEdit);
+
+    auto *page = new QWidget;
+    auto *pageColumn = new QVBoxLayout(page);
+    pageColumn->setContentsMargins(40, 26, 40, 80);
+    pageColumn->setSpacing(0);
+    m_row = new QHBoxLayout;
+    m_row->setContentsMargins(0, 0, 0, 0);
+    m_row->setSpacing(0);
+    pageColumn->addLayout(m_row);
+    pageColumn->addStretch(1);
+
+    m_scroll = new QScrollArea(this);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setWidget(page);
+    // The pane's page colour shows through (setWidget turns filling on).
+    page->setAutoFillBackground(false);
+    m_scroll->viewport()->setAutoFillBackground(false);
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(m_header);
+    column->addWidget(m_scroll, 1);
+
+    m_centred = inputs.fullscreen;
+    _placeColumn();
+    rebuild();
+}
+
+void MemoEditorPane::_placeColumn()
+{
+    while (QLayoutItem *item = m_row->takeAt(0))
+        delete item; // the editor itself stays
+    if (m_centred)
+        m_row->addStretch(1);
+    m_row->addWidget(m_editor, _columnStretch, Qt::Alignment());
+    m_row->addStretch(1);
+}
+
+void MemoEditorPane::_onEdit()
+{
+    if (!m_editor)
+        return;
+    const NoteDoc doc = m_editor->doc();
+    // A memo emptied completely keeps its last stored content.
+    m_autosave.edited(doc.isEmpty() ? Autosave::Job() : m_actions->memoSaveJob(note().id, doc));
+}
+
+QCoro::Task<> MemoEditorPane::convertToArticle()
+{
+    std::shared_ptr<EditorPaneActions> actions = m_actions;
+    std::shared_ptr<SaveQueue> queue = actions->saveQueue();
+    Note memo = m_inputs.note;
+    if (m_editor && !m_editor->doc().isEmpty())
+        memo.doc = m_editor->doc();
+    co_await m_autosave.flush();
+    // In the note's save lane: a save still running ends before the memo
+    // turns into a document.
+    auto job = [actions, memo] { return actions->upgradeToDoc(memo); };
+    try {
+        co_await queue->run(memo.uuid, std::move(job));
+    } catch (const std::exception &) {
+        // Nothing changed; the memo stays a memo and stays open.
+    }
+}
+
+void MemoEditorPane::dispose()
+{
+    m_autosave.close();
+}
+
+QString MemoEditorPane::statusText() const
+{
+    return memoStatusText(m_autosave.isSaving(), m_autosave.savedTime());
+}
+
+void MemoEditorPane::inputsChanged()
+{
+    if (m_centred != m_inputs.fullscreen) {
+        m_centred = m_inputs.fullscreen;
+        _placeColumn();
+    }
+}
+
+QString MemoEditorPane::speechText() const
+{
+    // The stored text: an edit younger than the autosave is not read yet.
+    return note().text;
+}
+
+void MemoEditorPane::rebuild()
+{
+    PaneEditor::rebuild();
+    m_convertButton->setLook(EditorIconButton::Glyph::Document,
+                             trPair(u"转成文章"_s, u"Convert to Article"_s));
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "app/ui/desktop/autosave.h"
+#include "app/ui/desktop/editor_pane_editor.h"
+#include "app/ui/rich_note_editor.h"
+
+#include <QPointer>
+#include <qcoro/qcorotask.h>
+
+class QHBoxLayout;
+class QScrollArea;
+
+
+// The memo editor: the header (fullscreen, read-aloud, "转成文章"/"Convert
+// to Article") over the block editor in a scrolling page, a column at most
+// 760 px wide, at the top left (centred in fullscreen).
+//
+// Every edit captures the document and restarts a 700 ms timer; when it
+// fires the document is stored (a completely emptied memo is not: it keeps
+// its last stored content) and the home lists reload. Leaving the memo saves
+// a younger edit at once. The block editor reads the memo once, so a fresh
+// record of the same memo does not disturb what is being typed.
+class MemoEditorPane : public PaneEditor {
+    Q_OBJECT
+public:
+    static constexpr qint64 autosaveDelayMs = 700;
+
+    MemoEditorPane(const EditorInputs &inputs, std::shared_ptr<EditorPaneActions> actions,
+                   QWidget *parent = nullptr);
+
+    RichNoteEditor *editor() const { return m_editor; }
+    Autosave &autosave() { return m_autosave; }
+    EditorIconButton *convertButton() const { return m_convertButton; }
+
+    // Saves a pending edit first, so the document is made from what is on
+    // screen, then stores the memo as a document and reloads.
+    QCoro::Task<> convertToArticle();
+
+    void dispose() override;
+    QString statusText() const override;
+    void rebuild() override;
+
+protected:
+    void inputsChanged() override;
+    QString speechText() const override;
+
+private:
+    void _onEdit();
+    void _placeColumn();
+
+    Autosave m_autosave;
+    QScrollArea *m_scroll = nullptr;
+    QHBoxLayout *m_row = nullptr;
+    QPointer<RichNoteEditor> m_editor;
+    EditorIconButton *m_convertButton = nullptr;
+    bool m_centred = false;
+};

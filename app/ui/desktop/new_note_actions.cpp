@@ -1,0 +1,375 @@
+#include "app/ui/desktop/new_note_actions.h"
+
+#include "app/common/clock.h"
+#include "app/common/tr.h"
+#include "app/common/trim_text.h"
+#include "app/data/notes_db.h"
+#include "app/ui/desktop/desktop_home_state.h"
+#include "app/ui/desktop/link_local_docs_dialog.h"
+#include "app/ui/l10n.h"
+#include "app/ui/model_download_prompt.h"
+#include "app/voice/pcm_recorder.h"
+#include "app/voice/voice_service.h"
+
+#include <QFile>
+#include <QFileDialog>
+#include <QStringDecoder>
+
+namespace {
+
+QString _chooseImportFile(QWidget *parent)
+{
+    return QFileDialog::getOpenFileName(parent, trPair(QStringLiteral("导入"), QStringLiteral("Import")), QString(),
+                                        QStringLiteral("Markdown / PDF (*.md *.markdown *.txt *.pdf)"));
+}
+
+// The whole file as UTF-8; none when it cannot be read or is not UTF-8.
+std::optional<QString> _readUtf8(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    QString text = decoder(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
+QString _errorText(const std::exception &error)
+{
+    return QString::fromUtf8(error.what());
+}
+
+} // namespace
+
+NewNoteActions::NewNoteActions(DesktopHomeState &state, QWidget *dialogParent, Hooks hooks, QObject *parent)
+    : QObject(parent)
+    , m_state(&state)
+    , m_dialogParent(dialogParent)
+    , m_hooks(std::move(hooks))
+{
+    if (!m_hooks.chooseImportFile)
+        m_hooks.chooseImportFile = _chooseImportFile;
+    if (!m_hooks.chooseLocalDocs)
+        m_hooks.chooseLocalDocs = showLinkLocalDocsDialog;
+    if (!m_hooks.downloadPrompt)
+        m_hooks.downloadPrompt = showModelDownloadPrompt;
+}
+
+// Leaving the screen drops an unfinished recording without saving it.
+NewNoteActions::~NewNoteActions()
+{
+    if (m_recorder)
+        m_recorder->stop();
+}
+
+bool NewNoteActions::_shown() const
+{
+    return m_state && m_state->isAlive();
+}
+
+QString NewNoteActions::newDocMarkdown()
+{
+    return trPair(QStringLiteral("# 未命名\n\n"), QStringLiteral("# Untitled\n\n"));
+}
+
+QString NewNoteActions::newMindMapMarkdown(const QString &spaceName)
+{
+    const QString title = spaceName.isEmpty() ? L10n::mindMap() : spaceName + QStringLiteral(" · ") + L10n::mindMap();
+    return QStringLiteral("# ") + title
+           + trPair(QStringLiteral("\n\n- 分支一\n  - 节点 A\n  - 节点 B\n- 分支二\n  - 节点 C\n"),
+                    QStringLiteral("\n\n- Branch 1\n  - Node A\n  - Node B\n- Branch 2\n  - Node C\n"));
+}
+
+QString NewNoteActions::savedToastText(const QString &text)
+{
+    const QString shown = text.size() <= savedPreviewLength ? text : text.left(savedPreviewLength) + QStringLiteral("…");
+    return trPair(QStringLiteral("已记下："), QStringLiteral("Saved to Shining: ")) + shown;
+}
+
+void NewNoteActions::_moveToDocList()
+{
+    if (!m_state->activeProjectUuid())
+        m_state->setKindFilter(NoteKind::Doc);
+}
+
+QCoro::Task<> NewNoteActions::_showCreated(Note note)
+{
+    QPointer<NewNoteActions> self = this;
+    co_await m_state->reload(false);
+    if (!self || !self->_shown())
+        co_return;
+    for (const Note &visible : self->m_state->visibleNotes()) {
+        if (visible.uuid == note.uuid) {
+            self->m_state->selectNote(visible);
+            co_return;
+        }
+    }
+    self->m_state->selectNote(note);
+}
+
+QCoro::Task<> NewNoteActions::newMemo()
+{
+    QPointer<NewNoteActions> self = this;
+    const QString empty;
+    const Note note = co_await m_state->db().insert(empty);
+    if (!self || !self->_shown())
+        co_return;
+    // No kind also means no Space and no memory scene: the All list.
+    self->m_state->setKindFilter(std::nullopt);
+    co_await self->_showCreated(note);
+}
+
+QCoro::Task<> NewNoteActions::newDoc()
+{
+    QPointer<NewNoteActions> self = this;
+    CreateDocOptions options;
+    options.projectUuid = m_state->activeProjectUuid();
+    const QString markdown = newDocMarkdown();
+    const Note note = co_await m_state->db().createDoc(markdown, options);
+    if (!self || !self->_shown())
+        co_return;
+    self->_moveToDocList();
+    co_await self->_showCreated(note);
+}
+
+QCoro::Task<> NewNoteActions::newMindMap()
+{
+    QPointer<NewNoteActions> self = this;
+    const std::optional<Project> space = m_state->activeProject();
+    QString spaceName;
+    if (space)
+        spaceName = space->name;
+    const QString markdown = newMindMapMarkdown(spaceName);
+    CreateDocOptions options;
+    options.kind = NoteKind::Mindmap;
+    options.projectUuid = m_state->activeProjectUuid();
+    const Note note = co_await m_state->db().createDoc(markdown, options);
+    if (!self || !self->_shown())
+        co_return;
+    co_await self->_showCreated(note);
+}
+
+QCoro::Task<> NewNoteActions::importFile()
+{
+    QPointer<NewNoteActions> self = this;
+    const QString path = m_hooks.chooseImportFile(m_dialogParent);
+    // The file dialog runs its own event loop: the screen may be gone.
+    if (path.isEmpty() || !self || !self->_shown())
+        co_return;
+
+    const bool isPdf = path.toLower().endsWith(QString::fromUtf8(".pdf"));
+    QString markdown;
+    if (isPdf) {
+        if (!m_hooks.convertPdf) {
+            m_state->toast(trPair(QString::fromUtf8("PDF 导入暂不可用，目前只能导入 Markdown 或文本文件"),
+                                  QString::fromUtf8("PDF import is not available yet; import Markdown or text files")));
+            co_return;
+        }
+        const std::optional<PdfImportResult> result = co_await m_hooks.convertPdf(m_dialogParent, path);
+        if (!result || !self || !self->_shown())
+            co_return;
+        markdown = trimText(result->markdown);
+    } else {
+        const std::optional<QString> text = _readUtf8(path);
+        if (!text) {
+            m_state->toast(trPair(QString::fromUtf8("无法以 UTF-8 读取文件："), QString::fromUtf8("Cannot read the file as UTF-8: "))
+                           + path);
+            co_return;
+        }
+        markdown = *text;
+    }
+
+    CreateDocOptions options;
+    options.docFormat = isPdf ? DocFormat::Paper : DocFormat::Markdown;
+    options.projectUuid = self->m_state->activeProjectUuid();
+    const Note note = co_await self->m_state->db().createDoc(markdown, options);
+    if (!self || !self->_shown())
+        co_return;
+    self->_moveToDocList();
+    co_await self->_showCreated(note);
+    if (isPdf && self && self->_shown()) {
+        self->m_state->toast(trPair(QString::fromUtf8("PDF 已转为精读文章："), QString::fromUtf8("PDF imported for reading: "))
+                             + note.title);
+    }
+}
+
+QCoro::Task<> NewNoteActions::linkWorkspaceDocs(Project project)
+{
+    QPointer<NewNoteActions> self = this;
+    const QString folder = trimText(project.workspacePath);
+    if (folder.isEmpty())
+        co_return;
+    const QList<Note> linkedDocs = co_await m_state->db().linkedLocalDocs(project.uuid);
+    if (!self || !self->_shown())
+        co_return;
+    QSet<QString> linkedPaths;
+    for (const Note &doc : linkedDocs)
+        linkedPaths.insert(doc.sourcePath);
+    const std::optional<QList<LocalMdEntry>> chosen =
+        co_await self->m_hooks.chooseLocalDocs(self->m_dialogParent, linkedPaths, folder);
+    if (!chosen || chosen->isEmpty() || !self || !self->_shown())
+        co_return;
+
+    NotesDb &db = self->m_state->db();
+    int count = 0;
+    std::optional<Note> last;
+    for (const LocalMdEntry &entry : *chosen) {
+        const std::optional<QString> text = _readUtf8(entry.path);
+        if (!text)
+            continue;
+        CreateDocOptions options;
+        options.projectUuid = project.uuid;
+        options.sourcePath = entry.path;
+        try {
+            last = co_await db.createDoc(*text, options);
+            ++count;
+        } catch (const std::exception &) {
+            // A file that cannot be stored is skipped like an unreadable one.
+        }
+        if (!self || !self->_shown())
+            co_return;
+    }
+
+    co_await self->m_state->reload(false);
+    if (!self || !self->_shown())
+        co_return;
+    if (last) {
+        const Note created = *last;
+        const QList<Note> &visible = self->m_state->visibleNotes();
+        const auto row = std::find_if(visible.begin(), visible.end(),
+                                      [&created](const Note &note) { return note.uuid == created.uuid; });
+        self->m_state->selectNote(row != visible.end() ? *row : created);
+    }
+    const QString number = QString::number(count);
+    self->m_state->toast(trPair(QString::fromUtf8("已关联 ") + number + QString::fromUtf8(" 篇本地文档"),
+                                count == 1 ? QString::fromUtf8("Linked 1 local doc")
+                                           : QString::fromUtf8("Linked ") + number + QString::fromUtf8(" local docs")));
+}
+
+void NewNoteActions::_setDictating(bool dictating)
+{
+    if (m_dictating == dictating)
+        return;
+    m_dictating = dictating;
+    Q_EMIT dictatingChanged(dictating);
+}
+
+QCoro::Task<> NewNoteActions::toggleDictate()
+{
+    if (m_dictating)
+        return _finishDictate();
+    if (m_starting)
+        return []() -> QCoro::Task<> { co_return; }();
+    return _startDictate();
+}
+
+QCoro::Task<> NewNoteActions::_startDictate()
+{
+    QPointer<NewNoteActions> self = this;
+    m_starting = true;
+    // A failure to read the status, or of the prompt, counts as ready.
+    bool asrReady = true;
+    try {
+        const ModelStatus status = co_await VoiceService::instance().status();
+        asrReady = status.asrReady;
+    } catch (const std::exception &) {
+    }
+    if (!self)
+        co_return;
+    self->m_starting = false;
+    if (!asrReady) {
+        if (!self->_shown())
+            co_return;
+        bool prompted = false;
+        try {
+            co_await self->m_hooks.downloadPrompt(self->m_dialogParent, ModelPack::Asr);
+            prompted = true;
+        } catch (const std::exception &) {
+        }
+        if (!self || !self->_shown())
+            co_return;
+        if (prompted) {
+            co_await self->m_state->refreshModelStatus();
+            co_return;
+        }
+    }
+    if (!self->_shown())
+        co_return;
+
+    std::unique_ptr<PcmRecorder> recorder = PcmRecorder::create();
+    PcmRecorder *raw = recorder.get();
+    connect(raw, &PcmRecorder::chunk, this, [this, raw](const QByteArray &pcm) {
+        if (m_recorder.get() == raw)
+            m_pcm.append(pcm);
+    });
+    m_recorder = std::move(recorder);
+    m_pcm.clear();
+    m_dictStart = Clock::instance().nowMs();
+    try {
+        raw->start();
+    } catch (const std::exception &error) {
+        m_recorder.reset();
+        m_state->toast(trPair(QString::fromUtf8("打不开麦克风："), QString::fromUtf8("Cannot open microphone: "))
+                       + _errorText(error));
+        co_return;
+    }
+    // The model loads while the user speaks; a failure shows when the
+    // transcription tries again.
+    VoiceService::instance().ensureAsr();
+    _setDictating(true);
+}
+
+QCoro::Task<> NewNoteActions::_finishDictate()
+{
+    QPointer<NewNoteActions> self = this;
+    _setDictating(false);
+    if (m_recorder) {
+        std::unique_ptr<PcmRecorder> recorder = std::move(m_recorder);
+        recorder->disconnect(this);
+        try {
+            recorder->stop();
+        } catch (const std::exception &) {
+        }
+    }
+    const QByteArray pcm = std::exchange(m_pcm, QByteArray());
+    if (!_shown())
+        co_return;
+    const qint64 elapsed = Clock::instance().nowMs() - m_dictStart;
+    if (elapsed < minRecordingMs || pcm.isEmpty()) {
+        m_state->toast(trPair(QString::fromUtf8("说话时间太短"), QString::fromUtf8("Recording too short")));
+        co_return;
+    }
+    m_state->toast(trPair(QString::fromUtf8("转写中…"), QString::fromUtf8("Transcribing…")), true);
+
+    std::optional<QString> failure;
+    QString text;
+    try {
+        const AsrResult result = co_await VoiceService::instance().transcribe(pcm);
+        text = trimText(result.text);
+    } catch (const std::exception &error) {
+        failure = _errorText(error);
+    }
+    if (!self || !self->_shown())
+        co_return;
+    DesktopHomeState *state = self->m_state;
+    if (failure) {
+        state->toast(trPair(QString::fromUtf8("转写失败："), QString::fromUtf8("Transcription failed: ")) + *failure);
+        co_return;
+    }
+    if (text.isEmpty()) {
+        state->toast(trPair(QString::fromUtf8("没听清，再说一次？"), QString::fromUtf8("Could not catch that. Try again?")));
+        co_return;
+    }
+    const Note note = co_await state->db().insert(text);
+    if (!self || !self->_shown())
+        co_return;
+    self->m_state->setKindFilter(std::nullopt);
+    co_await self->_showCreated(note);
+    if (self && self->_shown())
+        self->m_state->toast(savedToastText(text));
+}

@@ -1,0 +1,133 @@
+#include "app/ui/desktop/note_list_actions.h"
+
+#include "app/common/tr.h"
+#include "app/data/notes_db.h"
+#include "app/data/trash_store.h"
+#include "app/ui/confirm_dialog.h"
+#include "app/ui/desktop/desktop_home_state.h"
+#include "app/ui/desktop/note_list_rules.h"
+#include "app/ui/l10n.h"
+
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QUrl>
+#include <QWidget>
+
+NoteListActions::NoteListActions(DesktopHomeState &state, QWidget *dialogParent, QObject *parent)
+    : QObject(parent)
+    , m_state(&state)
+    , m_dialogParent(dialogParent)
+    , m_searchTimer(Clock::instance().createTimer())
+{
+}
+
+NoteListActions::~NoteListActions() = default;
+
+bool NoteListActions::_shown() const
+{
+    return m_state && m_state->isAlive();
+}
+
+void NoteListActions::_selectVisibleOr(const Note &fallback)
+{
+    for (const Note &note : m_state->visibleNotes()) {
+        if (note.uuid == fallback.uuid) {
+            m_state->selectNote(note);
+            return;
+        }
+    }
+    m_state->selectNote(fallback);
+}
+
+void NoteListActions::search(const QString &text)
+{
+    m_searchTimer->start(searchDebounceMs, [this, text] {
+        if (!_shown())
+            return;
+        m_state->setQuery(text);
+        m_state->reload(true);
+    });
+}
+
+QCoro::Task<> NoteListActions::togglePin(Note note)
+{
+    QPointer<NoteListActions> self = this;
+    co_await m_state->db().setPinned(note.id, !note.pinned);
+    if (!self || !self->_shown())
+        co_return;
+    co_await self->m_state->reload(true);
+}
+
+QCoro::Task<> NoteListActions::deleteNote(Note note)
+{
+    QPointer<NoteListActions> self = this;
+    ConfirmDialogSpec spec;
+    spec.title = trPair(QString::fromUtf8("删除这篇？"), QString::fromUtf8("Delete this note?"));
+    spec.body = NoteListRules::deleteConfirmBody(note);
+    spec.actionText = L10n::deleteWord();
+    spec.danger = true;
+    const bool confirmed = co_await showConfirmDialog(m_dialogParent, spec);
+    if (!confirmed || !self || !self->_shown())
+        co_return;
+    DesktopHomeState *state = self->m_state;
+    co_await TrashStore::deleteNote(state->db(), note);
+    if (!self || !self->_shown())
+        co_return;
+    const bool wasSelected = state->selectedNote() && state->selectedNote()->uuid == note.uuid;
+    if (wasSelected)
+        state->selectNote(std::nullopt);
+    co_await state->reload(!wasSelected);
+}
+
+QCoro::Task<> NoteListActions::openNoteByUuid(QString uuid)
+{
+    QPointer<NoteListActions> self = this;
+    const std::optional<Note> found = co_await m_state->db().findByUuid(uuid);
+    if (!self || !self->_shown())
+        co_return;
+    DesktopHomeState *state = self->m_state;
+    if (!found || found->deletedAt) {
+        state->toast(trPair(QString::fromUtf8("原笔记已不存在"), QString::fromUtf8("Original note no longer exists")));
+        co_return;
+    }
+    // Choosing no kind clears the Space and the memory scene as well.
+    state->setKindFilter(std::nullopt);
+    state->selectNote(*found);
+    co_await state->reload(true);
+    if (!self || !self->_shown())
+        co_return;
+    self->_selectVisibleOr(*found);
+}
+
+QCoro::Task<> NoteListActions::select(Note note)
+{
+    QPointer<NoteListActions> self = this;
+    m_state->clearListFilters();
+    Q_EMIT searchCleared();
+    m_searchTimer->cancel();
+    m_state->setLoading(true);
+    co_await m_state->reload(false);
+    if (!self || !self->_shown())
+        co_return;
+    self->_selectVisibleOr(note);
+}
+
+void NoteListActions::copyWorkspacePath(const QString &path)
+{
+    QGuiApplication::clipboard()->setText(path);
+    m_state->toast(trPair(QStringLiteral("已复制路径"), QStringLiteral("Path copied")));
+}
+
+void NoteListActions::openWorkspaceFolder(const QString &path)
+{
+    if (!QFileInfo(path).isDir()) {
+        m_state->toast(trPair(QStringLiteral("本地目录不存在："), QStringLiteral("Local folder does not exist: ")) + path);
+        return;
+    }
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path))) {
+        m_state->toast(trPair(QStringLiteral("打不开目录："), QStringLiteral("Failed to open folder: "))
+                       + trPair(QStringLiteral("没有可以打开它的程序"), QStringLiteral("no application can open it")));
+    }
+}

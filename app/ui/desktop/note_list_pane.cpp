@@ -1,0 +1,658 @@
+#include "app/ui/desktop/note_list_pane.h"
+
+#include "app/ui/ui_text.h"
+
+#include "app/common/clock.h"
+#include "app/common/tr.h"
+#include "app/common/trim_text.h"
+#include "app/data/project_tree.h"
+#include "app/ui/desktop/desktop_home_state.h"
+#include "app/ui/desktop/note_list_actions.h"
+#include "app/ui/desktop/note_list_glyph.h"
+#include "app/ui/desktop/note_list_model.h"
+#include "app/ui/desktop/note_list_rules.h"
+#include "app/ui/desktop/note_list_view.h"
+#include "app/ui/desktop/sidebar_toggle_button.h"
+#include "app/ui/l10n.h"
+#include "app/ui/pal.h"
+
+#include <QAbstractButton>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStackedWidget>
+#include <QTextLayout>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+namespace NoteListPaneParts {
+
+// The small tile of the button row: an icon and a short label. Active tiles
+// are tinted with the accent.
+class SmallButton final : public QAbstractButton {
+public:
+    SmallButton(NoteListGlyph glyph, QWidget *parent = nullptr)
+        : QAbstractButton(parent)
+        , m_glyph(glyph)
+    {
+        setCursor(Qt::PointingHandCursor);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+    void set(NoteListGlyph glyph, const QString &label, bool active = false)
+    {
+        if (glyph == m_glyph && label == text() && active == m_active)
+            return;
+        m_glyph = glyph;
+        m_active = active;
+        setText(label);
+        updateGeometry();
+        update();
+    }
+    bool isActive() const { return m_active; }
+    // Without the icon when the row is too narrow for every label.
+    void setShowIcon(bool show)
+    {
+        if (show == m_showIcon)
+            return;
+        m_showIcon = show;
+        updateGeometry();
+        update();
+    }
+    int widthWithIcon() const { return _padding * 2 + _icon + _gap + QFontMetrics(_font()).horizontalAdvance(text()); }
+
+    QSize sizeHint() const override
+    {
+        const int label = QFontMetrics(_font()).horizontalAdvance(text());
+        return {_padding * 2 + (m_showIcon ? _icon + _gap : 0) + label, 28};
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QColor tile = m_active ? Pal::accentTint() : Pal::cardAlt();
+        if (isDown())
+            tile = tile.darker(108);
+        else if (underMouse() && !m_active)
+            tile = tile.lighter(Pal::isLight() ? 97 : 118);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(tile);
+        painter.drawRoundedRect(QRectF(rect()), 7, 7);
+        const QColor ink = m_active ? Pal::accentText() : Pal::text();
+        int left = _padding;
+        if (m_showIcon) {
+            NoteListGlyphs::paint(painter, QRectF(_padding, (height() - _icon) / 2.0, _icon, _icon), m_glyph, ink);
+            left += _icon + _gap;
+        }
+        painter.setFont(_font());
+        painter.setPen(ink);
+        painter.drawText(QRect(left, 0, width() - left - _padding, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+    }
+    void enterEvent(QEnterEvent *event) override
+    {
+        update();
+        QAbstractButton::enterEvent(event);
+    }
+    void leaveEvent(QEvent *event) override
+    {
+        update();
+        QAbstractButton::leaveEvent(event);
+    }
+
+private:
+    static constexpr int _padding = 7;
+    static constexpr int _icon = 13;
+    static constexpr int _gap = 4;
+
+    QFont _font() const
+    {
+        QFont font = this->font();
+        font.setPixelSize(12);
+        return font;
+    }
+
+    NoteListGlyph m_glyph;
+    bool m_active = false;
+    bool m_showIcon = true;
+};
+
+// The tinted strip announcing agent proposals; a click anywhere opens them.
+class ProposalBanner final : public QWidget {
+public:
+    explicit ProposalBanner(std::function<void()> onTap, QWidget *parent = nullptr)
+        : QWidget(parent)
+        , m_onTap(std::move(onTap))
+    {
+        setCursor(Qt::PointingHandCursor);
+        setFixedHeight(34);
+    }
+
+    void setCount(int count)
+    {
+        m_count = count;
+        update();
+    }
+    QString text() const { return NoteListRules::proposalBannerText(m_count); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF tile = QRectF(rect()).adjusted(12, 3, -12, -3);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Pal::accentTint());
+        painter.drawRoundedRect(tile, 8, 8);
+        NoteListGlyphs::paint(painter, QRectF(tile.left() + 10, tile.center().y() - 7, 14, 14),
+                              NoteListGlyph::Sparkle, Pal::accentText());
+        QFont font = this->font();
+        font.setPixelSize(12);
+        painter.setFont(font);
+        const QString review = trPair(QStringLiteral("查看"), QStringLiteral("Review"));
+        const int reviewWidth = painter.fontMetrics().horizontalAdvance(review);
+        const QRectF reviewRect(tile.right() - 10 - reviewWidth, tile.top(), reviewWidth, tile.height());
+        const QRectF textRect(tile.left() + 32, tile.top(), reviewRect.left() - tile.left() - 40, tile.height());
+        painter.setPen(Pal::accentText());
+        painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,
+                         painter.fontMetrics().elidedText(text(), Qt::ElideRight, int(textRect.width())));
+        font.setWeight(QFont::DemiBold);
+        painter.setFont(font);
+        painter.drawText(reviewRect, Qt::AlignRight | Qt::AlignVCenter, review);
+    }
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onTap)
+            m_onTap();
+    }
+
+private:
+    std::function<void()> m_onTap;
+    int m_count = 0;
+};
+
+// The small centred progress ring of a loading list.
+class BusyRing final : public QWidget {
+public:
+    explicit BusyRing(QWidget *parent = nullptr)
+        : QWidget(parent)
+    {
+        m_spin.setStartValue(0.0);
+        m_spin.setEndValue(360.0);
+        m_spin.setDuration(900);
+        m_spin.setLoopCount(-1);
+        QObject::connect(&m_spin, &QVariantAnimation::valueChanged, this, [this] { update(); });
+    }
+
+protected:
+    void showEvent(QShowEvent *) override { m_spin.start(); }
+    void hideEvent(QHideEvent *) override { m_spin.stop(); }
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF ring(width() / 2.0 - 9, height() / 2.0 - 9, 18, 18);
+        QPen pen(Pal::accent(), 2.2);
+        pen.setCapStyle(Qt::RoundCap);
+        painter.setPen(pen);
+        painter.drawArc(ring, int(-m_spin.currentValue().toDouble() * 16), 270 * 16);
+    }
+
+private:
+    QVariantAnimation m_spin;
+};
+
+} // namespace NoteListPaneParts
+
+using NoteListPaneParts::BusyRing;
+using NoteListPaneParts::ProposalBanner;
+using NoteListPaneParts::SmallButton;
+
+namespace {
+
+constexpr int _sidePadding = 12;
+constexpr int _buttonSpacing = 5;
+
+// text in at most two lines of width, the second cut with an ellipsis.
+QString _twoLines(const QString &text, const QFont &font, int width)
+{
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QString result;
+    for (int i = 0; i < 2; ++i) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        if (i == 1) {
+            result += QLatin1Char('\n')
+                      + QFontMetrics(font).elidedText(text.mid(line.textStart()).simplified(), Qt::ElideRight, width);
+            break;
+        }
+        result += text.mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    return result;
+}
+
+QToolButton *_iconButton(QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    button->setAutoRaise(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setIconSize(QSize(16, 16));
+    button->setFixedSize(26, 26);
+    return button;
+}
+
+} // namespace
+
+NoteListPane::NoteListPane(DesktopHomeState &state, NewNoteActions::Hooks hooks, QWidget *parent)
+    : QWidget(parent)
+    , m_state(&state)
+    , m_listActions(new NoteListActions(state, this, this))
+    , m_newActions(new NewNoteActions(state, this, std::move(hooks), this))
+    , m_model(new NoteListModel(this))
+{
+    setObjectName(QStringLiteral("NoteListPane"));
+    setFixedWidth(paneWidth);
+    _build();
+    _applyStyle();
+
+    connect(&state, &DesktopHomeState::changed, this, &NoteListPane::_refresh);
+    connect(m_newActions, &NewNoteActions::dictatingChanged, this, &NoteListPane::_refresh);
+    connect(m_listActions, &NoteListActions::searchCleared, this, [this] { m_search->clear(); });
+    _refresh();
+}
+
+NoteListPane::~NoteListPane() = default;
+
+void NoteListPane::_build()
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    _buildTopBar();
+    column->addWidget(m_topBar);
+
+    m_banner = new ProposalBanner([this] {
+        if (m_state)
+            Q_EMIT proposalsRequested(m_state->activeProject());
+    });
+    column->addWidget(m_banner);
+
+    auto *searchRow = new QHBoxLayout();
+    searchRow->setContentsMargins(_sidePadding, 12, _sidePadding, 8);
+    searchRow->setSpacing(6);
+    m_searchToggle = new SidebarToggleButton(true);
+    connect(m_searchToggle, &QAbstractButton::clicked, this, [this] {
+        if (m_state)
+            m_state->toggleSidebar();
+    });
+    searchRow->addWidget(m_searchToggle);
+    m_search = new QLineEdit();
+    m_search->setObjectName(QStringLiteral("NoteSearch"));
+    m_search->setClearButtonEnabled(false);
+    m_search->setFixedHeight(32);
+    connect(m_search, &QLineEdit::textEdited, m_listActions, &NoteListActions::search);
+    searchRow->addWidget(m_search, 1);
+    column->addLayout(searchRow);
+
+    _buildButtons();
+    auto *buttonRow = new QHBoxLayout();
+    buttonRow->setContentsMargins(_sidePadding, 0, _sidePadding, 10);
+    buttonRow->setSpacing(_buttonSpacing);
+    for (SmallButton *button : {m_memoButton, m_articleButton, m_docButton, m_mapButton, m_linkButton,
+                                m_importButton, m_voiceButton})
+        buttonRow->addWidget(button);
+    // The count takes what the buttons leave and never pushes them out.
+    m_count = new QLabel();
+    m_count->setObjectName(QStringLiteral("NoteCount"));
+    m_count->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_count->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    buttonRow->addWidget(m_count, 1);
+    column->addLayout(buttonRow);
+
+    m_divider = new QWidget();
+    m_divider->setFixedHeight(1);
+    m_divider->setAutoFillBackground(true);
+    column->addWidget(m_divider);
+
+    m_body = new QStackedWidget();
+    m_ring = new BusyRing();
+    m_empty = new QLabel();
+    m_empty->setObjectName(QStringLiteral("NoteListEmpty"));
+    m_empty->setAlignment(Qt::AlignCenter);
+    m_empty->setWordWrap(true);
+    m_empty->setContentsMargins(24, 0, 24, 40);
+    m_list = new NoteListView(m_model);
+    m_body->addWidget(m_ring);
+    m_body->addWidget(m_empty);
+    m_body->addWidget(m_list);
+    column->addWidget(m_body, 1);
+
+    connect(m_list, &NoteListView::rowClicked, this, [this](int row) {
+        if (m_state && row < m_model->rowCount())
+            m_state->selectNote(m_model->noteAt(row));
+    });
+    connect(m_list, &NoteListView::menuRequested, this, &NoteListPane::_openRowMenu);
+}
+
+void NoteListPane::_buildTopBar()
+{
+    m_topBar = new QWidget();
+    m_topBar->setObjectName(QStringLiteral("SpaceTopBar"));
+    auto *column = new QVBoxLayout(m_topBar);
+    column->setContentsMargins(_sidePadding + 2, 14, _sidePadding - 2, 2);
+    column->setSpacing(4);
+
+    auto *row = new QHBoxLayout();
+    row->setSpacing(6);
+    m_topToggle = new SidebarToggleButton(true);
+    connect(m_topToggle, &QAbstractButton::clicked, this, [this] {
+        if (m_state)
+            m_state->toggleSidebar();
+    });
+    row->addWidget(m_topToggle, 0, Qt::AlignTop);
+
+    auto *names = new QVBoxLayout();
+    names->setSpacing(1);
+    m_path = new QLabel();
+    m_name = new QLabel();
+    m_name->setObjectName(QStringLiteral("SpaceName"));
+    for (QLabel *label : {m_path, m_name}) {
+        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        names->addWidget(label);
+    }
+    row->addLayout(names, 1);
+
+    m_archived = new QLabel();
+    m_archived->setObjectName(QStringLiteral("SpaceArchived"));
+    row->addWidget(m_archived, 0, Qt::AlignVCenter);
+    m_folder = _iconButton(m_topBar);
+    m_folder->setObjectName(QStringLiteral("SpaceFolder"));
+    connect(m_folder, &QToolButton::clicked, this, [this] {
+        if (const std::optional<Project> space = m_state ? m_state->activeProject() : std::nullopt)
+            m_listActions->openWorkspaceFolder(trimText(space->workspacePath));
+    });
+    row->addWidget(m_folder, 0, Qt::AlignVCenter);
+    m_spaceMenu = _iconButton(m_topBar);
+    m_spaceMenu->setObjectName(QStringLiteral("SpaceMenu"));
+    connect(m_spaceMenu, &QToolButton::clicked, this, &NoteListPane::_openSpaceMenu);
+    row->addWidget(m_spaceMenu, 0, Qt::AlignVCenter);
+    column->addLayout(row);
+
+    m_brief = new QLabel();
+    m_brief->setObjectName(QStringLiteral("SpaceBrief"));
+    m_brief->setWordWrap(false);
+    m_brief->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    column->addWidget(m_brief);
+}
+
+void NoteListPane::_buildButtons()
+{
+    auto make = [this](NoteListGlyph glyph, const char *name, auto action) {
+        auto *button = new SmallButton(glyph);
+        button->setObjectName(QString::fromLatin1(name));
+        connect(button, &QAbstractButton::clicked, this, action);
+        return button;
+    };
+    m_memoButton = make(NoteListGlyph::Memo, "NewMemoButton", [this] { m_newActions->newMemo(); });
+    m_articleButton = make(NoteListGlyph::NewDocument, "NewArticleButton", [this] { m_newActions->newDoc(); });
+    m_docButton = make(NoteListGlyph::NewDocument, "NewDocButton", [this] { m_newActions->newDoc(); });
+    m_mapButton = make(NoteListGlyph::MindMap, "NewMindMapButton", [this] { m_newActions->newMindMap(); });
+    m_linkButton = make(NoteListGlyph::Link, "LinkLocalButton", [this] {
+        if (const std::optional<Project> space = m_state ? m_state->activeProject() : std::nullopt)
+            m_newActions->linkWorkspaceDocs(*space);
+    });
+    m_importButton = make(NoteListGlyph::Import, "ImportButton", [this] { m_newActions->importFile(); });
+    m_voiceButton = make(NoteListGlyph::Mic, "VoiceButton", [this] { m_newActions->toggleDictate(); });
+}
+
+void NoteListPane::_applyStyle()
+{
+    QPalette dividerPalette = m_divider->palette();
+    dividerPalette.setColor(QPalette::Window, Pal::rule());
+    m_divider->setPalette(dividerPalette);
+
+    const auto colour = [](QLabel *label, const QColor &ink, int pixelSize, QFont::Weight weight = QFont::Normal) {
+        styleText(label, ink, pixelSize, weight);
+    };
+    colour(m_path, Pal::dim(), 11);
+    colour(m_name, Pal::textStrong(), 17, QFont::DemiBold);
+    colour(m_brief, Pal::meta(), 12);
+    colour(m_count, Pal::dim(), 11);
+    colour(m_empty, Pal::dim(), 13);
+    m_archived->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 5px;"
+                                             " padding: 1px 6px; font-size: 11px; }")
+                                  .arg(Pal::meta().name(), Pal::cardAlt().name()));
+
+    m_search->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid transparent;"
+                                           " border-radius: 8px; padding: 0 8px 0 2px; font-size: 13px;"
+                                           " selection-background-color: %3; }"
+                                           "QLineEdit:focus { border: 1px solid %4; }")
+                                .arg(Pal::inputBg().name(), Pal::text().name(), Pal::accentTint().name(),
+                                     Pal::border().name()));
+    QPalette searchPalette = m_search->palette();
+    searchPalette.setColor(QPalette::PlaceholderText, Pal::dim());
+    m_search->setPalette(searchPalette);
+    for (QAction *action : m_search->actions())
+        m_search->removeAction(action);
+    m_search->addAction(NoteListGlyphs::icon(NoteListGlyph::Search, Pal::dim(), 16), QLineEdit::LeadingPosition);
+
+    m_folder->setIcon(NoteListGlyphs::icon(NoteListGlyph::Folder, Pal::meta(), 16));
+    m_spaceMenu->setIcon(NoteListGlyphs::icon(NoteListGlyph::More, Pal::meta(), 16));
+    m_spaceMenu->setToolTip(trPair(QStringLiteral("空间操作"), QStringLiteral("Space actions")));
+    const QString toolStyle = QStringLiteral("QToolButton { border: none; border-radius: 6px; background: transparent; }"
+                                             "QToolButton:hover { background: %1; }")
+                                  .arg(Pal::cardAlt().name());
+    m_folder->setStyleSheet(toolStyle);
+    m_spaceMenu->setStyleSheet(toolStyle);
+}
+
+void NoteListPane::rebuild()
+{
+    _applyStyle();
+    m_topToggle->rebuild();
+    m_searchToggle->rebuild();
+    m_model->refreshTexts();
+    _refresh();
+    update();
+}
+
+void NoteListPane::focusSearch()
+{
+    m_search->setFocus(Qt::ShortcutFocusReason);
+    m_search->selectAll();
+}
+
+void NoteListPane::_refresh()
+{
+    if (!m_state)
+        return;
+    const std::optional<Project> space = m_state->activeProject();
+    _refreshTopBar(space);
+
+    const int pending = NoteListRules::bannerProposalCount(m_state->pendingProposalCounts(), m_state->activeProjectUuid());
+    m_banner->setVisible(pending > 0);
+    m_banner->setCount(pending);
+
+    m_searchToggle->setVisible(m_state->sidebarHidden() && !space);
+    m_search->setPlaceholderText(NoteListRules::searchHint(space.has_value()));
+    _refreshButtons(space);
+    _refreshBody(space.has_value());
+}
+
+void NoteListPane::_refreshTopBar(const std::optional<Project> &space)
+{
+    m_topBar->setVisible(space.has_value());
+    if (!space)
+        return;
+    m_topToggle->setVisible(m_state->sidebarHidden());
+    const QString path =
+        space->parentUuid.isEmpty() ? QString() : ProjectTree::pathOf(m_state->projects(), space->parentUuid);
+    m_path->setVisible(!path.isEmpty());
+    m_path->setText(m_path->fontMetrics().elidedText(path, Qt::ElideRight, paneWidth - 120));
+    m_name->setText(m_name->fontMetrics().elidedText(space->name, Qt::ElideRight, paneWidth - 120));
+    m_name->setToolTip(space->name);
+    m_archived->setVisible(space->status == ProjectStatus::Archived);
+    m_archived->setText(trPair(QStringLiteral("已归档"), QStringLiteral("Archived")));
+    const QString folder = trimText(space->workspacePath);
+    m_folder->setVisible(!folder.isEmpty());
+    m_folder->setToolTip(NoteListRules::folderTooltip(folder));
+    m_brief->setVisible(!space->brief.isEmpty());
+    m_brief->setText(_twoLines(space->brief, m_brief->font(), paneWidth - 2 * _sidePadding - 4));
+}
+
+void NoteListPane::_refreshButtons(const std::optional<Project> &space)
+{
+    const bool inSpace = space.has_value();
+    const bool dictating = m_newActions->isDictating();
+    m_memoButton->set(NoteListGlyph::Memo, L10n::shining());
+    m_articleButton->set(NoteListGlyph::NewDocument, L10n::article());
+    m_docButton->set(NoteListGlyph::NewDocument, trPair(QStringLiteral("新建文档"), QStringLiteral("Doc")));
+    m_mapButton->set(NoteListGlyph::MindMap, trPair(QStringLiteral("新建导图"), QStringLiteral("Map")));
+    m_linkButton->set(NoteListGlyph::Link, trPair(QStringLiteral("关联本地"), QStringLiteral("Link")));
+    m_importButton->set(NoteListGlyph::Import, trPair(QStringLiteral("导入"), QStringLiteral("Import")));
+    m_voiceButton->set(dictating ? NoteListGlyph::Stop : NoteListGlyph::Mic,
+                       dictating ? trPair(QStringLiteral("停止"), QStringLiteral("Stop"))
+                                 : trPair(QStringLiteral("说话"), QStringLiteral("Voice")),
+                       dictating);
+    m_memoButton->setVisible(!inSpace);
+    m_articleButton->setVisible(!inSpace);
+    m_voiceButton->setVisible(!inSpace);
+    m_docButton->setVisible(inSpace);
+    m_mapButton->setVisible(inSpace);
+    m_linkButton->setVisible(inSpace && !trimText(space->workspacePath).isEmpty());
+    m_count->setText(NoteListRules::countText(int(m_state->visibleNotes().size()), inSpace));
+
+    // Long labels (Chinese, four buttons in a Space) drop their icons so
+    // the labels and the count stay whole.
+    int needed = m_count->fontMetrics().horizontalAdvance(m_count->text()) + 6;
+    QList<SmallButton *> shown;
+    for (SmallButton *button : {m_memoButton, m_articleButton, m_docButton, m_mapButton, m_linkButton,
+                                m_importButton, m_voiceButton}) {
+        if (!button->isHidden()) {
+            shown << button;
+            needed += button->widthWithIcon() + _buttonSpacing;
+        }
+    }
+    const bool icons = needed <= paneWidth - 2 * _sidePadding;
+    for (SmallButton *button : shown)
+        button->setShowIcon(icons);
+}
+
+void NoteListPane::_refreshBody(bool spaceSelected)
+{
+    if (m_state->loading()) {
+        m_body->setCurrentWidget(m_ring);
+        return;
+    }
+    const QList<Note> &notes = m_state->visibleNotes();
+    if (notes.isEmpty()) {
+        m_empty->setText(NoteListRules::emptyText(m_state->query().has_value(), spaceSelected));
+        m_body->setCurrentWidget(m_empty);
+        m_model->setNotes({}, {});
+        return;
+    }
+    NoteRowContext context;
+    if (const std::optional<Note> &selected = m_state->selectedNote())
+        context.selectedUuid = selected->uuid;
+    context.activeProject = m_state->activeProject();
+    for (const Project &project : m_state->projects())
+        context.projectNames.insert(project.uuid, project.name);
+    context.nowMs = Clock::instance().nowMs();
+    m_model->setNotes(notes, context);
+    m_body->setCurrentWidget(m_list);
+}
+
+QMenu *NoteListPane::createRowMenu(const Note &note, QWidget *parent)
+{
+    auto *menu = new QMenu(parent);
+    QAction *pin = menu->addAction(
+        NoteListGlyphs::icon(note.pinned ? NoteListGlyph::Pin : NoteListGlyph::PinOutline, Pal::text(), 16),
+        note.pinned ? trPair(QStringLiteral("取消置顶"), QStringLiteral("Unpin"))
+                    : trPair(QStringLiteral("置顶"), QStringLiteral("Pin")));
+    pin->setData(QStringLiteral("pin"));
+    if (note.kind == NoteKind::Memo) {
+        QAction *upgrade = menu->addAction(NoteListGlyphs::icon(NoteListGlyph::Document, Pal::text(), 16),
+                                           trPair(QStringLiteral("转成文章"), QStringLiteral("Convert to Article")));
+        upgrade->setData(QStringLiteral("upgrade"));
+    }
+    menu->addSeparator();
+    QAction *remove = menu->addAction(NoteListGlyphs::icon(NoteListGlyph::Bin, Pal::danger(), 16), L10n::deleteWord());
+    remove->setData(QStringLiteral("delete"));
+    menu->setStyleSheet(QStringLiteral("QMenu { background: %1; color: %2; border: 1px solid %3; border-radius: 8px;"
+                                       " padding: 4px; font-size: 13px; }"
+                                       "QMenu::item { padding: 6px 18px 6px 10px; border-radius: 5px; }"
+                                       "QMenu::item:selected { background: %4; }"
+                                       "QMenu::separator { height: 1px; background: %3; margin: 4px 6px; }")
+                            .arg(Pal::popupBg().name(), Pal::text().name(), Pal::border().name(),
+                                 Pal::cardAlt().name()));
+    return menu;
+}
+
+void NoteListPane::_openRowMenu(int row, const QPoint &globalPos)
+{
+    if (row < 0 || row >= m_model->rowCount())
+        return;
+    const Note note = m_model->noteAt(row);
+    QPointer<NoteListPane> self = this;
+    QMenu *menu = createRowMenu(note, this);
+    m_list->setMenuOpenRow(note.uuid);
+    const QAction *chosen = menu->exec(globalPos);
+    const QString value = chosen ? chosen->data().toString() : QString();
+    delete menu;
+    if (!self)
+        return;
+    m_list->setMenuOpenRow(std::nullopt);
+    if (value == QLatin1String("pin"))
+        m_listActions->togglePin(note);
+    else if (value == QLatin1String("upgrade"))
+        Q_EMIT upgradeRequested(note);
+    else if (value == QLatin1String("delete"))
+        m_listActions->deleteNote(note);
+}
+
+QMenu *NoteListPane::createSpaceMenu(const Project &project, QWidget *parent) const
+{
+    auto *menu = new QMenu(parent);
+    for (const SpaceMenuItem &item : NoteListRules::spaceMenu(m_state ? m_state->projects() : QList<Project>(), project))
+        menu->addAction(item.text)->setData(item.value);
+    menu->setStyleSheet(QStringLiteral("QMenu { background: %1; color: %2; border: 1px solid %3; border-radius: 8px;"
+                                       " padding: 4px; font-size: 13px; }"
+                                       "QMenu::item { padding: 6px 18px 6px 12px; border-radius: 5px; }"
+                                       "QMenu::item:selected { background: %4; }")
+                            .arg(Pal::popupBg().name(), Pal::text().name(), Pal::border().name(),
+                                 Pal::cardAlt().name()));
+    return menu;
+}
+
+void NoteListPane::_openSpaceMenu()
+{
+    const std::optional<Project> space = m_state ? m_state->activeProject() : std::nullopt;
+    if (!space)
+        return;
+    QPointer<NoteListPane> self = this;
+    QMenu *menu = createSpaceMenu(*space, this);
+    const QAction *chosen = menu->exec(m_spaceMenu->mapToGlobal(QPoint(0, m_spaceMenu->height() + 2)));
+    const QString value = chosen ? chosen->data().toString() : QString();
+    delete menu;
+    if (!self || value.isEmpty())
+        return;
+    if (value == QLatin1String("copy_path"))
+        m_listActions->copyWorkspacePath(trimText(space->workspacePath));
+    else
+        Q_EMIT spaceActionRequested(value, *space);
+}

@@ -1,0 +1,408 @@
+#include "app/ui/desktop/note_list_view.h"
+
+#include "app/common/tr.h"
+#include "app/ui/desktop/note_list_glyph.h"
+#include "app/ui/pal.h"
+#include "app/ui/ui_text.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDrag>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStyledItemDelegate>
+#include <QTextLayout>
+#include <QToolTip>
+
+namespace {
+
+constexpr int _padLeft = 16;
+constexpr int _padRight = 14;
+constexpr int _padTop = 11;
+constexpr int _padBottom = 11;
+constexpr int _titleLine = 20;
+constexpr int _excerptGap = 3;
+constexpr int _excerptLine = 18;
+constexpr int _tagGap = 7;
+constexpr int _chipHeight = 18;
+constexpr int _chipSpacing = 4;
+constexpr int _chipPadding = 6;
+constexpr int _projectGap = 6;
+constexpr int _projectLine = 16;
+constexpr int _markSize = 13;
+constexpr int _markGap = 4;
+constexpr int _moreSize = 22;
+constexpr int _dragCardMaxWidth = 240;
+constexpr double _draggedOpacity = 0.38;
+
+QFont _titleFont(const QFont &base) { return fontWithPixelSize(base, 14, QFont::Medium); }
+QFont _excerptFont(const QFont &base) { return fontWithPixelSize(base, 13); }
+QFont _tagFont(const QFont &base) { return fontWithPixelSize(base, 11); }
+QFont _dateFont(const QFont &base) { return fontWithPixelSize(base, 11); }
+QFont _projectFont(const QFont &base) { return fontWithPixelSize(base, 12); }
+
+// Chip rectangles of tags flowing in rows within width, from (0, 0).
+QList<QRect> _chipRects(const QStringList &tags, int width, const QFont &base)
+{
+    const QFontMetrics metrics(_tagFont(base));
+    QList<QRect> rects;
+    int x = 0;
+    int y = 0;
+    for (const QString &tag : tags) {
+        // Two spare pixels keep rounding from eliding a tag that fits.
+        const int chip = std::min(metrics.horizontalAdvance(QLatin1Char('#') + tag) + 2 * _chipPadding + 2, width);
+        if (x > 0 && x + chip > width) {
+            x = 0;
+            y += _chipHeight + _chipSpacing;
+        }
+        rects.append(QRect(x, y, chip, _chipHeight));
+        x += chip + _chipSpacing;
+    }
+    return rects;
+}
+
+// One line when the whole excerpt fits the width, else two.
+int _excerptLineCount(const QString &excerpt, int width, const QFont &base)
+{
+    if (excerpt.isEmpty())
+        return 0;
+    return QFontMetrics(_excerptFont(base)).horizontalAdvance(excerpt) > width ? 2 : 1;
+}
+
+// The excerpt wrapped into at most two lines, the second cut with an
+// ellipsis when the text goes on.
+QStringList _excerptLines(const QString &excerpt, int width, const QFont &font)
+{
+    QTextLayout layout(excerpt, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QStringList lines;
+    while (lines.size() < 2) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        if (lines.size() == 1) {
+            const QString rest = excerpt.mid(line.textStart());
+            lines.append(QFontMetrics(font).elidedText(rest, Qt::ElideRight, width));
+            break;
+        }
+        lines.append(excerpt.mid(line.textStart(), line.textLength()));
+    }
+    layout.endLayout();
+    return lines;
+}
+
+NoteListGlyph _markGlyph(NoteRowMark mark)
+{
+    switch (mark) {
+    case NoteRowMark::MainDoc:
+        return NoteListGlyph::Star;
+    case NoteRowMark::Pinned:
+        return NoteListGlyph::Pin;
+    case NoteRowMark::LinkedFile:
+        return NoteListGlyph::Link;
+    case NoteRowMark::MindMap:
+        return NoteListGlyph::MindMap;
+    case NoteRowMark::Paper:
+        return NoteListGlyph::Book;
+    case NoteRowMark::Document:
+        return NoteListGlyph::Document;
+    }
+    return NoteListGlyph::Document;
+}
+
+class _RowDelegate final : public QStyledItemDelegate {
+public:
+    explicit _RowDelegate(NoteListView *view)
+        : QStyledItemDelegate(view)
+        , m_view(view)
+    {
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const override
+    {
+        const int width = m_view->viewport()->width();
+        return {width, NoteListView::rowHeight(m_view->noteModel()->infoAt(index.row()), width, m_view->font())};
+    }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const NoteRowInfo &info = m_view->noteModel()->infoAt(index.row());
+        const QRect rect = option.rect;
+        const QFont base = m_view->font();
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setRenderHint(QPainter::TextAntialiasing);
+        if (m_view->draggedUuid() == info.uuid)
+            painter->setOpacity(_draggedOpacity);
+        if (info.selected) {
+            painter->fillRect(rect, Pal::cardAlt());
+            painter->fillRect(QRect(rect.left(), rect.top(), 1, rect.height()), Pal::accent());
+        }
+
+        const int left = rect.left() + _padLeft;
+        const int right = rect.right() + 1 - _padRight;
+        int y = rect.top() + _padTop;
+
+        // First line: marks, title, then the more button or the date.
+        int x = left;
+        for (const NoteRowMark mark : info.marks) {
+            const QColor colour = mark == NoteRowMark::Document ? Pal::meta() : Pal::accentText();
+            NoteListGlyphs::paint(*painter, QRectF(x, y + (_titleLine - _markSize) / 2.0, _markSize, _markSize),
+                                  _markGlyph(mark), colour);
+            x += _markSize + _markGap;
+        }
+        int titleRight = right;
+        const bool menuOpen = m_view->menuOpenUuid() == info.uuid;
+        if (menuOpen || m_view->hoveredRow() == index.row()) {
+            const QRect more = NoteListView::moreButtonRect(rect);
+            NoteListGlyphs::paint(*painter, QRectF(more).adjusted(3, 3, -3, -3), NoteListGlyph::More,
+                                  menuOpen ? Pal::textStrong() : Pal::meta());
+            titleRight = more.left() - 6;
+        } else {
+            painter->setFont(_dateFont(base));
+            painter->setPen(Pal::dim());
+            const int dateWidth = painter->fontMetrics().horizontalAdvance(info.dateText);
+            painter->drawText(QRect(right - dateWidth, y, dateWidth, _titleLine), Qt::AlignRight | Qt::AlignVCenter,
+                              info.dateText);
+            titleRight = right - dateWidth - 8;
+        }
+        painter->setFont(_titleFont(base));
+        painter->setPen(info.selected ? Pal::textStrong() : Pal::text());
+        const int titleWidth = std::max(0, titleRight - x);
+        painter->drawText(QRect(x, y, titleWidth, _titleLine), Qt::AlignLeft | Qt::AlignVCenter,
+                          painter->fontMetrics().elidedText(info.title, Qt::ElideRight, titleWidth));
+        y += _titleLine;
+
+        const int width = right - left;
+        if (!info.excerpt.isEmpty()) {
+            y += _excerptGap;
+            const QFont font = _excerptFont(base);
+            painter->setFont(font);
+            painter->setPen(Pal::meta());
+            QStringList lines = _excerptLines(info.excerpt, width, font);
+            const int count = _excerptLineCount(info.excerpt, width, base);
+            while (lines.size() > count)
+                lines.removeLast();
+            for (const QString &line : lines) {
+                painter->drawText(QRect(left, y, width, _excerptLine), Qt::AlignLeft | Qt::AlignVCenter, line);
+                y += _excerptLine;
+            }
+        }
+
+        if (!info.tags.isEmpty()) {
+            y += _tagGap;
+            const QList<QRect> chips = _chipRects(info.tags, width, base);
+            painter->setFont(_tagFont(base));
+            for (qsizetype i = 0; i < chips.size(); ++i) {
+                const QRect chip = chips[i].translated(left, y);
+                painter->setPen(Qt::NoPen);
+                painter->setBrush(Pal::accentTint());
+                painter->drawRoundedRect(chip, 5, 5);
+                painter->setPen(Pal::accentText());
+                const QString text = QLatin1Char('#') + info.tags[i];
+                const QRect label = chip.adjusted(_chipPadding, 0, -_chipPadding, 0);
+                painter->drawText(label, Qt::AlignLeft | Qt::AlignVCenter,
+                                  painter->fontMetrics().elidedText(text, Qt::ElideRight, label.width()));
+            }
+            y += chips.last().bottom() + 1;
+        }
+
+        if (!info.projectName.isEmpty()) {
+            y += _projectGap;
+            NoteListGlyphs::paint(*painter, QRectF(left, y + 2, 12, 12), NoteListGlyph::Folder, Pal::accentText());
+            painter->setFont(_projectFont(base));
+            painter->setPen(Pal::accentText());
+            const int nameWidth = width - 17;
+            painter->drawText(QRect(left + 17, y, nameWidth, _projectLine), Qt::AlignLeft | Qt::AlignVCenter,
+                              painter->fontMetrics().elidedText(info.projectName, Qt::ElideRight, nameWidth));
+        }
+        painter->restore();
+    }
+
+private:
+    NoteListView *m_view;
+};
+
+} // namespace
+
+NoteListView::NoteListView(NoteListModel *model, QWidget *parent)
+    : QListView(parent)
+    , m_model(model)
+{
+    setModel(model);
+    setItemDelegate(new _RowDelegate(this));
+    setFrameShape(QFrame::NoFrame);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setResizeMode(QListView::Adjust);
+    // Long libraries lay out in slices so the first rows paint at once.
+    setLayoutMode(QListView::Batched);
+    setBatchSize(200);
+    setUniformItemSizes(false);
+    setMouseTracking(true);
+    setFocusPolicy(Qt::NoFocus);
+    viewport()->setAutoFillBackground(false);
+    setAutoFillBackground(false);
+    setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
+}
+
+QRect NoteListView::moreButtonRect(const QRect &rowRect)
+{
+    const int right = rowRect.right() + 1 - _padRight + 4;
+    const int top = rowRect.top() + _padTop + (_titleLine - _moreSize) / 2;
+    return {right - _moreSize, top, _moreSize, _moreSize};
+}
+
+int NoteListView::rowHeight(const NoteRowInfo &info, int width, const QFont &base)
+{
+    const int contentWidth = std::max(40, width - _padLeft - _padRight);
+    int height = _padTop + _titleLine;
+    if (const int lines = _excerptLineCount(info.excerpt, contentWidth, base))
+        height += _excerptGap + lines * _excerptLine;
+    if (!info.tags.isEmpty())
+        height += _tagGap + _chipRects(info.tags, contentWidth, base).last().bottom() + 1;
+    if (!info.projectName.isEmpty())
+        height += _projectGap + _projectLine;
+    return height + _padBottom;
+}
+
+void NoteListView::setMenuOpenRow(std::optional<QString> uuid)
+{
+    m_menuOpenUuid = std::move(uuid);
+    viewport()->update();
+}
+
+void NoteListView::_setHovered(int row)
+{
+    if (row == m_hoveredRow)
+        return;
+    m_hoveredRow = row;
+    viewport()->update();
+}
+
+void NoteListView::mousePressEvent(QMouseEvent *event)
+{
+    const QModelIndex index = indexAt(event->position().toPoint());
+    m_pressedRow = event->button() == Qt::LeftButton && index.isValid() ? index.row() : -1;
+    m_pressPos = event->position().toPoint();
+    m_pressOnMore = m_pressedRow >= 0 && moreButtonRect(visualRect(index)).contains(m_pressPos);
+    event->accept();
+}
+
+void NoteListView::mouseMoveEvent(QMouseEvent *event)
+{
+    const QPoint pos = event->position().toPoint();
+    const QModelIndex index = indexAt(pos);
+    _setHovered(index.isValid() ? index.row() : -1);
+    if (m_pressedRow < 0 || !(event->buttons() & Qt::LeftButton) || m_pressOnMore)
+        return;
+    if ((pos - m_pressPos).manhattanLength() < QApplication::startDragDistance())
+        return;
+    const int row = m_pressedRow;
+    m_pressedRow = -1;
+    if (row < m_model->rowCount() && m_model->infoAt(row).draggable)
+        _startDrag(row);
+}
+
+void NoteListView::mouseReleaseEvent(QMouseEvent *event)
+{
+    const int pressed = m_pressedRow;
+    m_pressedRow = -1;
+    if (pressed < 0 || event->button() != Qt::LeftButton)
+        return;
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (!index.isValid() || index.row() != pressed)
+        return;
+    if (m_pressOnMore) {
+        const QRect more = moreButtonRect(visualRect(index));
+        Q_EMIT menuRequested(pressed, viewport()->mapToGlobal(more.bottomRight() + QPoint(1, 5)));
+        return;
+    }
+    Q_EMIT rowClicked(pressed);
+}
+
+void NoteListView::leaveEvent(QEvent *event)
+{
+    _setHovered(-1);
+    QListView::leaveEvent(event);
+}
+
+void NoteListView::contextMenuEvent(QContextMenuEvent *event)
+{
+    const QModelIndex index = indexAt(event->pos());
+    if (index.isValid())
+        Q_EMIT menuRequested(index.row(), event->globalPos());
+}
+
+void NoteListView::resizeEvent(QResizeEvent *event)
+{
+    QListView::resizeEvent(event);
+    // Row heights follow the width (wrapped excerpts and tags).
+    doItemsLayout();
+}
+
+bool NoteListView::viewportEvent(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        const auto *help = static_cast<QHelpEvent *>(event);
+        const QModelIndex index = indexAt(help->pos());
+        if (index.isValid() && moreButtonRect(visualRect(index)).contains(help->pos()))
+            QToolTip::showText(help->globalPos(), trPair(QStringLiteral("更多操作"), QStringLiteral("More actions")),
+                               viewport());
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    return QListView::viewportEvent(event);
+}
+
+void NoteListView::_startDrag(int row)
+{
+    const Note note = m_model->noteAt(row);
+    const QString title = m_model->infoAt(row).title;
+
+    QFont font = this->font();
+    font.setPixelSize(13);
+    font.setWeight(QFont::Medium);
+    const QFontMetrics metrics(font);
+    const int height = 36;
+    const int width = std::min(_dragCardMaxWidth, 12 + 16 + 8 + metrics.horizontalAdvance(title) + 14);
+    const qreal ratio = devicePixelRatioF();
+    QPixmap card(QSize(width + 8, height + 8) * ratio);
+    card.setDevicePixelRatio(ratio);
+    card.fill(Qt::transparent);
+    {
+        QPainter painter(&card);
+        painter.setRenderHint(QPainter::Antialiasing);
+        // A soft shadow under the raised card.
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0, 0, 0, 40));
+        painter.drawRoundedRect(QRectF(3, 5, width, height), 9, 9);
+        painter.setBrush(Pal::card());
+        painter.setPen(QPen(Pal::border(), 1));
+        painter.drawRoundedRect(QRectF(1.5, 1.5, width, height), 9, 9);
+        NoteListGlyphs::paint(painter, QRectF(13, 1.5 + (height - 16) / 2.0, 16, 16), NoteListGlyph::Document,
+                              Pal::accentText());
+        painter.setFont(font);
+        painter.setPen(Pal::textStrong());
+        const int textLeft = 13 + 16 + 8;
+        painter.drawText(QRectF(textLeft, 1.5, width - textLeft - 10, height), Qt::AlignLeft | Qt::AlignVCenter,
+                         metrics.elidedText(title, Qt::ElideRight, width - textLeft - 10));
+    }
+
+    auto *drag = new QDrag(this);
+    drag->setMimeData(new NoteMimeData(note));
+    drag->setPixmap(card);
+    drag->setHotSpot(QPoint(14, height / 2));
+    m_draggedUuid = note.uuid;
+    viewport()->update();
+    drag->exec(Qt::MoveAction);
+    m_draggedUuid.reset();
+    viewport()->update();
+}

@@ -1,0 +1,36 @@
+#include "app/ui/desktop/sidebar_articles_drop.h"
+
+#include "app/common/tr.h"
+#include "app/ui/desktop/desktop_home_state.h"
+#include "app/ui/desktop/sidebar_rules.h"
+
+#include <QPointer>
+
+const QString SidebarArticlesDrop::mimeType = QStringLiteral("application/x-tessaline-note-uuid");
+
+std::optional<QString> SidebarArticlesDrop::noteUuid(const QMimeData *mime)
+{
+    if (!mime || !mime->hasFormat(mimeType))
+        return std::nullopt;
+    const QString uuid = QString::fromUtf8(mime->data(mimeType));
+    if (uuid.isEmpty())
+        return std::nullopt;
+    return uuid;
+}
+
+void SidebarArticlesDrop::setNoteUuid(QMimeData *mime, const QString &uuid)
+{
+    mime->setData(mimeType, uuid.toUtf8());
+}
+
+QCoro::Task<> SidebarArticlesDrop::dropNoteToStandalone(DesktopHomeState &state, Note note, Assign assign)
+{
+    if (!SidebarRules::canDropNoteToStandalone(note) || !assign)
+        co_return;
+    QPointer<DesktopHomeState> screen(&state);
+    co_await assign(note, std::nullopt);
+    if (!screen || !screen->isAlive())
+        co_return;
+    screen->toast(trPair(QString::fromUtf8("已移出空间，回到「文章」"),
+                         QString::fromUtf8("Removed from Space, back to Articles")));
+}

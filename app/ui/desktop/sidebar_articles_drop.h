@@ -1,0 +1,33 @@
+#pragma once
+
+#include "app/data/note.h"
+
+#include <QMimeData>
+#include <QString>
+#include <functional>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+class DesktopHomeState;
+
+// Dropping a document of a Space on the sidebar's "Articles" entry takes it
+// out of its Space. The note list puts the dragged note's uuid (UTF-8) on
+// the drag under mimeType.
+class SidebarArticlesDrop {
+public:
+    SidebarArticlesDrop() = delete;
+
+    static const QString mimeType;
+
+    // The dragged note's uuid, or none when the drag carries no note.
+    static std::optional<QString> noteUuid(const QMimeData *mime);
+    static void setNoteUuid(QMimeData *mime, const QString &uuid);
+
+    // Moves a note to a Space (none = out of every Space), clears that note
+    // as its old Space's main document and reloads keeping the selection.
+    using Assign = std::function<QCoro::Task<>(Note note, std::optional<QString> projectUuid)>;
+
+    // Checks the drop rule again, takes the note out of its Space through
+    // assign and, while the screen is still shown, confirms with a toast.
+    static QCoro::Task<> dropNoteToStandalone(DesktopHomeState &state, Note note, Assign assign);
+};

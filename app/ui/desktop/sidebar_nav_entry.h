@@ -1,0 +1,50 @@
+#pragma once
+
+#include "app/data/note.h"
+#include "app/ui/desktop/sidebar_rules.h"
+
+#include <QWidget>
+#include <functional>
+
+class QMimeData;
+
+// One entry of the sidebar's navigation by note kind: the label and, at the
+// right, the count. The chosen entry sits on the alternate card colour with
+// a strong, semi-bold label. An entry that takes drops is highlighted in the
+// accent colours while an acceptable drag hovers over it.
+class SidebarNavEntry : public QWidget {
+    Q_OBJECT
+public:
+    explicit SidebarNavEntry(QWidget *parent = nullptr);
+
+    const SidebarRules::NavEntry &entry() const { return m_entry; }
+    void setEntry(const SidebarRules::NavEntry &entry);
+    bool isActive() const { return m_entry.active; }
+    bool isDropHighlighted() const { return m_dropHover; }
+
+    // Decides whether a drag may land here; no rule = takes no drops.
+    void setDropRule(std::function<bool(const QMimeData *)> accepts);
+
+    QSize sizeHint() const override;
+
+Q_SIGNALS:
+    void clicked();
+    void dropped(const QMimeData *mime);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragLeaveEvent(QDragLeaveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
+private:
+    void setDropHover(bool hover);
+
+    SidebarRules::NavEntry m_entry;
+    std::function<bool(const QMimeData *)> m_accepts;
+    bool m_hovered = false;
+    bool m_dropHover = false;
+};

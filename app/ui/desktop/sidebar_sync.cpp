@@ -1,0 +1,49 @@
+#include "app/ui/desktop/sidebar_sync.h"
+
+#include "app/common/tr.h"
+#include "app/sync/sync_service.h"
+#include "app/ui/desktop/desktop_home_state.h"
+
+#include <QPointer>
+
+namespace {
+
+bool _shown(const QPointer<DesktopHomeState> &screen)
+{
+    return screen && screen->isAlive();
+}
+
+QString _syncingText()
+{
+    return trPair(QStringLiteral("正在同步…"), QStringLiteral("Syncing…"));
+}
+
+} // namespace
+
+QCoro::Task<> SidebarSync::syncNow(DesktopHomeState &state, Hooks hooks)
+{
+    QPointer<DesktopHomeState> screen(&state);
+    if (!hooks.quickSync)
+        hooks.quickSync = [] { return SyncService::instance().quickSync(); };
+    // Pairing a device starts the sync again from the beginning.
+    while (_shown(screen)) {
+        if (hooks.showSnack)
+            hooks.showSnack(_syncingText(), syncingSnackMs);
+        const QuickSyncResult result = co_await hooks.quickSync();
+        if (!_shown(screen))
+            co_return;
+        if (hooks.hideSnack)
+            hooks.hideSnack();
+        if (result.noPeers && hooks.pairDevice) {
+            const bool paired = co_await hooks.pairDevice();
+            if (!paired)
+                co_return;
+            continue;
+        }
+        if (hooks.showSnack)
+            hooks.showSnack(result.message, verdictSnackMs);
+        if (result.ok)
+            co_await screen->reload(true);
+        co_return;
+    }
+}

@@ -1,0 +1,46 @@
+#include "app/ui/model_download_prompt.h"
+
+#include "app/common/tr.h"
+#include "app/ui/confirm_dialog.h"
+
+#include <QPointer>
+#include <QWidget>
+
+namespace {
+
+std::function<void(ModelPack)> &_starter()
+{
+    static std::function<void(ModelPack)> starter;
+    return starter;
+}
+
+ConfirmDialogSpec _spec(ModelPack pack)
+{
+    const QString title = modelPackTitle(pack);
+    const QString size = modelPackInfo(pack).sizeLabel;
+    ConfirmDialogSpec spec;
+    spec.title = trPair(QStringLiteral("尚未下载离线语音模型"), QStringLiteral("Offline voice model not downloaded"));
+    spec.body = trPair(title + QStringLiteral("（约 ") + size + QStringLiteral("）未安装。\n下载后完全在本机离线运行，不上传录音。"),
+                       title + QStringLiteral(" (~") + size
+                           + QStringLiteral(") is not installed.\nRuns completely offline on this device; audio is never uploaded."));
+    spec.cancelText = trPair(QStringLiteral("暂不"), QStringLiteral("Not Now"));
+    spec.actionText = trPair(QStringLiteral("立即下载"), QStringLiteral("Download Now"));
+    spec.filledAction = true;
+    return spec;
+}
+
+} // namespace
+
+QCoro::Task<> showModelDownloadPrompt(QWidget *context, ModelPack pack)
+{
+    QPointer<QWidget> guard = context;
+    const ConfirmDialogSpec spec = _spec(pack);
+    const bool confirmed = co_await showConfirmDialog(context, spec);
+    if (confirmed && guard && _starter())
+        _starter()(pack);
+}
+
+void setModelDownloadStarter(std::function<void(ModelPack)> starter)
+{
+    _starter() = std::move(starter);
+}

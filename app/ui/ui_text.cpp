@@ -1,0 +1,21 @@
+#include "app/ui/ui_text.h"
+
+#include <QColor>
+#include <QPalette>
+#include <QWidget>
+
+QFont fontWithPixelSize(const QFont &base, int pixelSize, QFont::Weight weight)
+{
+    QFont font = base;
+    font.setPixelSize(pixelSize);
+    font.setWeight(weight);
+    return font;
+}
+
+void styleText(QWidget *widget, const QColor &ink, int pixelSize, QFont::Weight weight)
+{
+    widget->setFont(fontWithPixelSize(widget->font(), pixelSize, weight));
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, ink);
+    widget->setPalette(palette);
+}

@@ -1,0 +1,376 @@
+// Cold start of the real program to its first painted home screen with a
+// library of 10,000 notes, next to a bare Qt window, both on a private Xvfb
+// server. "Home painted" means the window shows the loaded home screen: the
+// note list holds rows and the editor shows the first note (the start-up
+// load selects it), not only the page colour or a progress ring.
+//
+// The library is written once through the store into a throw-away HOME and
+// XDG tree that both programs get; every launch after the warm-up starts
+// from the same files.
+//
+// Usage: bench_home [runs] [--notes N] [--shots DIR]
+//   --shots DIR  also saves the loaded home screen, light and dark, as
+//                DIR/home-light.png and DIR/home-dark.png.
+
+#include "app/data/note.h"
+#include "app/data/notes_db.h"
+#include "bench/home/x11_grab.h"
+#include "bench/startup/bare_window_colour.h"
+#include "tests/runner/x11_probe.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QThread>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <qcoro/qcorotask.h>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr QSize kScreenSize(1280, 800);
+constexpr int kTimeoutMs = 60000;
+constexpr int kPollMs = 2;
+constexpr int kDefaultRuns = 5;
+constexpr int kDefaultNotes = 10000;
+
+// Where the home screen's panes sit in a window of the program's start size:
+// the sidebar is 196 px wide, then a 1 px rule, the note list 318 px, another
+// rule, the editor. Rows start below the list's header rows.
+constexpr int kListLeft = 197;
+constexpr int kListWidth = 318;
+constexpr int kRowsTop = 150;
+constexpr int kRowsHeight = 220;
+constexpr int kEditorInset = 40;
+
+double elapsedMs(const QElapsedTimer &clock)
+{
+    return double(clock.nsecsElapsed()) / 1e6;
+}
+
+// ---- the library --------------------------------------------------------
+
+QString wordAt(int i)
+{
+    static const QStringList syllables = {u"ka"_s, u"lo"_s, u"mi"_s, u"ter"_s, u"vo"_s, u"nax"_s,
+                                          u"ri"_s, u"pel"_s, u"su"_s, u"dor"_s, u"ben"_s, u"qui"_s};
+    return syllables[i % 12] + syllables[(i / 12) % 12] + syllables[(i / 144) % 12];
+}
+
+QString sentence(int seed, int words)
+{
+    QStringList out;
+    for (int w = 0; w < words; ++w)
+        out << wordAt(seed * 31 + w * 17);
+    return out.join(u' ');
+}
+
+// One generated note, written through the store.
+QCoro::Task<> writeNote(NotesDb &db, int i, QStringList spaces)
+{
+    const QString tag = u" #tag"_s + QString::number(i % 40);
+    if (i % 5 < 3) {
+        co_await db.insert(sentence(i, 6) + u"\n"_s + sentence(i + 1, 24) + tag);
+        co_return;
+    }
+    CreateDocOptions options;
+    if (i % 10 == 3)
+        options.projectUuid = spaces[i % spaces.size()];
+    const QString markdown = u"# "_s + sentence(i, 5) + u"\n\n"_s + sentence(i + 2, 40) + u"\n\n- "_s
+                           + sentence(i + 3, 8) + u"\n- **"_s + sentence(i + 4, 4) + u"**"_s + tag + u"\n"_s;
+    co_await db.createDoc(markdown, options);
+}
+
+// Three memos in five, the rest documents; a tenth of the documents in one
+// of twelve Spaces. The writes go out in batches: the store's worker runs
+// them in the order sent.
+QCoro::Task<> writeLibrary(QString root, int count)
+{
+    NotesDb &db = NotesDb::instance();
+    co_await db.open(root);
+    QStringList spaces;
+    for (int s = 0; s < 12; ++s) {
+        const Project project = co_await db.createProject(u"Space "_s + wordAt(s * 7), QString());
+        spaces << project.uuid;
+    }
+    constexpr int batch = 250;
+    for (int first = 0; first < count; first += batch) {
+        std::vector<QCoro::Task<>> writes;
+        for (int i = first; i < std::min(count, first + batch); ++i)
+            writes.push_back(writeNote(db, i, spaces));
+        for (QCoro::Task<> &write : writes)
+            co_await std::move(write);
+    }
+}
+
+// ---- the environment ----------------------------------------------------
+
+struct Home {
+    QString home;
+    QString dataHome;
+    QString configHome;
+};
+
+// A throw-away HOME and XDG tree for this process and the programs it starts.
+std::optional<Home> prepareHome(const QTemporaryDir &root)
+{
+    if (!root.isValid())
+        return std::nullopt;
+    const auto dir = [&](const char *name) {
+        const QString path = root.filePath(QString::fromLatin1(name));
+        QDir().mkpath(path);
+        return path;
+    };
+    Home home{dir("home"), dir("home/.local/share"), dir("home/.config")};
+    qputenv("HOME", home.home.toUtf8());
+    qputenv("XDG_DATA_HOME", home.dataHome.toUtf8());
+    qputenv("XDG_CONFIG_HOME", home.configHome.toUtf8());
+    qputenv("XDG_CACHE_HOME", dir("home/.cache").toUtf8());
+    const QString runtime = dir("runtime");
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    return home;
+}
+
+// The theme the program starts with, through its preferences file.
+void setThemePreference(const Home &home, const QString &mode)
+{
+    const QString folder = home.configHome + u"/Tessaline"_s;
+    QDir().mkpath(folder);
+    QFile file(folder + u"/Tessaline.conf"_s);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write("[General]\napp_theme_mode=" + mode.toUtf8() + "\n");
+}
+
+// ---- what the window shows ----------------------------------------------
+
+int distinctColours(const QImage &image)
+{
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            colours.insert(line[x]);
+    }
+    return int(colours.size());
+}
+
+// The loaded home screen: text in the list's rows band (a progress ring or
+// an empty list draws a handful of colours there) and text in the editor.
+bool homeLoaded(const X11Grabber &grabber, X11Probe::WindowId window, const QSize &size)
+{
+    const std::optional<QImage> rows =
+        grabber.grab(window, QRect(kListLeft + 12, kRowsTop, kListWidth - 24, kRowsHeight));
+    if (!rows || distinctColours(*rows) < 24)
+        return false;
+    const int editorLeft = kListLeft + kListWidth + 1 + kEditorInset;
+    const std::optional<QImage> editor =
+        grabber.grab(window, QRect(editorLeft, 60, size.width() - editorLeft - kEditorInset, 200));
+    return editor && distinctColours(*editor) >= 24;
+}
+
+struct Launch {
+    std::optional<double> contentMs;
+    QString failure;
+};
+
+using ContentTest = std::function<bool(X11Probe::WindowId, const QSize &)>;
+
+// Starts path once, waits for a viewable window titled title whose content
+// passes isContent, and closes it. atContent runs once the content showed.
+Launch launchOnce(const QString &path, const QString &title, const X11Probe::Connection &connection,
+                  const QString &displayName, const ContentTest &isContent,
+                  const std::function<void(X11Probe::WindowId, const QSize &)> &atContent = {})
+{
+    Launch launch;
+    QProcess process;
+    process.setProgram(path);
+    process.setProcessEnvironment(X11Probe::displayEnvironment(displayName));
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    X11Probe::killWithParent(process);
+
+    QElapsedTimer clock;
+    clock.start();
+    process.start();
+    if (!process.waitForStarted(5000)) {
+        launch.failure = u"could not start %1: %2"_s.arg(path, process.errorString());
+        return launch;
+    }
+    const QDeadlineTimer deadline(kTimeoutMs);
+    X11Probe::WindowId window = 0;
+    QSize size;
+    while (!deadline.hasExpired()) {
+        if (!window) {
+            window = connection.findViewableWindow(title);
+            if (const auto geometry = window ? connection.geometry(window) : std::nullopt)
+                size = geometry->size();
+        }
+        if (window && isContent(window, size)) {
+            launch.contentMs = elapsedMs(clock);
+            if (atContent)
+                atContent(window, size);
+            break;
+        }
+        if (process.waitForFinished(kPollMs)) {
+            launch.failure = u"%1 exited (code %2) before showing its content:\n%3"_s.arg(path)
+                                 .arg(process.exitCode())
+                                 .arg(QString::fromLocal8Bit(process.readAll()));
+            return launch;
+        }
+    }
+    if (!launch.contentMs)
+        launch.failure = u"%1 showed no content within %2 s"_s.arg(path).arg(kTimeoutMs / 1000);
+    if (window)
+        connection.requestClose(window);
+    if (!process.waitForFinished(5000)) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+    return launch;
+}
+
+struct Summary {
+    double median = 0;
+    double min = 0;
+};
+
+std::optional<Summary> summarise(std::vector<double> values)
+{
+    if (values.empty())
+        return std::nullopt;
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    const double median = values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+    return Summary{median, values.front()};
+}
+
+void printRow(const char *label, const std::optional<Summary> &summary)
+{
+    if (summary)
+        std::printf("  %-40s %9.1f ms %9.1f ms\n", label, summary->median, summary->min);
+    else
+        std::printf("  %-40s %12s %12s\n", label, "-", "-");
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    int runs = kDefaultRuns;
+    int notes = kDefaultNotes;
+    QString shotsDir;
+    const QStringList args = app.arguments().mid(1);
+    for (int i = 0; i < args.size(); ++i) {
+        bool ok = true;
+        if (args[i] == u"--notes"_s && i + 1 < args.size())
+            notes = args[++i].toInt(&ok);
+        else if (args[i] == u"--shots"_s && i + 1 < args.size())
+            shotsDir = args[++i];
+        else
+            runs = args[i].toInt(&ok);
+        if (!ok || runs < 1 || notes < 1) {
+            std::fprintf(stderr, "usage: %s [runs] [--notes N] [--shots DIR]\n", argv[0]);
+            return 2;
+        }
+    }
+
+    const QTemporaryDir root;
+    const std::optional<Home> home = prepareHome(root);
+    if (!home) {
+        std::fprintf(stderr, "cannot create a temporary HOME\n");
+        return 1;
+    }
+
+    QElapsedTimer writing;
+    writing.start();
+    QCoro::waitFor(writeLibrary(home->dataHome + u"/Tessaline"_s, notes));
+    NotesDb::resetInstanceForTesting(); // closes the file before the program opens it
+    std::fprintf(stderr, "library of %d notes written in %.1f s\n", notes, elapsedMs(writing) / 1000);
+
+    X11Probe::XvfbServer server;
+    QString error;
+    if (!server.start(kScreenSize, &error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+    const X11Probe::Connection connection(server.displayName());
+    const X11Grabber grabber(server.displayName());
+    if (!connection.isOpen() || !grabber.isOpen()) {
+        std::fprintf(stderr, "cannot connect to %s\n", qPrintable(server.displayName()));
+        return 1;
+    }
+
+    const QString barePath = QStringLiteral(BENCH_BARE_WINDOW_PATH);
+    const QString tessalinePath = QStringLiteral(TESSALINE_RUNNER_PATH);
+    const ContentTest bareFilled = [&](X11Probe::WindowId window, const QSize &size) {
+        const auto colour = connection.pixel(window, QPoint(size.width() / 2, size.height() / 2));
+        return colour && colour->rgb() == kBareWindowFill;
+    };
+    const ContentTest homePainted = [&](X11Probe::WindowId window, const QSize &size) {
+        return homeLoaded(grabber, window, size);
+    };
+
+    if (!shotsDir.isEmpty()) {
+        QDir().mkpath(shotsDir);
+        for (const QString mode : {u"light"_s, u"dark"_s}) {
+            setThemePreference(*home, mode);
+            const QString file = shotsDir + u"/home-"_s + mode + u".png"_s;
+            const Launch shot = launchOnce(tessalinePath, u"Tessaline"_s, connection, server.displayName(),
+                                           homePainted, [&](X11Probe::WindowId window, const QSize &size) {
+                                               // Let the first frame settle before taking the picture.
+                                               QThread::msleep(700);
+                                               if (const auto image = grabber.grab(window, QRect(QPoint(), size)))
+                                                   image->save(file);
+                                           });
+            std::fprintf(stderr, "%s: %s\n", qPrintable(file),
+                         shot.failure.isEmpty() ? "saved" : qPrintable(shot.failure));
+        }
+        setThemePreference(*home, u"dark"_s);
+    }
+
+    std::vector<double> bareTimes;
+    std::vector<double> homeTimes;
+    for (int run = 0; run <= runs; ++run) {
+        const bool warmUp = run == 0;
+        const Launch bare = launchOnce(barePath, QString::fromLatin1(kBareWindowTitle), connection,
+                                       server.displayName(), bareFilled);
+        const Launch tessaline =
+            launchOnce(tessalinePath, u"Tessaline"_s, connection, server.displayName(), homePainted);
+        for (const Launch *launch : {&bare, &tessaline}) {
+            if (!launch->failure.isEmpty()) {
+                std::fprintf(stderr, "%s\n", qPrintable(launch->failure));
+                return 1;
+            }
+        }
+        std::fprintf(stderr, "run %d%s: bare %.1f ms; tessaline home %.1f ms\n", run, warmUp ? " (warm-up)" : "",
+                     *bare.contentMs, *tessaline.contentMs);
+        if (!warmUp) {
+            bareTimes.push_back(*bare.contentMs);
+            homeTimes.push_back(*tessaline.contentMs);
+        }
+    }
+
+    std::printf("Start-up to the first painted home screen, %d notes; %d runs each after one warm-up\n", notes,
+                runs);
+    std::printf("(private Xvfb %dx%dx24, no window manager, polled every %d ms)\n", kScreenSize.width(),
+                kScreenSize.height(), kPollMs);
+    std::printf("  %-40s %12s %12s\n", "", "median", "min");
+    const std::optional<Summary> bareSummary = summarise(bareTimes);
+    const std::optional<Summary> homeSummary = summarise(homeTimes);
+    printRow("bare window (fill colour)", bareSummary);
+    printRow("tessaline (home screen with the library)", homeSummary);
+    const double medianRatio = homeSummary->median / bareSummary->median;
+    std::printf("ratio tessaline / bare: median %.2fx, min %.2fx   (goal: at most 2x the bare window: %s)\n",
+                medianRatio, homeSummary->min / bareSummary->min, medianRatio <= 2.0 ? "met" : "NOT met");
+    return 0;
+}

@@ -1,0 +1,243 @@
+#include "app/data/memory_store.h"
+#include "app/data/trash_store.h"
+#include "app/sync/sync_service.h"
+#include "app/ui/desktop/clip_approval_dialog.h"
+#include "app/ui/desktop/desktop_home.h"
+#include "app/ui/desktop/home_toast.h"
+#include "app/ui/model_banner.h"
+#include "tests/ui/home_fixture.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+class DesktopHomeTest : public HomeFixture {
+protected:
+    void SetUp() override
+    {
+        HomeFixture::SetUp();
+        research = space(QStringLiteral("Research"));
+        first = memo(QStringLiteral("First"));
+    }
+
+    void TearDown() override
+    {
+        home.reset();
+        QCoreApplication::processEvents();
+        HomeFixture::TearDown();
+    }
+
+    // The screen as the window shows it, with its first load finished.
+    DesktopHome &open()
+    {
+        home = std::make_unique<DesktopHome>();
+        home->resize(1180, 780);
+        home->show();
+        QApplication::setActiveWindow(home.get());
+        EXPECT_TRUE(QTest::qWaitForWindowActive(home.get()));
+        TestCoro::wait(home->state().reload(false));
+        return *home;
+    }
+
+    void press(QKeyCombination keys) { QTest::keyClick(home.get(), keys.key(), keys.keyboardModifiers()); }
+
+    bool shown(QWidget *pane) const { return pane->isVisibleTo(home.get()); }
+
+    Project research;
+    Note first;
+    std::unique_ptr<DesktopHome> home;
+};
+
+TEST_F(DesktopHomeTest, FullscreenShortcutsNeedAnOpenNoteAndEndEveryWay)
+{
+    DesktopHome &screen = open();
+    DesktopHomeState &state = screen.state();
+    state.selectNote(std::nullopt);
+
+    press(Qt::CTRL | Qt::SHIFT | Qt::Key_F); // no note: nothing
+    EXPECT_FALSE(state.fullscreen());
+    press(Qt::Key_Escape); // Esc exists only in fullscreen
+    EXPECT_FALSE(state.fullscreen());
+    EXPECT_FALSE(state.sidebarHidden());
+
+    state.selectNote(first);
+    press(Qt::CTRL | Qt::Key_Backslash);
+    EXPECT_TRUE(state.sidebarHidden());
+    EXPECT_FALSE(shown(screen.sidebarPane()));
+
+    struct Case {
+        const char *name;
+        QKeyCombination leave;
+    };
+    const std::vector<Case> cases = {
+        {"Ctrl+\\ shows the sidebar even though it was hidden", Qt::CTRL | Qt::Key_Backslash},
+        {"Esc", QKeyCombination(Qt::Key_Escape)},
+        {"Ctrl+F", Qt::CTRL | Qt::Key_F},
+        {"Ctrl+Shift+F", Qt::CTRL | Qt::SHIFT | Qt::Key_F},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        press(Qt::CTRL | Qt::SHIFT | Qt::Key_F);
+        ASSERT_TRUE(state.fullscreen());
+        EXPECT_FALSE(shown(screen.sidebarPane()));
+        EXPECT_FALSE(shown(screen.noteListPane()));
+        EXPECT_TRUE(shown(screen.editorPane()));
+        press(c.leave);
+        EXPECT_FALSE(state.fullscreen());
+        EXPECT_TRUE(shown(screen.noteListPane()));
+    }
+    EXPECT_FALSE(state.sidebarHidden());
+    EXPECT_TRUE(shown(screen.sidebarPane()));
+}
+
+TEST_F(DesktopHomeTest, NewNoteShortcutsCreateWhereTheListIs)
+{
+    struct Case {
+        const char *name;
+        bool inSpace;
+        QKeyCombination keys;
+        NoteKind kind;
+    };
+    const std::vector<Case> cases = {
+        {"Ctrl+N without a Space: a memo", false, Qt::CTRL | Qt::Key_N, NoteKind::Memo},
+        {"Ctrl+N with a Space: a document there", true, Qt::CTRL | Qt::Key_N, NoteKind::Doc},
+        {"Ctrl+Shift+N: a document", false, Qt::CTRL | Qt::SHIFT | Qt::Key_N, NoteKind::Doc},
+        {"Ctrl+Shift+N with a Space: a document there", true, Qt::CTRL | Qt::SHIFT | Qt::Key_N, NoteKind::Doc},
+    };
+    DesktopHome &screen = open();
+    DesktopHomeState &state = screen.state();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        state.setKindFilter(std::nullopt);
+        if (c.inSpace)
+            state.setActiveProject(research.uuid);
+        TestCoro::wait(state.reload(false));
+        QSet<QString> known;
+        for (const Note &note : TestCoro::wait(db().list()))
+            known << note.uuid;
+
+        press(c.keys);
+        QTRY_VERIFY(state.selectedNote() && !known.contains(state.selectedNote()->uuid));
+        const Note created = *state.selectedNote();
+        EXPECT_EQ(created.kind, c.kind);
+        EXPECT_EQ(created.projectUuid, c.inSpace ? research.uuid : QString());
+        EXPECT_EQ(state.activeProjectUuid().has_value(), c.inSpace);
+        // Remove it so the next case starts from the same library.
+        TestCoro::wait(TrashStore::deleteNote(db(), created));
+    }
+}
+
+TEST_F(DesktopHomeTest, MemorySceneTakesThePlaceOfListAndEditor)
+{
+    NewMemoryScene draft;
+    draft.name = QStringLiteral("Reading list");
+    const MemoryScene scene = TestCoro::wait(MemoryStore::createMemoryScene(db(), draft));
+    DesktopHome &screen = open();
+    screen.state().setActiveMemoryScene(scene.uuid);
+    TestCoro::wait(screen.state().reload());
+
+    EXPECT_TRUE(shown(screen.memoryScenePane()));
+    EXPECT_FALSE(shown(screen.noteListPane()));
+    EXPECT_FALSE(shown(screen.editorPane()));
+    EXPECT_TRUE(shown(screen.sidebarPane()));
+}
+
+TEST_F(DesktopHomeTest, ToastReplacesTheShownOneAndTimesOut)
+{
+    DesktopHome &screen = open();
+    HomeToast &toast = screen.toast();
+    EXPECT_EQ(toast.width(), HomeToast::kWidth);
+
+    screen.state().toast(QStringLiteral("Saved"));
+    clock.advance(1500);
+    screen.state().toast(QStringLiteral("Deleted"));
+    EXPECT_EQ(toast.message(), QStringLiteral("Deleted"));
+    clock.advance(1999); // the new one runs its own 2 s
+    EXPECT_EQ(toast.message(), QStringLiteral("Deleted"));
+    clock.advance(1);
+    EXPECT_TRUE(toast.message().isEmpty());
+
+    screen.state().toast(QStringLiteral("Transcribing…"), true);
+    clock.advance(29999);
+    EXPECT_EQ(toast.message(), QStringLiteral("Transcribing…"));
+    screen.state().toast(QStringLiteral("Done")); // replaces the sticky one
+    EXPECT_EQ(toast.message(), QStringLiteral("Done"));
+    clock.advance(2000);
+    EXPECT_TRUE(toast.message().isEmpty());
+}
+
+TEST_F(DesktopHomeTest, ClipApprovalShowsTheOriginAndOnlyAllowAnswersYes)
+{
+    DesktopHome &screen = open();
+    const QString origin = QStringLiteral("chrome-extension://abcdefghijklmnopabcdefghijklmnop");
+
+    struct Case {
+        const char *name;
+        std::function<void(ClipApprovalDialog &)> act;
+        bool answer;
+    };
+    const std::vector<Case> cases = {
+        {"click outside the card",
+         [](ClipApprovalDialog &dialog) { QTest::mouseClick(&dialog, Qt::LeftButton, {}, QPoint(4, 4)); }, false},
+        {"Deny",
+         [](ClipApprovalDialog &dialog) { dialog.findChild<QPushButton *>(QStringLiteral("clipDeny"))->click(); },
+         false},
+        {"Esc", [](ClipApprovalDialog &dialog) { QTest::keyClick(&dialog, Qt::Key_Escape); }, false},
+        {"Allow",
+         [](ClipApprovalDialog &dialog) { dialog.findChild<QPushButton *>(QStringLiteral("clipAllow"))->click(); },
+         true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QCoro::Task<bool> answer = SyncService::instance().onClipAuthRequest(origin);
+        auto *dialog = screen.findChild<ClipApprovalDialog *>();
+        ASSERT_NE(dialog, nullptr);
+        const QString shownOrigin =
+            dialog->findChild<QLabel *>(QStringLiteral("clipOrigin"))->text().remove(QChar(0x200B));
+        EXPECT_EQ(shownOrigin, origin);
+
+        // Shortcuts of the screen stay quiet behind the question.
+        screen.state().selectNote(first);
+        press(Qt::CTRL | Qt::SHIFT | Qt::Key_F);
+        EXPECT_FALSE(screen.state().fullscreen());
+
+        c.act(*dialog);
+        EXPECT_EQ(TestCoro::wait(std::move(answer)), c.answer);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(screen.findChild<ClipApprovalDialog *>(), nullptr);
+    }
+}
+
+TEST_F(DesktopHomeTest, ApprovalCallbacksLiveAsLongAsTheScreen)
+{
+    SyncService &sync = SyncService::instance();
+    open();
+    ASSERT_TRUE(sync.onClipAuthRequest);
+    ASSERT_TRUE(sync.onPairRequest);
+    EXPECT_FALSE(TestCoro::wait(sync.onPairRequest(PairRequest())));
+
+    home.reset();
+    EXPECT_FALSE(sync.onClipAuthRequest);
+    EXPECT_FALSE(sync.onPairRequest);
+}
+
+TEST_F(DesktopHomeTest, ModelBannerNamesTheMissingPacks)
+{
+    voice.value.ttsReady = true;
+    voice.value.lexiconReady = true;
+    DesktopHome &screen = open();
+    TestCoro::wait(screen.state().refreshModelStatus());
+    ModelBanner *banner = screen.modelBanner();
+    EXPECT_TRUE(shown(banner));
+    EXPECT_EQ(banner->findChild<QLabel *>(QStringLiteral("modelBannerText"))->text(),
+              QString::fromUtf8("语音识别模型未下载（约 529 MB）"));
+
+    voice.value.asrReady = true;
+    TestCoro::wait(screen.state().refreshModelStatus());
+    EXPECT_FALSE(shown(banner)); // nothing missing: no space taken
+}
+
+} // namespace

@@ -1,0 +1,419 @@
+#include "app/ui/desktop/editor_pane.h"
+
+#include "app/data/markdown_convert.h"
+#include "app/data/sqlite_connection.h"
+#include "app/ui/block_text_field.h"
+#include "app/ui/desktop/desktop_home_state.h"
+#include "app/ui/desktop/editor_pane_actions.h"
+#include "app/ui/desktop/editor_pane_header.h"
+#include "app/ui/desktop/editor_pane_icon_button.h"
+#include "app/ui/desktop/editor_pane_picker.h"
+#include "app/ui/desktop/editor_pane_text_frame.h"
+#include "app/ui/desktop/memo_editor_pane.h"
+#include "tests/support/qt_printers.h"
+#include "tests/ui/home_fixture.h"
+
+#include <QDateTime>
+#include <QPlainTextEdit>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+using namespace Qt::StringLiterals;
+
+void showEnglish(bool english)
+{
+    AppLocale::instance().setValue(english ? AppLanguage::En : AppLanguage::Zh);
+    AppLocale::instance().syncWithPlatform();
+}
+
+QString localTime(qint64 ms)
+{
+    return QDateTime::fromMSecsSinceEpoch(ms).toLocalTime().toString(u"HH:mm:ss"_s);
+}
+
+// The pane on a real store, shown in a window of its own, with the toasts
+// the home state asked for.
+class EditorPaneTest : public HomeFixture {
+protected:
+    void SetUp() override
+    {
+        HomeFixture::SetUp();
+        state = std::make_unique<DesktopHomeState>();
+        toasts = std::make_unique<QSignalSpy>(state.get(), &DesktopHomeState::toastRequested);
+        pane = std::make_unique<EditorPane>(*state);
+        pane->resize(900, 600);
+        pane->show();
+    }
+    void TearDown() override
+    {
+        pane.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.reset();
+        HomeFixture::TearDown();
+    }
+
+    // Reloads the lists and opens note (by uuid, with its fresh record).
+    void open(const Note &note)
+    {
+        TestCoro::wait(state->reload(false));
+        for (const Note &listed : state->visibleNotes()) {
+            if (listed.uuid == note.uuid)
+                state->selectNote(listed);
+        }
+        ASSERT_TRUE(pane->editor());
+        ASSERT_EQ(pane->editor()->note().uuid, note.uuid);
+    }
+
+    MemoEditorPane *memoEditor() const { return qobject_cast<MemoEditorPane *>(pane->editor()); }
+    TextEditorFrame *textFrame() const { return qobject_cast<TextEditorFrame *>(pane->editor()); }
+
+    // Types text at the end of the open editor: the first block of a memo,
+    // the source of a document or mind map.
+    void type(const QString &text)
+    {
+        if (MemoEditorPane *memo = memoEditor()) {
+            BlockTextField *field = memo->editor()->textField(0);
+            field->moveCursor(QTextCursor::End);
+            QTest::keyClicks(field, text);
+        } else {
+            QPlainTextEdit *source = textFrame()->sourceEditor();
+            source->moveCursor(QTextCursor::End);
+            const QStringList lines = text.split(u'\n');
+            for (qsizetype i = 0; i < lines.size(); ++i) {
+                if (i > 0)
+                    QTest::keyClick(source, Qt::Key_Return);
+                QTest::keyClicks(source, lines.at(i));
+            }
+        }
+    }
+
+    Note stored(const QString &uuid) { return *TestCoro::wait(db().findByUuid(uuid)); }
+    // What the note holds: a memo's text, else its Markdown.
+    QString storedText(const QString &uuid)
+    {
+        const Note note = stored(uuid);
+        return note.kind == NoteKind::Memo ? note.text : note.content;
+    }
+    QString status() const { return pane->editor()->statusText(); }
+    QStringList toastTexts() const
+    {
+        QStringList texts;
+        for (const QList<QVariant> &args : *toasts)
+            texts << args.at(0).toString();
+        return texts;
+    }
+    // Until the async work started by a click or a timer has come through.
+    static bool settle(const std::function<bool()> &done) { return QTest::qWaitFor(done, 5000); }
+
+    std::unique_ptr<DesktopHomeState> state;
+    std::unique_ptr<QSignalSpy> toasts;
+    std::unique_ptr<EditorPane> pane;
+};
+
+struct KindCase {
+    const char *name;
+    NoteKind kind;
+    qint64 delayMs;
+};
+
+const std::vector<KindCase> kKinds{
+    {"memo", NoteKind::Memo, 700},
+    {"document", NoteKind::Doc, 800},
+    {"mind map", NoteKind::Mindmap, 600},
+};
+
+class EditorPaneKindTest : public EditorPaneTest, public testing::WithParamInterface<KindCase> {
+protected:
+    Note create(const QString &text)
+    {
+        return GetParam().kind == NoteKind::Memo ? memo(text) : doc(text, {}, GetParam().kind);
+    }
+};
+
+TEST_P(EditorPaneKindTest, SavesTheDelayAfterTheLastKeystrokeAndNotBefore)
+{
+    const Note note = create(u"Plan"_s);
+    open(note);
+    const qint64 delay = GetParam().delayMs;
+    type(u" A"_s);
+    clock.advance(delay / 2);
+    type(u"B"_s); // typing on postpones the save
+    const qint64 lastKey = clock.nowMs();
+    clock.advance(delay - 1);
+    EXPECT_EQ(storedText(note.uuid), u"Plan"_s);
+
+    clock.advance(1);
+    EXPECT_EQ(status(), u"保存中…"_s);
+    ASSERT_TRUE(settle([&] { return !status().startsWith(u"保存中"_s); }));
+    EXPECT_EQ(storedText(note.uuid), u"Plan AB"_s);
+    EXPECT_EQ(stored(note.uuid).kind, GetParam().kind);
+    EXPECT_TRUE(status().startsWith(u"已保存 "_s + localTime(lastKey + delay))) << status().toStdString();
+    // The lists reload, so the open record shows the saved text too.
+    ASSERT_TRUE(settle([&] { return state->selectedNote()->updatedAt > note.updatedAt; }));
+    EXPECT_EQ(pane->editor()->note().uuid, note.uuid);
+}
+
+TEST_P(EditorPaneKindTest, OpeningAnotherNoteSavesAYoungerEditAtOnce)
+{
+    const Note note = create(u"Plan"_s);
+    const Note other = memo(u"Other"_s);
+    open(note);
+    type(u"!"_s);
+    clock.advance(200);
+    state->selectNote(other);
+    // The save went out when the editor left; a read queued behind it sees it.
+    EXPECT_EQ(storedText(note.uuid), u"Plan!"_s);
+    EXPECT_EQ(pane->editor()->note().uuid, other.uuid);
+    EXPECT_EQ(clock.pendingTimers(), 0) << "the old editor's timer is gone";
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, EditorPaneKindTest, testing::ValuesIn(kKinds),
+                         [](const testing::TestParamInfo<KindCase> &info) {
+                             std::string name = info.param.name;
+                             std::erase(name, ' ');
+                             return name;
+                         });
+
+TEST_F(EditorPaneTest, MemoHeaderShowsTitleTimeAndStatusAndNoSpacePicker)
+{
+    const Note empty = memo(QString());
+    open(empty);
+    EditorHeader *header = pane->editor()->header();
+    EXPECT_EQ(header->titleText(), u"（未命名）"_s);
+    EXPECT_EQ(header->subtitleText(), Note::formatTime(empty.createdAt) + u" · 已同步"_s);
+    EXPECT_EQ(header->picker(), nullptr);
+    showEnglish(true);
+    pane->editor()->rebuild();
+    EXPECT_EQ(header->titleText(), u"(Untitled)"_s);
+    EXPECT_EQ(memoEditor()->convertButton()->toolTip(), u"Convert to Article"_s);
+}
+
+TEST_F(EditorPaneTest, AMemoEmptiedCompletelyKeepsItsStoredText)
+{
+    const Note note = memo(u"keep me"_s);
+    open(note);
+    BlockTextField *field = memoEditor()->editor()->textField(0);
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_Delete);
+    clock.advance(700);
+    state->selectNote(std::nullopt);
+    EXPECT_EQ(storedText(note.uuid), u"keep me"_s);
+    EXPECT_EQ(pane->editor(), nullptr);
+}
+
+TEST_F(EditorPaneTest, SavesOfOneMemoGoOutInTurn)
+{
+    const Note note = memo(u"v"_s);
+    open(note);
+    type(u"1"_s);
+    clock.advance(700); // the first save is on its way
+    type(u"2"_s);
+    state->selectNote(std::nullopt); // the second goes out at once
+    EXPECT_EQ(pane->actions()->saveQueue()->pending(note.uuid), 2);
+    ASSERT_TRUE(settle([&] { return pane->actions()->saveQueue()->pending(note.uuid) == 0; }));
+    const Note saved = stored(note.uuid);
+    EXPECT_EQ(saved.text, u"v12"_s);
+    EXPECT_EQ(saved.doc.join(true), u"v12"_s);
+}
+
+TEST_F(EditorPaneTest, AFailedSaveIsSilentWhileOpenAndReportedWhenTheEditorLeaves)
+{
+    const Note note = memo(u"draft"_s);
+    const Note other = memo(u"other"_s);
+    open(note);
+    auto readOnly = [](SqliteConnection &connection) { connection.execute(u"PRAGMA query_only = ON"_s); };
+    TestCoro::wait(db().run(std::move(readOnly)));
+
+    type(u" one"_s);
+    clock.advance(700);
+    ASSERT_TRUE(settle([&] { return !memoEditor()->autosave().isSaving(); }));
+    EXPECT_EQ(status(), u"已同步"_s);
+    EXPECT_TRUE(toastTexts().isEmpty());
+
+    type(u" two"_s);
+    state->selectNote(other);
+    ASSERT_TRUE(settle([&] { return !toastTexts().isEmpty(); }));
+    EXPECT_TRUE(toastTexts().first().startsWith(u"保存失败："_s)) << toastTexts().first().toStdString();
+    EXPECT_EQ(storedText(note.uuid), u"draft"_s);
+}
+
+TEST_F(EditorPaneTest, ConvertingAMemoKeepsAYoungerEditAndOpensTheDocument)
+{
+    struct Case {
+        const char *name;
+        std::optional<NoteKind> kindFilter;
+        bool fromListRow; // the note list's "Convert to Article" on the open memo
+        bool staysSelected;
+    };
+    const std::vector<Case> cases{{"all notes", std::nullopt, false, true},
+                                  {"list row", std::nullopt, true, true},
+                                  {"Shining list", NoteKind::Memo, false, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        clock.advance(1000);
+        const NoteDoc todo({DocBlock{.kind = BlockKind::Todo, .text = u"milk"_s}});
+        const Note note = TestCoro::wait(db().insert(todo.join(true), todo));
+        TestCoro::wait(state->filterByKind(c.kindFilter));
+        open(note);
+        type(u" and bread"_s);
+        clock.advance(100);
+        if (c.fromListRow)
+            pane->upgradeToDoc(*state->selectedNote());
+        else
+            memoEditor()->convertButton()->click();
+        ASSERT_TRUE(settle([&] { return stored(note.uuid).kind == NoteKind::Doc; }));
+        EXPECT_EQ(stored(note.uuid).content, u"- [ ] milk and bread"_s);
+        ASSERT_TRUE(settle([&] { return !pane->editor() || !memoEditor(); }));
+        if (c.staysSelected) {
+            ASSERT_TRUE(textFrame());
+            EXPECT_EQ(textFrame()->note().uuid, note.uuid);
+            EXPECT_EQ(textFrame()->sourceEditor()->toPlainText(), u"- [ ] milk and bread"_s);
+        } else {
+            EXPECT_EQ(pane->editor(), nullptr);
+        }
+    }
+}
+
+TEST_F(EditorPaneTest, SpacePickerOffersTheTreeWithArchivedSpacesApart)
+{
+    Project work{.uuid = u"w"_s, .name = u"Work"_s};
+    Project team{.uuid = u"t"_s, .name = u"Team"_s, .parentUuid = u"w"_s};
+    Project old{.uuid = u"o"_s, .name = u"Old"_s, .parentUuid = u"w"_s, .status = ProjectStatus::Archived};
+    Project older{.uuid = u"x"_s, .name = u"Older"_s, .parentUuid = u"o"_s, .status = ProjectStatus::Archived};
+    using Type = ProjectPickerItem::Type;
+    struct Case {
+        const char *name;
+        bool english;
+        std::optional<Project> current;
+        QList<Project> projects;
+        QList<ProjectPickerItem> items;
+    };
+    const std::vector<Case> cases{
+        {"no Spaces", false, std::nullopt, {}, {{Type::NoSpace, u"__none__"_s, u"不归属空间"_s, 0, true}}},
+        {"tree and archived",
+         false,
+         team,
+         {old, work, older, team},
+         {{Type::NoSpace, u"__none__"_s, u"不归属空间"_s, 0, false},
+          {},
+          {Type::Space, u"w"_s, u"Work"_s, 0, false},
+          {Type::Space, u"t"_s, u"Team"_s, 1, true},
+          {},
+          {Type::Archived, u"o"_s, u"Old（已归档）"_s, 0, false},
+          {Type::Archived, u"x"_s, u"Old / Older（已归档）"_s, 0, false}}},
+        {"only archived, English",
+         true,
+         old,
+         {old},
+         {{Type::NoSpace, u"__none__"_s, u"No Space"_s, 0, false},
+          {},
+          {Type::Archived, u"o"_s, u"Old (Archived)"_s, 0, true}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        showEnglish(c.english);
+        EXPECT_EQ(projectPickerItems(c.current, c.projects), c.items);
+    }
+}
+
+TEST_F(EditorPaneTest, PickingASpaceMovesTheDocumentAndClearsTheOldMainDocument)
+{
+    const Project first = space(u"First"_s);
+    const Project second = space(u"Second"_s);
+    const Note note = doc(u"# Report"_s, first.uuid);
+    ProjectUpdate main;
+    main.mainDocUuid = note.uuid;
+    TestCoro::wait(db().updateProject(first.uuid, main));
+    open(note);
+    ProjectPickerPill *picker = pane->editor()->header()->picker();
+    ASSERT_TRUE(picker);
+    EXPECT_EQ(picker->label(), u"First"_s);
+    EXPECT_TRUE(textFrame()->mainDocButton()->isActive());
+
+    ProjectPickerMenu *menu = picker->openMenu();
+    const QList<ProjectPickerItem> items = menu->items();
+    const auto secondRow = std::find_if(items.begin(), items.end(),
+                                        [&](const ProjectPickerItem &item) { return item.value == second.uuid; });
+    ASSERT_NE(secondRow, items.end());
+    menu->button(int(secondRow - items.begin()))->click();
+    ASSERT_TRUE(settle([&] { return state->selectedNote()->projectUuid == second.uuid; }));
+    EXPECT_EQ(TestCoro::wait(db().projectByUuid(first.uuid))->mainDocUuid, QString());
+    EXPECT_EQ(pane->editor()->header()->picker()->label(), u"Second"_s);
+    EXPECT_FALSE(textFrame()->mainDocButton()->isActive());
+
+    pane->editor()->header()->picker()->openMenu()->button(0)->click(); // "No Space"
+    ASSERT_TRUE(settle([&] { return state->selectedNote()->projectUuid.isEmpty(); }));
+    EXPECT_EQ(pane->editor()->header()->picker()->label(), u"归入空间"_s);
+    EXPECT_EQ(textFrame()->mainDocButton(), nullptr) << "no Space, no main document";
+    EXPECT_TRUE(toastTexts().isEmpty());
+}
+
+TEST_F(EditorPaneTest, PickingASpaceDeletedMeanwhileIsRefusedWithAToast)
+{
+    const Project gone = space(u"Gone"_s);
+    const Note note = doc(u"# Report"_s);
+    open(note);
+    TestCoro::wait(db().deleteProject(gone.uuid));
+    ProjectPickerMenu *menu = pane->editor()->header()->picker()->openMenu();
+    ASSERT_EQ(menu->items().at(2).value, gone.uuid);
+    menu->button(2)->click();
+    ASSERT_TRUE(settle([&] { return !toastTexts().isEmpty(); }));
+    EXPECT_EQ(toastTexts(), QStringList{u"Invalid argument(s): 空间不存在"_s});
+    EXPECT_EQ(stored(note.uuid).projectUuid, QString());
+}
+
+TEST_F(EditorPaneTest, MainDocumentToggleTellsWhatHappened)
+{
+    const Project work = space(u"Work"_s);
+    const Note note = doc(u"# Plan"_s, work.uuid);
+    open(note);
+    textFrame()->mainDocButton()->click();
+    ASSERT_TRUE(settle([&] { return toasts->size() == 1; }));
+    EXPECT_TRUE(textFrame()->mainDocButton()->isActive());
+    textFrame()->mainDocButton()->click();
+    ASSERT_TRUE(settle([&] { return toasts->size() == 2; }));
+    EXPECT_EQ(toastTexts(), (QStringList{u"已设为「Work」主文档"_s, u"已取消空间主文档"_s}));
+    EXPECT_EQ(TestCoro::wait(db().projectByUuid(work.uuid))->mainDocUuid, QString());
+}
+
+TEST_F(EditorPaneTest, FullscreenAndReadAloudButtons)
+{
+    const Note note = memo(QString());
+    open(note);
+    EditorIconButton *fullscreen = pane->editor()->fullscreenButton();
+    fullscreen->click();
+    EXPECT_TRUE(state->fullscreen());
+    EXPECT_TRUE(fullscreen->isActive());
+    EXPECT_EQ(fullscreen->toolTip(), u"退出全屏（Esc）"_s);
+    fullscreen->click();
+    EXPECT_FALSE(state->fullscreen());
+    EXPECT_EQ(fullscreen->toolTip(), u"全屏（Ctrl+Shift+F）"_s);
+
+    pane->editor()->speakButton()->click();
+    EXPECT_EQ(toastTexts(), QStringList{u"这条没有可朗读的文字"_s});
+}
+
+TEST_F(EditorPaneTest, AMindMapWithoutUnsavedTextFollowsAChangeMadeElsewhere)
+{
+    const Note map = doc(u"- Root"_s, {}, NoteKind::Mindmap);
+    open(map);
+    TestCoro::wait(db().saveMarkdown(map.id, u"- Root\n  - Merged"_s, NoteKind::Mindmap));
+    TestCoro::wait(state->reload(true));
+    EXPECT_EQ(textFrame()->sourceEditor()->toPlainText(), u"- Root\n  - Merged"_s);
+
+    type(u"\n  - Mine"_s);
+    TestCoro::wait(db().saveMarkdown(map.id, u"- Other"_s, NoteKind::Mindmap));
+    TestCoro::wait(state->reload(true));
+    EXPECT_EQ(textFrame()->sourceEditor()->toPlainText(), u"- Root\n  - Merged\n  - Mine"_s)
+        << "unsaved typing wins";
+}
+
+TEST_F(EditorPaneTest, WithoutASelectedNoteThePaneShowsTheHint)
+{
+    EXPECT_EQ(pane->editor(), nullptr);
+    EXPECT_EQ(pane->placeholderText(), u"选一条笔记，或者按 Ctrl+N 新建"_s);
+}
+
+} // namespace

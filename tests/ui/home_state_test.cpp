@@ -1,0 +1,246 @@
+#include "app/data/memory_store.h"
+#include "app/data/trash_store.h"
+#include "app/ui/desktop/desktop_home_state.h"
+#include "tests/ui/home_fixture.h"
+
+#include <QSignalSpy>
+
+namespace {
+
+QStringList titles(const QList<Note> &notes)
+{
+    QStringList out;
+    for (const Note &note : notes)
+        out << note.title;
+    return out;
+}
+
+class HomeStateTest : public HomeFixture {
+protected:
+    void reload(bool keepSelection = true) { TestCoro::wait(state.reload(keepSelection)); }
+
+    DesktopHomeState state;
+};
+
+// One library of every kind, in and out of a Space.
+class HomeStateLibraryTest : public HomeStateTest {
+protected:
+    void SetUp() override
+    {
+        HomeStateTest::SetUp();
+        research = space(QStringLiteral("Research"));
+        memo(QStringLiteral("Memo"));
+        doc(QStringLiteral("# Loose"));
+        doc(QStringLiteral("# Inside"), research.uuid);
+        doc(QStringLiteral("# Map"), research.uuid, NoteKind::Mindmap);
+    }
+
+    Project research;
+};
+
+TEST_F(HomeStateLibraryTest, CountsCoverAllLiveNotesWhateverTheFilter)
+{
+    state.setActiveProject(research.uuid);
+    reload();
+    EXPECT_EQ(state.allCount(), 4);
+    EXPECT_EQ(state.memoCount(), 1);
+    EXPECT_EQ(state.articleCount(), 1); // the document inside the Space is not an article
+    EXPECT_EQ(state.mindMapCount(), 1);
+    EXPECT_FALSE(state.loading());
+}
+
+TEST_F(HomeStateLibraryTest, KindFilterNarrowsTheVisibleNotes)
+{
+    struct Case {
+        const char *name;
+        std::optional<NoteKind> kind;
+        bool inSpace;
+        QStringList visible;
+    };
+    const std::vector<Case> cases = {
+        {"all kinds", std::nullopt, false, {"Map", "Inside", "Loose", "Memo"}},
+        {"memos", NoteKind::Memo, false, {"Memo"}},
+        {"articles: documents of a Space are left out", NoteKind::Doc, false, {"Loose"}},
+        {"mind maps anywhere", NoteKind::Mindmap, false, {"Map"}},
+        {"a Space lists its documents, not its mind maps", std::nullopt, true, {"Inside"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        state.setKindFilter(c.kind);
+        if (c.inSpace)
+            state.setActiveProject(research.uuid);
+        reload(false);
+        EXPECT_EQ(titles(state.visibleNotes()), c.visible);
+        ASSERT_TRUE(state.selectedNote());
+        EXPECT_EQ(state.selectedNote()->title, c.visible.first());
+    }
+}
+
+TEST_F(HomeStateLibraryTest, FilterByKindNarrowsLocallyAndMovesAWrongSelection)
+{
+    reload(false);
+    const Note memoNote = state.visibleNotes().last();
+    state.selectNote(memoNote);
+
+    TestCoro::wait(state.filterByKind(NoteKind::Memo));
+    EXPECT_EQ(state.selectedNote()->uuid, memoNote.uuid); // still visible: kept
+
+    TestCoro::wait(state.filterByKind(NoteKind::Doc));
+    EXPECT_EQ(titles(state.visibleNotes()), QStringList{"Loose"});
+    EXPECT_EQ(state.selectedNote()->title, QStringLiteral("Loose"));
+
+    // From a Space the list is read again without it.
+    state.setActiveProject(research.uuid);
+    reload();
+    TestCoro::wait(state.filterByKind(NoteKind::Doc));
+    EXPECT_FALSE(state.activeProjectUuid());
+    EXPECT_EQ(titles(state.visibleNotes()), QStringList{"Loose"});
+}
+
+TEST_F(HomeStateTest, MainDocumentComesFirstAndTheRestKeepsDatabaseOrder)
+{
+    const Project project = space(QStringLiteral("Thesis"));
+    const Note oldest = doc(QStringLiteral("# Oldest"), project.uuid);
+    doc(QStringLiteral("# Middle"), project.uuid);
+    const Note pinned = doc(QStringLiteral("# Pinned"), project.uuid);
+    doc(QStringLiteral("# Newest"), project.uuid);
+    TestCoro::wait(db().setPinned(pinned.id, true));
+    ProjectUpdate update;
+    update.mainDocUuid = oldest.uuid;
+    TestCoro::wait(db().updateProject(project.uuid, update));
+
+    state.setActiveProject(project.uuid);
+    reload(false);
+    EXPECT_EQ(titles(state.visibleNotes()), (QStringList{"Oldest", "Pinned", "Newest", "Middle"}));
+    EXPECT_EQ(state.selectedNote()->uuid, oldest.uuid);
+}
+
+TEST_F(HomeStateTest, ReloadKeepsTheSelectionWithItsFreshRecord)
+{
+    const Note first = memo(QStringLiteral("First"));
+    memo(QStringLiteral("Second"));
+    reload(false);
+    EXPECT_EQ(state.selectedNote()->title, QStringLiteral("Second"));
+
+    state.selectNote(state.visibleNotes().last());
+    TestCoro::wait(db().updateContent(first.id, QStringLiteral("First, edited"), NoteDoc()));
+    reload();
+    ASSERT_TRUE(state.selectedNote());
+    EXPECT_EQ(state.selectedNote()->uuid, first.uuid);
+    EXPECT_EQ(state.selectedNote()->text, QStringLiteral("First, edited"));
+
+    reload(false); // without keeping: the first visible note
+    EXPECT_EQ(state.selectedNote()->title, QStringLiteral("Second"));
+}
+
+TEST_F(HomeStateTest, NoteDeletedElsewhereLeavesNoSelectionAndNoFullscreen)
+{
+    const Note note = memo(QStringLiteral("Doomed"));
+    reload(false);
+    state.toggleFullscreen();
+    ASSERT_TRUE(state.fullscreen());
+
+    TestCoro::wait(TrashStore::deleteNote(db(), note));
+    reload();
+    EXPECT_FALSE(state.selectedNote());
+    EXPECT_FALSE(state.fullscreen());
+    EXPECT_TRUE(state.visibleNotes().isEmpty());
+}
+
+TEST_F(HomeStateTest, SpaceOrSceneDeletedElsewhereIsNoLongerChosen)
+{
+    const Project project = space(QStringLiteral("Gone"));
+    doc(QStringLiteral("# Loose"));
+    state.setActiveProject(project.uuid);
+    reload();
+    ASSERT_EQ(state.activeProject()->uuid, project.uuid);
+
+    TestCoro::wait(db().deleteProject(project.uuid));
+    reload();
+    EXPECT_FALSE(state.activeProjectUuid());
+    EXPECT_EQ(titles(state.visibleNotes()), QStringList{"Loose"}); // read without the Space
+
+    NewMemoryScene draft;
+    draft.name = QStringLiteral("Cooking");
+    const MemoryScene scene = TestCoro::wait(MemoryStore::createMemoryScene(db(), draft));
+    state.setActiveMemoryScene(scene.uuid);
+    reload();
+    ASSERT_TRUE(state.activeMemoryScene());
+
+    TestCoro::wait(MemoryStore::deleteMemoryScene(db(), scene.uuid));
+    reload();
+    EXPECT_FALSE(state.activeMemorySceneUuid());
+    EXPECT_FALSE(state.activeMemoryScene());
+}
+
+TEST_F(HomeStateTest, ChoosingOneNavigationTargetClearsTheOthers)
+{
+    const auto set = [&](std::optional<NoteKind> kind, std::optional<QString> space, std::optional<QString> scene) {
+        state.setKindFilter(kind);
+        if (space)
+            state.setActiveProject(space);
+        if (scene)
+            state.setActiveMemoryScene(scene);
+    };
+    set(NoteKind::Memo, QStringLiteral("s"), std::nullopt);
+    EXPECT_FALSE(state.kindFilter()); // a Space clears the kind
+    EXPECT_EQ(state.activeProjectUuid(), QStringLiteral("s"));
+
+    state.setActiveMemoryScene(QStringLiteral("m"));
+    EXPECT_FALSE(state.activeProjectUuid()); // a scene clears the Space
+
+    set(NoteKind::Memo, std::nullopt, QStringLiteral("m"));
+    EXPECT_EQ(state.kindFilter(), NoteKind::Memo); // a scene keeps the kind
+    state.setKindFilter(NoteKind::Doc);
+    EXPECT_FALSE(state.activeMemorySceneUuid()); // a kind clears the scene
+
+    state.setActiveProject(QString());
+    EXPECT_FALSE(state.activeProjectUuid()); // empty means none
+}
+
+TEST_F(HomeStateTest, FullscreenAndSidebarToggles)
+{
+    QSignalSpy changes(&state, &DesktopHomeState::changed);
+    state.toggleFullscreen(); // no note open: nothing happens
+    EXPECT_FALSE(state.fullscreen());
+    EXPECT_EQ(changes.count(), 0);
+
+    state.toggleSidebar();
+    EXPECT_TRUE(state.sidebarHidden());
+
+    state.selectNote(memo(QStringLiteral("Open")));
+    state.toggleFullscreen();
+    ASSERT_TRUE(state.fullscreen());
+    state.toggleSidebar(); // leaves fullscreen and shows the hidden sidebar
+    EXPECT_FALSE(state.fullscreen());
+    EXPECT_FALSE(state.sidebarHidden());
+
+    state.toggleFullscreen();
+    state.selectNote(std::nullopt); // closing the note ends fullscreen
+    EXPECT_FALSE(state.fullscreen());
+}
+
+TEST_F(HomeStateTest, QueryIsTrimmedAndSearchesTheLibrary)
+{
+    memo(QStringLiteral("Apples and pears"));
+    memo(QStringLiteral("Plums"));
+    state.setQuery(QStringLiteral("  pears "));
+    EXPECT_EQ(state.query(), QStringLiteral("pears"));
+    reload(false);
+    EXPECT_EQ(titles(state.visibleNotes()), QStringList{"Apples and pears"});
+    EXPECT_EQ(state.allCount(), 2);
+
+    state.setQuery(QStringLiteral("   "));
+    EXPECT_FALSE(state.query());
+}
+
+TEST_F(HomeStateTest, ModelStatusIsReadFromTheSpeechService)
+{
+    voice.value.asrReady = true;
+    TestCoro::wait(state.refreshModelStatus());
+    ASSERT_TRUE(state.modelStatus());
+    EXPECT_TRUE(state.modelStatus()->asrReady);
+    EXPECT_FALSE(state.modelStatus()->ttsReady);
+}
+
+} // namespace
