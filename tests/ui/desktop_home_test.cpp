@@ -2,6 +2,11 @@
 #include "app/data/trash_store.h"
 #include "app/sync/sync_service.h"
 #include "app/ui/desktop/clip_approval_dialog.h"
+#include "app/ui/desktop/editor_pane.h"
+#include "app/ui/desktop/memo_editor_pane.h"
+#include "app/ui/desktop/sidebar.h"
+#include "app/ui/rich_note_editor.h"
+#include "app/ui/block_text_field.h"
 #include "app/ui/desktop/desktop_home.h"
 #include "app/ui/desktop/home_toast.h"
 #include "app/ui/model_banner.h"
@@ -238,6 +243,54 @@ TEST_F(DesktopHomeTest, ModelBannerNamesTheMissingPacks)
     voice.value.asrReady = true;
     TestCoro::wait(screen.state().refreshModelStatus());
     EXPECT_FALSE(shown(banner)); // nothing missing: no space taken
+}
+
+TEST_F(DesktopHomeTest, ANewMemoTypedIntoIsSavedSevenHundredMsAfterTheLastKey)
+{
+    DesktopHome &screen = open();
+    DesktopHomeState &state = screen.state();
+    press(Qt::CTRL | Qt::Key_N);
+    QTRY_VERIFY(state.selectedNote() && state.selectedNote()->kind == NoteKind::Memo
+                && state.selectedNote()->text.isEmpty());
+    const QString uuid = state.selectedNote()->uuid;
+
+    auto *pane = static_cast<EditorPane *>(screen.editorPane());
+    QTRY_VERIFY(dynamic_cast<MemoEditorPane *>(pane->editor()));
+    auto *memoPane = static_cast<MemoEditorPane *>(pane->editor());
+    BlockTextField *field = memoPane->editor()->textField(0);
+    ASSERT_NE(field, nullptr);
+    QTest::keyClicks(field, QStringLiteral("plan the trip"));
+    clock.advance(300);
+    QTest::keyClicks(field, QStringLiteral(" #travel"));
+
+    clock.advance(699);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(TestCoro::wait(db().findByUuid(uuid))->text.isEmpty()) << "saved before 700 ms of quiet";
+    clock.advance(1);
+    QTRY_COMPARE(TestCoro::wait(db().findByUuid(uuid))->text, QStringLiteral("plan the trip #travel"));
+    EXPECT_EQ(TestCoro::wait(db().findByUuid(uuid))->tags, QStringList{QStringLiteral("travel")});
+}
+
+TEST_F(DesktopHomeTest, ThemeAndLanguageSwitchesRefreshInPlaceAndKeepTheSelection)
+{
+    DesktopHome &screen = open();
+    DesktopHomeState &state = screen.state();
+    ASSERT_TRUE(state.selectedNote());
+    const QString selected = state.selectedNote()->uuid;
+    QWidget *editor = static_cast<EditorPane *>(screen.editorPane())->editor();
+    auto *sidebar = static_cast<Sidebar *>(screen.sidebarPane());
+    ASSERT_EQ(sidebar->navEntries().first().label, QStringLiteral("全部"));
+
+    AppTheme::instance().setMode(ThemeMode::Light);
+    AppLocale::instance().setLanguage(AppLanguage::En);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+
+    EXPECT_TRUE(Pal::isLight());
+    EXPECT_EQ(sidebar->navEntries().first().label, QStringLiteral("All"));
+    ASSERT_TRUE(state.selectedNote());
+    EXPECT_EQ(state.selectedNote()->uuid, selected);
+    EXPECT_EQ(static_cast<EditorPane *>(screen.editorPane())->editor(), editor) << "the editor is kept, not rebuilt";
 }
 
 } // namespace
