@@ -6,6 +6,7 @@
 #include "app/ui/desktop/memo_editor_pane.h"
 #include "app/ui/desktop/sidebar.h"
 #include "app/ui/rich_note_editor.h"
+#include "app/ui/theme_host.h"
 #include "app/ui/block_text_field.h"
 #include "app/ui/desktop/desktop_home.h"
 #include "app/ui/desktop/home_toast.h"
@@ -273,24 +274,30 @@ TEST_F(DesktopHomeTest, ANewMemoTypedIntoIsSavedSevenHundredMsAfterTheLastKey)
 
 TEST_F(DesktopHomeTest, ThemeAndLanguageSwitchesRefreshInPlaceAndKeepTheSelection)
 {
-    DesktopHome &screen = open();
-    DesktopHomeState &state = screen.state();
+    // The tree as the application builds it: the theme host around the home.
+    auto host = std::make_unique<ThemeHost>([](ThemeMode) { return new DesktopHome(); });
+    auto *screen = static_cast<DesktopHome *>(host->child());
+    host->resize(1180, 780);
+    host->show();
+    TestCoro::wait(screen->state().reload(false));
+    DesktopHomeState &state = screen->state();
     ASSERT_TRUE(state.selectedNote());
     const QString selected = state.selectedNote()->uuid;
-    QWidget *editor = static_cast<EditorPane *>(screen.editorPane())->editor();
-    auto *sidebar = static_cast<Sidebar *>(screen.sidebarPane());
+    QWidget *editor = static_cast<EditorPane *>(screen->editorPane())->editor();
+    auto *sidebar = static_cast<Sidebar *>(screen->sidebarPane());
     ASSERT_EQ(sidebar->navEntries().first().label, QStringLiteral("全部"));
 
     AppTheme::instance().setMode(ThemeMode::Light);
     AppLocale::instance().setLanguage(AppLanguage::En);
-    QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
+    QTRY_COMPARE(sidebar->navEntries().first().label, QStringLiteral("All"));
 
     EXPECT_TRUE(Pal::isLight());
-    EXPECT_EQ(sidebar->navEntries().first().label, QStringLiteral("All"));
+    QTRY_COMPARE(screen->palette().color(QPalette::Window), Pal::page());
     ASSERT_TRUE(state.selectedNote());
     EXPECT_EQ(state.selectedNote()->uuid, selected);
-    EXPECT_EQ(static_cast<EditorPane *>(screen.editorPane())->editor(), editor) << "the editor is kept, not rebuilt";
+    EXPECT_EQ(static_cast<EditorPane *>(screen->editorPane())->editor(), editor) << "the editor is kept, not rebuilt";
+    host.reset();
+    QCoreApplication::processEvents();
 }
 
 } // namespace
