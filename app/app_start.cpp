@@ -10,7 +10,10 @@
 #include "app/ui/boot_failure.h"
 #include "app/ui/desktop_app.h"
 
+#include <QApplication>
 #include <QDebug>
+#include <QImage>
+#include <QPainter>
 #include <execinfo.h>
 #include <optional>
 
@@ -36,6 +39,23 @@ QString stackTrace()
     return lines.join(QLatin1Char('\n'));
 }
 
+// The first text drawn costs the most: the font database is read, the
+// interface font and its fallbacks are opened and the first glyphs drawn.
+// Done while the database opens, little of it is left for the first frame.
+void loadFonts()
+{
+    QImage scratch(64, 32, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&scratch);
+    const QString sample = trPair(QStringLiteral("全部闪念文章设置搜索正文 09:/"),
+                                  QStringLiteral("All Shining Articles Settings Search notes 09:/"));
+    for (const int size : {11, 12, 13, 14}) {
+        QFont font = QApplication::font();
+        font.setPixelSize(size);
+        painter.setFont(font);
+        painter.drawText(0, 20, sample);
+    }
+}
+
 void showBootFailure(const QString &message)
 {
     qDebug().noquote() << QStringLiteral("打开数据库失败：") + message + QLatin1Char('\n') + stackTrace();
@@ -55,8 +75,12 @@ QCoro::Task<void> bootDesktop()
 {
     initDesktopDatabase();
     std::optional<QString> failure;
+    // The database opens on its worker while this thread loads the fonts
+    // that every screen needs anyway.
+    QCoro::Task<> opening = NotesDb::instance().open();
+    loadFonts();
     try {
-        co_await NotesDb::instance().open();
+        co_await opening;
     } catch (const std::exception &error) {
         failure = errorText(error);
     }

@@ -271,6 +271,8 @@ QCoro::Task<LocalLinkSyncResult> LocalDocLinker::syncLinkedDocs(NotesDb &db, QSt
         if (!projectUuid.isEmpty())
             space = projectUuid;
         notes = co_await db.linkedLocalDocs(space);
+        if (notes.isEmpty())
+            co_return result;
         workspaces = co_await _workspaceFolders(db);
     } catch (const std::exception &error) {
         qCWarning(lcLinks).noquote() << "Cannot list linked documents:" << error.what();

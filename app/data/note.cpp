@@ -187,12 +187,14 @@ Result<Note> Note::fromRow(const QVariantMap &row, const QStringList &tags, cons
     note.sourcePath = RowValues::text(row, QStringLiteral("source_path"));
 
     const bool markdownNote = note.kind == NoteKind::Doc || note.kind == NoteKind::Mindmap;
-    if (markdownNote && !note.content.isEmpty() && markdownToDoc)
-        note.doc = markdownToDoc(note.content);
-    else if (auto stored = NoteDoc::decode(RowValues::text(row, QStringLiteral("doc"))))
-        note.doc = std::move(*stored);
-    else
-        note.doc = NoteDoc::fromLegacy(note.text);
+    if (markdownNote && !note.content.isEmpty() && markdownToDoc) {
+        note.doc = LazyNoteDoc::later([markdown = note.content, markdownToDoc] { return markdownToDoc(markdown); });
+    } else {
+        note.doc = LazyNoteDoc::later([stored = RowValues::text(row, QStringLiteral("doc")), text = note.text] {
+            std::optional<NoteDoc> doc = NoteDoc::decode(stored);
+            return doc ? std::move(*doc) : NoteDoc::fromLegacy(text);
+        });
+    }
     return note;
 }
 

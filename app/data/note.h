@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/common/result.h"
-#include "app/data/note_doc.h"
+#include "app/data/lazy_note_doc.h"
 
 #include <QString>
 #include <QStringList>
@@ -40,7 +40,7 @@ struct Note {
     QString title{};
     QString text{};                // plain text; a memo's carries list markers
     QString excerpt{};
-    NoteDoc doc{};
+    LazyNoteDoc doc{};             // worked out when first read (see fromRow)
     qint64 createdAt = 0;
     qint64 updatedAt = 0;
     bool pinned = false;
@@ -83,8 +83,10 @@ struct Note {
     // invalid or null QVariant) with its tag names as the note_tags query
     // returned them. A doc or mind map with content takes its blocks from
     // markdownToDoc(content); any other note from its doc column, else from
-    // its legacy text. Fails when text is not a string or created_at or
-    // updated_at is not an integer.
+    // its legacy text. The blocks are worked out when doc is first read, so
+    // notes that are only listed never convert or decode them (and
+    // markdownToDoc runs on the thread that reads doc). Fails when text is
+    // not a string or created_at or updated_at is not an integer.
     static Result<Note> fromRow(const QVariantMap &row, const QStringList &tags,
                                 const MarkdownToDoc &markdownToDoc);
 };

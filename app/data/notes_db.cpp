@@ -69,41 +69,59 @@ struct StoredClock {
     std::optional<Hlc> largestHlc;
 };
 
+// The value of a run of at most 18 ASCII digits, or nothing for anything else.
+std::optional<qint64> plainNumber(QStringView digits)
+{
+    if (digits.isEmpty() || digits.size() > 18)
+        return std::nullopt;
+    qint64 value = 0;
+    for (const QChar c : digits) {
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+        value = value * 10 + (c.unicode() - u'0');
+    }
+    return value;
+}
+
+// Whether text, written the way clocks write themselves (digits, "-",
+// digits, "-", a device without "-"), is a clock below largest on millis
+// and counter. Any other text is not judged here: false.
+bool losesOnNumbers(const QString &text, const Hlc &largest)
+{
+    const qsizetype first = text.indexOf(u'-');
+    const qsizetype second = first < 0 ? -1 : text.indexOf(u'-', first + 1);
+    if (second < 0 || text.indexOf(u'-', second + 1) >= 0)
+        return false;
+    const std::optional<qint64> millis = plainNumber(QStringView(text).first(first));
+    const std::optional<qint64> counter = plainNumber(QStringView(text).sliced(first + 1, second - first - 1));
+    if (!millis || !counter)
+        return false;
+    return *millis < largest.millis() || (*millis == largest.millis() && *counter < largest.counter());
+}
+
 StoredClock readStoredClock(SqliteConnection &db)
 {
     StoredClock stored;
     stored.deviceId = NotesSchema::ensureDeviceId(db);
+    // One pass over each table: its latest updated_at, and the largest clock
+    // value among the texts that parse. Clock texts do not sort as text (as
+    // text "9000-…" comes after "10000-…"), so each is compared as the clock
+    // it reads as; texts that do not parse are skipped.
     for (const QString &table : stampedTables()) {
-        const SqlRows rows = db.rawQuery(u"SELECT MAX(updated_at) AS m FROM %1"_s.arg(table));
-        if (!rows.isEmpty())
-            stored.latestUpdatedAt = std::max(stored.latestUpdatedAt,
-                                              rows.first().value(u"m"_s).toLongLong());
-    }
-    // Clock texts do not sort as text ("9000-…" > "10000-…"): SQLite orders
-    // them by their numeric millis and counter, and only the first few are
-    // parsed. Texts that do not parse may still rank first, so when none of
-    // the first few parses every distinct value is read.
-    const auto consider = [&stored](const SqlRows &rows) {
-        bool parsedAny = false;
-        for (const SqlRow &row : rows) {
-            const std::optional<Hlc> value = Hlc::parse(row.value(u"hlc"_s).toString());
-            if (!value)
-                continue;
-            parsedAny = true;
-            if (!stored.largestHlc || stored.largestHlc->compareTo(*value) < 0)
+        db.forEachRow(u"SELECT updated_at, hlc FROM %1"_s.arg(table), {}, [&stored](const SqlRow &row) {
+            stored.latestUpdatedAt = std::max(stored.latestUpdatedAt, row.value(u"updated_at"_s).toLongLong());
+            const QVariant text = row.value(u"hlc"_s);
+            if (text.typeId() != QMetaType::QString)
+                return;
+            const QString hlc = text.toString();
+            // Most texts lose to the largest so far on their leading
+            // numbers alone; only the others are parsed in full.
+            if (stored.largestHlc && losesOnNumbers(hlc, *stored.largestHlc))
+                return;
+            const std::optional<Hlc> value = Hlc::parse(hlc);
+            if (value && (!stored.largestHlc || stored.largestHlc->compareTo(*value) < 0))
                 stored.largestHlc = value;
-        }
-        return parsedAny;
-    };
-    for (const QString &table : stampedTables()) {
-        const SqlRows top = db.rawQuery(
-            u"SELECT hlc FROM %1 WHERE hlc <> '' ORDER BY "
-            "CAST(substr(hlc, 1, instr(hlc, '-') - 1) AS INTEGER) DESC, "
-            "CAST(substr(substr(hlc, instr(hlc, '-') + 1), 1, "
-            "instr(substr(hlc, instr(hlc, '-') + 1), '-') - 1) AS INTEGER) DESC LIMIT 16"_s.arg(table));
-        if (top.isEmpty() || consider(top))
-            continue;
-        consider(db.rawQuery(u"SELECT DISTINCT hlc FROM %1 WHERE hlc <> ''"_s.arg(table)));
+        });
     }
     return stored;
 }
@@ -161,7 +179,6 @@ QCoro::Task<> NotesDb::open(QString root)
     const QString path = QDir(root).filePath(QString::fromLatin1(fileName));
     const qint64 now = Clock::instance().nowMs();
     co_await _openDb(path, now);
-    co_await _initClock();
     co_await purgeExpiredTrash();
 }
 
@@ -225,16 +242,15 @@ void NotesDb::_migrateLegacyDbFile(const QString &root)
 
 QCoro::Task<> NotesDb::_openDb(QString path, qint64 nowMs)
 {
-    // A named job: g++ 12 destroys a lambda temporary of a co_await
-    // expression twice.
-    auto job = [path, nowMs](SqliteConnection &db) { openNotesFile(db, path, nowMs); };
-    co_await m_worker.run(std::move(job));
+    // One job for the file and the clock: the calling thread is free until
+    // both are done, with no return trip between them. A named job: g++ 12
+    // destroys a lambda temporary of a co_await expression twice.
+    auto job = [path, nowMs](SqliteConnection &db) {
+        openNotesFile(db, path, nowMs);
+        return readStoredClock(db);
+    };
+    const StoredClock stored = co_await m_worker.run(std::move(job));
     m_isOpen = true;
-}
-
-QCoro::Task<> NotesDb::_initClock()
-{
-    const StoredClock stored = co_await m_worker.run(readStoredClock);
     m_deviceId = stored.deviceId;
     m_clock = restoredClock(stored);
 }

@@ -28,6 +28,16 @@ struct NoteListOptions {
     std::optional<QString> query{};
     // Documents of this Space and its live descendants only.
     std::optional<QString> projectUuid{};
+    // At most this many notes, the first ones in the list's order.
+    std::optional<int> limit{};
+};
+
+// The live notes of each kind, as the home screen counts them.
+struct LiveNoteCounts {
+    int all = 0;
+    int memos = 0;          // memos, and notes whose kind reads as memo
+    int standaloneDocs = 0; // documents without a Space
+    int mindMaps = 0;
 };
 
 // Named arguments of NotesDb::updateProject; what is left out stays as it is.
@@ -151,6 +161,8 @@ public:
     QCoro::Task<std::optional<Note>> findByUuid(QString uuid);
     // Live notes, pinned first, then newest first. By Space: documents only.
     QCoro::Task<QList<Note>> list(NoteListOptions options = {});
+    // The counts of list() without options, by kind, without reading the notes.
+    QCoro::Task<LiveNoteCounts> liveNoteCounts();
     // Live documents linked to a local Markdown file, in storage order; of
     // one Space when projectUuid is given.
     QCoro::Task<QList<Note>> linkedLocalDocs(std::optional<QString> projectUuid);
@@ -181,14 +193,16 @@ private:
     NotesDb();
 
     static void _migrateLegacyDbFile(const QString &root);
+    // Opens (creating or upgrading) the file and restarts the clock above
+    // every value it holds.
     QCoro::Task<> _openDb(QString path, qint64 nowMs);
-    QCoro::Task<> _initClock();
 
     // The note of a notes row, with its tags read from note_tags.
     QCoro::Task<Note> _fromRow(SqlRow row);
     // Notes rows matching where (the code's own SQL, values bound from args)
     // in orderBy order, each read as by _fromRow.
-    QCoro::Task<QList<Note>> _readNotes(QString where, QVariantList args, QString orderBy);
+    QCoro::Task<QList<Note>> _readNotes(QString where, QVariantList args, QString orderBy,
+                                        std::optional<int> limit = std::nullopt);
 
     DatabaseWorker m_worker;
     bool m_isOpen = false;

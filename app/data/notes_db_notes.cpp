@@ -2,9 +2,10 @@
 //
 // Each operation stamps first (on the UI thread), then sends its statements
 // to the database worker as one job. Values derived from Markdown (title,
-// plain text, a document's blocks) are computed on the UI thread, so the
-// Markdown functions never run on two threads at once; rows become Notes on
-// the worker, where they were read.
+// plain text) are computed on the UI thread, so the Markdown functions never
+// run on two threads at once; rows become Notes on the worker, where they
+// were read, and a note's blocks are worked out only when something on the
+// UI thread reads them.
 
 #include "app/common/app_error.h"
 #include "app/common/trim_text.h"
@@ -54,16 +55,11 @@ QVariant _orNull(const std::optional<QString> &text)
     return text ? QVariant(*text) : QVariant();
 }
 
-// A document's or mind map's blocks are left blank here and converted from
-// its Markdown on the UI thread by _withMarkdownDocs.
-NoteDoc _markdownLater(const QString &)
-{
-    return NoteDoc();
-}
-
 Note _toNote(const SqlRow &row, const QStringList &tags)
 {
-    Result<Note> note = Note::fromRow(row, tags, _markdownLater);
+    // The blocks of a note are worked out when its doc is first read, on the
+    // thread that reads it (the UI thread); the worker never converts them.
+    Result<Note> note = Note::fromRow(row, tags, markdownToDoc);
     if (!note)
         throw AppError(note.error().message);
     return std::move(note).value();
@@ -95,33 +91,53 @@ void _attachTags(SqliteConnection &db, QList<Note> &notes)
 // Notes of the rows matching where, built on the worker where the rows are
 // read, one reused row map at a time.
 QList<Note> _selectNotes(SqliteConnection &db, const QString &where, const QVariantList &args,
-                         const QString &orderBy)
+                         const QString &orderBy, std::optional<int> limit = std::nullopt)
 {
     QString sql = u"SELECT %1 FROM notes"_s.arg(noteColumns().join(u", "_s));
     if (!where.isEmpty())
         sql += u" WHERE "_s + where;
     if (!orderBy.isEmpty())
         sql += u" ORDER BY "_s + orderBy;
+    QVariantList values = args;
+    if (limit) {
+        sql += u" LIMIT ?"_s;
+        values.append(std::max(0, *limit));
+    }
     QList<Note> notes;
-    db.forEachRow(sql, args, [&notes](const SqlRow &row) { notes.append(_toNote(row, {})); });
+    db.forEachRow(sql, values, [&notes](const SqlRow &row) { notes.append(_toNote(row, {})); });
     _attachTags(db, notes);
     return notes;
+}
+
+// A kind that is not "doc" or "mindmap" (none included) reads as memo, and
+// a Space uuid that reads as empty text (none, "" or a blob) as no Space,
+// as when the notes themselves are read. Every row is read anyway, so the
+// "+" keeps SQLite off the index of live notes and on one pass in storage
+// order.
+LiveNoteCounts _countLiveNotes(SqliteConnection &db)
+{
+    const SqlRows rows = db.rawQuery(
+        u"SELECT COUNT(*) AS all_notes, "
+        "COALESCE(SUM(kind = 'doc' AND (project_uuid IS NULL OR project_uuid = '' "
+        "OR typeof(project_uuid) = 'blob')), 0) AS standalone_docs, "
+        "COALESCE(SUM(kind = 'doc'), 0) AS docs, "
+        "COALESCE(SUM(kind = 'mindmap'), 0) AS mind_maps "
+        "FROM notes WHERE +deleted_at IS NULL"_s);
+    LiveNoteCounts counts;
+    if (rows.isEmpty())
+        return counts;
+    const SqlRow &row = rows.first();
+    counts.all = row.value(u"all_notes"_s).toInt();
+    counts.standaloneDocs = row.value(u"standalone_docs"_s).toInt();
+    counts.mindMaps = row.value(u"mind_maps"_s).toInt();
+    counts.memos = counts.all - row.value(u"docs"_s).toInt() - counts.mindMaps;
+    return counts;
 }
 
 QList<Note> _selectNote(SqliteConnection &db, qint64 id)
 {
     const QVariantList args{id};
     return _selectNotes(db, u"id = ?"_s, args, QString());
-}
-
-// Gives each document and mind map the blocks of its Markdown.
-QList<Note> _withMarkdownDocs(QList<Note> notes)
-{
-    for (Note &note : notes) {
-        if (note.kind != NoteKind::Memo && !note.content.isEmpty())
-            note.doc = markdownToDoc(note.content);
-    }
-    return notes;
 }
 
 // Replaces the note's tag rows by the tags of text.
@@ -339,7 +355,7 @@ QCoro::Task<Note> NotesDb::insert(QString text, std::optional<NoteDoc> doc,
     const QVariantMap values = _newMemoValues(text, doc, projectUuid, mark);
     auto job = [values, text](SqliteConnection &db) { return _insertNote(db, values, text); };
     const QList<Note> read = co_await run(std::move(job));
-    co_return _withMarkdownDocs(read).first();
+    co_return read.first();
 }
 
 QCoro::Task<> NotesDb::updateContent(qint64 id, QString text, NoteDoc doc)
@@ -357,7 +373,7 @@ QCoro::Task<Note> NotesDb::createDoc(QString markdown, CreateDocOptions options)
     const QVariantMap values = _newDocValues(markdown, plain, options, mark);
     auto job = [values, plain](SqliteConnection &db) { return _insertNote(db, values, plain); };
     const QList<Note> read = co_await run(std::move(job));
-    co_return _withMarkdownDocs(read).first();
+    co_return read.first();
 }
 
 QCoro::Task<> NotesDb::saveMarkdown(qint64 id, QString markdown, NoteKind kind)
@@ -410,7 +426,12 @@ QCoro::Task<QList<Note>> NotesDb::list(NoteListOptions options)
     }
     const QString where = _joined(filter);
     const QString orderBy = QString::fromUtf8("pinned DESC, created_at DESC");
-    co_return co_await _readNotes(where, filter.args, orderBy);
+    co_return co_await _readNotes(where, filter.args, orderBy, options.limit);
+}
+
+QCoro::Task<LiveNoteCounts> NotesDb::liveNoteCounts()
+{
+    co_return co_await run(_countLiveNotes);
 }
 
 QCoro::Task<QList<Note>> NotesDb::linkedLocalDocs(std::optional<QString> projectUuid)
@@ -426,14 +447,14 @@ QCoro::Task<Note> NotesDb::_fromRow(SqlRow row)
 {
     auto job = [row](SqliteConnection &db) { return _noteOfRow(db, row); };
     const QList<Note> read = co_await run(std::move(job));
-    co_return _withMarkdownDocs(read).first();
+    co_return read.first();
 }
 
-QCoro::Task<QList<Note>> NotesDb::_readNotes(QString where, QVariantList args, QString orderBy)
+QCoro::Task<QList<Note>> NotesDb::_readNotes(QString where, QVariantList args, QString orderBy,
+                                              std::optional<int> limit)
 {
-    auto job = [where, args, orderBy](SqliteConnection &db) {
-        return _selectNotes(db, where, args, orderBy);
+    auto job = [where, args, orderBy, limit](SqliteConnection &db) {
+        return _selectNotes(db, where, args, orderBy, limit);
     };
-    const QList<Note> read = co_await run(std::move(job));
-    co_return _withMarkdownDocs(read);
+    co_return co_await run(std::move(job));
 }

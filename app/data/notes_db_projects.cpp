@@ -79,12 +79,14 @@ std::optional<InvalidArgumentError> _refusedMove(const QList<Project> &all, cons
     return std::nullopt;
 }
 
-// Documents per Space: memos and mind maps are not counted.
+// Documents per Space: memos and mind maps are not counted. The "+" keeps
+// SQLite off the index of live notes (nearly every note is live) and on the
+// one by Space, which reads only the notes that have a Space.
 QHash<QString, int> _documentCounts(SqliteConnection &db)
 {
     QHash<QString, int> counts;
     const SqlRows rows = db.rawQuery(
-        u"SELECT project_uuid, COUNT(*) AS c FROM notes WHERE deleted_at IS NULL AND kind = 'doc' "
+        u"SELECT project_uuid, COUNT(*) AS c FROM notes WHERE +deleted_at IS NULL AND kind = 'doc' "
         "AND project_uuid IS NOT NULL GROUP BY project_uuid"_s);
     for (const SqlRow &row : rows)
         counts.insert(row.value(u"project_uuid"_s).toString(), row.value(u"c"_s).toInt());

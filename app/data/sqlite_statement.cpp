@@ -132,9 +132,10 @@ void SqliteStatement::readRow(SqlRow &row) const
             value = sqlite3_column_double(m_statement, i);
             break;
         case SQLITE_TEXT: {
-            const auto *units = static_cast<const char16_t *>(sqlite3_column_text16(m_statement, i));
-            const int bytes = sqlite3_column_bytes16(m_statement, i);
-            value = QString::fromUtf16(units, bytes / int(sizeof(char16_t)));
+            // Read as stored (UTF-8) and converted once: asking SQLite for
+            // UTF-16 converts into a buffer of its own that is then copied.
+            const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, i));
+            value = QString::fromUtf8(bytes, sqlite3_column_bytes(m_statement, i));
             break;
         }
         case SQLITE_BLOB: {

@@ -293,6 +293,19 @@ TEST_F(NoteFromRowTest, ChoosesWhereTheBlocksComeFrom)
     }
 }
 
+TEST_F(NoteFromRowTest, BlocksAreWorkedOutWhenFirstRead)
+{
+    row.insert(u"kind"_s, u"doc"_s);
+    row.insert(u"content"_s, u"# H"_s);
+    const Note note = read();
+    EXPECT_TRUE(converted.isEmpty()) << "a note that is only listed never converts its Markdown";
+
+    const Note copy = note;
+    EXPECT_EQ(copy.doc.blocks().first().text, u"md:# H"_s);
+    EXPECT_EQ(note.doc.blocks().first().text, u"md:# H"_s);
+    EXPECT_EQ(converted, QStringList{u"# H"_s}) << "copies share the one conversion";
+}
+
 TEST_F(NoteFromRowTest, FailsWithoutTextOrTimes)
 {
     const std::vector<std::pair<QString, QVariant>> cases{

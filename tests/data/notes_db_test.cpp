@@ -343,6 +343,9 @@ TEST_F(NotesDbTest, TheClockRestartsAboveEveryStoredValue)
         {"counters compare as numbers",
          {note + u"('a', 'x', 1, 1000, '7000-0002-a')"_s, note + u"('b', 'x', 1, 1000, '7000-10000-b')"_s},
          7000, 10000},
+        {"a text written another way still counts when it reads as a clock",
+         {note + u"('a', 'x', 1, 1000, '10000-0002-a')"_s, note + u"('b', 'x', 1, 1000, '+12000-0001-b')"_s},
+         12000, 1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -272,6 +272,52 @@ TEST_F(NotesLibraryTest, ListingBySpaceTakesDocumentsOfTheSpaceAndItsLiveDescend
     }
 }
 
+TEST_F(NotesLibraryTest, ALimitKeepsTheFirstNotesOfTheList)
+{
+    for (const QString &query : {QString(), u"apple"_s}) {
+        for (const std::optional<QString> &space : {std::optional<QString>(), std::optional<QString>(top)}) {
+            SCOPED_TRACE(query.toStdString() + (space ? " in a Space" : ""));
+            const QStringList all = listed(query, space);
+            ASSERT_GT(all.size(), 3);
+            for (const int limit : {0, 3, int(all.size()), int(all.size()) + 5}) {
+                NoteListOptions options;
+                options.query = query;
+                options.projectUuid = space;
+                options.limit = limit;
+                QStringList uuids;
+                for (const Note &note : DbTest::wait(db().list(options)))
+                    uuids << note.uuid;
+                EXPECT_EQ(uuids, all.first(std::min<qsizetype>(limit, all.size())));
+            }
+        }
+    }
+}
+
+TEST_F(NotesLibraryTest, CountsAgreeWithTheNotesAsRead)
+{
+    // Rows written by other programs: a kind this program does not know, and
+    // a document whose Space is an empty text rather than none.
+    SpaceTest::execute(u"UPDATE notes SET kind = 'sketch' WHERE id = (SELECT MIN(id) FROM notes "
+                       "WHERE deleted_at IS NULL AND kind = 'memo')"_s);
+    SpaceTest::execute(u"UPDATE notes SET project_uuid = '' WHERE id = (SELECT MIN(id) FROM notes "
+                       "WHERE deleted_at IS NULL AND kind = 'doc' AND project_uuid IS NOT NULL)"_s);
+
+    LiveNoteCounts model;
+    for (const Note &note : DbTest::wait(db().list())) {
+        ++model.all;
+        model.memos += note.kind == NoteKind::Memo;
+        model.mindMaps += note.kind == NoteKind::Mindmap;
+        model.standaloneDocs += note.kind == NoteKind::Doc && note.projectUuid.isEmpty();
+    }
+    const LiveNoteCounts counts = DbTest::wait(db().liveNoteCounts());
+    EXPECT_EQ(counts.all, model.all);
+    EXPECT_EQ(counts.memos, model.memos);
+    EXPECT_EQ(counts.standaloneDocs, model.standaloneDocs);
+    EXPECT_EQ(counts.mindMaps, model.mindMaps);
+    EXPECT_GT(model.standaloneDocs, 0);
+    EXPECT_LT(model.all, noteCount); // the trashed and purged rows are left out
+}
+
 TEST_F(NotesLibraryTest, ListedNotesCarryTheirTagsAndDocuments)
 {
     const QList<Note> notes = DbTest::wait(db().list());

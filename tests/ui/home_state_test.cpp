@@ -3,7 +3,12 @@
 #include "app/ui/desktop/desktop_home_state.h"
 #include "tests/ui/home_fixture.h"
 
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QSignalSpy>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -95,6 +100,109 @@ TEST_F(HomeStateLibraryTest, FilterByKindNarrowsLocallyAndMovesAWrongSelection)
     TestCoro::wait(state.filterByKind(NoteKind::Doc));
     EXPECT_FALSE(state.activeProjectUuid());
     EXPECT_EQ(titles(state.visibleNotes()), QStringList{"Loose"});
+}
+
+// A library longer than the first screen: the first load shows its first
+// rows as soon as they are read, then the whole list.
+class HomeStateLongLibraryTest : public HomeStateTest {
+protected:
+    static constexpr int memos = 140;
+    static constexpr int docs = 10;
+
+    void SetUp() override
+    {
+        HomeStateTest::SetUp();
+        auto job = [](SqliteConnection &c) {
+            c.execute(u"BEGIN"_s);
+            for (int i = 0; i < memos + docs; ++i) {
+                c.execute(u"INSERT INTO notes(uuid, kind, title, text, created_at, updated_at, pinned) "
+                          "VALUES (?, ?, ?, 'x', ?, ?, ?)"_s,
+                          {u"n-%1"_s.arg(i), i < memos ? u"memo"_s : u"doc"_s, u"Note %1"_s.arg(i), 1000 + i,
+                           1000 + i, i == 0 ? 1 : 0});
+            }
+            c.execute(u"COMMIT"_s);
+        };
+        TestCoro::wait(db().run(std::move(job)));
+    }
+
+    struct Shown {
+        qsizetype rows;
+        bool complete;
+        int count;
+        QString selected;
+    };
+
+    // Records in m_shown what the list shows at each change of the state.
+    void watch()
+    {
+        QObject::connect(&state, &DesktopHomeState::changed, &state, [this] {
+            m_shown.append({state.visibleNotes().size(), state.notesComplete(), state.visibleCount(),
+                            state.selectedNote() ? state.selectedNote()->uuid : QString()});
+        });
+    }
+
+    QList<Shown> m_shown;
+};
+
+TEST_F(HomeStateLongLibraryTest, TheFirstLoadShowsItsFirstRowsBeforeTheRest)
+{
+    watch();
+    reload(false);
+    ASSERT_EQ(m_shown.size(), 2);
+    const Shown first = m_shown.first();
+    EXPECT_FALSE(first.complete);
+    EXPECT_LT(first.rows, memos + docs);
+    EXPECT_EQ(first.count, memos + docs) << "the count is the whole list's from the start";
+    EXPECT_EQ(first.selected, u"n-0"_s) << "the pinned note leads";
+    const Shown last = m_shown.last();
+    EXPECT_TRUE(last.complete);
+    EXPECT_EQ(last.rows, memos + docs);
+    EXPECT_EQ(last.selected, u"n-0"_s);
+    EXPECT_EQ(state.visibleNotes().last().uuid, u"n-1"_s);
+
+    m_shown.clear();
+    reload();
+    ASSERT_EQ(m_shown.size(), 1) << "later reloads read the whole list at once";
+    EXPECT_TRUE(m_shown.first().complete);
+}
+
+TEST_F(HomeStateLongLibraryTest, AKindChosenBeforeTheRestArrivesIsCountedAndThenListed)
+{
+    watch();
+    QObject::connect(&state, &DesktopHomeState::changed, &state, [this] {
+        if (!state.notesComplete() && !state.kindFilter())
+            state.filterByKind(NoteKind::Doc);
+    });
+    reload(false);
+    ASSERT_GE(m_shown.size(), 2);
+    EXPECT_FALSE(m_shown.at(1).complete);
+    EXPECT_EQ(m_shown.at(1).count, docs);
+    EXPECT_EQ(m_shown.last().rows, docs);
+    EXPECT_EQ(state.visibleCount(), docs);
+}
+
+TEST_F(HomeStateTest, ALinkedFileChangedOnDiskIsShownAfterSyncLocalAndReload)
+{
+    const QString folder = m_dir.filePath(u"ws"_s);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const Project project = TestCoro::wait(db().createProject(u"Linked"_s, QString(), QString(), folder));
+    const QString path = folder + u"/a.md"_s;
+    CreateDocOptions options;
+    options.projectUuid = project.uuid;
+    options.sourcePath = path;
+    TestCoro::wait(db().createDoc(u"# Before"_s, options));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("# After\n");
+    file.close();
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(QDateTime::fromMSecsSinceEpoch(nowMs + 60000), QFileDevice::FileModificationTime));
+    file.close();
+
+    state.setActiveProject(project.uuid);
+    TestCoro::wait(state.syncLocalAndReload(false));
+    ASSERT_TRUE(state.selectedNote());
+    EXPECT_EQ(state.selectedNote()->title, u"After"_s) << "the list is read after the file was taken in";
 }
 
 TEST_F(HomeStateTest, MainDocumentComesFirstAndTheRestKeepsDatabaseOrder)

@@ -83,6 +83,8 @@ DesktopHome::DesktopHome(QWidget *parent, NotesDb *db)
 {
     setObjectName(QStringLiteral("DesktopHome"));
     setFocusPolicy(Qt::StrongFocus);
+    // The lists are read while the panes are built.
+    m_state->syncLocalAndReload(false);
 
     buildLayout();
     installShortcuts();
@@ -237,7 +239,6 @@ void DesktopHome::startSyncTimeRefresh()
 
 void DesktopHome::start()
 {
-    m_state->syncLocalAndReload(false);
     m_state->refreshModelStatus();
     SidebarAgentHint::refresh(*m_state);
 }

@@ -54,20 +54,25 @@ void mainDocFirst(QList<Note> &notes, const QString &mainDocUuid)
     }
 }
 
+// How many rows the first load of an unfiltered list reads before it shows
+// them: more than a tall window holds, few enough to read at once whatever
+// the size of the library.
+constexpr int kFirstScreenRows = 100;
+
+} // namespace
+
 // What one reload read from the store, before it becomes the state.
-struct ReloadResult {
+struct DesktopHomeState::ReloadResult {
+    NoteListOptions options; // what the notes were read with
     QList<Project> projects;
     QList<MemoryScene> scenes;
-    QList<Note> all;
+    LiveNoteCounts counts;
     QList<Note> notes;
     QMap<QString, int> proposalCounts;
     std::optional<qint64> lastSyncAt;
-    std::optional<QString> projectUuid; // the Space the notes were read for
     std::optional<QString> goneProject; // chosen, but deleted elsewhere
     std::optional<QString> goneScene;
 };
-
-} // namespace
 
 DesktopHomeState::DesktopHomeState(NotesDb *db, QObject *parent)
     : QObject(parent)
@@ -276,51 +281,92 @@ QCoro::Task<> DesktopHomeState::filterByKind(std::optional<NoteKind> kind)
 
 QCoro::Task<> DesktopHomeState::reload(bool keepSelection)
 {
+    ReloadResult read;
+    read.options = _reloadOptions();
+    QCoro::Task<bool> reading = _readForReload(read);
+    co_await _finishReload(std::move(reading), read, keepSelection);
+}
+
+NoteListOptions DesktopHomeState::_reloadOptions() const
+{
+    NoteListOptions options;
+    options.query = m_query;
+    options.projectUuid = m_activeProjectUuid;
+    // The first load of the unfiltered list shows its first rows as soon as
+    // they are read and the rest once the whole list is.
+    if (!m_loadedOnce && !m_query && !m_activeProjectUuid && !m_kindFilter)
+        options.limit = kFirstScreenRows;
+    return options;
+}
+
+QCoro::Task<bool> DesktopHomeState::_readForReload(ReloadResult &read)
+{
+    NotesDb &db = *m_db;
+    // Every read is sent at once: the store's worker runs them back to back
+    // while this thread waits for the first.
+    QCoro::Task<QList<Project>> projects = db.listProjects(true);
+    QCoro::Task<QList<MemoryScene>> scenes = MemoryStore::listMemoryScenes(db);
+    QCoro::Task<LiveNoteCounts> counts = db.liveNoteCounts();
+    QCoro::Task<QList<Note>> notes = db.list(read.options);
+    QCoro::Task<QMap<QString, int>> proposalCounts = ProposalStore::pendingProposalCountsByProject(db);
+    QCoro::Task<std::optional<qint64>> lastSyncAt = TrustedDevices::latestSyncAt(db);
+    try {
+        read.projects = co_await projects;
+        read.scenes = co_await scenes;
+        read.counts = co_await counts;
+        read.notes = co_await notes;
+        read.proposalCounts = co_await proposalCounts;
+        read.lastSyncAt = co_await lastSyncAt;
+    } catch (...) {
+        co_return false;
+    }
+    co_return true;
+}
+
+QCoro::Task<> DesktopHomeState::_finishReload(QCoro::Task<bool> reading, ReloadResult &read, bool keepSelection)
+{
     QPointer<DesktopHomeState> self(this);
     NotesDb &db = *m_db;
-    ReloadResult read;
+    NoteListOptions &options = read.options;
     try {
-        read.projects = co_await db.listProjects(true);
+        if (!co_await reading)
+            co_return; // the screen keeps the lists it has
         if (!self)
             co_return;
-        if (m_activeProjectUuid && !hasProject(read.projects, *m_activeProjectUuid))
-            read.goneProject = m_activeProjectUuid;
-        else
-            read.projectUuid = m_activeProjectUuid;
-
-        read.scenes = co_await MemoryStore::listMemoryScenes(db);
-        if (!self)
-            co_return;
-        if (m_activeMemorySceneUuid && !hasScene(read.scenes, *m_activeMemorySceneUuid))
-            read.goneScene = m_activeMemorySceneUuid;
-
-        read.all = co_await db.list();
-        if (!self)
-            co_return;
-        if (!m_query && !read.projectUuid) {
-            // Nothing narrows the list: it is the list of all live notes
-            // just read (the library may hold thousands).
-            read.notes = read.all;
-        } else {
-            NoteListOptions options;
-            options.query = m_query;
-            options.projectUuid = read.projectUuid;
+        if (options.projectUuid && !hasProject(read.projects, *options.projectUuid)) {
+            // The Space went away elsewhere: the list is every live note.
+            read.goneProject = options.projectUuid;
+            options.projectUuid.reset();
             read.notes = co_await db.list(options);
-            if (!self)
-                co_return;
         }
-
-        read.proposalCounts = co_await ProposalStore::pendingProposalCountsByProject(db);
-        if (!self)
-            co_return;
-        read.lastSyncAt = co_await TrustedDevices::latestSyncAt(db);
     } catch (...) {
-        // The screen keeps the lists it has.
         co_return;
     }
     if (!self || !m_alive)
         co_return;
+    if (m_activeMemorySceneUuid && !hasScene(read.scenes, *m_activeMemorySceneUuid))
+        read.goneScene = m_activeMemorySceneUuid;
 
+    const bool complete = !options.limit || read.notes.size() < *options.limit;
+    _applyReload(std::move(read), keepSelection, complete);
+    if (complete)
+        co_return;
+
+    QList<Note> all;
+    try {
+        all = co_await db.list();
+    } catch (...) {
+        co_return;
+    }
+    // Another reload may have shown a whole list since, or the list may
+    // be filtered now: then this one is out of date.
+    if (!self || !m_alive || m_notesComplete || m_query || m_activeProjectUuid)
+        co_return;
+    _applyWholeList(std::move(all));
+}
+
+void DesktopHomeState::_applyReload(ReloadResult &&read, bool keepSelection, bool complete)
+{
     if (read.goneProject && m_activeProjectUuid == read.goneProject)
         m_activeProjectUuid.reset();
     if (read.goneScene && m_activeMemorySceneUuid == read.goneScene)
@@ -329,20 +375,13 @@ QCoro::Task<> DesktopHomeState::reload(bool keepSelection)
     m_memoryScenes = std::move(read.scenes);
     m_pendingProposalCounts = std::move(read.proposalCounts);
     m_notes = std::move(read.notes);
+    m_notesComplete = complete;
     m_lastSyncAt = read.lastSyncAt;
 
-    m_allCount = int(read.all.size());
-    m_memoCount = 0;
-    m_articleCount = 0;
-    m_mindMapCount = 0;
-    for (const Note &note : read.all) {
-        if (note.kind == NoteKind::Memo)
-            ++m_memoCount;
-        else if (note.kind == NoteKind::Mindmap)
-            ++m_mindMapCount;
-        if (isStandaloneDoc(note))
-            ++m_articleCount;
-    }
+    m_allCount = read.counts.all;
+    m_memoCount = read.counts.memos;
+    m_articleCount = read.counts.standaloneDocs;
+    m_mindMapCount = read.counts.mindMaps;
 
     m_visibleNotes = narrowByKind(m_notes, m_kindFilter, m_activeProjectUuid.has_value());
     if (const auto project = activeProject())
@@ -359,7 +398,38 @@ QCoro::Task<> DesktopHomeState::reload(bool keepSelection)
     if (!m_selectedNote)
         m_fullscreen = false;
     m_loading = false;
+    m_loadedOnce = true;
     _notify();
+}
+
+void DesktopHomeState::_applyWholeList(QList<Note> notes)
+{
+    m_notes = std::move(notes);
+    m_notesComplete = true;
+    m_visibleNotes = narrowByKind(m_notes, m_kindFilter, false);
+    if (m_selectedNote)
+        m_selectedNote = findNote(m_visibleNotes, m_selectedNote->uuid);
+    if (!m_selectedNote)
+        m_fullscreen = false;
+    _notify();
+}
+
+int DesktopHomeState::visibleCount() const
+{
+    if (m_notesComplete)
+        return int(m_visibleNotes.size());
+    // Only the unfiltered list is read in two steps.
+    if (!m_kindFilter)
+        return m_allCount;
+    switch (*m_kindFilter) {
+    case NoteKind::Memo:
+        return m_memoCount;
+    case NoteKind::Doc:
+        return m_articleCount;
+    case NoteKind::Mindmap:
+        return m_mindMapCount;
+    }
+    return int(m_visibleNotes.size());
 }
 
 QCoro::Task<> DesktopHomeState::_syncLocalFiles()
@@ -375,10 +445,24 @@ QCoro::Task<> DesktopHomeState::_syncLocalFiles()
 QCoro::Task<> DesktopHomeState::syncLocalAndReload(bool keepSelection)
 {
     QPointer<DesktopHomeState> self(this);
-    co_await _syncLocalFiles();
-    if (!self || !m_alive)
+    // The reload's reads go out right behind the reconcile's, so the worker
+    // reads while this thread is busy. When the reconcile writes nothing (no
+    // stamp: the store's revision stays) they read just what a reload after
+    // it would; otherwise the reload reads again.
+    const qint64 revision = m_db->revision().value();
+    QCoro::Task<> reconcile = _syncLocalFiles();
+    ReloadResult read;
+    read.options = _reloadOptions();
+    QCoro::Task<bool> reading = _readForReload(read);
+    co_await reconcile;
+    if (!self || !m_alive || m_db->revision().value() != revision) {
+        // The reads fill read, which lives here: they end before it does.
+        co_await reading;
+        if (self && m_alive)
+            co_await reload(keepSelection);
         co_return;
-    co_await reload(keepSelection);
+    }
+    co_await _finishReload(std::move(reading), read, keepSelection);
 }
 
 QCoro::Task<> DesktopHomeState::refreshModelStatus()

@@ -14,6 +14,7 @@
 #include <qcoro/qcorotask.h>
 
 class NotesDb;
+struct NoteListOptions;
 
 // Everything the home screen shows: the lists read from the store, the
 // selection and filters, and the window-level modes. The panes read it and
@@ -39,6 +40,13 @@ public:
     // notes() narrowed by the kind filter, in the order shown; a Space's
     // main document first.
     const QList<Note> &visibleNotes() const { return m_visibleNotes; }
+    // Whether notes() holds every note the list shows. The first load of the
+    // unfiltered list shows its first rows before the rest are read; until
+    // they are, notes() holds only those rows.
+    bool notesComplete() const { return m_notesComplete; }
+    // The number of rows the list shows: visibleNotes() once complete, the
+    // count of the chosen kind before.
+    int visibleCount() const;
     // Every live Space, archived ones included.
     const QList<Project> &projects() const { return m_projects; }
     const QList<MemoryScene> &memoryScenes() const { return m_memoryScenes; }
@@ -124,7 +132,9 @@ public:
     // selection. keepSelection keeps the selected note when it is still
     // visible (with its fresh record); without it the first visible note is
     // selected. A failing read leaves everything as it was. Reloads are not
-    // serialised: the last one to finish decides.
+    // serialised: the last one to finish decides. The first reload of an
+    // unfiltered list announces its first rows before the rest (see
+    // notesComplete()); the task ends once the whole list is in.
     QCoro::Task<> reload(bool keepSelection = true);
     // Brings the selected Space's linked local files in step with the
     // library (the step is still empty: for now it only reloads), then
@@ -149,12 +159,28 @@ private:
     // The reconcile step of syncLocalAndReload, where the local file linker
     // plugs in.
     QCoro::Task<> _syncLocalFiles();
+    struct ReloadResult;
+    // What the notes of a reload are read with, from the filters now.
+    NoteListOptions _reloadOptions() const;
+    // Sends every read of a reload (read.options set) into read; false when
+    // one failed.
+    QCoro::Task<bool> _readForReload(ReloadResult &read);
+    // Waits for reading and makes the result the state, then reads the rest
+    // of a list whose first rows it shows.
+    QCoro::Task<> _finishReload(QCoro::Task<bool> reading, ReloadResult &read, bool keepSelection);
+    // Makes a reload's reads the state; complete tells whether read.notes
+    // is the whole list.
+    void _applyReload(ReloadResult &&read, bool keepSelection, bool complete);
+    // The rest of a list whose first rows are shown.
+    void _applyWholeList(QList<Note> notes);
     void _notify();
 
     NotesDb *m_db;
     bool m_alive = true;
 
     QList<Note> m_notes;
+    bool m_notesComplete = true;
+    bool m_loadedOnce = false;
     QList<Note> m_visibleNotes;
     QList<Project> m_projects;
     QList<MemoryScene> m_memoryScenes;

@@ -78,6 +78,13 @@ const NoteRowInfo &NoteListModel::infoAt(int row) const
     return *info;
 }
 
+bool NoteListModel::hasProjectLine(int row) const
+{
+    if (const std::optional<NoteRowInfo> &info = m_infos[size_t(row)])
+        return !info->projectName.isEmpty();
+    return !NoteListRules::projectName(m_notes.at(row), m_context).isEmpty();
+}
+
 int NoteListModel::rowOf(const QString &uuid) const
 {
     for (qsizetype i = 0; i < m_notes.size(); ++i) {

@@ -40,6 +40,9 @@ public:
 
     const Note &noteAt(int row) const { return m_notes.at(row); }
     const NoteRowInfo &infoAt(int row) const;
+    // Whether the row shows its Space line; cheaper than infoAt for rows
+    // that are only laid out.
+    bool hasProjectLine(int row) const;
     // The row of uuid, or -1.
     int rowOf(const QString &uuid) const;
 

@@ -535,7 +535,7 @@ void NoteListPane::_refreshButtons(const std::optional<Project> &space)
     m_docButton->setVisible(inSpace);
     m_mapButton->setVisible(inSpace);
     m_linkButton->setVisible(inSpace && !trimText(space->workspacePath).isEmpty());
-    m_count->setText(NoteListRules::countText(int(m_state->visibleNotes().size()), inSpace));
+    m_count->setText(NoteListRules::countText(m_state->visibleCount(), inSpace));
 
     // Long labels (Chinese, four buttons in a Space) drop their icons so
     // the labels and the count stay whole.
@@ -555,11 +555,12 @@ void NoteListPane::_refreshButtons(const std::optional<Project> &space)
 
 void NoteListPane::_refreshBody(bool spaceSelected)
 {
-    if (m_state->loading()) {
+    const QList<Note> &notes = m_state->visibleNotes();
+    // Rows of the chosen kind may all lie beyond the first rows read.
+    if (m_state->loading() || (notes.isEmpty() && !m_state->notesComplete())) {
         m_body->setCurrentWidget(m_ring);
         return;
     }
-    const QList<Note> &notes = m_state->visibleNotes();
     if (notes.isEmpty()) {
         m_empty->setText(NoteListRules::emptyText(m_state->query().has_value(), spaceSelected));
         m_body->setCurrentWidget(m_empty);

@@ -16,6 +16,13 @@ QString shortDate(qint64 millis, qint64 nowMs)
     return QStringLiteral("%1/%2").arg(time.date().month()).arg(time.date().day());
 }
 
+QString projectName(const Note &note, const NoteRowContext &context)
+{
+    if (context.activeProject || note.projectUuid.isEmpty())
+        return QString();
+    return context.projectNames.value(note.projectUuid);
+}
+
 NoteRowInfo rowInfo(const Note &note, const NoteRowContext &context)
 {
     const bool spaceSelected = context.activeProject.has_value();
@@ -25,8 +32,7 @@ NoteRowInfo rowInfo(const Note &note, const NoteRowContext &context)
     info.excerpt = note.excerpt;
     info.tags = note.tags;
     info.dateText = shortDate(note.createdAt, context.nowMs);
-    if (!spaceSelected && !note.projectUuid.isEmpty())
-        info.projectName = context.projectNames.value(note.projectUuid);
+    info.projectName = projectName(note, context);
     info.selected = context.selectedUuid && *context.selectedUuid == note.uuid;
     info.draggable = note.kind == NoteKind::Doc;
     info.canUpgrade = note.kind == NoteKind::Memo;

@@ -49,6 +49,10 @@ namespace NoteListRules {
 // else month and day unpadded ("3/7"); the year is never shown.
 QString shortDate(qint64 millis, qint64 nowMs);
 
+// The name of the note's own Space for its row's Space line; empty while a
+// Space is selected, for a note in no Space and for an unknown Space.
+QString projectName(const Note &note, const NoteRowContext &context);
+
 NoteRowInfo rowInfo(const Note &note, const NoteRowContext &context);
 
 // The centred text of an empty list.

@@ -2,8 +2,8 @@
 
 #include "app/common/tr.h"
 #include "app/ui/desktop/note_list_glyph.h"
+#include "app/ui/desktop/note_row_metrics.h"
 #include "app/ui/pal.h"
-#include "app/ui/ui_text.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -17,58 +17,13 @@
 
 namespace {
 
-constexpr int _padLeft = 16;
-constexpr int _padRight = 14;
-constexpr int _padTop = 11;
-constexpr int _padBottom = 11;
-constexpr int _titleLine = 20;
-constexpr int _excerptGap = 3;
-constexpr int _excerptLine = 18;
-constexpr int _tagGap = 7;
-constexpr int _chipHeight = 18;
-constexpr int _chipSpacing = 4;
-constexpr int _chipPadding = 6;
-constexpr int _projectGap = 6;
-constexpr int _projectLine = 16;
+using M = NoteRowMetrics;
+
 constexpr int _markSize = 13;
 constexpr int _markGap = 4;
 constexpr int _moreSize = 22;
 constexpr int _dragCardMaxWidth = 240;
 constexpr double _draggedOpacity = 0.38;
-
-QFont _titleFont(const QFont &base) { return fontWithPixelSize(base, 14, QFont::Medium); }
-QFont _excerptFont(const QFont &base) { return fontWithPixelSize(base, 13); }
-QFont _tagFont(const QFont &base) { return fontWithPixelSize(base, 11); }
-QFont _dateFont(const QFont &base) { return fontWithPixelSize(base, 11); }
-QFont _projectFont(const QFont &base) { return fontWithPixelSize(base, 12); }
-
-// Chip rectangles of tags flowing in rows within width, from (0, 0).
-QList<QRect> _chipRects(const QStringList &tags, int width, const QFont &base)
-{
-    const QFontMetrics metrics(_tagFont(base));
-    QList<QRect> rects;
-    int x = 0;
-    int y = 0;
-    for (const QString &tag : tags) {
-        // Two spare pixels keep rounding from eliding a tag that fits.
-        const int chip = std::min(metrics.horizontalAdvance(QLatin1Char('#') + tag) + 2 * _chipPadding + 2, width);
-        if (x > 0 && x + chip > width) {
-            x = 0;
-            y += _chipHeight + _chipSpacing;
-        }
-        rects.append(QRect(x, y, chip, _chipHeight));
-        x += chip + _chipSpacing;
-    }
-    return rects;
-}
-
-// One line when the whole excerpt fits the width, else two.
-int _excerptLineCount(const QString &excerpt, int width, const QFont &base)
-{
-    if (excerpt.isEmpty())
-        return 0;
-    return QFontMetrics(_excerptFont(base)).horizontalAdvance(excerpt) > width ? 2 : 1;
-}
 
 // The excerpt wrapped into at most two lines, the second cut with an
 // ellipsis when the text goes on.
@@ -123,17 +78,21 @@ public:
     {
     }
 
+    // Asked for every row whenever the list is laid out: it reads only the
+    // note's excerpt and tags, not the texts the row paints.
     QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const override
     {
         const int width = m_view->viewport()->width();
-        return {width, NoteListView::rowHeight(m_view->noteModel()->infoAt(index.row()), width, m_view->font())};
+        const NoteListModel *model = m_view->noteModel();
+        const Note &note = model->noteAt(index.row());
+        return {width, m_view->metrics().rowHeight(note.excerpt, note.tags, model->hasProjectLine(index.row()), width)};
     }
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
         const NoteRowInfo &info = m_view->noteModel()->infoAt(index.row());
         const QRect rect = option.rect;
-        const QFont base = m_view->font();
+        const NoteRowMetrics &metrics = m_view->metrics();
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
         painter->setRenderHint(QPainter::TextAntialiasing);
@@ -144,15 +103,15 @@ public:
             painter->fillRect(QRect(rect.left(), rect.top(), 1, rect.height()), Pal::accent());
         }
 
-        const int left = rect.left() + _padLeft;
-        const int right = rect.right() + 1 - _padRight;
-        int y = rect.top() + _padTop;
+        const int left = rect.left() + M::padLeft;
+        const int right = rect.right() + 1 - M::padRight;
+        int y = rect.top() + M::padTop;
 
         // First line: marks, title, then the more button or the date.
         int x = left;
         for (const NoteRowMark mark : info.marks) {
             const QColor colour = mark == NoteRowMark::Document ? Pal::meta() : Pal::accentText();
-            NoteListGlyphs::paint(*painter, QRectF(x, y + (_titleLine - _markSize) / 2.0, _markSize, _markSize),
+            NoteListGlyphs::paint(*painter, QRectF(x, y + (M::titleLine - _markSize) / 2.0, _markSize, _markSize),
                                   _markGlyph(mark), colour);
             x += _markSize + _markGap;
         }
@@ -164,40 +123,40 @@ public:
                                   menuOpen ? Pal::textStrong() : Pal::meta());
             titleRight = more.left() - 6;
         } else {
-            painter->setFont(_dateFont(base));
+            painter->setFont(metrics.dateFont());
             painter->setPen(Pal::dim());
             const int dateWidth = painter->fontMetrics().horizontalAdvance(info.dateText);
-            painter->drawText(QRect(right - dateWidth, y, dateWidth, _titleLine), Qt::AlignRight | Qt::AlignVCenter,
+            painter->drawText(QRect(right - dateWidth, y, dateWidth, M::titleLine), Qt::AlignRight | Qt::AlignVCenter,
                               info.dateText);
             titleRight = right - dateWidth - 8;
         }
-        painter->setFont(_titleFont(base));
+        painter->setFont(metrics.titleFont());
         painter->setPen(info.selected ? Pal::textStrong() : Pal::text());
         const int titleWidth = std::max(0, titleRight - x);
-        painter->drawText(QRect(x, y, titleWidth, _titleLine), Qt::AlignLeft | Qt::AlignVCenter,
+        painter->drawText(QRect(x, y, titleWidth, M::titleLine), Qt::AlignLeft | Qt::AlignVCenter,
                           painter->fontMetrics().elidedText(info.title, Qt::ElideRight, titleWidth));
-        y += _titleLine;
+        y += M::titleLine;
 
         const int width = right - left;
-        if (!info.excerpt.isEmpty()) {
-            y += _excerptGap;
-            const QFont font = _excerptFont(base);
+        if (const int count = metrics.excerptLineCount(info.excerpt, width)) {
+            // Lines go where the row's height made room for them.
+            y += M::excerptGap;
+            const QFont font = metrics.excerptFont();
             painter->setFont(font);
             painter->setPen(Pal::meta());
             QStringList lines = _excerptLines(info.excerpt, width, font);
-            const int count = _excerptLineCount(info.excerpt, width, base);
             while (lines.size() > count)
                 lines.removeLast();
-            for (const QString &line : lines) {
-                painter->drawText(QRect(left, y, width, _excerptLine), Qt::AlignLeft | Qt::AlignVCenter, line);
-                y += _excerptLine;
-            }
+            for (qsizetype i = 0; i < lines.size(); ++i)
+                painter->drawText(QRect(left, y + int(i) * M::excerptLine, width, M::excerptLine),
+                                  Qt::AlignLeft | Qt::AlignVCenter, lines[i]);
+            y += count * M::excerptLine;
         }
 
         if (!info.tags.isEmpty()) {
-            y += _tagGap;
-            const QList<QRect> chips = _chipRects(info.tags, width, base);
-            painter->setFont(_tagFont(base));
+            y += M::tagGap;
+            const QList<QRect> chips = metrics.chipRects(info.tags, width);
+            painter->setFont(metrics.tagFont());
             for (qsizetype i = 0; i < chips.size(); ++i) {
                 const QRect chip = chips[i].translated(left, y);
                 painter->setPen(Qt::NoPen);
@@ -205,7 +164,7 @@ public:
                 painter->drawRoundedRect(chip, 5, 5);
                 painter->setPen(Pal::accentText());
                 const QString text = QLatin1Char('#') + info.tags[i];
-                const QRect label = chip.adjusted(_chipPadding, 0, -_chipPadding, 0);
+                const QRect label = chip.adjusted(M::chipPadding, 0, -M::chipPadding, 0);
                 painter->drawText(label, Qt::AlignLeft | Qt::AlignVCenter,
                                   painter->fontMetrics().elidedText(text, Qt::ElideRight, label.width()));
             }
@@ -213,12 +172,12 @@ public:
         }
 
         if (!info.projectName.isEmpty()) {
-            y += _projectGap;
+            y += M::projectGap;
             NoteListGlyphs::paint(*painter, QRectF(left, y + 2, 12, 12), NoteListGlyph::Folder, Pal::accentText());
-            painter->setFont(_projectFont(base));
+            painter->setFont(metrics.projectFont());
             painter->setPen(Pal::accentText());
             const int nameWidth = width - 17;
-            painter->drawText(QRect(left + 17, y, nameWidth, _projectLine), Qt::AlignLeft | Qt::AlignVCenter,
+            painter->drawText(QRect(left + 17, y, nameWidth, M::projectLine), Qt::AlignLeft | Qt::AlignVCenter,
                               painter->fontMetrics().elidedText(info.projectName, Qt::ElideRight, nameWidth));
         }
         painter->restore();
@@ -241,9 +200,9 @@ NoteListView::NoteListView(NoteListModel *model, QWidget *parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setResizeMode(QListView::Adjust);
-    // Long libraries lay out in slices so the first rows paint at once.
-    setLayoutMode(QListView::Batched);
-    setBatchSize(200);
+    // Row heights come from cheap sums (NoteRowMetrics), so even a long
+    // library lays out in one pass without shaping its texts.
+    setLayoutMode(QListView::SinglePass);
     setUniformItemSizes(false);
     setMouseTracking(true);
     setFocusPolicy(Qt::NoFocus);
@@ -252,24 +211,21 @@ NoteListView::NoteListView(NoteListModel *model, QWidget *parent)
     setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
 }
 
+NoteListView::~NoteListView() = default;
+
 QRect NoteListView::moreButtonRect(const QRect &rowRect)
 {
-    const int right = rowRect.right() + 1 - _padRight + 4;
-    const int top = rowRect.top() + _padTop + (_titleLine - _moreSize) / 2;
+    const int right = rowRect.right() + 1 - M::padRight + 4;
+    const int top = rowRect.top() + M::padTop + (M::titleLine - _moreSize) / 2;
     return {right - _moreSize, top, _moreSize, _moreSize};
 }
 
-int NoteListView::rowHeight(const NoteRowInfo &info, int width, const QFont &base)
+const NoteRowMetrics &NoteListView::metrics() const
 {
-    const int contentWidth = std::max(40, width - _padLeft - _padRight);
-    int height = _padTop + _titleLine;
-    if (const int lines = _excerptLineCount(info.excerpt, contentWidth, base))
-        height += _excerptGap + lines * _excerptLine;
-    if (!info.tags.isEmpty())
-        height += _tagGap + _chipRects(info.tags, contentWidth, base).last().bottom() + 1;
-    if (!info.projectName.isEmpty())
-        height += _projectGap + _projectLine;
-    return height + _padBottom;
+    // The list's font changes with the theme's rebuild; the metrics follow.
+    if (!m_metrics || m_metrics->base() != font())
+        m_metrics = std::make_unique<NoteRowMetrics>(font());
+    return *m_metrics;
 }
 
 void NoteListView::setMenuOpenRow(std::optional<QString> uuid)

@@ -4,7 +4,10 @@
 
 #include <QListView>
 #include <QPersistentModelIndex>
+#include <memory>
 #include <optional>
+
+class NoteRowMetrics;
 
 // The scrolling rows of the note list. Rows are painted, not built as
 // widgets, so a long library scrolls and opens quickly. A row shows its
@@ -14,6 +17,7 @@ class NoteListView : public QListView {
     Q_OBJECT
 public:
     explicit NoteListView(NoteListModel *model, QWidget *parent = nullptr);
+    ~NoteListView() override;
 
     NoteListModel *noteModel() const { return m_model; }
 
@@ -26,8 +30,8 @@ public:
 
     // Where the more-actions button of a row sits, in viewport coordinates.
     static QRect moreButtonRect(const QRect &rowRect);
-    // The row height for a row width (used by the painting delegate).
-    static int rowHeight(const NoteRowInfo &info, int width, const QFont &base);
+    // Heights and fonts of the rows, for the list's current font.
+    const NoteRowMetrics &metrics() const;
 
 Q_SIGNALS:
     // A click on a row (not on its more button).
@@ -56,4 +60,5 @@ private:
     QPoint m_pressPos;
     std::optional<QString> m_menuOpenUuid;
     std::optional<QString> m_draggedUuid;
+    mutable std::unique_ptr<NoteRowMetrics> m_metrics;
 };
