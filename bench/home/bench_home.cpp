@@ -12,6 +12,7 @@
 //   --shots DIR  also saves the loaded home screen, light and dark, as
 //                DIR/home-light.png and DIR/home-dark.png.
 
+#include "bench/bench_summary.h"
 #include "app/data/note.h"
 #include "app/data/notes_db.h"
 #include "bench/home/x11_grab.h"
@@ -238,28 +239,6 @@ Launch launchOnce(const QString &path, const QString &title, const X11Probe::Con
     return launch;
 }
 
-struct Summary {
-    double median = 0;
-    double min = 0;
-};
-
-std::optional<Summary> summarise(std::vector<double> values)
-{
-    if (values.empty())
-        return std::nullopt;
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    const double median = values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-    return Summary{median, values.front()};
-}
-
-void printRow(const char *label, const std::optional<Summary> &summary)
-{
-    if (summary)
-        std::printf("  %-40s %9.1f ms %9.1f ms\n", label, summary->median, summary->min);
-    else
-        std::printf("  %-40s %12s %12s\n", label, "-", "-");
-}
 
 } // namespace
 
@@ -322,7 +301,7 @@ int main(int argc, char **argv)
 
     if (!shotsDir.isEmpty()) {
         QDir().mkpath(shotsDir);
-        for (const QString mode : {u"light"_s, u"dark"_s}) {
+        for (const QString &mode : {u"light"_s, u"dark"_s}) {
             setThemePreference(*home, mode);
             const QString file = shotsDir + u"/home-"_s + mode + u".png"_s;
             const Launch shot = launchOnce(tessalinePath, u"Tessaline"_s, connection, server.displayName(),
@@ -367,8 +346,8 @@ int main(int argc, char **argv)
     std::printf("  %-40s %12s %12s\n", "", "median", "min");
     const std::optional<Summary> bareSummary = summarise(bareTimes);
     const std::optional<Summary> homeSummary = summarise(homeTimes);
-    printRow("bare window (fill colour)", bareSummary);
-    printRow("tessaline (home screen with the library)", homeSummary);
+    printRow("bare window (fill colour)", bareSummary, 40);
+    printRow("tessaline (home screen with the library)", homeSummary, 40);
     const double medianRatio = homeSummary->median / bareSummary->median;
     std::printf("ratio tessaline / bare: median %.2fx, min %.2fx   (goal: at most 2x the bare window: %s)\n",
                 medianRatio, homeSummary->min / bareSummary->min, medianRatio <= 2.0 ? "met" : "NOT met");

@@ -4,6 +4,7 @@
 //
 // Usage: bench_startup [runs]   (default 5; one uncounted warm-up launch each)
 
+#include "bench/bench_summary.h"
 #include "bench/startup/bare_window_colour.h"
 #include "tests/runner/x11_probe.h"
 
@@ -121,28 +122,6 @@ Launch launchOnce(const Program &program, const X11Probe::Connection &connection
     return launch;
 }
 
-struct Summary {
-    double median = 0;
-    double min = 0;
-};
-
-std::optional<Summary> summarise(std::vector<double> values)
-{
-    if (values.empty())
-        return std::nullopt;
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    const double median = values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-    return Summary{median, values.front()};
-}
-
-void printRow(const char *label, const std::optional<Summary> &summary)
-{
-    if (summary)
-        std::printf("  %-34s %9.1f ms %9.1f ms\n", label, summary->median, summary->min);
-    else
-        std::printf("  %-34s %12s %12s\n", label, "-", "-");
-}
 
 // The programs get a throw-away HOME and XDG tree, so a run never touches the
 // user's library and every run after the warm-up finds the same state.
@@ -247,9 +226,9 @@ int main(int argc, char **argv)
     std::printf("  %-34s %12s %12s\n", "", "median", "min");
     const std::optional<Summary> bareSummary = summarise(bareContent);
     const std::optional<Summary> contentSummary = summarise(tessalineContent);
-    printRow("bare window (fill colour)", bareSummary);
-    printRow("tessaline (application content)", contentSummary);
-    printRow("tessaline (host window frame)", summarise(tessalineFirstFrame));
+    printRow("bare window (fill colour)", bareSummary, 34);
+    printRow("tessaline (application content)", contentSummary, 34);
+    printRow("tessaline (host window frame)", summarise(tessalineFirstFrame), 34);
 
     if (!tessalineFailure.isEmpty()) {
         std::printf("tessaline: %s\n", qPrintable(tessalineFailure));
