@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/common/trim_text.h"
+#include "app/common/char_classes.h"
 
 #include <QChar>
 #include <QStringView>
@@ -15,15 +15,6 @@
 // ECMAScript's \s is the white space of trimText without U+0085; "." stops
 // at the four line terminators "\n", "\r", U+2028 and U+2029; \d and \b are
 // ASCII-only.
-
-// \s. Inline, as the scanners ask it of nearly every character.
-inline bool isPatternSpace(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u > 0x20 && u < 0xA0) // printable ASCII and the C1 controls, U+0085 among them
-        return false;
-    return isTrimSpace(c);
-}
 
 // What "." does not match.
 inline bool isLineTerminator(QChar c)

@@ -1,6 +1,7 @@
 #include "app/engine/lexicon_g2p.h"
 
 #include "app/common/app_error.h"
+#include "app/common/char_classes.h"
 #include "app/engine/data_file.h"
 #include "app/engine/morphology.h"
 #include "app/engine/number_words.h"
@@ -34,31 +35,6 @@ struct Token {
     TokenKind kind = TokenKind::Word;
 };
 
-bool _isHan(QChar c)
-{
-    return c.unicode() >= 0x4E00 && c.unicode() <= 0x9FFF;
-}
-
-bool _isDigit(QChar c)
-{
-    return c.unicode() >= u'0' && c.unicode() <= u'9';
-}
-
-bool _isAsciiLetter(QChar c)
-{
-    const char16_t u = c.unicode();
-    return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z');
-}
-
-// White space as the scan pattern's \s sees it.
-bool _isSpace(QChar c)
-{
-    const char16_t u = c.unicode();
-    return (u >= 0x09 && u <= 0x0D) || u == 0x20 || u == 0xA0 || u == 0x1680
-           || (u >= 0x2000 && u <= 0x200A) || u == 0x2028 || u == 0x2029 || u == 0x202F
-           || u == 0x205F || u == 0x3000 || u == 0xFEFF;
-}
-
 // The twelve marks the model reads as pauses and intonation.
 bool _isPunctuation(const QString &token)
 {
@@ -85,7 +61,7 @@ bool _isPunctuation(const QString &token)
 
 bool _isDigitRun(const QString &token)
 {
-    return !token.isEmpty() && _isDigit(token.at(0));
+    return !token.isEmpty() && isAsciiDigit(token.at(0));
 }
 
 QString _wordKey(const QString &token)
@@ -203,7 +179,7 @@ TokenizedText LexiconG2P::tokenize(const QString &text)
         const QChar first = token.text.at(0);
         if (token.text == u"-"_s)
             token.kind = TokenKind::Hyphen;
-        else if (hanReady && _isHan(first))
+        else if (hanReady && isCjkIdeograph(first))
             token.kind = TokenKind::Han;
         else if (_isPunctuation(token.text))
             token.kind = TokenKind::Punctuation;
@@ -254,9 +230,9 @@ TokenizedText LexiconG2P::tokenize(const QString &text)
         switch (token.kind) {
         case TokenKind::Hyphen: {
             const qsizetype at = token.start;
-            joined = previousWasWord && at > 0 && !_isSpace(normal.at(at - 1))
+            joined = previousWasWord && at > 0 && !isPatternSpace(normal.at(at - 1))
                      && at + 1 < normal.size()
-                     && (_isAsciiLetter(normal.at(at + 1)) || _isDigit(normal.at(at + 1))
+                     && (isAsciiLetter(normal.at(at + 1)) || isAsciiDigit(normal.at(at + 1))
                          || normal.at(at + 1) == kSpellOpen);
             break;
         }

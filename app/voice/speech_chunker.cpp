@@ -1,5 +1,6 @@
 #include "app/voice/speech_chunker.h"
 
+#include "app/common/char_classes.h"
 #include "app/common/trim_text.h"
 
 #include <QSet>
@@ -31,25 +32,9 @@ bool _isBlank(QChar c)
     return c.unicode() <= 0x20;
 }
 
-bool _isCjk(QChar c)
-{
-    return c.unicode() >= 0x4E00 && c.unicode() <= 0x9FFF;
-}
-
-bool _isDigit(QChar c)
-{
-    return c.unicode() >= u'0' && c.unicode() <= u'9';
-}
-
-bool _isAsciiLetter(QChar c)
-{
-    const char16_t u = c.unicode();
-    return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z');
-}
-
 bool _isSpeakable(QChar c)
 {
-    return _isAsciiLetter(c) || _isDigit(c) || _isCjk(c);
+    return isAsciiLetter(c) || isAsciiDigit(c) || isCjkIdeograph(c);
 }
 
 bool _isClosingQuote(QChar c)
@@ -115,7 +100,7 @@ const QSet<QString> &_abbreviations()
 
 int _unitWeight(QChar c)
 {
-    if (_isCjk(c))
+    if (isCjkIdeograph(c))
         return 2;
     return _isBlank(c) ? 0 : 1;
 }
@@ -218,12 +203,12 @@ private:
         const bool hasNext = i + 1 < e;
         if (hasNext && m_text.at(i + 1) == u'.')
             return false; // inside an ellipsis
-        if (i > s && hasNext && _isDigit(m_text.at(i - 1)) && _isDigit(m_text.at(i + 1)))
+        if (i > s && hasNext && isAsciiDigit(m_text.at(i - 1)) && isAsciiDigit(m_text.at(i + 1)))
             return false; // decimal point
         if (hasNext && !_isBlank(m_text.at(i + 1)) && !_isClosingQuote(m_text.at(i + 1)))
             return false;
         qsizetype k = i - 1;
-        while (k >= s && (_isAsciiLetter(m_text.at(k)) || m_text.at(k) == u'.'))
+        while (k >= s && (isAsciiLetter(m_text.at(k)) || m_text.at(k) == u'.'))
             --k;
         const QString word = m_text.mid(k + 1, i - k - 1).toLower();
         if (_abbreviations().contains(word))
@@ -317,7 +302,7 @@ std::optional<Range> _findWordInWindow(const QString &text, const QString &lower
     if (p >= text.size() || key.isEmpty())
         return std::nullopt;
     const qsizetype limit = std::min(p + kSearchWindow, text.size());
-    if (_isCjk(key.at(0))) {
+    if (isCjkIdeograph(key.at(0))) {
         const qsizetype at = lower.indexOf(key, p);
         if (at < 0 || at >= limit)
             return std::nullopt;
@@ -332,9 +317,9 @@ std::optional<Range> _findWordInWindow(const QString &text, const QString &lower
         return std::nullopt;
     const qsizetype a = p + found;
     const qsizetype b = a + needle.size();
-    if (a > 0 && _isAsciiLetter(text.at(a - 1)))
+    if (a > 0 && isAsciiLetter(text.at(a - 1)))
         return std::nullopt;
-    if (b < text.size() && _isAsciiLetter(text.at(b)))
+    if (b < text.size() && isAsciiLetter(text.at(b)))
         return std::nullopt;
     return Range{a, b};
 }
@@ -345,19 +330,19 @@ qsizetype _consumeOriginalToken(const QString &text, qsizetype j)
 {
     if (j >= text.size())
         return j;
-    if (_isCjk(text.at(j)))
+    if (isCjkIdeograph(text.at(j)))
         return j + 1;
     qsizetype i = j;
     while (i < text.size()) {
         const QChar c = text.at(i);
-        if (_isBlank(c) || _isCjk(c))
+        if (_isBlank(c) || isCjkIdeograph(c))
             break;
         if (_isSpeakable(c) || c == u'\'' || c == u'\u2019' || c == u'-' || c == u'%') {
             ++i;
             continue;
         }
         const bool separator = (c == u',' || c == u'.') && i > j && i + 1 < text.size()
-                               && _isDigit(text.at(i - 1)) && _isDigit(text.at(i + 1));
+                               && isAsciiDigit(text.at(i - 1)) && isAsciiDigit(text.at(i + 1));
         if (!separator)
             break;
         ++i;
