@@ -5,6 +5,7 @@
 #include "app/data/notes_schema.h"
 #include "app/data/trash_store.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -258,4 +259,7 @@ QCoro::Task<> NotesDb::_openDb(QString path, qint64 nowMs)
 void initDesktopDatabase()
 {
     NotesDb::instance();
+    // Runs from the application object's destructor: after the window and its
+    // editors are gone, before the exit handlers.
+    qAddPostRoutine([] { instanceSlot().reset(); });
 }

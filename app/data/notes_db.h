@@ -213,6 +213,8 @@ private:
     ValueNotifier<qint64> m_revision{0};
 };
 
-// Starts the database worker ahead of the first open(). Called once at
-// start-up; open() works without it too.
+// Starts the database worker ahead of the first open() and arranges for it to
+// finish when the application object goes away: the saves the closing window
+// queued still reach the file, and no job runs on while the process tears down
+// the statics it reads. Called once at start-up; open() works without it too.
 void initDesktopDatabase();

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -22,9 +23,22 @@ QStringList titles(const QList<Note> &notes)
 
 class HomeStateTest : public HomeFixture {
 protected:
-    void reload(bool keepSelection = true) { TestCoro::wait(state.reload(keepSelection)); }
+    // Made once the fixture's store is open: the state keeps the store it was
+    // given.
+    void SetUp() override
+    {
+        HomeFixture::SetUp();
+        state = std::make_unique<DesktopHomeState>();
+    }
+    void TearDown() override
+    {
+        state.reset();
+        HomeFixture::TearDown();
+    }
 
-    DesktopHomeState state;
+    void reload(bool keepSelection = true) { TestCoro::wait(state->reload(keepSelection)); }
+
+    std::unique_ptr<DesktopHomeState> state;
 };
 
 // One library of every kind, in and out of a Space.
@@ -45,13 +59,13 @@ protected:
 
 TEST_F(HomeStateLibraryTest, CountsCoverAllLiveNotesWhateverTheFilter)
 {
-    state.setActiveProject(research.uuid);
+    state->setActiveProject(research.uuid);
     reload();
-    EXPECT_EQ(state.allCount(), 4);
-    EXPECT_EQ(state.memoCount(), 1);
-    EXPECT_EQ(state.articleCount(), 1); // the document inside the Space is not an article
-    EXPECT_EQ(state.mindMapCount(), 1);
-    EXPECT_FALSE(state.loading());
+    EXPECT_EQ(state->allCount(), 4);
+    EXPECT_EQ(state->memoCount(), 1);
+    EXPECT_EQ(state->articleCount(), 1); // the document inside the Space is not an article
+    EXPECT_EQ(state->mindMapCount(), 1);
+    EXPECT_FALSE(state->loading());
 }
 
 TEST_F(HomeStateLibraryTest, KindFilterNarrowsTheVisibleNotes)
@@ -71,35 +85,35 @@ TEST_F(HomeStateLibraryTest, KindFilterNarrowsTheVisibleNotes)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        state.setKindFilter(c.kind);
+        state->setKindFilter(c.kind);
         if (c.inSpace)
-            state.setActiveProject(research.uuid);
+            state->setActiveProject(research.uuid);
         reload(false);
-        EXPECT_EQ(titles(state.visibleNotes()), c.visible);
-        ASSERT_TRUE(state.selectedNote());
-        EXPECT_EQ(state.selectedNote()->title, c.visible.first());
+        EXPECT_EQ(titles(state->visibleNotes()), c.visible);
+        ASSERT_TRUE(state->selectedNote());
+        EXPECT_EQ(state->selectedNote()->title, c.visible.first());
     }
 }
 
 TEST_F(HomeStateLibraryTest, FilterByKindNarrowsLocallyAndMovesAWrongSelection)
 {
     reload(false);
-    const Note memoNote = state.visibleNotes().last();
-    state.selectNote(memoNote);
+    const Note memoNote = state->visibleNotes().last();
+    state->selectNote(memoNote);
 
-    TestCoro::wait(state.filterByKind(NoteKind::Memo));
-    EXPECT_EQ(state.selectedNote()->uuid, memoNote.uuid); // still visible: kept
+    TestCoro::wait(state->filterByKind(NoteKind::Memo));
+    EXPECT_EQ(state->selectedNote()->uuid, memoNote.uuid); // still visible: kept
 
-    TestCoro::wait(state.filterByKind(NoteKind::Doc));
-    EXPECT_EQ(titles(state.visibleNotes()), QStringList{"Loose"});
-    EXPECT_EQ(state.selectedNote()->title, QStringLiteral("Loose"));
+    TestCoro::wait(state->filterByKind(NoteKind::Doc));
+    EXPECT_EQ(titles(state->visibleNotes()), QStringList{"Loose"});
+    EXPECT_EQ(state->selectedNote()->title, QStringLiteral("Loose"));
 
     // From a Space the list is read again without it.
-    state.setActiveProject(research.uuid);
+    state->setActiveProject(research.uuid);
     reload();
-    TestCoro::wait(state.filterByKind(NoteKind::Doc));
-    EXPECT_FALSE(state.activeProjectUuid());
-    EXPECT_EQ(titles(state.visibleNotes()), QStringList{"Loose"});
+    TestCoro::wait(state->filterByKind(NoteKind::Doc));
+    EXPECT_FALSE(state->activeProjectUuid());
+    EXPECT_EQ(titles(state->visibleNotes()), QStringList{"Loose"});
 }
 
 // A library longer than the first screen: the first load shows its first
@@ -132,12 +146,12 @@ protected:
         QString selected;
     };
 
-    // Records in m_shown what the list shows at each change of the state.
+    // Records in m_shown what the list shows at each change of the state->
     void watch()
     {
-        QObject::connect(&state, &DesktopHomeState::changed, &state, [this] {
-            m_shown.append({state.visibleNotes().size(), state.notesComplete(), state.visibleCount(),
-                            state.selectedNote() ? state.selectedNote()->uuid : QString()});
+        QObject::connect(state.get(), &DesktopHomeState::changed, state.get(), [this] {
+            m_shown.append({state->visibleNotes().size(), state->notesComplete(), state->visibleCount(),
+                            state->selectedNote() ? state->selectedNote()->uuid : QString()});
         });
     }
 
@@ -158,7 +172,7 @@ TEST_F(HomeStateLongLibraryTest, TheFirstLoadShowsItsFirstRowsBeforeTheRest)
     EXPECT_TRUE(last.complete);
     EXPECT_EQ(last.rows, memos + docs);
     EXPECT_EQ(last.selected, u"n-0"_s);
-    EXPECT_EQ(state.visibleNotes().last().uuid, u"n-1"_s);
+    EXPECT_EQ(state->visibleNotes().last().uuid, u"n-1"_s);
 
     m_shown.clear();
     reload();
@@ -169,16 +183,16 @@ TEST_F(HomeStateLongLibraryTest, TheFirstLoadShowsItsFirstRowsBeforeTheRest)
 TEST_F(HomeStateLongLibraryTest, AKindChosenBeforeTheRestArrivesIsCountedAndThenListed)
 {
     watch();
-    QObject::connect(&state, &DesktopHomeState::changed, &state, [this] {
-        if (!state.notesComplete() && !state.kindFilter())
-            state.filterByKind(NoteKind::Doc);
+    QObject::connect(state.get(), &DesktopHomeState::changed, state.get(), [this] {
+        if (!state->notesComplete() && !state->kindFilter())
+            state->filterByKind(NoteKind::Doc);
     });
     reload(false);
     ASSERT_GE(m_shown.size(), 2);
     EXPECT_FALSE(m_shown.at(1).complete);
     EXPECT_EQ(m_shown.at(1).count, docs);
     EXPECT_EQ(m_shown.last().rows, docs);
-    EXPECT_EQ(state.visibleCount(), docs);
+    EXPECT_EQ(state->visibleCount(), docs);
 }
 
 TEST_F(HomeStateTest, ALinkedFileChangedOnDiskIsShownAfterSyncLocalAndReload)
@@ -199,10 +213,10 @@ TEST_F(HomeStateTest, ALinkedFileChangedOnDiskIsShownAfterSyncLocalAndReload)
     ASSERT_TRUE(file.setFileTime(QDateTime::fromMSecsSinceEpoch(nowMs + 60000), QFileDevice::FileModificationTime));
     file.close();
 
-    state.setActiveProject(project.uuid);
-    TestCoro::wait(state.syncLocalAndReload(false));
-    ASSERT_TRUE(state.selectedNote());
-    EXPECT_EQ(state.selectedNote()->title, u"After"_s) << "the list is read after the file was taken in";
+    state->setActiveProject(project.uuid);
+    TestCoro::wait(state->syncLocalAndReload(false));
+    ASSERT_TRUE(state->selectedNote());
+    EXPECT_EQ(state->selectedNote()->title, u"After"_s) << "the list is read after the file was taken in";
 }
 
 TEST_F(HomeStateTest, MainDocumentComesFirstAndTheRestKeepsDatabaseOrder)
@@ -217,10 +231,10 @@ TEST_F(HomeStateTest, MainDocumentComesFirstAndTheRestKeepsDatabaseOrder)
     update.mainDocUuid = oldest.uuid;
     TestCoro::wait(db().updateProject(project.uuid, update));
 
-    state.setActiveProject(project.uuid);
+    state->setActiveProject(project.uuid);
     reload(false);
-    EXPECT_EQ(titles(state.visibleNotes()), (QStringList{"Oldest", "Pinned", "Newest", "Middle"}));
-    EXPECT_EQ(state.selectedNote()->uuid, oldest.uuid);
+    EXPECT_EQ(titles(state->visibleNotes()), (QStringList{"Oldest", "Pinned", "Newest", "Middle"}));
+    EXPECT_EQ(state->selectedNote()->uuid, oldest.uuid);
 }
 
 TEST_F(HomeStateTest, ReloadKeepsTheSelectionWithItsFreshRecord)
@@ -228,127 +242,127 @@ TEST_F(HomeStateTest, ReloadKeepsTheSelectionWithItsFreshRecord)
     const Note first = memo(QStringLiteral("First"));
     memo(QStringLiteral("Second"));
     reload(false);
-    EXPECT_EQ(state.selectedNote()->title, QStringLiteral("Second"));
+    EXPECT_EQ(state->selectedNote()->title, QStringLiteral("Second"));
 
-    state.selectNote(state.visibleNotes().last());
+    state->selectNote(state->visibleNotes().last());
     TestCoro::wait(db().updateContent(first.id, QStringLiteral("First, edited"), NoteDoc()));
     reload();
-    ASSERT_TRUE(state.selectedNote());
-    EXPECT_EQ(state.selectedNote()->uuid, first.uuid);
-    EXPECT_EQ(state.selectedNote()->text, QStringLiteral("First, edited"));
+    ASSERT_TRUE(state->selectedNote());
+    EXPECT_EQ(state->selectedNote()->uuid, first.uuid);
+    EXPECT_EQ(state->selectedNote()->text, QStringLiteral("First, edited"));
 
     reload(false); // without keeping: the first visible note
-    EXPECT_EQ(state.selectedNote()->title, QStringLiteral("Second"));
+    EXPECT_EQ(state->selectedNote()->title, QStringLiteral("Second"));
 }
 
 TEST_F(HomeStateTest, NoteDeletedElsewhereLeavesNoSelectionAndNoFullscreen)
 {
     const Note note = memo(QStringLiteral("Doomed"));
     reload(false);
-    state.toggleFullscreen();
-    ASSERT_TRUE(state.fullscreen());
+    state->toggleFullscreen();
+    ASSERT_TRUE(state->fullscreen());
 
     TestCoro::wait(TrashStore::deleteNote(db(), note));
     reload();
-    EXPECT_FALSE(state.selectedNote());
-    EXPECT_FALSE(state.fullscreen());
-    EXPECT_TRUE(state.visibleNotes().isEmpty());
+    EXPECT_FALSE(state->selectedNote());
+    EXPECT_FALSE(state->fullscreen());
+    EXPECT_TRUE(state->visibleNotes().isEmpty());
 }
 
 TEST_F(HomeStateTest, SpaceOrSceneDeletedElsewhereIsNoLongerChosen)
 {
     const Project project = space(QStringLiteral("Gone"));
     doc(QStringLiteral("# Loose"));
-    state.setActiveProject(project.uuid);
+    state->setActiveProject(project.uuid);
     reload();
-    ASSERT_EQ(state.activeProject()->uuid, project.uuid);
+    ASSERT_EQ(state->activeProject()->uuid, project.uuid);
 
     TestCoro::wait(db().deleteProject(project.uuid));
     reload();
-    EXPECT_FALSE(state.activeProjectUuid());
-    EXPECT_EQ(titles(state.visibleNotes()), QStringList{"Loose"}); // read without the Space
+    EXPECT_FALSE(state->activeProjectUuid());
+    EXPECT_EQ(titles(state->visibleNotes()), QStringList{"Loose"}); // read without the Space
 
     NewMemoryScene draft;
     draft.name = QStringLiteral("Cooking");
     const MemoryScene scene = TestCoro::wait(MemoryStore::createMemoryScene(db(), draft));
-    state.setActiveMemoryScene(scene.uuid);
+    state->setActiveMemoryScene(scene.uuid);
     reload();
-    ASSERT_TRUE(state.activeMemoryScene());
+    ASSERT_TRUE(state->activeMemoryScene());
 
     TestCoro::wait(MemoryStore::deleteMemoryScene(db(), scene.uuid));
     reload();
-    EXPECT_FALSE(state.activeMemorySceneUuid());
-    EXPECT_FALSE(state.activeMemoryScene());
+    EXPECT_FALSE(state->activeMemorySceneUuid());
+    EXPECT_FALSE(state->activeMemoryScene());
 }
 
 TEST_F(HomeStateTest, ChoosingOneNavigationTargetClearsTheOthers)
 {
     const auto set = [&](std::optional<NoteKind> kind, std::optional<QString> space, std::optional<QString> scene) {
-        state.setKindFilter(kind);
+        state->setKindFilter(kind);
         if (space)
-            state.setActiveProject(space);
+            state->setActiveProject(space);
         if (scene)
-            state.setActiveMemoryScene(scene);
+            state->setActiveMemoryScene(scene);
     };
     set(NoteKind::Memo, QStringLiteral("s"), std::nullopt);
-    EXPECT_FALSE(state.kindFilter()); // a Space clears the kind
-    EXPECT_EQ(state.activeProjectUuid(), QStringLiteral("s"));
+    EXPECT_FALSE(state->kindFilter()); // a Space clears the kind
+    EXPECT_EQ(state->activeProjectUuid(), QStringLiteral("s"));
 
-    state.setActiveMemoryScene(QStringLiteral("m"));
-    EXPECT_FALSE(state.activeProjectUuid()); // a scene clears the Space
+    state->setActiveMemoryScene(QStringLiteral("m"));
+    EXPECT_FALSE(state->activeProjectUuid()); // a scene clears the Space
 
     set(NoteKind::Memo, std::nullopt, QStringLiteral("m"));
-    EXPECT_EQ(state.kindFilter(), NoteKind::Memo); // a scene keeps the kind
-    state.setKindFilter(NoteKind::Doc);
-    EXPECT_FALSE(state.activeMemorySceneUuid()); // a kind clears the scene
+    EXPECT_EQ(state->kindFilter(), NoteKind::Memo); // a scene keeps the kind
+    state->setKindFilter(NoteKind::Doc);
+    EXPECT_FALSE(state->activeMemorySceneUuid()); // a kind clears the scene
 
-    state.setActiveProject(QString());
-    EXPECT_FALSE(state.activeProjectUuid()); // empty means none
+    state->setActiveProject(QString());
+    EXPECT_FALSE(state->activeProjectUuid()); // empty means none
 }
 
 TEST_F(HomeStateTest, FullscreenAndSidebarToggles)
 {
-    QSignalSpy changes(&state, &DesktopHomeState::changed);
-    state.toggleFullscreen(); // no note open: nothing happens
-    EXPECT_FALSE(state.fullscreen());
+    QSignalSpy changes(state.get(), &DesktopHomeState::changed);
+    state->toggleFullscreen(); // no note open: nothing happens
+    EXPECT_FALSE(state->fullscreen());
     EXPECT_EQ(changes.count(), 0);
 
-    state.toggleSidebar();
-    EXPECT_TRUE(state.sidebarHidden());
+    state->toggleSidebar();
+    EXPECT_TRUE(state->sidebarHidden());
 
-    state.selectNote(memo(QStringLiteral("Open")));
-    state.toggleFullscreen();
-    ASSERT_TRUE(state.fullscreen());
-    state.toggleSidebar(); // leaves fullscreen and shows the hidden sidebar
-    EXPECT_FALSE(state.fullscreen());
-    EXPECT_FALSE(state.sidebarHidden());
+    state->selectNote(memo(QStringLiteral("Open")));
+    state->toggleFullscreen();
+    ASSERT_TRUE(state->fullscreen());
+    state->toggleSidebar(); // leaves fullscreen and shows the hidden sidebar
+    EXPECT_FALSE(state->fullscreen());
+    EXPECT_FALSE(state->sidebarHidden());
 
-    state.toggleFullscreen();
-    state.selectNote(std::nullopt); // closing the note ends fullscreen
-    EXPECT_FALSE(state.fullscreen());
+    state->toggleFullscreen();
+    state->selectNote(std::nullopt); // closing the note ends fullscreen
+    EXPECT_FALSE(state->fullscreen());
 }
 
 TEST_F(HomeStateTest, QueryIsTrimmedAndSearchesTheLibrary)
 {
     memo(QStringLiteral("Apples and pears"));
     memo(QStringLiteral("Plums"));
-    state.setQuery(QStringLiteral("  pears "));
-    EXPECT_EQ(state.query(), QStringLiteral("pears"));
+    state->setQuery(QStringLiteral("  pears "));
+    EXPECT_EQ(state->query(), QStringLiteral("pears"));
     reload(false);
-    EXPECT_EQ(titles(state.visibleNotes()), QStringList{"Apples and pears"});
-    EXPECT_EQ(state.allCount(), 2);
+    EXPECT_EQ(titles(state->visibleNotes()), QStringList{"Apples and pears"});
+    EXPECT_EQ(state->allCount(), 2);
 
-    state.setQuery(QStringLiteral("   "));
-    EXPECT_FALSE(state.query());
+    state->setQuery(QStringLiteral("   "));
+    EXPECT_FALSE(state->query());
 }
 
 TEST_F(HomeStateTest, ModelStatusIsReadFromTheSpeechService)
 {
     voice.value.asrReady = true;
-    TestCoro::wait(state.refreshModelStatus());
-    ASSERT_TRUE(state.modelStatus());
-    EXPECT_TRUE(state.modelStatus()->asrReady);
-    EXPECT_FALSE(state.modelStatus()->ttsReady);
+    TestCoro::wait(state->refreshModelStatus());
+    ASSERT_TRUE(state->modelStatus());
+    EXPECT_TRUE(state->modelStatus()->asrReady);
+    EXPECT_FALSE(state->modelStatus()->ttsReady);
 }
 
 } // namespace
