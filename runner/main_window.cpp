@@ -40,9 +40,20 @@ bool MainWindow::loadApplication(QString *error)
         return false;
     }
     // The application starts once the event loop runs, after every native
-    // handler is in place, so its first calls always find them.
-    QTimer::singleShot(0, this, [this] { m_app.run(&m_binding); });
+    // handler is in place, so its first calls always find them; and once the
+    // window has painted its first frame, which its start-up would otherwise
+    // hold back. A window that is never painted (started hidden) starts it
+    // a little later all the same.
+    QTimer::singleShot(kLatestStartMs, this, [this] { startApplication(); });
     return true;
+}
+
+void MainWindow::startApplication()
+{
+    if (m_appStarted)
+        return;
+    m_appStarted = true;
+    m_app.run(&m_binding);
 }
 
 void MainWindow::installNativeServices()
@@ -78,4 +89,9 @@ void MainWindow::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.fillRect(rect(), kWindowBackground);
+    if (!m_appStarted && !m_appStartQueued) {
+        // After this frame has reached the screen.
+        m_appStartQueued = true;
+        QTimer::singleShot(0, this, [this] { startApplication(); });
+    }
 }

@@ -16,6 +16,9 @@ class MainWindow : public QWidget {
 public:
     static constexpr QSize kInitialSize{1180, 780};
     static constexpr QSize kMinimumSize{940, 600};
+    // The application starts after the window's first frame, or this long
+    // after the event loop starts when no frame comes.
+    static constexpr int kLatestStartMs = 100;
 
     explicit MainWindow(QWidget *parent = nullptr);
 
@@ -26,6 +29,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void startApplication();
     void showRootView(QWidget *root);
     void installNativeServices();
     void centreOnScreen();
@@ -34,4 +38,6 @@ private:
     AppLibrary m_app;
     QVBoxLayout *m_layout;
     QPointer<QWidget> m_root;
+    bool m_appStarted = false;
+    bool m_appStartQueued = false;
 };

@@ -1,7 +1,7 @@
 #include "app/data/hlc.h"
 
 #include <QHashFunctions>
-#include <QStringList>
+#include <QStringView>
 
 Hlc::Hlc(qint64 millis, qint64 counter, QString device)
     : m_millis(millis)
@@ -17,18 +17,20 @@ Hlc Hlc::zero(const QString &device)
 
 std::optional<Hlc> Hlc::parse(const QString &text)
 {
-    if (text.isEmpty())
+    // Split on "-" by position: opening the store parses the clock of every
+    // row, and a list of parts would cost three strings each time.
+    const qsizetype first = text.indexOf(QLatin1Char('-'));
+    const qsizetype second = first < 0 ? -1 : text.indexOf(QLatin1Char('-'), first + 1);
+    if (second < 0 || text.indexOf(QLatin1Char('-'), second + 1) >= 0)
         return std::nullopt;
-    const QStringList parts = text.split(QLatin1Char('-'));
-    if (parts.size() != 3)
-        return std::nullopt;
+    const QStringView view(text);
     bool millisOk = false;
     bool counterOk = false;
-    const qint64 millis = parts[0].toLongLong(&millisOk);
-    const qint64 counter = parts[1].toLongLong(&counterOk);
+    const qint64 millis = view.first(first).toLongLong(&millisOk);
+    const qint64 counter = view.sliced(first + 1, second - first - 1).toLongLong(&counterOk);
     if (!millisOk || !counterOk)
         return std::nullopt;
-    return Hlc(millis, counter, parts[2]);
+    return Hlc(millis, counter, text.sliced(second + 1));
 }
 
 QString Hlc::encode() const

@@ -53,6 +53,12 @@ void openNotesFile(SqliteConnection &db, const QString &path, qint64 nowMs)
             [nowMs](SqliteConnection &connection, int oldVersion) {
                 NotesSchema::migrate(connection, oldVersion, nowMs);
             });
+    try {
+        NotesSchema::ensureReadIndexes(db);
+    } catch (const AppError &) {
+        // Only speed depends on them: a file another writer keeps locked
+        // opens without them and gets them next time.
+    }
 }
 
 const QStringList &stampedTables()
@@ -71,15 +77,15 @@ struct StoredClock {
 };
 
 // The value of a run of at most 18 ASCII digits, or nothing for anything else.
-std::optional<qint64> plainNumber(QStringView digits)
+std::optional<qint64> plainNumber(QByteArrayView digits)
 {
     if (digits.isEmpty() || digits.size() > 18)
         return std::nullopt;
     qint64 value = 0;
-    for (const QChar c : digits) {
-        if (c < u'0' || c > u'9')
+    for (const char c : digits) {
+        if (c < '0' || c > '9')
             return std::nullopt;
-        value = value * 10 + (c.unicode() - u'0');
+        value = value * 10 + (c - '0');
     }
     return value;
 }
@@ -87,14 +93,14 @@ std::optional<qint64> plainNumber(QStringView digits)
 // Whether text, written the way clocks write themselves (digits, "-",
 // digits, "-", a device without "-"), is a clock below largest on millis
 // and counter. Any other text is not judged here: false.
-bool losesOnNumbers(const QString &text, const Hlc &largest)
+bool losesOnNumbers(QByteArrayView text, const Hlc &largest)
 {
-    const qsizetype first = text.indexOf(u'-');
-    const qsizetype second = first < 0 ? -1 : text.indexOf(u'-', first + 1);
-    if (second < 0 || text.indexOf(u'-', second + 1) >= 0)
+    const qsizetype first = text.indexOf('-');
+    const qsizetype second = first < 0 ? -1 : text.indexOf('-', first + 1);
+    if (second < 0 || text.indexOf('-', second + 1) >= 0)
         return false;
-    const std::optional<qint64> millis = plainNumber(QStringView(text).first(first));
-    const std::optional<qint64> counter = plainNumber(QStringView(text).sliced(first + 1, second - first - 1));
+    const std::optional<qint64> millis = plainNumber(text.first(first));
+    const std::optional<qint64> counter = plainNumber(text.sliced(first + 1, second - first - 1));
     if (!millis || !counter)
         return false;
     return *millis < largest.millis() || (*millis == largest.millis() && *counter < largest.counter());
@@ -107,19 +113,19 @@ StoredClock readStoredClock(SqliteConnection &db)
     // One pass over each table: its latest updated_at, and the largest clock
     // value among the texts that parse. Clock texts do not sort as text (as
     // text "9000-…" comes after "10000-…"), so each is compared as the clock
-    // it reads as; texts that do not parse are skipped.
+    // it reads as; texts that do not parse are skipped. The columns are read
+    // unconverted: this pass runs before the first screen can show.
     for (const QString &table : stampedTables()) {
-        db.forEachRow(u"SELECT updated_at, hlc FROM %1"_s.arg(table), {}, [&stored](const SqlRow &row) {
-            stored.latestUpdatedAt = std::max(stored.latestUpdatedAt, row.value(u"updated_at"_s).toLongLong());
-            const QVariant text = row.value(u"hlc"_s);
-            if (text.typeId() != QMetaType::QString)
+        db.scanRows(u"SELECT updated_at, hlc FROM %1"_s.arg(table), [&stored](const SqliteStatement &row) {
+            stored.latestUpdatedAt = std::max(stored.latestUpdatedAt, row.integer(0));
+            if (!row.isText(1))
                 return;
-            const QString hlc = text.toString();
+            const QByteArrayView hlc = row.utf8(1);
             // Most texts lose to the largest so far on their leading
             // numbers alone; only the others are parsed in full.
             if (stored.largestHlc && losesOnNumbers(hlc, *stored.largestHlc))
                 return;
-            const std::optional<Hlc> value = Hlc::parse(hlc);
+            const std::optional<Hlc> value = Hlc::parse(QString::fromUtf8(hlc));
             if (value && (!stored.largestHlc || stored.largestHlc->compareTo(*value) < 0))
                 stored.largestHlc = value;
         });

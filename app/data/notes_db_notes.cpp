@@ -111,9 +111,8 @@ QList<Note> _selectNotes(SqliteConnection &db, const QString &where, const QVari
 
 // A kind that is not "doc" or "mindmap" (none included) reads as memo, and
 // a Space uuid that reads as empty text (none, "" or a blob) as no Space,
-// as when the notes themselves are read. Every row is read anyway, so the
-// "+" keeps SQLite off the index of live notes and on one pass in storage
-// order.
+// as when the notes themselves are read. The index of live notes by kind
+// and Space holds every column this reads, so the table is not touched.
 LiveNoteCounts _countLiveNotes(SqliteConnection &db)
 {
     const SqlRows rows = db.rawQuery(
@@ -122,7 +121,7 @@ LiveNoteCounts _countLiveNotes(SqliteConnection &db)
         "OR typeof(project_uuid) = 'blob')), 0) AS standalone_docs, "
         "COALESCE(SUM(kind = 'doc'), 0) AS docs, "
         "COALESCE(SUM(kind = 'mindmap'), 0) AS mind_maps "
-        "FROM notes WHERE +deleted_at IS NULL"_s);
+        "FROM notes WHERE deleted_at IS NULL"_s);
     LiveNoteCounts counts;
     if (rows.isEmpty())
         return counts;

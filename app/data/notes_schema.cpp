@@ -403,6 +403,15 @@ void migrate(SqliteConnection &db, int oldVersion, qint64 nowMs)
         addColumnIfMissing(db, u"peers"_s, u"removed_at"_s, u"INTEGER"_s);
 }
 
+void ensureReadIndexes(SqliteConnection &db)
+{
+    executeAll(db, {
+        u"CREATE INDEX IF NOT EXISTS idx_notes_clock ON notes(updated_at, hlc)"_s,
+        u"CREATE INDEX IF NOT EXISTS idx_notes_kinds ON notes(deleted_at, kind, project_uuid)"_s,
+        u"CREATE INDEX IF NOT EXISTS idx_notes_pinned ON notes(deleted_at, pinned DESC, created_at DESC)"_s,
+    });
+}
+
 QString ensureDeviceId(SqliteConnection &db)
 {
     const SqlRows rows = db.query(u"meta"_s, {u"value"_s}, u"key = ?"_s, {u"device_id"_s}, {}, 1);

@@ -31,6 +31,12 @@ void seedDefaultMemoryScenes(SqliteConnection &db);
 // fails. Later steps check first and may run again.
 void migrate(SqliteConnection &db, int oldVersion, qint64 nowMs);
 
+// Indexes the first screen reads through: the clock restored at open, the
+// counts of live notes by kind and the first page of the list would each
+// read the whole notes table without them. Made when missing, on every open,
+// so files of any age get them; they are no part of the versioned shape.
+void ensureReadIndexes(SqliteConnection &db);
+
 // The device id stored in meta, made and stored when there is none.
 QString ensureDeviceId(SqliteConnection &db);
 

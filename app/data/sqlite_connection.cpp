@@ -124,6 +124,13 @@ void SqliteConnection::forEachRow(const QString &sql, const QVariantList &args,
     }
 }
 
+void SqliteConnection::scanRows(const QString &sql, const std::function<void(const SqliteStatement &row)> &onRow)
+{
+    SqliteStatement statement(m_db, sql);
+    while (statement.step())
+        onRow(statement);
+}
+
 SqlRows SqliteConnection::query(const QString &table, const QStringList &columns,
                                 const QString &where, const QVariantList &whereArgs,
                                 const QString &orderBy, int limit)

@@ -58,6 +58,9 @@ public:
     // duplicate it). For reading many rows.
     void forEachRow(const QString &sql, const QVariantList &args,
                     const std::function<void(const SqlRow &row)> &onRow);
+    // Calls onRow with the statement standing on each result row, for reading
+    // its columns unconverted: the fastest way through a whole table.
+    void scanRows(const QString &sql, const std::function<void(const SqliteStatement &row)> &onRow);
     // SELECT columns (all when empty) FROM table [WHERE where] [ORDER BY
     // orderBy] [LIMIT limit]; a negative limit means none.
     SqlRows query(const QString &table, const QStringList &columns = {},

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -39,6 +40,13 @@ public:
     void readRow(SqlRow &row) const;
     // Steps to the end and returns every row.
     SqlRows readAll();
+
+    // One column of the current row as SQLite holds it, with no conversion:
+    // for scans that look at a few values of many rows. A text's bytes are
+    // valid until the next step.
+    bool isText(int column) const;
+    qint64 integer(int column) const;
+    QByteArrayView utf8(int column) const;
 
 private:
     [[noreturn]] void fail(int code) const;

@@ -91,7 +91,10 @@ const QStringList expectedIndexes = {
     u"CREATE UNIQUE INDEX idx_memory_scenes_uuid ON memory_scenes(uuid)"_s,
     u"CREATE INDEX idx_memory_scenes_live ON memory_scenes(deleted_at, sort_order ASC, updated_at DESC)"_s,
     u"CREATE UNIQUE INDEX idx_memory_items_uuid ON memory_items(uuid)"_s,
-    u"CREATE INDEX idx_memory_items_scene ON memory_items(scene_uuid, deleted_at, status, pinned DESC, updated_at DESC)"_s,
+    u"CREATE INDEX idx_memory_items_scene ON memory_items(scene_uuid, deleted_at, status, pinned DESC, updated_at DESC)"_s,    // Made on every open, after the versioned shape.
+    u"CREATE INDEX idx_notes_clock ON notes(updated_at, hlc)"_s,
+    u"CREATE INDEX idx_notes_kinds ON notes(deleted_at, kind, project_uuid)"_s,
+    u"CREATE INDEX idx_notes_pinned ON notes(deleted_at, pinned DESC, created_at DESC)"_s,
 };
 
 QStringList columnsOf(const QString &path, const QString &table)

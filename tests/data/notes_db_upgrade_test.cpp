@@ -149,12 +149,13 @@ protected:
         return DbTest::wait(NotesDb::instance().run([sql](SqliteConnection &db) { return db.rawQuery(sql); }));
     }
 
-    // The shape of a file this app creates new.
+    // The shape of a file this app creates new, as the store opens it.
     QStringList newFileShape()
     {
         QTemporaryDir fresh;
         SqliteConnection db;
         db.open(fresh.filePath(u"new.db"_s), 15, NotesSchema::createSchema, {});
+        NotesSchema::ensureReadIndexes(db);
         db.close();
         return shapeOf(fresh.filePath(u"new.db"_s));
     }

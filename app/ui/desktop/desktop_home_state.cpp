@@ -445,24 +445,19 @@ QCoro::Task<> DesktopHomeState::_syncLocalFiles()
 QCoro::Task<> DesktopHomeState::syncLocalAndReload(bool keepSelection)
 {
     QPointer<DesktopHomeState> self(this);
-    // The reload's reads go out right behind the reconcile's, so the worker
-    // reads while this thread is busy. When the reconcile writes nothing (no
-    // stamp: the store's revision stays) they read just what a reload after
-    // it would; otherwise the reload reads again.
+    // The reload's reads go out first and are shown as soon as they are in:
+    // the reconcile reads every linked document's file, and the screen need
+    // not wait for that. When the reconcile writes anything (a stamp moves
+    // the store's revision) the lists are read once more.
     const qint64 revision = m_db->revision().value();
-    QCoro::Task<> reconcile = _syncLocalFiles();
     ReloadResult read;
     read.options = _reloadOptions();
     QCoro::Task<bool> reading = _readForReload(read);
-    co_await reconcile;
-    if (!self || !m_alive || m_db->revision().value() != revision) {
-        // The reads fill read, which lives here: they end before it does.
-        co_await reading;
-        if (self && m_alive)
-            co_await reload(keepSelection);
-        co_return;
-    }
+    QCoro::Task<> reconcile = _syncLocalFiles();
     co_await _finishReload(std::move(reading), read, keepSelection);
+    co_await reconcile;
+    if (self && m_alive && m_db->revision().value() != revision)
+        co_await reload(true);
 }
 
 QCoro::Task<> DesktopHomeState::refreshModelStatus()

@@ -206,9 +206,10 @@ NoteListView::NoteListView(NoteListModel *model, QWidget *parent)
     setUniformItemSizes(false);
     setMouseTracking(true);
     setFocusPolicy(Qt::NoFocus);
+    // The pane paints the page behind the rows. No style sheet: it would put
+    // the view and its scroll bar under the slower style-sheet style.
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);
-    setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
 }
 
 NoteListView::~NoteListView() = default;
