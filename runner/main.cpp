@@ -1,3 +1,4 @@
+#include "runner/font_config_warm_up.h"
 #include "runner/main_window.h"
 
 #include <QApplication>
@@ -16,6 +17,7 @@ int main(int argc, char **argv)
     // whole GL stack before the first frame (about 40 ms here), while the web
     // views, made later and rarely, do not need a shared context.
 
+    const FontConfigWarmUp fontConfig;
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tessaline"));
     QApplication::setQuitOnLastWindowClosed(true);
