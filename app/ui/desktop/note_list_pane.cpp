@@ -15,6 +15,7 @@
 #include "app/ui/desktop/sidebar_toggle_button.h"
 #include "app/ui/l10n.h"
 #include "app/ui/pal.h"
+#include "app/ui/thin_scroll_bar.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
@@ -459,6 +460,7 @@ void NoteListPane::_applyStyle()
                                   .arg(Pal::cardAlt().name());
     m_folder->setStyleSheet(toolStyle);
     m_spaceMenu->setStyleSheet(toolStyle);
+    styleThinScrollBar(m_list->verticalScrollBar(), 6);
 }
 
 void NoteListPane::rebuild()

@@ -12,6 +12,7 @@
 #include "app/ui/desktop/sidebar_toggle_button.h"
 #include "app/ui/l10n.h"
 #include "app/ui/pal.h"
+#include "app/ui/thin_scroll_bar.h"
 #include "app/ui/ui_text.h"
 
 #include <QAbstractButton>
@@ -545,16 +546,7 @@ void Sidebar::rebuild()
     d->settingsRow->setToolTip(L10n::settings() + QStringLiteral(" (Ctrl+,)"));
 
     // The scroll bar of the middle area stays thin and shows only when needed.
-    d->middle->verticalScrollBar()->setStyleSheet(
-        QStringLiteral("QScrollBar:vertical { width: 3px; background: transparent; margin: 0; }"
-                       "QScrollBar::handle:vertical { background: %1; border-radius: 1px; min-height: 24px; }"
-                       "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-                       "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }")
-            .arg(QStringLiteral("rgba(%1, %2, %3, %4)")
-                     .arg(Pal::handleBar().red())
-                     .arg(Pal::handleBar().green())
-                     .arg(Pal::handleBar().blue())
-                     .arg(Pal::handleBar().alpha())));
+    styleThinScrollBar(d->middle->verticalScrollBar(), 3);
 
     refresh();
     for (QWidget *child : findChildren<QWidget *>())
