@@ -154,29 +154,37 @@ void setThemePreference(const Home &home, const QString &mode)
 
 // ---- what the window shows ----------------------------------------------
 
-int distinctColours(const QImage &image)
+// Whether image holds at least wanted distinct colours, looking at every
+// other pixel of every other line and stopping as soon as it knows: the check
+// runs on every poll, and a slow one would add its own time to the figure.
+bool hasDistinctColours(const QImage &image, int wanted)
 {
     QSet<QRgb> colours;
-    for (int y = 0; y < image.height(); ++y) {
+    colours.reserve(wanted);
+    for (int y = 0; y < image.height(); y += 2) {
         const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x)
+        for (int x = 0; x < image.width(); x += 2) {
             colours.insert(line[x]);
+            if (colours.size() >= wanted)
+                return true;
+        }
     }
-    return int(colours.size());
+    return false;
 }
 
 // The loaded home screen: text in the list's rows band (a progress ring or
 // an empty list draws a handful of colours there) and text in the editor.
 bool homeLoaded(const X11Grabber &grabber, X11Probe::WindowId window, const QSize &size)
 {
+    constexpr int wanted = 24;
     const std::optional<QImage> rows =
         grabber.grab(window, QRect(kListLeft + 12, kRowsTop, kListWidth - 24, kRowsHeight));
-    if (!rows || distinctColours(*rows) < 24)
+    if (!rows || !hasDistinctColours(*rows, wanted))
         return false;
     const int editorLeft = kListLeft + kListWidth + 1 + kEditorInset;
     const std::optional<QImage> editor =
         grabber.grab(window, QRect(editorLeft, 60, size.width() - editorLeft - kEditorInset, 200));
-    return editor && distinctColours(*editor) >= 24;
+    return editor && hasDistinctColours(*editor, wanted);
 }
 
 struct Launch {
