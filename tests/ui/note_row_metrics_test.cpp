@@ -28,6 +28,7 @@ TEST_F(NoteRowMetricsTest, OneExcerptLineExactlyWhenTheShapedTextFits)
         u"今天的会议记录很长很长，一行放不下所有的文字，需要第二行才能显示完整的摘要内容"_s,
         u"Mixed 中文 and English, with «quotes» and — dashes"_s,
         u"Emoji 😀 and combining é marks"_s,
+        u"A long Latin start that is wider than a line all by itself, then 😀 and é"_s,
         u"مرحبا بالعالم هذا نص عربي طويل بعض الشيء"_s,
     };
     for (const QString &text : texts) {

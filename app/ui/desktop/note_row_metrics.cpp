@@ -3,6 +3,7 @@
 #include "app/ui/ui_text.h"
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -52,11 +53,18 @@ float CharWidthTable::_charWidth(char16_t c) const
 
 qreal CharWidthTable::width(const QString &text) const
 {
+    return widthUpTo(text, std::numeric_limits<qreal>::infinity());
+}
+
+qreal CharWidthTable::widthUpTo(const QString &text, qreal limit) const
+{
     qreal sum = 0;
     for (const QChar c : text) {
         if (!_standsAlone(c.unicode()))
             return shapedWidth(text);
         sum += _charWidth(c.unicode());
+        if (sum > limit)
+            break;
     }
     return sum;
 }
@@ -116,8 +124,10 @@ int NoteRowMetrics::excerptLineCount(const QString &excerpt, int width) const
 {
     if (excerpt.isEmpty())
         return 0;
-    qreal needed = m_excerptWidths.width(excerpt);
-    if (std::abs(needed - width) <= _doubtMargin(width))
+    // A long excerpt is known to need two lines once its start is too wide.
+    const qreal margin = _doubtMargin(width);
+    qreal needed = m_excerptWidths.widthUpTo(excerpt, width + margin);
+    if (std::abs(needed - width) <= margin)
         needed = m_excerptWidths.shapedWidth(excerpt);
     return needed > width ? 2 : 1;
 }

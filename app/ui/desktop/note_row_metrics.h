@@ -21,6 +21,9 @@ public:
 
     // The width of text on one line, in pixels.
     qreal width(const QString &text) const;
+    // As width(), but once the sum passes limit it stops and returns what it
+    // has: enough to tell that text does not fit, without measuring the rest.
+    qreal widthUpTo(const QString &text, qreal limit) const;
     // Measures text as a whole: kerning and shaping included.
     qreal shapedWidth(const QString &text) const { return m_metrics.horizontalAdvance(text); }
 
