@@ -2,19 +2,35 @@
 
 #include <QCoreApplication>
 
-bool AppLibrary::load()
+AppLibrary::~AppLibrary()
 {
-    m_library.setFileName(QCoreApplication::applicationDirPath() + QStringLiteral("/libApp.so"));
+    if (m_loader.joinable())
+        m_loader.join();
+}
+
+void AppLibrary::startLoading()
+{
+    const QString path = QCoreApplication::applicationDirPath() + QStringLiteral("/libApp.so");
+    m_loader = std::thread([this, path] { load(path); });
+}
+
+bool AppLibrary::finishLoading()
+{
+    if (m_loader.joinable())
+        m_loader.join();
+    return m_entry != nullptr;
+}
+
+void AppLibrary::load(const QString &path)
+{
+    m_library.setFileName(path);
     if (!m_library.load()) {
         m_error = m_library.errorString();
-        return false;
+        return;
     }
     m_entry = reinterpret_cast<TessalineAppMainFn>(m_library.resolve(kTessalineAppMainSymbol));
-    if (!m_entry) {
+    if (!m_entry)
         m_error = m_library.errorString();
-        return false;
-    }
-    return true;
 }
 
 void AppLibrary::run(AppHost *host) const

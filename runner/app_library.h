@@ -4,19 +4,31 @@
 
 #include <QLibrary>
 #include <QString>
+#include <thread>
 
-// The application library, found beside the program and loaded at start.
+// The application library, found beside the program. Mapping and linking it
+// and the libraries it needs takes several milliseconds, so it loads on a
+// thread of its own while the window shows its first frame.
 class AppLibrary {
 public:
-    // Loads the library and resolves its entry point; on failure returns false
-    // and errorString() says why.
-    bool load();
-    QString errorString() const { return m_error; }
+    AppLibrary() = default;
+    ~AppLibrary();
+    Q_DISABLE_COPY_MOVE(AppLibrary)
 
-    // Runs the application's entry point. Only valid after load() succeeded.
+    // Starts loading the library beside the program.
+    void startLoading();
+    // Waits for the load that startLoading began and resolves the entry
+    // point; on failure returns false and errorString() says why.
+    bool finishLoading();
+    QString errorString() const { return m_error; }
+    // Runs the application's entry point. Only valid after finishLoading()
+    // succeeded.
     void run(AppHost *host) const;
 
 private:
+    void load(const QString &path);
+
+    std::thread m_loader;
     QLibrary m_library;
     TessalineAppMainFn m_entry = nullptr;
     QString m_error;

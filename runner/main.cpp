@@ -2,7 +2,6 @@
 #include "runner/main_window.h"
 
 #include <QApplication>
-#include <cstdio>
 #include <unistd.h>
 
 int main(int argc, char **argv)
@@ -23,11 +22,7 @@ int main(int argc, char **argv)
     QApplication::setQuitOnLastWindowClosed(true);
 
     MainWindow window;
-    QString error;
-    if (!window.loadApplication(&error)) {
-        std::fprintf(stderr, "Tessaline could not load its application library: %s\n", qPrintable(error));
-        return 1;
-    }
+    window.loadApplication();
     window.show();
     return app.exec();
 }

@@ -4,11 +4,13 @@
 #include "runner/paper_reader_view_factory.h"
 #include "runner/voice_engine_bridge.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <cstdio>
 
 namespace {
 // Near-black shown until the application paints its own page.
@@ -32,20 +34,15 @@ MainWindow::MainWindow(QWidget *parent)
     installNativeServices();
 }
 
-bool MainWindow::loadApplication(QString *error)
+void MainWindow::loadApplication()
 {
-    if (!m_app.load()) {
-        if (error)
-            *error = m_app.errorString();
-        return false;
-    }
+    m_app.startLoading();
     // The application starts once the event loop runs, after every native
     // handler is in place, so its first calls always find them; and once the
     // window has painted its first frame, which its start-up would otherwise
-    // hold back. A window that is never painted (started hidden) starts it
-    // a little later all the same.
+    // hold back (the library loads meanwhile). A window that is never
+    // painted (started hidden) starts it a little later all the same.
     QTimer::singleShot(kLatestStartMs, this, [this] { startApplication(); });
-    return true;
 }
 
 void MainWindow::startApplication()
@@ -53,6 +50,12 @@ void MainWindow::startApplication()
     if (m_appStarted)
         return;
     m_appStarted = true;
+    if (!m_app.finishLoading()) {
+        std::fprintf(stderr, "Tessaline could not load its application library: %s\n",
+                     qPrintable(m_app.errorString()));
+        QCoreApplication::exit(1);
+        return;
+    }
     m_app.run(&m_binding);
 }
 

@@ -22,8 +22,10 @@ public:
 
     explicit MainWindow(QWidget *parent = nullptr);
 
-    // Loads the application library; false (with the reason) when it cannot.
-    bool loadApplication(QString *error);
+    // Starts loading the application library, which runs after the window's
+    // first frame. A library that cannot be loaded ends the program with code
+    // 1 and the reason on standard error.
+    void loadApplication();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
