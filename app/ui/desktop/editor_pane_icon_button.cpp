@@ -87,6 +87,7 @@ EditorIconButton::EditorIconButton(Glyph glyph, QWidget *parent)
     , m_glyph(glyph)
 {
     setCursor(Qt::PointingHandCursor);
+    setAttribute(Qt::WA_Hover);
     setFocusPolicy(Qt::NoFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
@@ -108,7 +109,7 @@ void EditorIconButton::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    if (isDown() || m_hovered) {
+    if (isDown() || underMouse()) {
         QColor highlight = Pal::text();
         highlight.setAlphaF(isDown() ? 0.14 : 0.07);
         painter.setPen(Qt::NoPen);
@@ -119,16 +120,3 @@ void EditorIconButton::paintEvent(QPaintEvent *)
     _drawGlyph(painter, m_glyph, m_active ? Pal::accentText() : Pal::meta());
 }
 
-void EditorIconButton::enterEvent(QEnterEvent *event)
-{
-    m_hovered = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void EditorIconButton::leaveEvent(QEvent *event)
-{
-    m_hovered = false;
-    update();
-    QAbstractButton::leaveEvent(event);
-}

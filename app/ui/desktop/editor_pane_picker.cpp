@@ -4,7 +4,6 @@
 #include "app/data/project_tree.h"
 #include "app/ui/pal.h"
 
-#include <QEnterEvent>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
@@ -58,6 +57,7 @@ public:
         , m_item(item)
     {
         setCursor(Qt::PointingHandCursor);
+        setAttribute(Qt::WA_Hover);
         setFixedHeight(_rowHeight);
         setText(item.label);
     }
@@ -218,6 +218,7 @@ ProjectPickerPill::ProjectPickerPill(QWidget *parent)
     : QAbstractButton(parent)
 {
     setCursor(Qt::PointingHandCursor);
+    setAttribute(Qt::WA_Hover);
     setFocusPolicy(Qt::NoFocus);
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     connect(this, &QAbstractButton::clicked, this, [this] { openMenu(); });
@@ -281,7 +282,7 @@ void ProjectPickerPill::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QColor fill = Pal::text();
-    fill.setAlphaF(isDown() ? 0.12 : (m_hovered ? 0.08 : 0.04));
+    fill.setAlphaF(isDown() ? 0.12 : (underMouse() ? 0.08 : 0.04));
     painter.setPen(QPen(Pal::border(), 0.8));
     painter.setBrush(fill);
     painter.drawRoundedRect(box, box.height() / 2, box.height() / 2);
@@ -296,16 +297,3 @@ void ProjectPickerPill::paintEvent(QPaintEvent *)
                      painter.fontMetrics().elidedText(label(), Qt::ElideRight, textRect.width()));
 }
 
-void ProjectPickerPill::enterEvent(QEnterEvent *event)
-{
-    m_hovered = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void ProjectPickerPill::leaveEvent(QEvent *event)
-{
-    m_hovered = false;
-    update();
-    QAbstractButton::leaveEvent(event);
-}

@@ -79,12 +79,9 @@ Q_SIGNALS:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
 
 private:
     std::optional<Project> m_current;
     QList<Project> m_projects;
     QPointer<ProjectPickerMenu> m_menu;
-    bool m_hovered = false;
 };

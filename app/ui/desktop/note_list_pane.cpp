@@ -41,6 +41,7 @@ public:
         , m_glyph(glyph)
     {
         setCursor(Qt::PointingHandCursor);
+        setAttribute(Qt::WA_Hover);
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         setFocusPolicy(Qt::NoFocus);
     }
@@ -95,16 +96,6 @@ protected:
         painter.setFont(_font());
         painter.setPen(ink);
         painter.drawText(QRect(left, 0, width() - left - _padding, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
-    }
-    void enterEvent(QEnterEvent *event) override
-    {
-        update();
-        QAbstractButton::enterEvent(event);
-    }
-    void leaveEvent(QEvent *event) override
-    {
-        update();
-        QAbstractButton::leaveEvent(event);
     }
 
 private:

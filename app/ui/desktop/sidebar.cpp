@@ -113,6 +113,7 @@ public:
     {
         setFixedSize(size, size);
         setCursor(Qt::PointingHandCursor);
+        setAttribute(Qt::WA_Hover);
         setFocusPolicy(Qt::NoFocus);
     }
 
@@ -137,16 +138,6 @@ protected:
         const double offset = (width() - m_glyphSize) / 2.0;
         SidebarGlyph::paint(painter, QRectF(offset, offset, m_glyphSize, m_glyphSize), m_kind, m_color);
     }
-    void enterEvent(QEnterEvent *event) override
-    {
-        update();
-        QAbstractButton::enterEvent(event);
-    }
-    void leaveEvent(QEvent *event) override
-    {
-        update();
-        QAbstractButton::leaveEvent(event);
-    }
 
 private:
     SidebarGlyphKind m_kind;
@@ -165,6 +156,7 @@ public:
     {
         setFont(fontWithPixelSize(font(), 11, look == Look::Filled ? QFont::DemiBold : QFont::Normal));
         setCursor(Qt::PointingHandCursor);
+        setAttribute(Qt::WA_Hover);
         setFocusPolicy(Qt::NoFocus);
     }
 
@@ -198,16 +190,6 @@ protected:
         painter.setPen(color);
         painter.drawText(rect(), Qt::AlignCenter, text());
     }
-    void enterEvent(QEnterEvent *event) override
-    {
-        update();
-        QAbstractButton::enterEvent(event);
-    }
-    void leaveEvent(QEvent *event) override
-    {
-        update();
-        QAbstractButton::leaveEvent(event);
-    }
 
 private:
     Look m_look;
@@ -222,6 +204,7 @@ public:
     {
         setFixedHeight(_rowHeight);
         setCursor(Qt::PointingHandCursor);
+        setAttribute(Qt::WA_Hover);
     }
 
     std::function<void()> onClick;
@@ -241,8 +224,6 @@ protected:
         if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onClick)
             onClick();
     }
-    void enterEvent(QEnterEvent *) override { update(); }
-    void leaveEvent(QEvent *) override { update(); }
 };
 
 // The agent hint's frame.

@@ -20,6 +20,7 @@ SidebarNavEntry::SidebarNavEntry(QWidget *parent)
     : QWidget(parent)
 {
     setCursor(Qt::PointingHandCursor);
+    setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
@@ -56,7 +57,7 @@ void SidebarNavEntry::paintEvent(QPaintEvent *)
         painter.drawRoundedRect(box, _radius, _radius);
         labelColor = Pal::accentText();
         strong = true;
-    } else if (m_entry.active || m_hovered) {
+    } else if (m_entry.active || underMouse()) {
         QColor fill = Pal::cardAlt();
         if (!m_entry.active)
             fill.setAlphaF(fill.alphaF() * 0.55);
@@ -95,19 +96,6 @@ void SidebarNavEntry::mouseReleaseEvent(QMouseEvent *event)
     QWidget::mouseReleaseEvent(event);
 }
 
-void SidebarNavEntry::enterEvent(QEnterEvent *event)
-{
-    m_hovered = true;
-    update();
-    QWidget::enterEvent(event);
-}
-
-void SidebarNavEntry::leaveEvent(QEvent *event)
-{
-    m_hovered = false;
-    update();
-    QWidget::leaveEvent(event);
-}
 
 void SidebarNavEntry::dragEnterEvent(QDragEnterEvent *event)
 {

@@ -34,8 +34,6 @@ Q_SIGNALS:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragLeaveEvent(QDragLeaveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
@@ -45,6 +43,5 @@ private:
 
     SidebarRules::NavEntry m_entry;
     std::function<bool(const QMimeData *)> m_accepts;
-    bool m_hovered = false;
     bool m_dropHover = false;
 };

@@ -18,6 +18,7 @@ SidebarToggleButton::SidebarToggleButton(bool collapsed, QWidget *parent)
 {
     setFixedSize(sizeHint());
     setCursor(Qt::PointingHandCursor);
+    setAttribute(Qt::WA_Hover);
     setFocusPolicy(Qt::NoFocus);
     m_icon->move((width() - SidebarIcon::size) / 2, (height() - SidebarIcon::size) / 2);
     SidebarHoverTip::install(this, _tipDelayMs);
@@ -46,7 +47,7 @@ void SidebarToggleButton::rebuild()
 
 void SidebarToggleButton::paintEvent(QPaintEvent *)
 {
-    if (!m_hovered && !isDown())
+    if (!underMouse() && !isDown())
         return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -55,16 +56,3 @@ void SidebarToggleButton::paintEvent(QPaintEvent *)
     painter.drawRoundedRect(QRectF(rect()), 6, 6);
 }
 
-void SidebarToggleButton::enterEvent(QEnterEvent *event)
-{
-    m_hovered = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void SidebarToggleButton::leaveEvent(QEvent *event)
-{
-    m_hovered = false;
-    update();
-    QAbstractButton::leaveEvent(event);
-}

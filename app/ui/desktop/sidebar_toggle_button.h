@@ -26,11 +26,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
 
 private:
     SidebarIcon *m_icon;
     bool m_collapsed;
-    bool m_hovered = false;
 };
