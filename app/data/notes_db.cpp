@@ -145,6 +145,11 @@ Hlc restoredClock(const StoredClock &stored)
     return fromTimes.compareTo(fromClock) < 0 ? fromClock : fromTimes;
 }
 
+struct OpenedFile {
+    StoredClock clock;
+    TrashStore::TrashedRows expiredTrash;
+};
+
 } // namespace
 
 NotesDb &NotesDb::instance()
@@ -185,8 +190,10 @@ QCoro::Task<> NotesDb::open(QString root)
     // temporary of a co_await expression twice.
     const QString path = QDir(root).filePath(QString::fromLatin1(fileName));
     const qint64 now = Clock::instance().nowMs();
-    co_await _openDb(path, now);
-    co_await purgeExpiredTrash();
+    TrashStore::TrashedRows expired = co_await _openDb(path, now);
+    // Usually nothing: then the store is open without another trip to the
+    // worker.
+    co_await TrashStore::purgeRows(*this, std::move(expired));
 }
 
 QString NotesDb::imagesDir() const
@@ -247,19 +254,22 @@ void NotesDb::_migrateLegacyDbFile(const QString &root)
     }
 }
 
-QCoro::Task<> NotesDb::_openDb(QString path, qint64 nowMs)
+QCoro::Task<TrashStore::TrashedRows> NotesDb::_openDb(QString path, qint64 nowMs)
 {
-    // One job for the file and the clock: the calling thread is free until
-    // both are done, with no return trip between them. A named job: g++ 12
-    // destroys a lambda temporary of a co_await expression twice.
+    // One job for the file, the clock and the look into the trash: the
+    // calling thread is free until all are done, with no return trip between
+    // them. A named job: g++ 12 destroys a lambda temporary of a co_await
+    // expression twice.
     auto job = [path, nowMs](SqliteConnection &db) {
         openNotesFile(db, path, nowMs);
-        return readStoredClock(db);
+        StoredClock clock = readStoredClock(db);
+        return OpenedFile{std::move(clock), TrashStore::findExpiredTrash(db, nowMs)};
     };
-    const StoredClock stored = co_await m_worker.run(std::move(job));
+    OpenedFile opened = co_await m_worker.run(std::move(job));
     m_isOpen = true;
-    m_deviceId = stored.deviceId;
-    m_clock = restoredClock(stored);
+    m_deviceId = opened.clock.deviceId;
+    m_clock = restoredClock(opened.clock);
+    co_return std::move(opened.expiredTrash);
 }
 
 void initDesktopDatabase()

@@ -5,6 +5,7 @@
 #include "app/data/hlc.h"
 #include "app/data/note.h"
 #include "app/data/project.h"
+#include "app/data/trash_store.h"
 
 #include <QString>
 #include <functional>
@@ -194,8 +195,8 @@ private:
 
     static void _migrateLegacyDbFile(const QString &root);
     // Opens (creating or upgrading) the file and restarts the clock above
-    // every value it holds.
-    QCoro::Task<> _openDb(QString path, qint64 nowMs);
+    // every value it holds; returns the rows whose time in the trash is up.
+    QCoro::Task<TrashStore::TrashedRows> _openDb(QString path, qint64 nowMs);
 
     // The note of a notes row, with its tags read from note_tags.
     QCoro::Task<Note> _fromRow(SqlRow row);

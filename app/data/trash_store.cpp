@@ -223,11 +223,6 @@ QVariant _restoredParent(const QList<Project> &live, const QString &parent)
     return parent;
 }
 
-struct TrashedRows {
-    QList<qint64> noteIds;
-    QStringList projectUuids;
-};
-
 TrashedRows _trashedRows(SqliteConnection &db, const QString &where, const QVariantList &args)
 {
     TrashedRows found;
@@ -240,15 +235,9 @@ TrashedRows _trashedRows(SqliteConnection &db, const QString &where, const QVari
 
 QCoro::Task<int> _purgeWhere(NotesDb &db, QString where, QVariantList args)
 {
-    auto job = [where, args](SqliteConnection &connection) {
-        return _trashedRows(connection, where, args);
-    };
-    const TrashedRows found = co_await db.run(std::move(job));
-    for (const qint64 id : found.noteIds)
-        co_await purgeNote(db, id);
-    for (const QString &uuid : found.projectUuids)
-        co_await purgeProject(db, uuid);
-    co_return int(found.noteIds.size() + found.projectUuids.size());
+    auto job = [where, args](SqliteConnection &connection) { return _trashedRows(connection, where, args); };
+    TrashedRows found = co_await db.run(std::move(job));
+    co_return co_await purgeRows(db, std::move(found));
 }
 
 QStringList _trashedNoteUuids(SqliteConnection &db)
@@ -267,15 +256,7 @@ QList<Project> _trashedProjects(SqliteConnection &db)
     return projects;
 }
 
-QString _cutoffCondition()
-{
-    return trashedCondition + u" AND deleted_at < ?"_s;
-}
-
-QVariantList _cutoffArgs()
-{
-    return {Clock::instance().nowMs() - retentionMs};
-}
+const QString cutoffCondition = trashedCondition + u" AND deleted_at < ?"_s;
 
 } // namespace
 
@@ -371,9 +352,24 @@ QCoro::Task<> purgeProject(NotesDb &db, QString uuid)
 
 QCoro::Task<int> purgeExpiredTrash(NotesDb &db)
 {
-    const QString where = _cutoffCondition();
-    const QVariantList args = _cutoffArgs();
-    co_return co_await _purgeWhere(db, where, args);
+    const qint64 now = Clock::instance().nowMs();
+    auto job = [now](SqliteConnection &connection) { return findExpiredTrash(connection, now); };
+    TrashedRows found = co_await db.run(std::move(job));
+    co_return co_await purgeRows(db, std::move(found));
+}
+
+TrashedRows findExpiredTrash(SqliteConnection &db, qint64 nowMs)
+{
+    return _trashedRows(db, cutoffCondition, {nowMs - retentionMs});
+}
+
+QCoro::Task<int> purgeRows(NotesDb &db, TrashedRows rows)
+{
+    for (const qint64 id : rows.noteIds)
+        co_await purgeNote(db, id);
+    for (const QString &uuid : rows.projectUuids)
+        co_await purgeProject(db, uuid);
+    co_return int(rows.noteIds.size() + rows.projectUuids.size());
 }
 
 QCoro::Task<int> emptyTrash(NotesDb &db)

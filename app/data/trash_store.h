@@ -5,10 +5,12 @@
 
 #include <QList>
 #include <QSet>
+#include <QStringList>
 #include <QString>
 #include <qcoro/qcorotask.h>
 
 class NotesDb;
+class SqliteConnection;
 
 // The trash of notes and Spaces. A deleted row first lies in the trash
 // (deleted_at = the time of deletion) and can be restored; a purge turns it
@@ -47,6 +49,17 @@ QCoro::Task<> purgeProject(NotesDb &db, QString uuid);
 // Purges what lies in the trash for longer than retentionMs (notes first,
 // then Spaces); returns how many rows were found.
 QCoro::Task<int> purgeExpiredTrash(NotesDb &db);
+
+// Rows of the trash, as a purge takes them.
+struct TrashedRows {
+    QList<qint64> noteIds;
+    QStringList projectUuids;
+};
+// What lies in the trash for longer than retentionMs at nowMs. Runs on the
+// store's worker, so that opening the store can look in the same job.
+TrashedRows findExpiredTrash(SqliteConnection &db, qint64 nowMs);
+// Purges the rows (notes first, then Spaces); returns how many there were.
+QCoro::Task<int> purgeRows(NotesDb &db, TrashedRows rows);
 // Purges everything in the trash; returns how many rows were found.
 QCoro::Task<int> emptyTrash(NotesDb &db);
 
