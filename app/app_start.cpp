@@ -9,6 +9,7 @@
 #include "app/ui/app_theme.h"
 #include "app/ui/boot_failure.h"
 #include "app/ui/desktop_app.h"
+#include "app/ui/platform_appearance.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -66,19 +67,22 @@ void showBootFailure(const QString &message)
 
 QCoro::Task<void> appMain()
 {
-    AppTheme::instance().load();
+    // The slow parts of start-up overlap: the database opens on its worker
+    // and the desktop portal answers while this thread loads the fonts that
+    // every screen needs anyway. The theme waits for the portal's answer
+    // (most often in by then), before anything is shown.
+    PlatformAppearance::instance();
     AppLocale::instance().load();
-    co_await bootDesktop();
-}
-
-QCoro::Task<void> bootDesktop()
-{
     initDesktopDatabase();
-    std::optional<QString> failure;
-    // The database opens on its worker while this thread loads the fonts
-    // that every screen needs anyway.
     QCoro::Task<> opening = NotesDb::instance().open();
     loadFonts();
+    AppTheme::instance().load();
+    co_await bootDesktop(std::move(opening));
+}
+
+QCoro::Task<void> bootDesktop(QCoro::Task<> opening)
+{
+    std::optional<QString> failure;
     try {
         co_await opening;
     } catch (const std::exception &error) {

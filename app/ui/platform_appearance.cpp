@@ -2,9 +2,12 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
 #include <QGuiApplication>
 #include <QPalette>
+#include <QTimer>
 #include <optional>
 
 namespace {
@@ -49,13 +52,28 @@ Brightness paletteBrightness()
     return lightText ? Brightness::Dark : Brightness::Light;
 }
 
+QDBusMessage readColorScheme()
+{
+    QDBusMessage read =
+        QDBusMessage::createMethodCall(kPortalService, kPortalPath, kSettingsInterface, QStringLiteral("Read"));
+    read << kAppearanceNamespace << kColorSchemeKey;
+    return read;
+}
+
+std::optional<Brightness> brightnessFromReply(const QDBusMessage &reply)
+{
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return std::nullopt;
+    return brightnessFromScheme(reply.arguments().constFirst());
+}
+
 // Bus signals can only be connected by their slot's signature: Qt D-Bus has
 // no function-pointer form for them. The slot takes the whole message, since
 // a QDBusVariant parameter does not match the signal's variant argument.
 class PortalAppearance final : public PlatformAppearance {
     Q_OBJECT
 public:
-    explicit PortalAppearance(QObject *parent)
+    PortalAppearance(QObject *parent, int followDelayMs)
         : PlatformAppearance(parent)
         , m_paletteBrightness(paletteBrightness())
     {
@@ -66,17 +84,18 @@ public:
         QDBusConnection bus = QDBusConnection::sessionBus();
         if (!bus.isConnected())
             return;
-        bus.connect(kPortalService, kPortalPath, kSettingsInterface, QStringLiteral("SettingChanged"), this,
-                    SLOT(onSettingChanged(QDBusMessage)));
-        QDBusMessage read =
-            QDBusMessage::createMethodCall(kPortalService, kPortalPath, kSettingsInterface, QStringLiteral("Read"));
-        read << kAppearanceNamespace << kColorSchemeKey;
-        const QDBusMessage reply = bus.call(read, QDBus::Block, kPortalTimeoutMs);
-        if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
-            m_portalBrightness = brightnessFromScheme(reply.arguments().constFirst());
+        // Start-up goes on while the portal answers; the answer is read when
+        // the brightness is first asked for. Subscribing to the change signal
+        // waits for the bus, so it comes once start-up is over.
+        m_pendingRead = bus.asyncCall(readColorScheme(), kPortalTimeoutMs);
+        QTimer::singleShot(followDelayMs, this, &PortalAppearance::follow);
     }
 
-    Brightness brightness() const override { return m_portalBrightness.value_or(m_paletteBrightness); }
+    Brightness brightness() const override
+    {
+        settleRead();
+        return m_portalBrightness.value_or(m_paletteBrightness);
+    }
 
 private Q_SLOTS:
     // Arguments: namespace, key, value.
@@ -86,15 +105,50 @@ private Q_SLOTS:
         if (arguments.size() < 3 || arguments.at(0).toString() != kAppearanceNamespace
             || arguments.at(1).toString() != kColorSchemeKey)
             return;
+        ++m_changes;
+        setPortalBrightness(brightnessFromScheme(arguments.at(2)));
+    }
+
+private:
+    // Takes the portal's first answer, waiting for it if it has not come.
+    void settleRead() const
+    {
+        if (!m_pendingRead)
+            return;
+        m_pendingRead->waitForFinished();
+        m_portalBrightness = brightnessFromReply(m_pendingRead->reply());
+        m_pendingRead.reset();
+    }
+
+    // Follows the change signal, and reads the portal once more for a change
+    // made before the subscription; a signal that comes first is newer than
+    // that answer.
+    void follow()
+    {
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        bus.connect(kPortalService, kPortalPath, kSettingsInterface, QStringLiteral("SettingChanged"), this,
+                    SLOT(onSettingChanged(QDBusMessage)));
+        const int changesBefore = m_changes;
+        auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(readColorScheme(), kPortalTimeoutMs), this);
+        connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, changesBefore] {
+            watcher->deleteLater();
+            if (m_changes == changesBefore && !watcher->isError())
+                setPortalBrightness(brightnessFromReply(watcher->reply()));
+        });
+    }
+
+    void setPortalBrightness(std::optional<Brightness> portal)
+    {
         const Brightness before = brightness();
-        m_portalBrightness = brightnessFromScheme(arguments.at(2));
+        m_portalBrightness = portal;
         if (brightness() != before)
             Q_EMIT brightnessChanged();
     }
 
-private:
     Brightness m_paletteBrightness;
-    std::optional<Brightness> m_portalBrightness;
+    mutable std::optional<QDBusPendingCall> m_pendingRead;
+    mutable std::optional<Brightness> m_portalBrightness;
+    int m_changes = 0;
 };
 
 PlatformAppearance *g_testSource = nullptr;
@@ -109,9 +163,9 @@ PlatformAppearance &PlatformAppearance::instance()
     return *portal;
 }
 
-PlatformAppearance *PlatformAppearance::createDefault(QObject *parent)
+PlatformAppearance *PlatformAppearance::createDefault(QObject *parent, int followDelayMs)
 {
-    return new PortalAppearance(parent);
+    return new PortalAppearance(parent, followDelayMs);
 }
 
 void PlatformAppearance::setInstanceForTesting(PlatformAppearance *source)

@@ -20,9 +20,13 @@ public:
     // Installs a source that instance() returns instead; null restores the
     // default. The caller keeps ownership.
     static void setInstanceForTesting(PlatformAppearance *source);
-    // A new portal-backed source, reading the portal and the platform palette
-    // now; instance() keeps one of these.
-    static PlatformAppearance *createDefault(QObject *parent = nullptr);
+    // A new portal-backed source: reads the platform palette and asks the
+    // portal now, and waits for the portal's answer (at most 300 ms) only
+    // when brightness() is first called. It follows the portal's changes
+    // from followDelayMs on, once start-up is over (subscribing waits for the
+    // bus). instance() keeps one of these.
+    static constexpr int kFollowDelayMs = 1000;
+    static PlatformAppearance *createDefault(QObject *parent = nullptr, int followDelayMs = kFollowDelayMs);
 
     virtual Brightness brightness() const = 0;
 

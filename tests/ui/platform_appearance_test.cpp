@@ -1,5 +1,6 @@
 #include "app/ui/platform_appearance.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
@@ -65,12 +66,28 @@ protected:
 TEST_F(PortalAppearanceTest, ReadsAndFollowsColorScheme)
 {
     portal.scheme = 1;
-    std::unique_ptr<PlatformAppearance> source(PlatformAppearance::createDefault());
+    std::unique_ptr<PlatformAppearance> source(PlatformAppearance::createDefault(nullptr, 0));
     EXPECT_EQ(source->brightness(), Brightness::Dark);
+    QCoreApplication::processEvents(); // follows the changes from here on
 
     QSignalSpy spy(source.get(), &PlatformAppearance::brightnessChanged);
     sendSettingChanged(QStringLiteral("org.gnome.desktop.interface"), kKey, 2);
     sendSettingChanged(kNamespace, kKey, 2);
+    ASSERT_TRUE(spy.wait());
+    EXPECT_EQ(spy.count(), 1);
+    EXPECT_EQ(source->brightness(), Brightness::Light);
+}
+
+// The change signal is followed once start-up is over; a change made before
+// that is read from the portal then.
+TEST_F(PortalAppearanceTest, AChangeBeforeFollowingIsNotMissed)
+{
+    portal.scheme = 1;
+    std::unique_ptr<PlatformAppearance> source(PlatformAppearance::createDefault(nullptr, 0));
+    EXPECT_EQ(source->brightness(), Brightness::Dark);
+
+    QSignalSpy spy(source.get(), &PlatformAppearance::brightnessChanged);
+    portal.scheme = 2;
     ASSERT_TRUE(spy.wait());
     EXPECT_EQ(spy.count(), 1);
     EXPECT_EQ(source->brightness(), Brightness::Light);
