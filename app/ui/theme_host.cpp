@@ -43,6 +43,8 @@ ThemeHost::ThemeHost(const Builder &builder, QWidget *parent)
     });
     qApp->installEventFilter(this);
 
+    // The tree is built under the environment in force, and every view
+    // styles itself as it is built: refreshing it now would style it twice.
     applyEnvironment();
     m_child = builder(AppTheme::instance().value());
     auto *layout = new QVBoxLayout(this);
@@ -50,7 +52,6 @@ ThemeHost::ThemeHost(const Builder &builder, QWidget *parent)
     layout->setSpacing(0);
     if (m_child)
         layout->addWidget(m_child);
-    refresh(this);
 }
 
 ThemeHost::~ThemeHost()

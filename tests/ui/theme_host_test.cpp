@@ -12,9 +12,14 @@ namespace {
 const QColor kLightPage(0xF5, 0xF5, 0xF8);
 const QColor kDarkPage(0x0B, 0x0B, 0x0F);
 
+// Styles itself when built, as every view does.
 class Probe : public QWidget, public Rebuildable {
 public:
-    using QWidget::QWidget;
+    explicit Probe(QWidget *parent)
+        : QWidget(parent)
+    {
+        rebuild();
+    }
     void rebuild() override
     {
         ++rebuilds;
@@ -58,6 +63,8 @@ TEST_F(ThemeHostTest, ThemeAndLanguageChangesRefreshViewsInPlace)
     makeHost();
     Probe *const original = probe;
     EXPECT_EQ(builds, 1);
+    // Built under the theme in force, not styled a second time.
+    EXPECT_EQ(probe->rebuilds, 1);
     EXPECT_EQ(builtFor, ThemeMode::Dark);
     EXPECT_EQ(probe->colour, kDarkPage);
     EXPECT_EQ(probe->label, QStringLiteral("设置"));
