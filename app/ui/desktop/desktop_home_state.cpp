@@ -55,9 +55,10 @@ void mainDocFirst(QList<Note> &notes, const QString &mainDocUuid)
 }
 
 // How many rows the first load of an unfiltered list reads before it shows
-// them: more than a tall window holds, few enough to read at once whatever
-// the size of the library.
-constexpr int kFirstScreenRows = 100;
+// them: more than a tall window holds (rows are at least 42 px high, so 60
+// fill 2,500 px), few enough to read and lay out at once whatever the size
+// of the library.
+constexpr int kFirstScreenRows = 60;
 
 } // namespace
 
