@@ -13,6 +13,7 @@
 // usage: bench_engine [matrix size, default 1152] [rounds, default 20]
 
 #include "app/engine/voice_engine.h"
+#include "runner/voice_engine/inference_libraries.h"
 #include "runner/voice_engine/onnx_runtime_api.h"
 #include "runner/voice_engine/tolvin_asr.h"
 #include "runner/voice_engine_bridge.h"
@@ -196,11 +197,14 @@ void benchSynth(const VoiceEngine &engine, const QTemporaryDir &work, int size, 
 double bareAsrBuild(const QString &folder)
 {
     const TolvinAsrConfig config(folder, 4);
+    const SherpaOnnxApi *sherpa = InferenceLibraries::sherpa();
+    if (!sherpa)
+        return 0;
     QElapsedTimer timer;
     timer.start();
-    const SherpaOnnxOfflineRecognizer *recognizer = SherpaOnnxCreateOfflineRecognizer(config.get());
+    const SherpaOnnxOfflineRecognizer *recognizer = sherpa->CreateOfflineRecognizer(config.get());
     const double ms = msSince(timer);
-    SherpaOnnxDestroyOfflineRecognizer(recognizer);
+    sherpa->DestroyOfflineRecognizer(recognizer);
     return ms;
 }
 

@@ -4,6 +4,7 @@
 // library cannot use ends this process instead of the program's.
 
 #include "runner/voice_engine/asr_build_check.h"
+#include "runner/voice_engine/inference_libraries.h"
 #include "runner/voice_engine/tolvin_asr.h"
 
 #include <QString>
@@ -19,10 +20,15 @@ int main(int argc, char **argv)
     const int threads = QString::fromLocal8Bit(argv[2]).toInt(&threadsOk);
     if (!threadsOk)
         return kAsrCheckUsage;
+    const SherpaOnnxApi *sherpa = InferenceLibraries::sherpa();
+    if (!sherpa) {
+        std::fprintf(stderr, "%s\n", qPrintable(InferenceLibraries::loadError()));
+        return kAsrCheckRefused;
+    }
     const TolvinAsrConfig config(QString::fromLocal8Bit(argv[1]), threads);
-    const SherpaOnnxOfflineRecognizer *recognizer = SherpaOnnxCreateOfflineRecognizer(config.get());
+    const SherpaOnnxOfflineRecognizer *recognizer = sherpa->CreateOfflineRecognizer(config.get());
     if (!recognizer)
         return kAsrCheckRefused;
-    SherpaOnnxDestroyOfflineRecognizer(recognizer);
+    sherpa->DestroyOfflineRecognizer(recognizer);
     return kAsrCheckBuilds;
 }

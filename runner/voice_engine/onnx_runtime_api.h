@@ -2,7 +2,8 @@
 
 // Our own declarations of the part of the ONNX Runtime C API (function table
 // version 28, library 1.28.2) that synthesis uses. The runtime exports one
-// function, OrtGetApiBase; everything else is reached through a table of
+// function, OrtGetApiBase (found through InferenceLibraries, which loads the
+// runtime on first use); everything else is reached through a table of
 // function pointers whose slot numbers were checked against the binary.
 // OrtApiTable below gives each slot we call its proper C type.
 

@@ -2,6 +2,7 @@
 
 #include "runner/voice_engine/asr_build_check.h"
 #include "runner/voice_engine/engine_values.h"
+#include "runner/voice_engine/inference_libraries.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -136,7 +137,7 @@ const QStringList &TolvinAsr::requiredFiles()
 void TolvinAsr::release()
 {
     if (m_recognizer) {
-        SherpaOnnxDestroyOfflineRecognizer(m_recognizer);
+        InferenceLibraries::sherpa()->DestroyOfflineRecognizer(m_recognizer);
         m_recognizer = nullptr;
     }
 }
@@ -159,8 +160,11 @@ QVariantMap TolvinAsr::load(const QString &folder, int32_t threads)
         if (!refusal.isEmpty())
             return Err(refusal);
     }
+    const SherpaOnnxApi *sherpa = InferenceLibraries::sherpa();
+    if (!sherpa)
+        return Err(QStringLiteral("加载语音库失败: ") + InferenceLibraries::loadError());
     const TolvinAsrConfig config(folder, threads);
-    m_recognizer = SherpaOnnxCreateOfflineRecognizer(config.get());
+    m_recognizer = sherpa->CreateOfflineRecognizer(config.get());
     if (!m_recognizer)
         return Err(asrCreateFailedMessage());
 
@@ -184,20 +188,22 @@ QVariantMap TolvinAsr::transcribe(const QByteArray &pcm, int32_t rate, const QSt
     // up by the ratio, so only rates real audio has are let through.
     if (rate < kMinSampleRate || rate > kMaxSampleRate)
         return Err(QStringLiteral("采样率无效: %1").arg(rate));
-    const SherpaOnnxOfflineStream *stream = SherpaOnnxCreateOfflineStream(m_recognizer);
+    // A recognizer exists, so the library is loaded.
+    const SherpaOnnxApi &sherpa = *InferenceLibraries::sherpa();
+    const SherpaOnnxOfflineStream *stream = sherpa.CreateOfflineStream(m_recognizer);
     if (!stream)
         return Err(QStringLiteral("创建 stream 失败"));
     if (!language.isEmpty())
-        SherpaOnnxOfflineStreamSetOption(stream, "language", language.toUtf8().constData());
-    SherpaOnnxAcceptWaveformOffline(stream, rate, samples.data(), int32_t(n));
-    SherpaOnnxDecodeOfflineStream(m_recognizer, stream);
+        sherpa.OfflineStreamSetOption(stream, "language", language.toUtf8().constData());
+    sherpa.AcceptWaveformOffline(stream, rate, samples.data(), int32_t(n));
+    sherpa.DecodeOfflineStream(m_recognizer, stream);
 
     QString raw;
-    if (const SherpaOnnxOfflineRecognizerResult *result = SherpaOnnxGetOfflineStreamResult(stream)) {
+    if (const SherpaOnnxOfflineRecognizerResult *result = sherpa.GetOfflineStreamResult(stream)) {
         raw = decodeUtf8Strict(result->text);
-        SherpaOnnxDestroyOfflineRecognizerResult(result);
+        sherpa.DestroyOfflineRecognizerResult(result);
     }
-    SherpaOnnxDestroyOfflineStream(stream);
+    sherpa.DestroyOfflineStream(stream);
 
     QVariantMap values;
     values.insert(QStringLiteral("text"), cleanRecognizedText(raw));

@@ -1,8 +1,12 @@
+#include "runner/voice_engine/asr_build_check.h"
 #include "runner/voice_engine/voice_engine_core.h"
 #include "tests/voice_engine/engine_fixture.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QProcess>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -139,6 +143,23 @@ TEST(Recognition, AMissingCheckProgramRefusesToLoad)
             .toMap();
     EXPECT_EQ(reply.value(QStringLiteral("ok")), false);
     EXPECT_EQ(reply.value(QStringLiteral("error")), QStringLiteral("无法运行模型检查程序: /no/such/tessaline-asr-check"));
+}
+
+// The speech libraries are loaded from beside the program at first use; a
+// program without them says which one is missing instead of failing to start.
+TEST(Recognition, ACheckProgramWithoutTheSpeechLibrariesSaysWhichIsMissing)
+{
+    const QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString copy = folder.filePath(QLatin1String(kAsrCheckProgramName));
+    ASSERT_TRUE(QFile::copy(QCoreApplication::applicationDirPath() + QLatin1Char('/') + QLatin1String(kAsrCheckProgramName),
+                            copy));
+    QProcess check;
+    check.start(copy, {TinyModels::path(QStringLiteral("asr")), QStringLiteral("1")});
+    ASSERT_TRUE(check.waitForFinished(30000));
+    EXPECT_EQ(check.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(check.exitCode(), kAsrCheckRefused);
+    EXPECT_TRUE(check.readAllStandardError().contains("libonnxruntime.so"));
 }
 
 } // namespace
