@@ -45,11 +45,16 @@ constexpr int kDefaultNotes = 10000;
 
 // Where the home screen's panes sit in a window of the program's start size:
 // the sidebar is 196 px wide, then a 1 px rule, the note list 318 px, another
-// rule, the editor. Rows start below the list's header rows.
+// rule, the editor. Rows start below the list's header rows. The probe reads
+// two bands, through the first row and through the editor's title: each
+// poll reads little, so that it takes little of the X server's time while
+// the program starts.
 constexpr int kListLeft = 197;
 constexpr int kListWidth = 318;
 constexpr int kRowsTop = 150;
-constexpr int kRowsHeight = 220;
+constexpr int kRowsHeight = 60;
+constexpr int kEditorTop = 50;
+constexpr int kEditorHeight = 40;
 constexpr int kEditorInset = 40;
 
 double elapsedMs(const QElapsedTimer &clock)
@@ -183,7 +188,7 @@ bool homeLoaded(const X11Grabber &grabber, X11Probe::WindowId window, const QSiz
         return false;
     const int editorLeft = kListLeft + kListWidth + 1 + kEditorInset;
     const std::optional<QImage> editor =
-        grabber.grab(window, QRect(editorLeft, 60, size.width() - editorLeft - kEditorInset, 200));
+        grabber.grab(window, QRect(editorLeft, kEditorTop, size.width() - editorLeft - kEditorInset, kEditorHeight));
     return editor && hasDistinctColours(*editor, wanted);
 }
 
