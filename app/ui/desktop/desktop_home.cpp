@@ -38,6 +38,7 @@ public:
     PaneRule()
     {
         setObjectName(QStringLiteral("PaneRule"));
+        setAttribute(Qt::WA_OpaquePaintEvent);
         setFixedWidth(1);
     }
     void rebuild() override { update(); }
@@ -57,6 +58,7 @@ public:
         : m_card(card)
     {
         setObjectName(name);
+        setAttribute(Qt::WA_OpaquePaintEvent);
         if (width > 0)
             setFixedWidth(width);
         setSizePolicy(width > 0 ? QSizePolicy::Fixed : QSizePolicy::Expanding, QSizePolicy::Expanding);
@@ -82,6 +84,10 @@ DesktopHome::DesktopHome(QWidget *parent, NotesDb *db)
     , m_syncTimeTimer(Clock::instance().createTimer())
 {
     setObjectName(QStringLiteral("DesktopHome"));
+    // The home paints every pixel of the window's content, and its opaque
+    // panes cover most of it: neither the window behind nor the home under
+    // them is painted for nothing.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
     // The lists are read while the panes are built.
     m_state->syncLocalAndReload(false);

@@ -38,6 +38,8 @@ EditorPane::EditorPane(DesktopHomeState &state, QWidget *parent)
     , m_state(&state)
     , m_actions(std::make_shared<EditorPaneActions>(state))
 {
+    // It paints every pixel of its page: what lies behind is not painted.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     m_stack = new QStackedLayout(this);
     m_placeholder = new QLabel(this);
     m_placeholder->setAlignment(Qt::AlignCenter);

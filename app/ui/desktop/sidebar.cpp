@@ -308,6 +308,8 @@ Sidebar::Sidebar(DesktopHomeState &state, QWidget *parent)
     , d(std::make_unique<Private>())
 {
     setObjectName(QStringLiteral("Sidebar"));
+    // It paints every pixel of its page: what lies behind is not painted.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     setFixedWidth(fixedWidth);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(_marginX, 10, _marginX, 12);
