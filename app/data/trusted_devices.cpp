@@ -16,11 +16,6 @@ namespace {
 const QString peerIdColumn = u"peer_id"_s;
 const QString secretColumn = u"secret"_s;
 
-QString _rowId(const QVariantMap &row)
-{
-    return RowValues::text(row, peerIdColumn);
-}
-
 [[noreturn]] void _refuseRow(const QString &column)
 {
     throw InvalidArgumentError(

@@ -211,8 +211,9 @@ TEST_F(NewNotesTest, RecordingsUnder400MsOrWithoutSoundAreTooShort)
         dictation.received.clear();
         record(c.ms, c.pcm);
         EXPECT_EQ(dictation.received.size(), c.transcribed ? 1 : 0);
-        if (!c.transcribed)
+        if (!c.transcribed) {
             EXPECT_EQ(lastToast(), QStringLiteral("说话时间太短"));
+        }
         EXPECT_TRUE(flags->stopped);
     }
 }
