@@ -198,8 +198,10 @@ double bareAsrBuild(const QString &folder)
 {
     const TolvinAsrConfig config(folder, 4);
     const SherpaOnnxApi *sherpa = InferenceLibraries::sherpa();
-    if (!sherpa)
+    if (!sherpa) {
+        std::fprintf(stderr, "%s\n", qPrintable(InferenceLibraries::loadError()));
         return 0;
+    }
     QElapsedTimer timer;
     timer.start();
     const SherpaOnnxOfflineRecognizer *recognizer = sherpa->CreateOfflineRecognizer(config.get());

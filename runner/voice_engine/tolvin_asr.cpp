@@ -152,6 +152,9 @@ QVariantMap TolvinAsr::load(const QString &folder, int32_t threads)
     }
     const auto start = EngineClock::now();
     release();
+    const SherpaOnnxApi *sherpa = InferenceLibraries::sherpa();
+    if (!sherpa)
+        return Err(QStringLiteral("加载语音库失败: ") + InferenceLibraries::loadError());
 
     // The library ends the whole process on a model file it cannot use, so
     // the set is tried somewhere that cannot take the window down first.
@@ -160,9 +163,6 @@ QVariantMap TolvinAsr::load(const QString &folder, int32_t threads)
         if (!refusal.isEmpty())
             return Err(refusal);
     }
-    const SherpaOnnxApi *sherpa = InferenceLibraries::sherpa();
-    if (!sherpa)
-        return Err(QStringLiteral("加载语音库失败: ") + InferenceLibraries::loadError());
     const TolvinAsrConfig config(folder, threads);
     m_recognizer = sherpa->CreateOfflineRecognizer(config.get());
     if (!m_recognizer)
