@@ -9,12 +9,12 @@
 #include "app/ui/app_theme.h"
 #include "app/ui/boot_failure.h"
 #include "app/ui/desktop_app.h"
+#include "app/ui/interface_font.h"
 #include "app/ui/platform_appearance.h"
 
 #include <QApplication>
 #include <QDebug>
-#include <QImage>
-#include <QPainter>
+#include <QFontMetricsF>
 #include <execinfo.h>
 #include <optional>
 
@@ -40,20 +40,19 @@ QString stackTrace()
     return lines.join(QLatin1Char('\n'));
 }
 
-// The first text drawn costs the most: the font database is read, the
-// interface font and its fallbacks are opened and the first glyphs drawn.
-// Done while the database opens, little of it is left for the first frame.
+// The first text measured costs the most: the font database is read and the
+// interface font's faces are opened, at each size the first screen sets most
+// of its text in. Done while the database opens, little of it is left for the
+// first frame; glyphs are left to be drawn when they are needed (which ones
+// and at which size is the screen's business).
 void loadFonts()
 {
-    QImage scratch(64, 32, QImage::Format_ARGB32_Premultiplied);
-    QPainter painter(&scratch);
-    const QString sample = trPair(QStringLiteral("全部闪念文章设置搜索正文 09:/"),
-                                  QStringLiteral("All Shining Articles Settings Search notes 09:/"));
+    // A Han character and a Latin letter: text of both scripts is shown.
+    const QString sample = QStringLiteral("中a");
     for (const int size : {11, 12, 13, 14}) {
         QFont font = QApplication::font();
         font.setPixelSize(size);
-        painter.setFont(font);
-        painter.drawText(0, 20, sample);
+        QFontMetricsF(font).horizontalAdvance(sample);
     }
 }
 
@@ -75,6 +74,7 @@ QCoro::Task<void> appMain()
     AppLocale::instance().load();
     initDesktopDatabase();
     QCoro::Task<> opening = NotesDb::instance().open();
+    InterfaceFont::apply();
     loadFonts();
     AppTheme::instance().load();
     co_await bootDesktop(std::move(opening));
