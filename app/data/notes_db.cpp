@@ -61,10 +61,20 @@ void openNotesFile(SqliteConnection &db, const QString &path, qint64 nowMs)
     }
 }
 
-const QStringList &stampedTables()
+// Each table whose rows carry a clock, with the order that reads its newest
+// rows first at no cost: the notes through their clock index, which also
+// holds both columns the pass reads; the others, small, by rowid.
+struct StampedTable {
+    QString name;
+    QString newestFirst;
+};
+
+const QList<StampedTable> &stampedTables()
 {
-    static const QStringList tables = {u"notes"_s, u"projects"_s, u"memory_scenes"_s,
-                                       u"memory_items"_s};
+    static const QList<StampedTable> tables = {{u"notes"_s, u"updated_at DESC"_s},
+                                               {u"projects"_s, u"rowid DESC"_s},
+                                               {u"memory_scenes"_s, u"rowid DESC"_s},
+                                               {u"memory_items"_s, u"rowid DESC"_s}};
     return tables;
 }
 
@@ -114,9 +124,12 @@ StoredClock readStoredClock(SqliteConnection &db)
     // value among the texts that parse. Clock texts do not sort as text (as
     // text "9000-…" comes after "10000-…"), so each is compared as the clock
     // it reads as; texts that do not parse are skipped. The columns are read
-    // unconverted: this pass runs before the first screen can show.
-    for (const QString &table : stampedTables()) {
-        db.scanRows(u"SELECT updated_at, hlc FROM %1"_s.arg(table), [&stored](const SqliteStatement &row) {
+    // unconverted: this pass runs before the first screen can show. Newest
+    // rows first: clocks mostly grow with the rows, so the largest is met
+    // early and the rest lose on their leading numbers.
+    for (const StampedTable &table : stampedTables()) {
+        const QString query = u"SELECT updated_at, hlc FROM %1 ORDER BY %2"_s.arg(table.name, table.newestFirst);
+        db.scanRows(query, [&stored](const SqliteStatement &row) {
             stored.latestUpdatedAt = std::max(stored.latestUpdatedAt, row.integer(0));
             if (!row.isText(1))
                 return;
