@@ -136,6 +136,20 @@ TEST_F(DesktopHomeTest, NewNoteShortcutsCreateWhereTheListIs)
     }
 }
 
+TEST_F(DesktopHomeTest, ALongListIsCompletedOnceItsFirstRowsArePainted)
+{
+    for (int i = 0; i < 70; ++i)
+        memo(QStringLiteral("Memo %1").arg(i));
+    home = std::make_unique<DesktopHome>();
+    home->resize(1180, 780);
+    DesktopHomeState &state = home->state();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return state.visibleCount() > 0; }, 5000));
+    EXPECT_FALSE(state.notesComplete()) << "nothing painted yet, and time stands still";
+    home->show();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return state.notesComplete(); }, 5000));
+    EXPECT_EQ(state.visibleNotes().size(), 71);
+}
+
 TEST_F(DesktopHomeTest, MemorySceneTakesThePlaceOfListAndEditor)
 {
     NewMemoryScene draft;

@@ -195,6 +195,51 @@ TEST_F(HomeStateLongLibraryTest, AKindChosenBeforeTheRestArrivesIsCountedAndThen
     EXPECT_EQ(state->visibleCount(), docs);
 }
 
+TEST_F(HomeStateLongLibraryTest, ADeferredRestIsReadOnceTheFirstRowsArePainted)
+{
+    state->deferRestOfListToFirstPaint();
+    watch();
+    state->firstScreenPainted(); // a frame before any rows is not the first screen
+    reload(false);
+    ASSERT_EQ(m_shown.size(), 1) << "the first reload ends with its first rows";
+    EXPECT_FALSE(m_shown.first().complete);
+    EXPECT_TRUE(state->restOfListWaitsForPaint());
+
+    QSignalSpy changes(state.get(), &DesktopHomeState::changed);
+    state->firstScreenPainted();
+    ASSERT_TRUE(changes.wait(5000));
+    EXPECT_TRUE(state->notesComplete());
+    EXPECT_EQ(state->visibleNotes().size(), memos + docs);
+    EXPECT_FALSE(state->restOfListWaitsForPaint());
+}
+
+TEST_F(HomeStateLongLibraryTest, ADeferredRestComesWithoutAPaintAfterTheLatestWait)
+{
+    state->deferRestOfListToFirstPaint();
+    reload(false);
+    QSignalSpy changes(state.get(), &DesktopHomeState::changed);
+    clock.advance(DesktopHomeState::restOfListLatestMs - 1);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(changes.isEmpty());
+    clock.advance(1);
+    ASSERT_TRUE(changes.wait(5000));
+    EXPECT_TRUE(state->notesComplete());
+    EXPECT_EQ(state->visibleNotes().size(), memos + docs);
+}
+
+TEST_F(HomeStateLongLibraryTest, ADeferredRestMadeStaleByAFilteredReloadIsNotShown)
+{
+    state->deferRestOfListToFirstPaint();
+    reload(false);
+    state->setQuery(QStringLiteral("Note 1"));
+    reload();
+    const qsizetype found = state->visibleNotes().size();
+    QSignalSpy changes(state.get(), &DesktopHomeState::changed);
+    state->firstScreenPainted();
+    EXPECT_FALSE(changes.wait(200));
+    EXPECT_EQ(state->visibleNotes().size(), found);
+}
+
 TEST_F(HomeStateTest, ALinkedFileChangedOnDiskIsShownAfterSyncLocalAndReload)
 {
     const QString folder = m_dir.filePath(u"ws"_s);

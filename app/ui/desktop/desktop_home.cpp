@@ -89,7 +89,9 @@ DesktopHome::DesktopHome(QWidget *parent, NotesDb *db)
     // them is painted for nothing.
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
-    // The lists are read while the panes are built.
+    // The lists are read while the panes are built; the rest of a long list
+    // once the list pane has painted its first rows.
+    m_state->deferRestOfListToFirstPaint();
     m_state->syncLocalAndReload(false);
 
     buildLayout();

@@ -1,5 +1,6 @@
 #include "app/ui/desktop/desktop_home_state.h"
 
+#include "app/common/clock.h"
 #include "app/common/trim_text.h"
 #include "app/data/local_doc_linker.h"
 #include "app/data/memory_store.h"
@@ -10,6 +11,7 @@
 
 #include <QPointer>
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -78,6 +80,7 @@ struct DesktopHomeState::ReloadResult {
 DesktopHomeState::DesktopHomeState(NotesDb *db, QObject *parent)
     : QObject(parent)
     , m_db(db ? db : &NotesDb::instance())
+    , m_restTimer(Clock::instance().createTimer())
 {
 }
 
@@ -352,7 +355,18 @@ QCoro::Task<> DesktopHomeState::_finishReload(QCoro::Task<bool> reading, ReloadR
     _applyReload(std::move(read), keepSelection, complete);
     if (complete)
         co_return;
+    if (m_restWaitsForPaint) {
+        m_restPending = true;
+        m_restTimer->start(restOfListLatestMs, [this] { _releaseRestOfList(); });
+        co_return;
+    }
+    co_await _readRestOfList();
+}
 
+QCoro::Task<> DesktopHomeState::_readRestOfList()
+{
+    QPointer<DesktopHomeState> self(this);
+    NotesDb &db = *m_db;
     QList<Note> all;
     try {
         all = co_await db.list();
@@ -364,6 +378,23 @@ QCoro::Task<> DesktopHomeState::_finishReload(QCoro::Task<bool> reading, ReloadR
     if (!self || !m_alive || m_notesComplete || m_query || m_activeProjectUuid)
         co_return;
     _applyWholeList(std::move(all));
+}
+
+void DesktopHomeState::firstScreenPainted()
+{
+    if (m_loadedOnce)
+        _releaseRestOfList();
+}
+
+void DesktopHomeState::_releaseRestOfList()
+{
+    m_restWaitsForPaint = false;
+    m_restTimer->cancel();
+    if (!std::exchange(m_restPending, false))
+        return;
+    // Not awaited: the read finishes on its own, and checks again then
+    // whether it is still wanted.
+    _readRestOfList();
 }
 
 void DesktopHomeState::_applyReload(ReloadResult &&read, bool keepSelection, bool complete)

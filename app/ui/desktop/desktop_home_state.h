@@ -10,10 +10,12 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
 class NotesDb;
+class OneShotTimer;
 struct NoteListOptions;
 
 // Everything the home screen shows: the lists read from the store, the
@@ -134,7 +136,8 @@ public:
     // selected. A failing read leaves everything as it was. Reloads are not
     // serialised: the last one to finish decides. The first reload of an
     // unfiltered list announces its first rows before the rest (see
-    // notesComplete()); the task ends once the whole list is in.
+    // notesComplete()); the task ends once the whole list is in, or with
+    // the first rows when the rest waits for the first paint.
     QCoro::Task<> reload(bool keepSelection = true);
     // Brings the selected Space's linked local files in step with the
     // library (the step is still empty: for now it only reloads), then
@@ -142,6 +145,18 @@ public:
     QCoro::Task<> syncLocalAndReload(bool keepSelection = true);
     // Re-reads the speech model packs' status for the model banner.
     QCoro::Task<> refreshModelStatus();
+
+    // The rest of the first list is read alongside the first frame unless the
+    // screen asks for it later: the reading thread slows that frame down.
+    // After this call the rest waits for firstScreenPainted() (at most
+    // restOfListLatestMs, for a screen that shows no list); the first reload
+    // then ends with its first rows.
+    void deferRestOfListToFirstPaint() { m_restWaitsForPaint = true; }
+    bool restOfListWaitsForPaint() const { return m_restWaitsForPaint; }
+    // The screen has painted its list. Ignored before the first rows were
+    // shown: that frame was not the first screen.
+    void firstScreenPainted();
+    static constexpr qint64 restOfListLatestMs = 1000;
 
     // Asks the screen to show a short message (2 s, 30 s when sticky); a new
     // one replaces the one shown.
@@ -168,6 +183,10 @@ private:
     // Waits for reading and makes the result the state, then reads the rest
     // of a list whose first rows it shows.
     QCoro::Task<> _finishReload(QCoro::Task<bool> reading, ReloadResult &read, bool keepSelection);
+    // Reads the whole list after its first rows were shown.
+    QCoro::Task<> _readRestOfList();
+    // Starts the read of the rest when one is waiting for the first frame.
+    void _releaseRestOfList();
     // Makes a reload's reads the state; complete tells whether read.notes
     // is the whole list.
     void _applyReload(ReloadResult &&read, bool keepSelection, bool complete);
@@ -181,6 +200,9 @@ private:
     QList<Note> m_notes;
     bool m_notesComplete = true;
     bool m_loadedOnce = false;
+    bool m_restWaitsForPaint = false;
+    bool m_restPending = false;
+    std::unique_ptr<OneShotTimer> m_restTimer;
     QList<Note> m_visibleNotes;
     QList<Project> m_projects;
     QList<MemoryScene> m_memoryScenes;

@@ -339,6 +339,17 @@ void NoteListPane::_build()
             m_state->selectNote(m_model->noteAt(row));
     });
     connect(m_list, &NoteListView::menuRequested, this, &NoteListPane::_openRowMenu);
+    m_list->viewport()->installEventFilter(this);
+}
+
+bool NoteListPane::eventFilter(QObject *watched, QEvent *event)
+{
+    // The first rows are being painted: the state hears of it once the frame
+    // that shows them is out.
+    if (event->type() == QEvent::Paint && watched == m_list->viewport() && m_state
+        && m_state->restOfListWaitsForPaint() && m_model->rowCount() > 0)
+        QMetaObject::invokeMethod(m_state, &DesktopHomeState::firstScreenPainted, Qt::QueuedConnection);
+    return QWidget::eventFilter(watched, event);
 }
 
 void NoteListPane::_buildTopBar()
