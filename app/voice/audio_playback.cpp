@@ -1,38 +1,17 @@
 #include "app/voice/audio_playback.h"
 
-#include <QAudioOutput>
-#include <QMediaPlayer>
-#include <QUrl>
+#include "app/voice/media_library.h"
+
+#include <QDebug>
 
 namespace {
 
-// Plays through Qt Multimedia; the player is made on the first play.
-class MediaAudioPlayback final : public AudioPlayback {
+// Stands in when the media library cannot be loaded: every playback ends at
+// once, so no control waits for a file that never plays.
+class SilentAudioPlayback final : public AudioPlayback {
 protected:
-    void startFile(const QString &path) override
-    {
-        if (!m_player) {
-            m_player = new QMediaPlayer(this);
-            m_player->setAudioOutput(new QAudioOutput(m_player));
-            connect(m_player, &QMediaPlayer::positionChanged, this, &MediaAudioPlayback::reportPosition);
-            connect(m_player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
-                if (status == QMediaPlayer::EndOfMedia || status == QMediaPlayer::InvalidMedia)
-                    reportEnded();
-            });
-            connect(m_player, &QMediaPlayer::errorOccurred, this, &MediaAudioPlayback::reportEnded);
-        }
-        m_player->setSource(QUrl::fromLocalFile(path));
-        m_player->play();
-    }
-
-    void stopFile() override
-    {
-        if (m_player)
-            m_player->stop();
-    }
-
-private:
-    QMediaPlayer *m_player = nullptr;
+    void startFile(const QString &) override { reportEnded(); }
+    void stopFile() override {}
 };
 
 AudioPlayback *&testInstance()
@@ -47,7 +26,13 @@ AudioPlayback &AudioPlayback::instance()
 {
     if (AudioPlayback *replaced = testInstance())
         return *replaced;
-    static MediaAudioPlayback *playback = new MediaAudioPlayback();
+    static AudioPlayback *playback = [] {
+        MediaLibrary &media = MediaLibrary::shared();
+        if (std::unique_ptr<AudioPlayback> player = media.createPlayback())
+            return player.release();
+        qWarning().noquote() << "audio playback is unavailable:" << media.error();
+        return static_cast<AudioPlayback *>(new SilentAudioPlayback());
+    }();
     return *playback;
 }
 

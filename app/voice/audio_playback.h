@@ -8,8 +8,9 @@
 // that only one recording plays at a time. Each playback belongs to an owner
 // (the control that started it); starting a new one ends the current one,
 // and its owner hears ended(). Until the speech service takes over file
-// playback this is a small seam: instance() plays through Qt Multimedia, and
-// tests install their own subclass. UI thread only.
+// playback this is a small seam: instance() plays through Qt Multimedia from
+// the media library (when that cannot be loaded, every playback ends at once),
+// and tests install their own subclass. UI thread only.
 class AudioPlayback : public QObject {
     Q_OBJECT
 public:

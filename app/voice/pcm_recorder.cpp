@@ -2,58 +2,27 @@
 
 #include "app/common/app_error.h"
 #include "app/common/tr.h"
-
-#include <QAudioDevice>
-#include <QAudioFormat>
-#include <QAudioSource>
-#include <QIODevice>
-#include <QMediaDevices>
+#include "app/voice/media_library.h"
 
 namespace {
 
-// Qt Multimedia has no switches for automatic gain, echo cancellation or
-// noise suppression: the stream is the device's plain capture.
-class _MicrophoneRecorder final : public PcmRecorder {
+// Stands in when the media library cannot be loaded: starting says why.
+class UnavailableRecorder final : public PcmRecorder {
 public:
+    explicit UnavailableRecorder(QString reason)
+        : m_reason(std::move(reason))
+    {
+    }
+
     void start() override
     {
-        const QAudioDevice device = QMediaDevices::defaultAudioInput();
-        if (device.isNull())
-            throw AppError(trPair(QStringLiteral("没有可用的麦克风"), QStringLiteral("no microphone available")));
-        QAudioFormat format;
-        format.setSampleRate(16000);
-        format.setChannelCount(1);
-        format.setSampleFormat(QAudioFormat::Int16);
-        if (!device.isFormatSupported(format))
-            throw AppError(trPair(QStringLiteral("麦克风不支持 16 kHz 单声道 16 位录音："),
-                                  QStringLiteral("16 kHz mono 16-bit capture is not supported by "))
-                           + device.description());
-        m_source = std::make_unique<QAudioSource>(device, format);
-        QIODevice *stream = m_source->start();
-        if (!stream || m_source->error() != QAudio::NoError) {
-            const int code = int(m_source->error());
-            m_source.reset();
-            throw AppError(trPair(QStringLiteral("录音出错（%1）"), QStringLiteral("audio input error %1")).arg(code));
-        }
-        connect(stream, &QIODevice::readyRead, this, [this, stream] {
-            const QByteArray bytes = stream->readAll();
-            if (!bytes.isEmpty())
-                Q_EMIT chunk(bytes);
-        });
+        throw AppError(trPair(QStringLiteral("音频组件加载失败：") + m_reason,
+                              QStringLiteral("Failed to load the audio components: ") + m_reason));
     }
-
-    void stop() override
-    {
-        if (!m_source)
-            return;
-        m_source->stop();
-        m_source.reset();
-    }
-
-    ~_MicrophoneRecorder() override { stop(); }
+    void stop() override {}
 
 private:
-    std::unique_ptr<QAudioSource> m_source;
+    QString m_reason;
 };
 
 PcmRecorder::Factory &_factory()
@@ -68,7 +37,10 @@ std::unique_ptr<PcmRecorder> PcmRecorder::create()
 {
     if (_factory())
         return _factory()();
-    return std::make_unique<_MicrophoneRecorder>();
+    MediaLibrary &media = MediaLibrary::shared();
+    if (std::unique_ptr<PcmRecorder> recorder = media.createRecorder())
+        return recorder;
+    return std::make_unique<UnavailableRecorder>(media.error());
 }
 
 void PcmRecorder::setFactoryForTesting(Factory factory)

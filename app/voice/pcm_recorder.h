@@ -13,7 +13,9 @@ class PcmRecorder : public QObject {
 public:
     using Factory = std::function<std::unique_ptr<PcmRecorder>()>;
 
-    // A recorder on the default microphone, or what a test installed.
+    // A recorder on the default microphone (from the media library; when
+    // that cannot be loaded, one whose start() says why), or what a test
+    // installed.
     static std::unique_ptr<PcmRecorder> create();
     // Tests only: the recorders create() hands out (empty restores the
     // microphone).
