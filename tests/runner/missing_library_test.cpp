@@ -19,8 +19,9 @@ TEST(MissingApplicationLibrary, TheProgramSaysWhyAndEndsWithCodeOne)
     // is the one left out.
     const QDir built = runner.dir();
     for (const QString &name : built.entryList({QStringLiteral("*.so")}, QDir::Files)) {
-        if (name != QStringLiteral("libApp.so"))
+        if (name != QStringLiteral("libApp.so")) {
             ASSERT_TRUE(QFile::link(built.filePath(name), folder.filePath(name))) << name.toStdString();
+        }
     }
 
     QProcess process;

@@ -202,8 +202,9 @@ TEST_P(Backspace, MergesOnlyAtTheStart)
     EXPECT_EQ(change.edited, c.consumed);
     EXPECT_EQ(describe(state), c.expected);
     EXPECT_EQ(change.focus ? state.indexOf(change.focus) : -1, c.focus);
-    if (change.focus)
+    if (change.focus) {
         EXPECT_EQ(change.caret, c.caret);
+    }
     if (c.consumed) {
         EXPECT_EQ(state.selectedIndex(), c.focus >= 0 ? c.focus : state.indexOf(&current));
     }
