@@ -8,10 +8,14 @@ AppLibrary::~AppLibrary()
         m_loader.join();
 }
 
-void AppLibrary::startLoading()
+void AppLibrary::startLoading(std::function<void()> afterLoad)
 {
     const QString path = QCoreApplication::applicationDirPath() + QStringLiteral("/libApp.so");
-    m_loader = std::thread([this, path] { load(path); });
+    m_loader = std::thread([this, path, afterLoad = std::move(afterLoad)] {
+        load(path);
+        if (m_entry && afterLoad)
+            afterLoad();
+    });
 }
 
 bool AppLibrary::finishLoading()

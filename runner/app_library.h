@@ -4,6 +4,7 @@
 
 #include <QLibrary>
 #include <QString>
+#include <functional>
 #include <thread>
 
 // The application library, found beside the program. Mapping and linking it
@@ -15,10 +16,12 @@ public:
     ~AppLibrary();
     Q_DISABLE_COPY_MOVE(AppLibrary)
 
-    // Starts loading the library beside the program.
-    void startLoading();
-    // Waits for the load that startLoading began and resolves the entry
-    // point; on failure returns false and errorString() says why.
+    // Starts loading the library beside the program; once it is loaded,
+    // afterLoad runs on the same thread.
+    void startLoading(std::function<void()> afterLoad = {});
+    // Waits for the load that startLoading began (and what runs after it)
+    // and resolves the entry point; on failure returns false and
+    // errorString() says why.
     bool finishLoading();
     QString errorString() const { return m_error; }
     // Runs the application's entry point. Only valid after finishLoading()

@@ -2,12 +2,7 @@
 
 #include <fontconfig/fontconfig.h>
 
-FontConfigWarmUp::FontConfigWarmUp()
-    : m_thread([] { FcInit(); })
+void warmUpFontConfig()
 {
-}
-
-FontConfigWarmUp::~FontConfigWarmUp()
-{
-    m_thread.join();
+    FcInit();
 }

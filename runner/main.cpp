@@ -1,4 +1,3 @@
-#include "runner/font_config_warm_up.h"
 #include "runner/main_window.h"
 
 #include <QApplication>
@@ -16,7 +15,6 @@ int main(int argc, char **argv)
     // whole GL stack before the first frame (about 40 ms here), while the web
     // views, made later and rarely, do not need a shared context.
 
-    const FontConfigWarmUp fontConfig;
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tessaline"));
     QApplication::setQuitOnLastWindowClosed(true);

@@ -1,5 +1,6 @@
 #include "runner/main_window.h"
 
+#include "runner/font_config_warm_up.h"
 #include "runner/html_pdf_bridge.h"
 #include "runner/paper_reader_view_factory.h"
 #include "runner/voice_engine_bridge.h"
@@ -36,12 +37,13 @@ MainWindow::MainWindow(QWidget *parent)
 
 void MainWindow::loadApplication()
 {
-    m_app.startLoading();
+    m_app.startLoading(&warmUpFontConfig);
     // The application starts once the event loop runs, after every native
     // handler is in place, so its first calls always find them; and once the
     // window has painted its first frame, which its start-up would otherwise
-    // hold back (the library loads meanwhile). A window that is never
-    // painted (started hidden) starts it a little later all the same.
+    // hold back (the library, then the font configuration, load meanwhile).
+    // A window that is never painted (started hidden) starts it a little
+    // later all the same.
     QTimer::singleShot(kLatestStartMs, this, [this] { startApplication(); });
 }
 
