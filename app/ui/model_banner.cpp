@@ -4,9 +4,11 @@
 #include "app/ui/pal.h"
 
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -41,6 +43,24 @@ protected:
     }
 };
 
+// The close button's cross, drawn: no face of the interface font has the
+// character, and looking for one in every installed face costs the first
+// screen more than the whole banner.
+QIcon crossIcon(const QColor &color)
+{
+    constexpr int side = 12;
+    constexpr qreal scale = 2; // sharp on screens of twice the density
+    QPixmap pixmap(int(side * scale), int(side * scale));
+    pixmap.setDevicePixelRatio(scale);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(color, 1.4, Qt::SolidLine, Qt::RoundCap));
+    painter.drawLine(QPointF(2.5, 2.5), QPointF(side - 2.5, side - 2.5));
+    painter.drawLine(QPointF(side - 2.5, 2.5), QPointF(2.5, side - 2.5));
+    return QIcon(pixmap);
+}
+
 } // namespace
 
 void ModelBanner::setDownloadQueue(DownloadQueue queue)
@@ -67,7 +87,6 @@ ModelBanner::ModelBanner(std::function<void()> onInstalled, bool compact, QWidge
     m_download->setCursor(Qt::PointingHandCursor);
     m_close->setObjectName(QStringLiteral("modelBannerClose"));
     m_close->setCursor(Qt::PointingHandCursor);
-    m_close->setText(QStringLiteral("✕"));
     m_close->setAutoRaise(true);
 
     auto *row = new QHBoxLayout(this);
@@ -127,13 +146,15 @@ void ModelBanner::rebuild()
                       "QLabel#modelBannerText { color: %3; font-size: 13px; background: transparent; }"
                       "QPushButton#modelBannerDownload { color: #ffffff; background: %4; border: none;"
                       " border-radius: 6px; padding: 4px 14px; font-size: 12px; font-weight: 600; }"
-                      "QToolButton#modelBannerClose { color: %5; background: transparent; border: none;"
-                      " border-radius: 6px; padding: 2px 6px; font-size: 12px; }"
-                      "QToolButton#modelBannerClose:hover { background: %6; }")
+                      "QToolButton#modelBannerClose { background: transparent; border: none;"
+                      " border-radius: 6px; padding: 2px 6px; }"
+                      "QToolButton#modelBannerClose:hover { background: %5; }")
                       .arg(Pal::accentTint().name(), Pal::rule().name(), Pal::text().name(), Pal::accent().name(),
-                           Pal::meta().name(), Pal::cardAlt().name()));
+                           Pal::cardAlt().name()));
     m_download->setText(trPair(QString::fromUtf8("下载"), QStringLiteral("Download")));
     m_close->setToolTip(trPair(QString::fromUtf8("稍后再说"), QStringLiteral("Dismiss")));
+    m_close->setIcon(crossIcon(Pal::meta()));
+    m_close->setIconSize(QSize(12, 12));
     m_icon->update();
     refresh();
 }
