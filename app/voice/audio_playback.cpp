@@ -2,17 +2,7 @@
 
 #include "app/voice/media_library.h"
 
-#include <QDebug>
-
 namespace {
-
-// Stands in when the media library cannot be loaded: every playback ends at
-// once, so no control waits for a file that never plays.
-class SilentAudioPlayback final : public AudioPlayback {
-protected:
-    void startFile(const QString &) override { reportEnded(); }
-    void stopFile() override {}
-};
 
 AudioPlayback *&testInstance()
 {
@@ -26,13 +16,7 @@ AudioPlayback &AudioPlayback::instance()
 {
     if (AudioPlayback *replaced = testInstance())
         return *replaced;
-    static AudioPlayback *playback = [] {
-        MediaLibrary &media = MediaLibrary::shared();
-        if (std::unique_ptr<AudioPlayback> player = media.createPlayback())
-            return player.release();
-        qWarning().noquote() << "audio playback is unavailable:" << media.error();
-        return static_cast<AudioPlayback *>(new SilentAudioPlayback());
-    }();
+    static AudioPlayback *playback = MediaLibrary::shared().playbackOrSilence().release();
     return *playback;
 }
 

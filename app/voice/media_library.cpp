@@ -1,8 +1,11 @@
 #include "app/voice/media_library.h"
 
+#include "app/common/app_error.h"
+#include "app/common/tr.h"
 #include "app/voice/audio_playback.h"
 #include "app/voice/pcm_recorder.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QFileInfo>
 #include <dlfcn.h>
@@ -17,6 +20,30 @@ QString ownFolder()
         return QString();
     return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath();
 }
+
+class SilentAudioPlayback final : public AudioPlayback {
+protected:
+    void startFile(const QString &) override { reportEnded(); }
+    void stopFile() override {}
+};
+
+class RefusingRecorder final : public PcmRecorder {
+public:
+    explicit RefusingRecorder(QString reason)
+        : m_reason(std::move(reason))
+    {
+    }
+
+    void start() override
+    {
+        throw AppError(trPair(QStringLiteral("音频组件加载失败：") + m_reason,
+                              QStringLiteral("Failed to load the audio components: ") + m_reason));
+    }
+    void stop() override {}
+
+private:
+    QString m_reason;
+};
 
 } // namespace
 
@@ -54,4 +81,19 @@ std::unique_ptr<PcmRecorder> MediaLibrary::createRecorder()
 {
     const auto create = _resolve<TessalineMediaRecorderFn>(kTessalineMediaRecorderSymbol);
     return std::unique_ptr<PcmRecorder>(create ? create() : nullptr);
+}
+
+std::unique_ptr<AudioPlayback> MediaLibrary::playbackOrSilence()
+{
+    if (std::unique_ptr<AudioPlayback> player = createPlayback())
+        return player;
+    qWarning().noquote() << "audio playback is unavailable:" << m_error;
+    return std::make_unique<SilentAudioPlayback>();
+}
+
+std::unique_ptr<PcmRecorder> MediaLibrary::recorderOrRefusal()
+{
+    if (std::unique_ptr<PcmRecorder> recorder = createRecorder())
+        return recorder;
+    return std::make_unique<RefusingRecorder>(m_error);
 }

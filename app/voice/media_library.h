@@ -26,6 +26,13 @@ public:
     std::unique_ptr<PcmRecorder> createRecorder();
     QString error() const { return m_error; }
 
+    // As above, with a stand-in when the library cannot be loaded: a player
+    // whose every playback ends at once (so no control waits for a file that
+    // never plays), a recorder whose start() throws an AppError naming the
+    // cause.
+    std::unique_ptr<AudioPlayback> playbackOrSilence();
+    std::unique_ptr<PcmRecorder> recorderOrRefusal();
+
 private:
     template<typename Fn>
     Fn _resolve(const char *symbol);
