@@ -29,9 +29,9 @@ namespace {
 // The next occurrence of one character at or after a position. Lookups
 // come with (almost always) rising positions, so the answer of the last
 // lookup usually holds and each character of the text is scanned once.
-class _NextOf {
+class NextOf {
 public:
-    _NextOf(const QChar *text, qsizetype size, char16_t wanted)
+    NextOf(const QChar *text, qsizetype size, char16_t wanted)
         : m_text(text)
         , m_size(size)
         , m_wanted(wanted)
@@ -75,12 +75,12 @@ QString _unescape(QStringView text)
     return out;
 }
 
-enum class _Kind : quint8 { plain, math, bold, italic, code, link, strike };
+enum class Kind : quint8 { plain, math, bold, italic, code, link, strike };
 
 // One run found by the scan, as offsets: its text is [from, to) (plain runs
 // are unescaped when escaped is set), a link's target [targetFrom, targetTo).
-struct _Cut {
-    _Kind kind = _Kind::plain;
+struct Cut {
+    Kind kind = Kind::plain;
     bool escaped = false;
     qsizetype from = 0;
     qsizetype to = 0;
@@ -90,21 +90,21 @@ struct _Cut {
 
 // What the scan stops at: an opening marker, or a backslash that may
 // escape a dollar.
-enum _Stop : quint8 { _none, _marker, _backslash };
+enum Stop : quint8 { stopNone, stopMarker, stopBackslash };
 
-constexpr std::array<_Stop, 128> _stops = [] {
-    std::array<_Stop, 128> stops{};
+constexpr std::array<Stop, 128> _stops = [] {
+    std::array<Stop, 128> stops{};
     for (const char c : {'$', '*', '`', '[', '~'})
-        stops[static_cast<size_t>(c)] = _marker;
-    stops['\\'] = _backslash;
+        stops[static_cast<size_t>(c)] = stopMarker;
+    stops['\\'] = stopBackslash;
     return stops;
 }();
 
 // Finds the runs in one pass, then makes them into a list of exactly their
 // number, so each run's text is the one allocation per run.
-class _Scanner {
+class Scanner {
 public:
-    explicit _Scanner(const QString &text)
+    explicit Scanner(const QString &text)
         : m_text(text)
         , m_chars(text.constData())
         , m_size(text.size())
@@ -123,9 +123,9 @@ public:
         qsizetype cursor = 0;
         for (qsizetype at = 0; at < m_size; ++at) {
             const char16_t c = m_chars[at].unicode();
-            if (c >= 128 || _stops[c] == _none)
+            if (c >= 128 || _stops[c] == stopNone)
                 continue;
-            if (_stops[c] == _backslash) {
+            if (_stops[c] == stopBackslash) {
                 if (this->at(at + 1) == u'$')
                     m_lastEscape = at;
                 continue;
@@ -170,7 +170,7 @@ private:
             qsizetype to = close;
             while (to > from && isTrimSpace(m_chars[to - 1]))
                 --to;
-            return cut(cursor, i, _Cut{.kind = _Kind::math, .from = from, .to = to}, close + 1);
+            return cut(cursor, i, Cut{.kind = Kind::math, .from = from, .to = to}, close + 1);
         }
         case u'*': {
             if (at(i + 1) == u'*') {
@@ -178,19 +178,19 @@ private:
                 const qsizetype close = m_star.from(i + 2);
                 if (close == i + 2 || close >= m_size || at(close + 1) != u'*')
                     return i;
-                return cut(cursor, i, _Cut{.kind = _Kind::bold, .from = i + 2, .to = close}, close + 2);
+                return cut(cursor, i, Cut{.kind = Kind::bold, .from = i + 2, .to = close}, close + 2);
             }
             // Italic: a second "*" would have made the body empty.
             const qsizetype close = m_star.from(i + 1);
             if (close >= m_size || !unbroken(i + 1, close))
                 return i;
-            return cut(cursor, i, _Cut{.kind = _Kind::italic, .from = i + 1, .to = close}, close + 1);
+            return cut(cursor, i, Cut{.kind = Kind::italic, .from = i + 1, .to = close}, close + 1);
         }
         case u'`': {
             const qsizetype close = m_tick.from(i + 1);
             if (close == i + 1 || close >= m_size || !unbroken(i + 1, close))
                 return i;
-            return cut(cursor, i, _Cut{.kind = _Kind::code, .from = i + 1, .to = close}, close + 1);
+            return cut(cursor, i, Cut{.kind = Kind::code, .from = i + 1, .to = close}, close + 1);
         }
         case u'[': {
             const qsizetype textEnd = m_bracket.from(i + 1);
@@ -200,7 +200,7 @@ private:
             if (targetEnd == textEnd + 2 || targetEnd >= m_size)
                 return i;
             return cut(cursor, i,
-                       _Cut{.kind = _Kind::link,
+                       Cut{.kind = Kind::link,
                             .from = i + 1,
                             .to = textEnd,
                             .targetFrom = textEnd + 2,
@@ -213,12 +213,12 @@ private:
             const qsizetype close = m_tilde.from(i + 2);
             if (close == i + 2 || close >= m_size || at(close + 1) != u'~' || !unbroken(i + 1, close))
                 return i;
-            return cut(cursor, i, _Cut{.kind = _Kind::strike, .from = i + 2, .to = close}, close + 2);
+            return cut(cursor, i, Cut{.kind = Kind::strike, .from = i + 2, .to = close}, close + 2);
         }
         }
     }
 
-    qsizetype cut(qsizetype cursor, qsizetype matchStart, const _Cut &markup, qsizetype matchEnd)
+    qsizetype cut(qsizetype cursor, qsizetype matchStart, const Cut &markup, qsizetype matchEnd)
     {
         cutPlain(cursor, matchStart);
         m_cuts.append(markup);
@@ -231,7 +231,7 @@ private:
     void cutPlain(qsizetype from, qsizetype to)
     {
         if (from < to)
-            m_cuts.append(_Cut{.kind = _Kind::plain, .escaped = m_lastEscape >= from, .from = from, .to = to});
+            m_cuts.append(Cut{.kind = Kind::plain, .escaped = m_lastEscape >= from, .from = from, .to = to});
     }
 
     QList<InlineRun> runs() const
@@ -239,7 +239,7 @@ private:
         const QStringView text(m_text);
         QList<InlineRun> runs;
         runs.reserve(m_cuts.size());
-        for (const _Cut &cut : m_cuts) {
+        for (const Cut &cut : m_cuts) {
             InlineRun &run = runs.emplaceBack();
             const QStringView slice = text.sliced(cut.from, cut.to - cut.from);
             if (cut.escaped)
@@ -250,24 +250,24 @@ private:
                 run.text = slice.toString();
             run.start = cut.from;
             switch (cut.kind) {
-            case _Kind::plain:
+            case Kind::plain:
                 break;
-            case _Kind::math:
+            case Kind::math:
                 run.math = true;
                 break;
-            case _Kind::bold:
+            case Kind::bold:
                 run.bold = true;
                 break;
-            case _Kind::italic:
+            case Kind::italic:
                 run.italic = true;
                 break;
-            case _Kind::code:
+            case Kind::code:
                 run.code = true;
                 break;
-            case _Kind::link:
+            case Kind::link:
                 run.link = text.sliced(cut.targetFrom, cut.targetTo - cut.targetFrom).toString();
                 break;
-            case _Kind::strike:
+            case Kind::strike:
                 run.strike = true;
                 break;
             }
@@ -278,20 +278,20 @@ private:
     const QString &m_text;
     const QChar *m_chars;
     qsizetype m_size;
-    _NextOf m_dollar;
-    _NextOf m_star;
-    _NextOf m_tick;
-    _NextOf m_bracket;
-    _NextOf m_paren;
-    _NextOf m_tilde;
-    _NextOf m_newline;
+    NextOf m_dollar;
+    NextOf m_star;
+    NextOf m_tick;
+    NextOf m_bracket;
+    NextOf m_paren;
+    NextOf m_tilde;
+    NextOf m_newline;
     qsizetype m_lastEscape = -1; // the latest "\$" the scan passed
-    QVarLengthArray<_Cut, 16> m_cuts;
+    QVarLengthArray<Cut, 16> m_cuts;
 };
 
 } // namespace
 
 QList<InlineRun> parseInline(const QString &text)
 {
-    return _Scanner(text).run();
+    return Scanner(text).run();
 }

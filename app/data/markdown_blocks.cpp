@@ -32,7 +32,7 @@ inline bool _isTrimSpace(QChar c)
 
 // A source line as offsets: [start, stop) is the line without its "\n";
 // [first, last) is its trimmed text T (empty when first == last).
-struct _Line {
+struct Line {
     qsizetype start = 0;
     qsizetype stop = 0;
     qsizetype first = 0;
@@ -42,9 +42,9 @@ struct _Line {
     qsizetype trimmedSize() const { return last - first; }
 };
 
-std::vector<_Line> _splitLines(QStringView source)
+std::vector<Line> _splitLines(QStringView source)
 {
-    std::vector<_Line> lines;
+    std::vector<Line> lines;
     lines.reserve(source.size() / 32 + 1);
     qsizetype start = 0;
     const QChar *chars = source.data();
@@ -59,7 +59,7 @@ std::vector<_Line> _splitLines(QStringView source)
         qsizetype last = stop;
         while (last > first && _isTrimSpace(source[last - 1]))
             --last;
-        lines.push_back(_Line{start, stop, first, last});
+        lines.push_back(Line{start, stop, first, last});
         if (stop == source.size())
             break;
         start = stop + 1;
@@ -298,9 +298,9 @@ std::optional<QString> _imageVideo(QStringView text)
     return video->toString();
 }
 
-class _Parser {
+class Parser {
 public:
-    explicit _Parser(const QString &source)
+    explicit Parser(const QString &source)
         : m_source(source)
         , m_lines(_splitLines(source))
     {
@@ -311,7 +311,7 @@ public:
         // Every block takes at least one non-blank line, and in notes most
         // take exactly one (paragraphs are rarely wrapped by hand), so this
         // is seldom outgrown; capacity left over is never touched.
-        const auto nonBlank = std::count_if(m_lines.begin(), m_lines.end(), [](const _Line &l) { return !l.isBlank(); });
+        const auto nonBlank = std::count_if(m_lines.begin(), m_lines.end(), [](const Line &l) { return !l.isBlank(); });
         m_blocks.reserve(static_cast<qsizetype>(nonBlank * 3 / 4) + 1);
         size_t i = 0;
         while (i < m_lines.size())
@@ -344,7 +344,7 @@ private:
     // line to go on at.
     size_t step(size_t i)
     {
-        const _Line &line = m_lines[i];
+        const Line &line = m_lines[i];
         const QStringView t = trimmed(i);
         const QChar lead = t.isEmpty() ? QChar() : t[0];
         if (lead == u'`' && t.startsWith(u"```"))
@@ -374,7 +374,7 @@ private:
 
     size_t code(size_t i)
     {
-        const _Line &fence = m_lines[i];
+        const Line &fence = m_lines[i];
         const QStringView info = _trimView(trimmed(i).sliced(3));
         const qsizetype space = indexOfPatternSpace(info);
         const QString lang = (space < 0 ? info : info.first(space)).toString().toLower();
@@ -391,7 +391,7 @@ private:
 
     size_t math(size_t i)
     {
-        const _Line &open = m_lines[i];
+        const Line &open = m_lines[i];
         const QStringView t = trimmed(i);
         MdBlock &block = append(MdType::math, open.first, open.first + 2);
         if (t.size() > 4 && t.endsWith(u"$$")) {
@@ -424,7 +424,7 @@ private:
         return j + 1;
     }
 
-    bool heading(const _Line &line, QStringView t)
+    bool heading(const Line &line, QStringView t)
     {
         const std::optional<MdHeadingLine> m = matchHeadingLine(t);
         if (!m)
@@ -436,7 +436,7 @@ private:
         return true;
     }
 
-    bool image(const _Line &line, QStringView t)
+    bool image(const Line &line, QStringView t)
     {
         const std::optional<MdImageLine> m = matchImageLine(t);
         if (!m)
@@ -472,7 +472,7 @@ private:
         qsizetype size = quoteContribution(i).size();
         for (; end < m_lines.size() && trimmed(end).startsWith(u'>'); ++end)
             size += 1 + quoteContribution(end).size();
-        const _Line &open = m_lines[i];
+        const Line &open = m_lines[i];
         const QStringView first = quoteContribution(i);
         MdBlock &block = append(MdType::quote, open.start, open.stop - first.size());
         block.text.reserve(size);
@@ -486,7 +486,7 @@ private:
 
     size_t table(size_t i, qsizetype columns)
     {
-        const _Line &open = m_lines[i];
+        const Line &open = m_lines[i];
         QList<MdAlign> aligns;
         aligns.reserve(columns);
         _forEachSeparatorCell(trimmed(i + 1), [&](QStringView cell) { aligns.append(_alignOf(cell)); });
@@ -505,7 +505,7 @@ private:
     }
 
     // A to-do or bullet item; false when the line is neither.
-    bool listItem(const _Line &line, QStringView t)
+    bool listItem(const Line &line, QStringView t)
     {
         if (const std::optional<MdTodoLine> m = matchTodoLine(t)) {
             appendItem(MdType::todo, m->text, line).checked = m->box == u'x' || m->box == u'X';
@@ -520,7 +520,7 @@ private:
 
     // An ordered item; false when the line is none or its number does not
     // fit 64 bits (that line then reads as paragraph text, unchanged).
-    bool orderedItem(const _Line &line, QStringView t)
+    bool orderedItem(const Line &line, QStringView t)
     {
         const std::optional<MdOrderedLine> m = matchOrderedLine(t);
         if (!m)
@@ -532,7 +532,7 @@ private:
         return true;
     }
 
-    MdBlock &appendItem(MdType type, QStringView text, const _Line &line)
+    MdBlock &appendItem(MdType type, QStringView text, const Line &line)
     {
         MdBlock &block = append(type, line.first, line.last - text.size());
         block.text = text.toString();
@@ -581,7 +581,7 @@ private:
         size_t end = i + 1;
         while (end < m_lines.size() && !stopsParagraph(end))
             ++end;
-        const _Line &open = m_lines[i];
+        const Line &open = m_lines[i];
         MdBlock &block = append(MdType::paragraph, open.first, open.first);
         // Lines without trailing white space join to the source text itself.
         qsizetype size = 0;
@@ -604,7 +604,7 @@ private:
     }
 
     QStringView m_source;
-    std::vector<_Line> m_lines;
+    std::vector<Line> m_lines;
     QList<MdBlock> m_blocks;
 };
 
@@ -659,7 +659,7 @@ QDebug operator<<(QDebug debug, MdAlign align)
 
 QList<MdBlock> parseMarkdownBlocks(const QString &markdown)
 {
-    return _Parser(markdown).run();
+    return Parser(markdown).run();
 }
 
 QStringList splitTableRow(const QString &row)

@@ -75,14 +75,14 @@ bool _startsWithOneOf(const QString &value, std::initializer_list<const char16_t
 }
 
 // A phone under construction; copied into Phone values at the end.
-struct _Phone2 {
+struct Phone2 {
     QString symbol;
     int stress = 0;
 };
 
 // The word under conversion: tokens split into base symbols and stresses,
 // with the letter chunks when the word was aligned. Read only once built.
-struct _Word {
+struct Word {
     QString word;
     QStringList symbols;
     QList<int> stresses;
@@ -90,7 +90,7 @@ struct _Word {
     QStringList chunks;
     QList<qsizetype> offsets;
 
-    _Word(const QString &w, const QStringList &tokens, const std::optional<QStringList> &given)
+    Word(const QString &w, const QStringList &tokens, const std::optional<QStringList> &given)
         : word(w)
     {
         for (const QString &token : tokens) {
@@ -175,11 +175,11 @@ struct _Word {
 
 // The conversion of one word: the rules, each reading the word and the
 // phones emitted so far.
-class _Converter {
+class Converter {
 public:
-    explicit _Converter(const _Word &w) : m_w(w) {}
+    explicit Converter(const Word &w) : m_w(w) {}
 
-    QList<_Phone2> run()
+    QList<Phone2> run()
     {
         qsizetype i = 0;
         while (i < m_w.size())
@@ -191,8 +191,8 @@ public:
     }
 
 private:
-    const _Word &m_w;
-    QList<_Phone2> m_phones;
+    const Word &m_w;
+    QList<Phone2> m_phones;
 
     void _emit(const QString &symbol, int stress) { m_phones.append({symbol, stress}); }
 
@@ -290,7 +290,7 @@ private:
         // V8a: glottal t before a syllabic n, after a stressed vowel.
         if (st == 0 && s == u"AH" && nx == u"N" && pv == u"T" && nx2 != u"T" && m_phones.size() >= 2
             && m_phones.last().symbol == u"t") {
-            const _Phone2 &vowel = m_phones.at(m_phones.size() - 2);
+            const Phone2 &vowel = m_phones.at(m_phones.size() - 2);
             if (vowelSet().contains(vowel.symbol) && vowel.stress != 0) {
                 m_phones.last().symbol = u"ʔ"_s;
                 _emit(u"n̩"_s, 0);
@@ -509,7 +509,7 @@ private:
         return u"ɪ"_s;
     }
 
-    _Phone2 _unstressedIy(qsizetype i) const
+    Phone2 _unstressedIy(qsizetype i) const
     {
         if (i == m_w.size() - 1 || m_w.endsWith(i, {u"Z"}) || m_w.endsWith(i, {u"D"}))
             return {u"i"_s, 0};
@@ -568,8 +568,8 @@ private:
         for (qsizetype i = 1; i + 1 < n; ++i) {
             if (m_phones.at(i).symbol != u"t")
                 continue;
-            const _Phone2 &prev = m_phones.at(i - 1);
-            const _Phone2 &next = m_phones.at(i + 1);
+            const Phone2 &prev = m_phones.at(i - 1);
+            const Phone2 &next = m_phones.at(i + 1);
             if (!(vowels.contains(prev.symbol) || prev.symbol == u"ɹ") || prev.symbol == u"n̩"
                 || prev.symbol == u"əl")
                 continue;
@@ -638,9 +638,9 @@ QString vowelLettersOf(const QString &s)
 PhoneList convertWord(const QString &word, const QStringList &tokens,
                       const std::optional<QStringList> &chunks)
 {
-    const _Word w(word, tokens, chunks);
+    const Word w(word, tokens, chunks);
     PhoneList phones;
-    for (const _Phone2 &phone : _Converter(w).run()) {
+    for (const Phone2 &phone : Converter(w).run()) {
         if (phoneSet().contains(phone.symbol))
             phones.append(Phone{phone.symbol, phone.stress});
     }

@@ -19,9 +19,9 @@ struct SaveQueue::Lane {
 namespace {
 
 // Suspends a job until its lane hands it the turn.
-class _Turn {
+class Turn {
 public:
-    explicit _Turn(SaveQueue::Lane *lane)
+    explicit Turn(SaveQueue::Lane *lane)
         : m_lane(lane)
     {
     }
@@ -76,7 +76,7 @@ QCoro::Task<> SaveQueue::run(QString key, Job job)
     // Only the lane is used after a suspension: the queue may be gone.
     const std::shared_ptr<Lane> lane = _laneFor(key);
     ++lane->jobs;
-    _Turn turn(lane.get());
+    Turn turn(lane.get());
     co_await turn;
     lane->busy = true;
     std::exception_ptr failure;

@@ -50,9 +50,9 @@ QFont _sized(QFont font, int pixels, QFont::Weight weight = QFont::Normal)
 }
 
 // One choosable row of the menu.
-class _PickerRow : public QAbstractButton {
+class PickerRow : public QAbstractButton {
 public:
-    _PickerRow(const ProjectPickerItem &item, QWidget *parent)
+    PickerRow(const ProjectPickerItem &item, QWidget *parent)
         : QAbstractButton(parent)
         , m_item(item)
     {
@@ -107,9 +107,9 @@ private:
     ProjectPickerItem m_item;
 };
 
-class _Divider : public QWidget {
+class DividerLine : public QWidget {
 public:
-    explicit _Divider(QWidget *parent)
+    explicit DividerLine(QWidget *parent)
         : QWidget(parent)
     {
         setFixedHeight(_dividerHeight);
@@ -169,13 +169,13 @@ ProjectPickerMenu::ProjectPickerMenu(const QList<ProjectPickerItem> &items, QWid
     int rowsShown = 0;
     for (const ProjectPickerItem &item : m_items) {
         if (item.type == ProjectPickerItem::Type::Divider) {
-            column->addWidget(new _Divider(list));
+            column->addWidget(new DividerLine(list));
             m_buttons.append(nullptr);
             if (rowsShown < _menuMaxRows)
                 height += _dividerHeight;
             continue;
         }
-        auto *row = new _PickerRow(item, list);
+        auto *row = new PickerRow(item, list);
         const QString value = item.value;
         connect(row, &QAbstractButton::clicked, this, [this, value] {
             Q_EMIT picked(value);

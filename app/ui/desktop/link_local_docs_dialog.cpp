@@ -16,7 +16,7 @@
 
 namespace {
 
-struct _Dialog {
+struct Dialog {
     QDialog *dialog = nullptr;
     QListWidget *list = nullptr;
 };
@@ -26,7 +26,7 @@ QString _sizeText(qint64 bytes)
     return QLocale::c().formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat);
 }
 
-_Dialog _build(QWidget *parent, const QList<LocalMdEntry> &entries, const QSet<QString> &linkedPaths,
+Dialog _build(QWidget *parent, const QList<LocalMdEntry> &entries, const QSet<QString> &linkedPaths,
                const QString &folder)
 {
     auto *dialog = new QDialog(parent);
@@ -94,7 +94,7 @@ QCoro::Task<std::optional<QList<LocalMdEntry>>> showLinkLocalDocsDialog(QWidget 
     const QList<LocalMdEntry> entries = co_await LocalDocLinker::scanWorkspaceMarkdown(folder);
     if (parent && !guard)
         co_return std::nullopt;
-    const _Dialog built = _build(parent, entries, linkedPaths, folder);
+    const Dialog built = _build(parent, entries, linkedPaths, folder);
     QPointer<QDialog> dialog = built.dialog;
     dialog->open();
     const int result = co_await qCoro(dialog.data(), &QDialog::finished);

@@ -70,9 +70,9 @@ NoteListGlyph _markGlyph(NoteRowMark mark)
     return NoteListGlyph::Document;
 }
 
-class _RowDelegate final : public QStyledItemDelegate {
+class RowDelegate final : public QStyledItemDelegate {
 public:
-    explicit _RowDelegate(NoteListView *view)
+    explicit RowDelegate(NoteListView *view)
         : QStyledItemDelegate(view)
         , m_view(view)
     {
@@ -194,7 +194,7 @@ NoteListView::NoteListView(NoteListModel *model, QWidget *parent)
     , m_model(model)
 {
     setModel(model);
-    setItemDelegate(new _RowDelegate(this));
+    setItemDelegate(new RowDelegate(this));
     setFrameShape(QFrame::NoFrame);
     setSelectionMode(QAbstractItemView::NoSelection);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -38,9 +38,9 @@ constexpr int _settingsTipDelayMs = 500;
 
 // A label that never grows past its place: it wraps into at most maxLines
 // lines and ends the last one with an ellipsis.
-class _Text : public QLabel {
+class Text : public QLabel {
 public:
-    _Text(int pixelSize, QFont::Weight weight, int maxLines, QWidget *parent)
+    Text(int pixelSize, QFont::Weight weight, int maxLines, QWidget *parent)
         : QLabel(parent)
         , m_maxLines(maxLines)
     {
@@ -104,9 +104,9 @@ private:
 
 // A square button holding one glyph, with a soft background under the
 // pointer.
-class _IconButton : public QAbstractButton {
+class IconButton : public QAbstractButton {
 public:
-    _IconButton(SidebarGlyphKind kind, int size, int glyphSize, QWidget *parent)
+    IconButton(SidebarGlyphKind kind, int size, int glyphSize, QWidget *parent)
         : QAbstractButton(parent)
         , m_kind(kind)
         , m_glyphSize(glyphSize)
@@ -146,11 +146,11 @@ private:
 };
 
 // A text button: a quiet link, or a small filled button in the accent tint.
-class _TextButton : public QAbstractButton {
+class TextButton : public QAbstractButton {
 public:
     enum class Look { Link, Filled };
 
-    _TextButton(Look look, QWidget *parent)
+    TextButton(Look look, QWidget *parent)
         : QAbstractButton(parent)
         , m_look(look)
     {
@@ -197,9 +197,9 @@ private:
 
 // A row framed by a thin border; a click anywhere that a child button does
 // not take runs onClick.
-class _FramedRow : public QWidget {
+class FramedRow : public QWidget {
 public:
-    explicit _FramedRow(QWidget *parent)
+    explicit FramedRow(QWidget *parent)
         : QWidget(parent)
     {
         setFixedHeight(_rowHeight);
@@ -227,7 +227,7 @@ protected:
 };
 
 // The agent hint's frame.
-class _Card : public QWidget {
+class Card : public QWidget {
 public:
     using QWidget::QWidget;
 
@@ -243,9 +243,9 @@ protected:
     }
 };
 
-class _Divider : public QWidget {
+class Divider : public QWidget {
 public:
-    explicit _Divider(QWidget *parent)
+    explicit Divider(QWidget *parent)
         : QWidget(parent)
     {
         setFixedHeight(1);
@@ -270,9 +270,9 @@ QString _themeTip()
 struct Sidebar::Private {
     // Brand row
     SidebarGlyph *bolt = nullptr;
-    _Text *brand = nullptr;
+    Text *brand = nullptr;
     SidebarToggleButton *toggle = nullptr;
-    _IconButton *theme = nullptr;
+    IconButton *theme = nullptr;
     // Navigation
     QList<SidebarNavEntry *> entries;
     // Middle area
@@ -281,23 +281,23 @@ struct Sidebar::Private {
     QWidget *spacesSlot = nullptr;
     QWidget *memorySlot = nullptr;
     // Agent hint
-    _Card *hint = nullptr;
+    Card *hint = nullptr;
     SidebarGlyph *hintIcon = nullptr;
-    _Text *hintTitle = nullptr;
-    _IconButton *hintClose = nullptr;
-    _Text *hintText = nullptr;
-    _TextButton *hintNever = nullptr;
-    _TextButton *hintConnect = nullptr;
+    Text *hintTitle = nullptr;
+    IconButton *hintClose = nullptr;
+    Text *hintText = nullptr;
+    TextButton *hintNever = nullptr;
+    TextButton *hintConnect = nullptr;
     // Footer
-    _Divider *divider = nullptr;
-    _FramedRow *syncRow = nullptr;
+    Divider *divider = nullptr;
+    FramedRow *syncRow = nullptr;
     SidebarGlyph *syncIcon = nullptr;
-    _Text *syncLabel = nullptr;
-    _IconButton *syncMenu = nullptr;
-    _FramedRow *settingsRow = nullptr;
+    Text *syncLabel = nullptr;
+    IconButton *syncMenu = nullptr;
+    FramedRow *settingsRow = nullptr;
     SidebarGlyph *gear = nullptr;
-    _Text *settingsLabel = nullptr;
-    _Text *settingsHint = nullptr;
+    Text *settingsLabel = nullptr;
+    Text *settingsHint = nullptr;
 
     QList<SidebarRules::NavEntry> shownEntries;
 };
@@ -335,11 +335,11 @@ void Sidebar::buildBrandRow()
     row->setContentsMargins(2, 0, 0, 0);
     row->setSpacing(0);
     d->bolt = new SidebarGlyph(SidebarGlyphKind::Bolt, 17, this);
-    d->brand = new _Text(14, QFont::DemiBold, 1, this);
+    d->brand = new Text(14, QFont::DemiBold, 1, this);
     d->brand->setText(QStringLiteral("Tessaline"));
     d->toggle = new SidebarToggleButton(false, this);
     d->toggle->setObjectName(QStringLiteral("sidebarToggle"));
-    d->theme = new _IconButton(SidebarGlyphKind::Moon, _iconButton, 16, this);
+    d->theme = new IconButton(SidebarGlyphKind::Moon, _iconButton, 16, this);
     d->theme->setObjectName(QStringLiteral("themeSwitch"));
     SidebarHoverTip::install(d->theme, _tipDelayMs);
 
@@ -408,7 +408,7 @@ void Sidebar::buildMiddleArea()
 
 void Sidebar::buildAgentHint()
 {
-    d->hint = new _Card(this);
+    d->hint = new Card(this);
     d->hint->setObjectName(QStringLiteral("agentHint"));
     auto *card = new QVBoxLayout(d->hint);
     card->setContentsMargins(10, 8, 6, 8);
@@ -417,24 +417,24 @@ void Sidebar::buildAgentHint()
     auto *head = new QHBoxLayout;
     head->setSpacing(6);
     d->hintIcon = new SidebarGlyph(SidebarGlyphKind::AgentHead, 16, d->hint);
-    d->hintTitle = new _Text(12, QFont::DemiBold, 1, d->hint);
-    d->hintClose = new _IconButton(SidebarGlyphKind::Close, 20, 12, d->hint);
+    d->hintTitle = new Text(12, QFont::DemiBold, 1, d->hint);
+    d->hintClose = new IconButton(SidebarGlyphKind::Close, 20, 12, d->hint);
     d->hintClose->setObjectName(QStringLiteral("agentHintClose"));
     head->addWidget(d->hintIcon);
     head->addWidget(d->hintTitle, 1);
     head->addWidget(d->hintClose);
     card->addLayout(head);
 
-    d->hintText = new _Text(11, QFont::Normal, 2, d->hint);
+    d->hintText = new Text(11, QFont::Normal, 2, d->hint);
     d->hintText->setObjectName(QStringLiteral("agentHintText"));
     d->hintText->setContentsMargins(0, 0, 4, 0);
     card->addWidget(d->hintText);
 
     auto *actions = new QHBoxLayout;
     actions->setContentsMargins(0, 2, 4, 0);
-    d->hintNever = new _TextButton(_TextButton::Look::Link, d->hint);
+    d->hintNever = new TextButton(TextButton::Look::Link, d->hint);
     d->hintNever->setObjectName(QStringLiteral("agentHintNever"));
-    d->hintConnect = new _TextButton(_TextButton::Look::Filled, d->hint);
+    d->hintConnect = new TextButton(TextButton::Look::Filled, d->hint);
     d->hintConnect->setObjectName(QStringLiteral("agentHintConnect"));
     actions->addWidget(d->hintNever);
     actions->addStretch(1);
@@ -456,19 +456,19 @@ void Sidebar::buildFooter()
 {
     auto *column = static_cast<QVBoxLayout *>(layout());
     column->addSpacing(10);
-    d->divider = new _Divider(this);
+    d->divider = new Divider(this);
     column->addWidget(d->divider);
     column->addSpacing(10);
 
-    d->syncRow = new _FramedRow(this);
+    d->syncRow = new FramedRow(this);
     d->syncRow->setObjectName(QStringLiteral("syncRow"));
     auto *sync = new QHBoxLayout(d->syncRow);
     sync->setContentsMargins(10, 0, 4, 0);
     sync->setSpacing(8);
     d->syncIcon = new SidebarGlyph(SidebarGlyphKind::Sync, 15, d->syncRow);
-    d->syncLabel = new _Text(12, QFont::Normal, 1, d->syncRow);
+    d->syncLabel = new Text(12, QFont::Normal, 1, d->syncRow);
     d->syncLabel->setObjectName(QStringLiteral("syncLabel"));
-    d->syncMenu = new _IconButton(SidebarGlyphKind::MoreVertical, 24, 15, d->syncRow);
+    d->syncMenu = new IconButton(SidebarGlyphKind::MoreVertical, 24, 15, d->syncRow);
     d->syncMenu->setObjectName(QStringLiteral("syncMenu"));
     SidebarHoverTip::install(d->syncMenu, _tipDelayMs);
     sync->addWidget(d->syncIcon);
@@ -480,15 +480,15 @@ void Sidebar::buildFooter()
             [this] { Q_EMIT settingsRequested(DesktopSettingsTab::Sync, AgentPanelTab::Rules); });
 
     column->addSpacing(6);
-    d->settingsRow = new _FramedRow(this);
+    d->settingsRow = new FramedRow(this);
     d->settingsRow->setObjectName(QStringLiteral("settingsRow"));
     SidebarHoverTip::install(d->settingsRow, _settingsTipDelayMs);
     auto *settings = new QHBoxLayout(d->settingsRow);
     settings->setContentsMargins(10, 0, 10, 0);
     settings->setSpacing(8);
     d->gear = new SidebarGlyph(SidebarGlyphKind::Gear, 15, d->settingsRow);
-    d->settingsLabel = new _Text(12, QFont::Normal, 1, d->settingsRow);
-    d->settingsHint = new _Text(11, QFont::Normal, 1, d->settingsRow);
+    d->settingsLabel = new Text(12, QFont::Normal, 1, d->settingsRow);
+    d->settingsHint = new Text(11, QFont::Normal, 1, d->settingsRow);
     d->settingsHint->setFontFamily(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     d->settingsHint->setAlignment(Qt::AlignRight);
     d->settingsHint->setText(QStringLiteral("Ctrl+,"));

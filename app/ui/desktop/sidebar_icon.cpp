@@ -8,9 +8,9 @@ namespace {
 
 // The glyph's geometry for one box: the frame keeps a thin stroke at small
 // sizes and does not get heavy at large ones.
-class _SidebarIconPainter {
+class SidebarIconPainter {
 public:
-    explicit _SidebarIconPainter(const QRectF &box)
+    explicit SidebarIconPainter(const QRectF &box)
         : m_stroke(std::clamp(box.width() * 0.088, 1.15, 1.5))
     {
         m_frame = QRectF(box.left() + m_stroke / 2, box.top() + box.height() * 0.12,
@@ -76,7 +76,7 @@ void SidebarIcon::setCollapsed(bool collapsed)
 
 void SidebarIcon::paint(QPainter &painter, const QRectF &box, const QColor &color, bool collapsed)
 {
-    _SidebarIconPainter(box).paint(painter, color, collapsed);
+    SidebarIconPainter(box).paint(painter, color, collapsed);
 }
 
 void SidebarIcon::paintEvent(QPaintEvent *)
