@@ -3,13 +3,21 @@
 #include <algorithm>
 #include <cstdio>
 #include <optional>
+#include <string>
 #include <vector>
 
-// Median and minimum of a bench's timings, and one printed row of them.
+// The spread of one figure over a bench's rounds, and the printed rows every
+// bench uses: the project's figure beside its anchor, each as
+// min / median / max, and a verdict taken on the medians.
 struct Summary {
-    double median = 0;
     double min = 0;
+    double median = 0;
+    double max = 0;
+    size_t rounds = 0;
 };
+
+// At least this many rounds before a figure is worth a verdict.
+inline constexpr int kMinimumRounds = 5;
 
 inline std::optional<Summary> summarise(std::vector<double> values)
 {
@@ -18,14 +26,31 @@ inline std::optional<Summary> summarise(std::vector<double> values)
     std::sort(values.begin(), values.end());
     const size_t middle = values.size() / 2;
     const double median = values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-    return Summary{median, values.front()};
+    return Summary{values.front(), median, values.back(), values.size()};
 }
 
-// label is left-aligned in a column labelWidth wide.
-inline void printRow(const char *label, const std::optional<Summary> &summary, int labelWidth)
+// One row: label left-aligned in a column labelWidth wide, then
+// min / median / max in the given unit ("ms", "MB/s", ...).
+inline void printRow(const char *label, const std::optional<Summary> &summary, int labelWidth,
+                     const char *unit = "ms")
 {
     if (summary)
-        std::printf("  %-*s %9.1f ms %9.1f ms\n", labelWidth, label, summary->median, summary->min);
+        std::printf("  %-*s %10.2f / %10.2f / %10.2f %s  (min / median / max, %zu rounds)\n", labelWidth,
+                    label, summary->min, summary->median, summary->max, unit, summary->rounds);
     else
-        std::printf("  %-*s %12s %12s\n", labelWidth, label, "-", "-");
+        std::printf("  %-*s %10s / %10s / %10s\n", labelWidth, label, "-", "-", "-");
+}
+
+// The verdict line: the ratio of the project's median to the anchor's median
+// against the goal. lowerIsBetter says whether the figures are costs (time,
+// memory) or rates (words per second).
+inline bool printVerdict(const char *what, const Summary &project, const Summary &anchor, double goalRatio,
+                         bool lowerIsBetter = true)
+{
+    const double ratio = project.median / anchor.median;
+    const bool met = lowerIsBetter ? ratio <= goalRatio : ratio >= goalRatio;
+    std::printf("  %s: %.2fx the anchor (median; min %.2fx, max %.2fx); goal %s %.2fx: %s\n", what, ratio,
+                project.min / anchor.min, project.max / anchor.max, lowerIsBetter ? "<=" : ">=", goalRatio,
+                met ? "met" : "NOT met");
+    return met;
 }
