@@ -1,28 +1,49 @@
-// The notes store against the raw SQLite C API on the same work: insert
-// 10,000 notes, reopen the file cold, list every note, search one word.
+// The notes store against the raw SQLite C API doing the same work on the
+// same generated library: insert the notes, reopen the file, list every live
+// note, search one word.
 //
-// Both sides produce the same results: the raw side writes the same column
-// values (computed by the same text functions) with reused prepared
-// statements, and reads rows back into the same Note records (tags by a
-// reused statement per row, memo documents decoded, Markdown converted).
-// A third figure, raw rows only, shows what the record building costs.
-// "reopen" compares NotesDb.open (file, schema check, clock restart from
-// the stored rows) with a bare sqlite3_open; it is printed, not a goal.
+// Both sides:
+// - open the file the same way (read-write, no connection mutex, WAL
+//   journal, reads through a 256 MiB memory map);
+// - insert: write the same column values (computed by the same text
+//   functions), one autocommit statement per note, replace its tag rows,
+//   then read the row back;
+// - list and search: run the same query and build the same Note records,
+//   tags included. Neither converts a note's blocks while listing: each
+//   record carries the recipe (decode the stored memo document, else the
+//   legacy text; a document's Markdown converted) and works it out when the
+//   blocks are first read. The outputs are compared once, blocks forced.
+// The raw side reuses its prepared statements and reads each note's tags
+// with one reused statement; the store goes through its worker thread, its
+// row maps and its chunked tag queries. A third row, raw rows only, shows
+// what building the records costs.
+//
+// The sides run interleaved in one process, the first side of each round
+// taking turns, so drift hits both alike. Insert is timed per batch of a
+// tenth of the notes; list and search per call. Every figure is printed as
+// min / median / max; verdicts use the medians.
+// "reopen" is the store's own open (schema check, trash purge, clock restart
+// from the stored rows): printed without an anchor, as a bare sqlite3_open
+// does none of that work.
 //
 // Goals: list at most 2x and search at most 3x the raw figure.
 //
-//     bench_store [notes]
+//     bench_store [notes] [rounds]
 
 #include "app/data/ids.h"
 #include "app/data/markdown_convert.h"
 #include "app/data/note.h"
 #include "app/data/notes_db.h"
+#include "bench/bench_summary.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <functional>
+#include <tuple>
+#include <vector>
 #include <qcoro/qcorotask.h>
 #include <sqlite3.h>
 
@@ -31,7 +52,9 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int defaultNotes = 10000;
-constexpr int warmRuns = 5;
+constexpr int defaultRounds = 9;
+constexpr int insertBatches = 10;
+constexpr int labelWidth = 34;
 const QString searchWord = u"zephyr"_s;
 
 // One generated note: a memo (text and document) or a document (Markdown).
@@ -88,26 +111,18 @@ double msSince(const QElapsedTimer &timer)
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
-void print(const char *what, double ours, double raw, double rawRows = -1, double goal = 0)
-{
-    std::printf("%-22s NotesDb %9.1f ms   raw %9.1f ms   ratio %5.2f", what, ours, raw, ours / raw);
-    if (rawRows >= 0)
-        std::printf("   (raw rows only %7.1f ms)", rawRows);
-    if (goal > 0)
-        std::printf("   goal <= %.0fx: %s", goal, ours / raw <= goal ? "met" : "MISSED");
-    std::printf("\n");
-}
-
 // ---- the raw side -------------------------------------------------------
 
 class RawDb {
 public:
     explicit RawDb(const QString &path)
     {
-        if (sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+        if (sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                            nullptr) != SQLITE_OK)
             qFatal("cannot open %s", qPrintable(path));
         sqlite3_busy_timeout(m_db, 5000);
         sqlite3_exec(m_db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+        sqlite3_exec(m_db, "PRAGMA mmap_size=268435456", nullptr, nullptr, nullptr);
     }
     ~RawDb() { sqlite3_close_v2(m_db); }
     Q_DISABLE_COPY_MOVE(RawDb)
@@ -207,7 +222,21 @@ const char *const searchSql =
     "OR content LIKE ?1 ESCAPE '\\' OR id IN (SELECT note_id FROM note_tags WHERE name LIKE ?1 "
     "ESCAPE '\\')) ORDER BY pinned DESC, created_at DESC";
 
-// The notes of a query, built into the same records the store returns.
+// A note's blocks as the store leaves them in a listed record: a recipe run
+// when the blocks are first read.
+LazyNoteDoc deferredDoc(const Note &note, const QString &storedDoc)
+{
+    const bool markdownNote = note.kind == NoteKind::Doc || note.kind == NoteKind::Mindmap;
+    if (markdownNote && !note.content.isEmpty())
+        return LazyNoteDoc::later([markdown = note.content] { return markdownToDoc(markdown); });
+    return LazyNoteDoc::later([storedDoc, text = note.text] {
+        std::optional<NoteDoc> doc = NoteDoc::decode(storedDoc);
+        return doc ? std::move(*doc) : NoteDoc::fromLegacy(text);
+    });
+}
+
+// The notes of a query, built into the same records the store returns
+// (records false: the rows' columns only, no tags, no blocks).
 QList<Note> rawNotes(RawDb &db, const char *sql, const QString &pattern, bool records)
 {
     sqlite3_stmt *select = db.prepare(sql);
@@ -225,7 +254,6 @@ QList<Note> rawNotes(RawDb &db, const char *sql, const QString &pattern, bool re
         note.title = columnText(select, 5);
         note.excerpt = columnText(select, 6);
         note.text = columnText(select, 7);
-        const QString doc = columnText(select, 8);
         note.content = columnText(select, 9);
         note.createdAt = sqlite3_column_int64(select, 10);
         note.updatedAt = sqlite3_column_int64(select, 11);
@@ -239,12 +267,7 @@ QList<Note> rawNotes(RawDb &db, const char *sql, const QString &pattern, bool re
             while (sqlite3_step(tags) == SQLITE_ROW)
                 note.tags << columnText(tags, 0);
             sqlite3_reset(tags);
-            if (note.kind != NoteKind::Memo && !note.content.isEmpty())
-                note.doc = markdownToDoc(note.content);
-            else if (auto stored = NoteDoc::decode(doc))
-                note.doc = std::move(*stored);
-            else
-                note.doc = NoteDoc::fromLegacy(note.text);
+            note.doc = deferredDoc(note, columnText(select, 8));
         }
         notes << note;
     }
@@ -280,17 +303,78 @@ void openStore(const QString &root)
     QCoro::waitFor(NotesDb::instance().open(root));
 }
 
-template <typename F>
-double bestOf(F work)
+// ---- rounds and checks --------------------------------------------------
+
+// One side of a comparison: its work for round r and the times it took.
+struct Side {
+    const char *label;
+    std::function<void(int round)> work;
+    std::vector<double> ms{};
+};
+
+// Runs every side once per round; the side that goes first moves on by one
+// each round, so neither always runs on a warmer or cooler machine.
+void interleave(std::vector<Side *> sides, int rounds)
 {
-    double best = 1e300;
-    for (int run = 0; run < warmRuns; ++run) {
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        best = std::min(best, msSince(timer));
+    const size_t count = sides.size();
+    for (int round = 0; round < rounds; ++round) {
+        for (size_t i = 0; i < count; ++i) {
+            Side &side = *sides[(i + size_t(round)) % count];
+            QElapsedTimer timer;
+            timer.start();
+            side.work(round);
+            side.ms.push_back(msSince(timer));
+        }
     }
-    return best;
+}
+
+void printSides(const std::vector<const Side *> &sides, const char *unit = "ms")
+{
+    for (const Side *side : sides)
+        printRow(side->label, summarise(side->ms), labelWidth, unit);
+}
+
+// The project's median against the anchor's, for a figure without a goal.
+void printRatio(const char *what, const Side &project, const Side &anchor)
+{
+    const Summary ours = *summarise(project.ms);
+    const Summary raw = *summarise(anchor.ms);
+    std::printf("  %s: %.2fx the anchor (median; min %.2fx, max %.2fx); no goal\n", what, ours.median / raw.median,
+                ours.min / raw.min, ours.max / raw.max);
+}
+
+bool sameNote(const Note &a, const Note &b)
+{
+    return a.id == b.id && a.uuid == b.uuid && a.kind == b.kind && a.docFormat == b.docFormat
+        && a.memoStatus == b.memoStatus && a.title == b.title && a.text == b.text && a.excerpt == b.excerpt
+        && a.createdAt == b.createdAt && a.updatedAt == b.updatedAt && a.pinned == b.pinned
+        && a.audio == b.audio && a.durationMs == b.durationMs && a.tags == b.tags && a.content == b.content
+        && a.projectUuid == b.projectUuid && a.sourcePath == b.sourcePath && a.doc.value() == b.doc.value();
+}
+
+// Both sides' records, field by field with the blocks worked out. Ids, uuids
+// and times differ between the two files, and notes written in the same
+// millisecond may list in either order, so both lists are sorted by text and
+// compared without those fields (notes of the same text are alike).
+void checkSameNotes(const char *what, QList<Note> ours, QList<Note> raw, qsizetype expected)
+{
+    if (ours.size() != raw.size() || ours.size() != expected)
+        qFatal("%s: the store gave %lld notes, raw SQLite %lld, expected %lld", what, qlonglong(ours.size()),
+               qlonglong(raw.size()), qlonglong(expected));
+    const auto byText = [](const Note &a, const Note &b) {
+        return std::tie(a.text, a.content) < std::tie(b.text, b.content);
+    };
+    std::sort(ours.begin(), ours.end(), byText);
+    std::sort(raw.begin(), raw.end(), byText);
+    for (qsizetype i = 0; i < ours.size(); ++i) {
+        Note mine = ours[i];
+        mine.id = raw[i].id;
+        mine.uuid = raw[i].uuid;
+        mine.createdAt = raw[i].createdAt;
+        mine.updatedAt = raw[i].updatedAt;
+        if (!sameNote(mine, raw[i]))
+            qFatal("%s: the store's note %lld differs from raw SQLite's", what, qlonglong(ours[i].id));
+    }
 }
 
 } // namespace
@@ -298,69 +382,74 @@ double bestOf(F work)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const int count = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : defaultNotes;
+    const int count = argc > 1 ? std::max(insertBatches, QString::fromLocal8Bit(argv[1]).toInt()) : defaultNotes;
+    const int rounds =
+        argc > 2 ? std::max(kMinimumRounds, QString::fromLocal8Bit(argv[2]).toInt()) : defaultRounds;
     QTemporaryDir storeDir;
     QTemporaryDir rawDir;
     const QList<Sample> list = samples(count);
-    std::printf("%d notes (%lld memos, %lld documents); search word \"%s\"\n", count,
+    std::printf("%d notes (%lld memos, %lld documents); search word \"%s\"; %d rounds\n", count,
                 qlonglong(std::count_if(list.cbegin(), list.cend(), [](const Sample &s) { return s.memo; })),
                 qlonglong(std::count_if(list.cbegin(), list.cend(), [](const Sample &s) { return !s.memo; })),
-                qPrintable(searchWord));
+                qPrintable(searchWord), rounds);
 
-    // Insert. The raw file gets its schema from a store opened there once.
+    // Insert, a batch per round. The raw file gets its schema from a store
+    // opened there once.
     openStore(rawDir.path());
     NotesDb::resetInstanceForTesting();
-    openStore(storeDir.path());
-    QElapsedTimer timer;
-    timer.start();
-    QCoro::waitFor(storeInsert(list));
-    const double storeInsertMs = msSince(timer);
-    NotesDb::resetInstanceForTesting();
     const QString rawPath = QDir(rawDir.path()).filePath(QString::fromLatin1(NotesDb::fileName));
-    double rawInsertMs = 0;
+    QList<QList<Sample>> batches;
+    const int batchSize = count / insertBatches;
+    for (int b = 0; b < insertBatches; ++b)
+        batches << list.mid(b * batchSize, b + 1 < insertBatches ? batchSize : -1);
+    openStore(storeDir.path());
     {
         RawDb raw(rawPath);
-        timer.restart();
-        rawInsert(raw, list, 1000);
-        rawInsertMs = msSince(timer);
+        Side store{"NotesDb insert", [&](int b) { QCoro::waitFor(storeInsert(batches[b])); }};
+        Side anchor{"raw SQLite insert", [&](int b) { rawInsert(raw, batches[b], 1000 + qint64(b) * batchSize); }};
+        interleave({&store, &anchor}, insertBatches);
+        std::printf("insert, per batch of %d notes\n", batchSize);
+        printSides({&store, &anchor});
+        printRatio("insert", store, anchor);
     }
-    print("insert", storeInsertMs, rawInsertMs);
 
-    // Reopen cold and list once.
-    timer.restart();
-    openStore(storeDir.path());
-    const double storeOpenMs = msSince(timer);
-    timer.restart();
-    const QList<Note> listed = storeList(std::nullopt);
-    const double storeColdListMs = msSince(timer);
-    timer.restart();
-    RawDb rawCold(rawPath);
-    const double rawOpenMs = msSince(timer);
-    timer.restart();
-    const QList<Note> rawListed = rawNotes(rawCold, listSql, QString(), true);
-    const double rawColdListMs = msSince(timer);
-    print("reopen", storeOpenMs, rawOpenMs);
-    print("list, cold", storeColdListMs, rawColdListMs);
-    if (listed.size() != rawListed.size() || listed.size() != count)
-        qFatal("listed %lld and %lld notes", qlonglong(listed.size()), qlonglong(rawListed.size()));
+    // Reopen: the store's own work, no anchor.
+    {
+        Side reopen{"NotesDb open", [&](int) {
+                        NotesDb::resetInstanceForTesting();
+                        openStore(storeDir.path());
+                    }};
+        interleave({&reopen}, rounds);
+        std::printf("reopen (schema check, trash purge, clock restart; no anchor)\n");
+        printSides({&reopen});
+    }
 
     RawDb raw(rawPath);
-    const double storeListMs = bestOf([] { storeList(std::nullopt); });
-    const double rawListMs = bestOf([&] { rawNotes(raw, listSql, QString(), true); });
-    const double rawListRowsMs = bestOf([&] { rawNotes(raw, listSql, QString(), false); });
-    print("list", storeListMs, rawListMs, rawListRowsMs, 2);
-
+    checkSameNotes("list", storeList(std::nullopt), rawNotes(raw, listSql, QString(), true), count);
     const QString pattern = u"%"_s + searchWord + u"%"_s;
-    const qsizetype storeHits = storeList(searchWord).size();
-    const qsizetype rawHits = rawNotes(raw, searchSql, pattern, true).size();
-    if (storeHits != rawHits || storeHits == 0)
-        qFatal("search found %lld and %lld notes", qlonglong(storeHits), qlonglong(rawHits));
-    const double storeSearchMs = bestOf([] { storeList(searchWord); });
-    const double rawSearchMs = bestOf([&] { rawNotes(raw, searchSql, pattern, true); });
-    const double rawSearchRowsMs = bestOf([&] { rawNotes(raw, searchSql, pattern, false); });
-    std::printf("search hits: %lld\n", qlonglong(storeHits));
-    print("search", storeSearchMs, rawSearchMs, rawSearchRowsMs, 3);
+    const QList<Note> found = storeList(searchWord);
+    checkSameNotes("search", found, rawNotes(raw, searchSql, pattern, true), found.size());
+    if (found.isEmpty())
+        qFatal("the search found nothing");
+
+    bool met = true;
+    const struct {
+        const char *what;
+        const char *sql;
+        std::optional<QString> query;
+        QString pattern;
+        double goal;
+    } reads[] = {{"list", listSql, std::nullopt, QString(), 2}, {"search", searchSql, searchWord, pattern, 3}};
+    for (const auto &read : reads) {
+        Side store{"NotesDb", [&](int) { storeList(read.query); }};
+        Side anchor{"raw SQLite, same records", [&](int) { rawNotes(raw, read.sql, read.pattern, true); }};
+        Side rows{"raw SQLite, rows only", [&](int) { rawNotes(raw, read.sql, read.pattern, false); }};
+        interleave({&store, &anchor, &rows}, rounds);
+        std::printf("%s (%lld notes)\n", read.what, qlonglong(read.query ? found.size() : count));
+        printSides({&store, &anchor, &rows});
+        met = printVerdict(read.what, *summarise(store.ms), *summarise(anchor.ms), read.goal) && met;
+    }
 
     NotesDb::resetInstanceForTesting();
-    return 0;
+    return met ? 0 : 1;
 }
