@@ -1,4 +1,5 @@
 #include "app/app_start.h"
+#include "app/engine/voice_engine.h"
 #include "app/host_link.h"
 #include "channel/app_host.h"
 
@@ -7,5 +8,6 @@
 extern "C" Q_DECL_EXPORT void tessaline_app_main(AppHost *host)
 {
     HostLink::install(host);
+    VoiceEngine::setHostMessenger(host->messenger());
     appMain();
 }

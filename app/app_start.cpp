@@ -8,7 +8,7 @@
 #include "app/ui/app_locale.h"
 #include "app/ui/app_theme.h"
 #include "app/ui/boot_failure.h"
-#include "app/ui/desktop_app.h"
+#include "app/ui/desktop/desktop_app.h"
 #include "app/ui/interface_font.h"
 #include "app/ui/platform_appearance.h"
 

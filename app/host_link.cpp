@@ -18,11 +18,6 @@ AppHost *host()
     return g_host;
 }
 
-ChannelMessenger *messenger()
-{
-    return g_host ? g_host->messenger() : nullptr;
-}
-
 PlatformViewRegistry *viewRegistry()
 {
     return g_host ? g_host->viewRegistry() : nullptr;

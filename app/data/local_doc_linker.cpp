@@ -10,6 +10,7 @@
 #include "app/data/local_doc_linker.h"
 
 #include "app/common/atomic_file.h"
+#include "app/common/log_categories.h"
 #include "app/common/trim_text.h"
 #include "app/data/ids.h"
 #include "app/data/notes_db.h"
@@ -20,7 +21,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QLoggingCategory>
 #include <QSet>
 #include <QStringDecoder>
 #include <algorithm>
@@ -29,8 +29,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-Q_LOGGING_CATEGORY(lcLinks, "app.storage")
 
 // Dependency, build and tool folders: big, generated, never notes.
 const QSet<QString> &skippedFolderNames()
@@ -111,19 +109,19 @@ FileText _readUtf8(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        qCWarning(lcLinks).noquote() << "Cannot read linked file" << path << file.errorString();
+        qCWarning(lcData).noquote() << "Cannot read linked file" << path << file.errorString();
         return {QString(), LocalLinkProblem::Unreadable};
     }
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
-        qCWarning(lcLinks).noquote() << "Cannot read linked file" << path << file.errorString();
+        qCWarning(lcData).noquote() << "Cannot read linked file" << path << file.errorString();
         return {QString(), LocalLinkProblem::Unreadable};
     }
     QStringDecoder decoder(QStringDecoder::Utf8,
                            QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     QString text = decoder.decode(bytes);
     if (decoder.hasError()) {
-        qCWarning(lcLinks).noquote() << "Linked file is not valid UTF-8, left alone:" << path;
+        qCWarning(lcData).noquote() << "Linked file is not valid UTF-8, left alone:" << path;
         return {QString(), LocalLinkProblem::NotUtf8};
     }
     return {std::move(text), std::nullopt};
@@ -193,7 +191,7 @@ bool _writeText(const QString &path, const QString &text, ParentFolders parents)
 {
     const Result<void> written = writeFileAtomically(path, text.toUtf8(), parents);
     if (!written)
-        qCWarning(lcLinks).noquote() << written.error().message;
+        qCWarning(lcData).noquote() << written.error().message;
     return written.ok();
 }
 
@@ -211,7 +209,7 @@ bool _writeBack(const QString &path, const QString &text)
 
 void _warnOutside(const Note &note)
 {
-    qCWarning(lcLinks).noquote() << "Linked file of note" << note.id
+    qCWarning(lcData).noquote() << "Linked file of note" << note.id
                                  << "lies outside its Space's workspace folder, left alone:"
                                  << note.sourcePath;
 }
@@ -275,7 +273,7 @@ QCoro::Task<LocalLinkSyncResult> LocalDocLinker::syncLinkedDocs(NotesDb &db, QSt
             co_return result;
         workspaces = co_await _workspaceFolders(db);
     } catch (const std::exception &error) {
-        qCWarning(lcLinks).noquote() << "Cannot list linked documents:" << error.what();
+        qCWarning(lcData).noquote() << "Cannot list linked documents:" << error.what();
         co_return result;
     }
 
@@ -288,7 +286,7 @@ QCoro::Task<LocalLinkSyncResult> LocalDocLinker::syncLinkedDocs(NotesDb &db, QSt
         try {
             co_await db.saveMarkdown(note.id, *step.fileWins, NoteKind::Doc);
         } catch (const std::exception &error) {
-            qCWarning(lcLinks).noquote() << "Cannot save note" << note.id << "from its linked file:"
+            qCWarning(lcData).noquote() << "Cannot save note" << note.id << "from its linked file:"
                                          << error.what();
             result.skipped.append(_skip(note, LocalLinkProblem::SaveFailed));
         }
@@ -309,7 +307,7 @@ QCoro::Task<bool> LocalDocLinker::writeBackLinkedDoc(NotesDb &db, Note note, QSt
     try {
         workspaces = co_await _workspaceFolders(db);
     } catch (const std::exception &error) {
-        qCWarning(lcLinks).noquote() << "Cannot read the workspace folders:" << error.what();
+        qCWarning(lcData).noquote() << "Cannot read the workspace folders:" << error.what();
         co_return false;
     }
     const std::optional<QString> file = _insideFolder(note.sourcePath, workspaces.value(note.projectUuid));

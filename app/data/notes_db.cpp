@@ -2,6 +2,7 @@
 
 #include "app/common/app_error.h"
 #include "app/common/clock.h"
+#include "app/common/log_categories.h"
 #include "app/data/notes_schema.h"
 #include "app/data/trash_store.h"
 
@@ -55,9 +56,10 @@ void openNotesFile(SqliteConnection &db, const QString &path, qint64 nowMs)
             });
     try {
         NotesSchema::ensureReadIndexes(db);
-    } catch (const AppError &) {
+    } catch (const AppError &error) {
         // Only speed depends on them: a file another writer keeps locked
         // opens without them and gets them next time.
+        qCWarning(lcData).noquote() << "Opened without the read indexes:" << error.message();
     }
 }
 

@@ -1,6 +1,7 @@
 #include "app/data/sqlite_connection.h"
 
 #include "app/common/app_error.h"
+#include "app/common/log_categories.h"
 
 #include <QRegularExpression>
 #include <sqlite3.h>
@@ -51,7 +52,11 @@ void SqliteConnection::open(const QString &path, int version, const CreateCallba
                 setUserVersion(version);
             execute(QStringLiteral("COMMIT"));
         } catch (...) {
-            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+            // The failure goes on to the caller; a rollback that fails as
+            // well is only logged, because the file is closed next anyway.
+            if (sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr) != SQLITE_OK)
+                qCWarning(lcData).noquote() << "Cannot roll back the failed opening of" << path << ":"
+                                            << sqlite3_errmsg(m_db);
             throw;
         }
     } catch (...) {

@@ -2,11 +2,12 @@
 
 #include "app/common/app_error.h"
 #include "app/common/tr.h"
-#include "app/host_link.h"
 
 namespace {
 
 const QString kEngineChannel = QStringLiteral("tessaline/engine");
+
+ChannelMessenger *g_hostMessenger = nullptr;
 
 // Shapes a reply; channel failures are thrown, not turned into maps.
 QVariantMap _asMap(const QString &method, const MethodReply &reply)
@@ -52,8 +53,13 @@ QVariantMap synthArguments(const QList<qint32> &ids, const QList<qint32> &stress
 } // namespace
 
 VoiceEngine::VoiceEngine(ChannelMessenger *messenger)
-    : m_channel(messenger ? messenger : HostLink::messenger(), kEngineChannel, ChannelSide::App)
+    : m_channel(messenger ? messenger : g_hostMessenger, kEngineChannel, ChannelSide::App)
 {
+}
+
+void VoiceEngine::setHostMessenger(ChannelMessenger *messenger)
+{
+    g_hostMessenger = messenger;
 }
 
 QCoro::Task<QVariantMap> VoiceEngine::invoke(QString method, QVariantMap arguments) const

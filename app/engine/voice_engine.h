@@ -21,6 +21,9 @@ class VoiceEngine {
 public:
     // The host's messenger unless another is given (tests).
     explicit VoiceEngine(ChannelMessenger *messenger = nullptr);
+    // The start-up code hands over the host's messenger before any client
+    // is made.
+    static void setHostMessenger(ChannelMessenger *messenger);
 
     QCoro::Task<QVariantMap> loadAsr(QString folder) const;
     // pcm: 16-bit signed little-endian mono samples.

@@ -7,6 +7,7 @@
 #include <QThread>
 #include <QWidget>
 #include <QCoro/QCoroTask>
+#include <future>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -83,12 +84,16 @@ TEST_F(ChannelFixture, ErrorsAndNotImplementedReachTheCaller)
 
 TEST_F(ChannelFixture, RepliesArriveOnTheUiThreadInTheOrderAnswered)
 {
-    // The handler answers from worker threads, the later call first.
+    // The handler answers from worker threads, the later call first: the
+    // earlier call's worker answers only once the later reply has arrived.
+    std::promise<void> laterReplyArrived;
+    const std::shared_future<void> answerEarlier = laterReplyArrived.get_future().share();
     std::vector<std::thread> workers;
     host.setMethodCallHandler([&](const MethodCall &call, const MethodResult &result) {
-        const int delayMs = call.arguments.value(QStringLiteral("delay")).toInt();
-        workers.emplace_back([result, delayMs, name = call.method] {
-            QThread::msleep(delayMs);
+        const bool waits = call.method == QLatin1String("earlier");
+        workers.emplace_back([result, waits, answerEarlier, name = call.method] {
+            if (waits)
+                answerEarlier.wait();
             result.success(name);
         });
     });
@@ -99,32 +104,43 @@ TEST_F(ChannelFixture, RepliesArriveOnTheUiThreadInTheOrderAnswered)
         allOnUiThread = allOnUiThread && QThread::currentThread() == qApp->thread();
         order << r.value().toString();
     };
-    app.invokeMethod(QStringLiteral("slow"), {{QStringLiteral("delay"), 200}}, collect);
-    app.invokeMethod(QStringLiteral("fast"), {{QStringLiteral("delay"), 0}}, collect);
-    ASSERT_TRUE(waitFor([&] { return order.size() == 2; }));
+    app.invokeMethod(QStringLiteral("earlier"), {}, collect);
+    app.invokeMethod(QStringLiteral("later"), {}, collect);
+    const bool laterArrived = waitFor([&] { return !order.isEmpty(); });
+    laterReplyArrived.set_value();
+    const bool bothArrived = waitFor([&] { return order.size() == 2; });
     for (auto &w : workers)
         w.join();
 
-    EXPECT_EQ(order, (QStringList{QStringLiteral("fast"), QStringLiteral("slow")}));
+    ASSERT_TRUE(laterArrived && bothArrived);
+    EXPECT_EQ(order, (QStringList{QStringLiteral("later"), QStringLiteral("earlier")}));
     EXPECT_TRUE(allOnUiThread);
 }
 
 TEST_F(ChannelFixture, OnlyTheFirstAnswerCounts)
 {
-    host.setMethodCallHandler([](const MethodCall &, const MethodResult &result) {
+    host.setMethodCallHandler([](const MethodCall &call, const MethodResult &result) {
+        if (call.method == QLatin1String("last")) {
+            result.success(0);
+            return;
+        }
         result.success(1);
         result.success(2);
         result.error(QStringLiteral("late"), QString());
     });
     int calls = 0;
-    MethodReply last;
+    MethodReply first;
     app.invokeMethod(QStringLiteral("x"), {}, [&](const MethodReply &r) {
         ++calls;
-        last = r;
+        first = r;
     });
-    QTest::qWait(50);
+    // Replies arrive in the order given: once a later call's reply is in,
+    // any further answer to the first would have arrived before it.
+    bool lastArrived = false;
+    app.invokeMethod(QStringLiteral("last"), {}, [&](const MethodReply &) { lastArrived = true; });
+    ASSERT_TRUE(waitFor([&] { return lastArrived; }));
     EXPECT_EQ(calls, 1);
-    EXPECT_EQ(last.value().toInt(), 1);
+    EXPECT_EQ(first.value().toInt(), 1);
 }
 
 TEST_F(ChannelFixture, HostCanCallTheApplicationSide)

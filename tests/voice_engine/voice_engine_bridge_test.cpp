@@ -3,9 +3,11 @@
 #include "runner/voice_engine_bridge.h"
 #include "tests/voice_engine/engine_fixture.h"
 
+#include <QCoreApplication>
 #include <QCoro/QCoroTask>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTest>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -33,9 +35,16 @@ struct BridgeFixture : testing::Test {
     }
 };
 
-// Runs first in this program: nothing may create the engine before a message.
-TEST_F(BridgeFixture, TheFirstMessageCreatesTheEngineAndUnknownMethodsAreNotImplemented)
+const char *const freshProcessVariable = "TESSALINE_BRIDGE_FRESH_PROCESS";
+const QString freshProcessTest = QStringLiteral("BridgeFixture.DISABLED_TheFirstMessageCreatesTheEngine");
+
+// The bridge lives until its process ends, so what the first message does is
+// seen only in a process no other test ran in: run by the test below, as a
+// child process.
+TEST_F(BridgeFixture, DISABLED_TheFirstMessageCreatesTheEngine)
 {
+    if (!qEnvironmentVariableIsSet(freshProcessVariable))
+        GTEST_SKIP() << "runs only as the child of a test in a fresh process";
     EXPECT_FALSE(VoiceEngineBridge::exists());
     const MethodReply reply = call(QStringLiteral("Synth"));
     EXPECT_TRUE(VoiceEngineBridge::exists());
@@ -46,6 +55,22 @@ TEST_F(BridgeFixture, TheFirstMessageCreatesTheEngineAndUnknownMethodsAreNotImpl
     EXPECT_EQ(noArguments.value(), QVariant(QVariantMap{{QStringLiteral("ok"), false},
                                                         {QStringLiteral("error"), QStringLiteral("缺少 ids")}}));
     EXPECT_EQ(call(QStringLiteral("releaseAsr")).value(), QVariant(true));
+}
+
+TEST(BridgeStart, TheFirstMessageCreatesTheEngineAndUnknownMethodsAreNotImplemented)
+{
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(freshProcessVariable), QStringLiteral("1"));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=") + freshProcessTest, QStringLiteral("--gtest_also_run_disabled_tests")});
+    ASSERT_TRUE(child.waitForFinished(120000));
+    const std::string output = child.readAll().toStdString();
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output;
+    EXPECT_EQ(child.exitCode(), 0) << output;
+    EXPECT_NE(output.find("[  PASSED  ] 1 test."), std::string::npos) << output;
 }
 
 // The whole road: the application's client, the channel, the bridge, the

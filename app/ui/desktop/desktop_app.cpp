@@ -1,4 +1,4 @@
-#include "app/ui/desktop_app.h"
+#include "app/ui/desktop/desktop_app.h"
 
 #include "app/ui/desktop/desktop_home.h"
 #include "app/ui/sync_lifecycle.h"
