@@ -2,6 +2,21 @@
 
 #include <QHashFunctions>
 #include <QStringView>
+#include <algorithm>
+
+namespace {
+
+qint64 bounded(qint64 part)
+{
+    return std::clamp(part, qint64(0), Hlc::maxPart);
+}
+
+bool isWithinBounds(qint64 part)
+{
+    return part >= 0 && part <= Hlc::maxPart;
+}
+
+} // namespace
 
 Hlc::Hlc(qint64 millis, qint64 counter, QString device)
     : m_millis(millis)
@@ -28,7 +43,7 @@ std::optional<Hlc> Hlc::parse(const QString &text)
     bool counterOk = false;
     const qint64 millis = view.first(first).toLongLong(&millisOk);
     const qint64 counter = view.sliced(first + 1, second - first - 1).toLongLong(&counterOk);
-    if (!millisOk || !counterOk)
+    if (!millisOk || !counterOk || !isWithinBounds(millis) || !isWithinBounds(counter))
         return std::nullopt;
     return Hlc(millis, counter, text.sliced(second + 1));
 }
@@ -51,26 +66,37 @@ int Hlc::compareTo(const Hlc &other) const
     return byDevice < 0 ? -1 : (byDevice > 0 ? 1 : 0);
 }
 
+Hlc Hlc::next(qint64 millis, qint64 counter) const
+{
+    if (counter < maxPart)
+        return Hlc(millis, counter + 1, m_device);
+    if (millis < maxPart)
+        return Hlc(millis + 1, 0, m_device);
+    return Hlc(maxPart, maxPart, m_device);
+}
+
 Hlc Hlc::tick(qint64 now) const
 {
-    if (now > m_millis)
-        return Hlc(now, 0, m_device);
-    return Hlc(m_millis, m_counter + 1, m_device);
+    const qint64 millis = bounded(m_millis);
+    if (bounded(now) > millis)
+        return Hlc(bounded(now), 0, m_device);
+    return next(millis, bounded(m_counter));
 }
 
 Hlc Hlc::merge(const Hlc &remote, qint64 now) const
 {
-    const qint64 millis = std::max({m_millis, remote.m_millis, now});
-    const bool localHolds = m_millis == millis;
-    const bool remoteHolds = remote.m_millis == millis;
-    qint64 counter = 0;
+    const qint64 localMillis = bounded(m_millis);
+    const qint64 remoteMillis = bounded(remote.m_millis);
+    const qint64 millis = std::max({localMillis, remoteMillis, bounded(now)});
+    const bool localHolds = localMillis == millis;
+    const bool remoteHolds = remoteMillis == millis;
     if (localHolds && remoteHolds)
-        counter = std::max(m_counter, remote.m_counter) + 1;
-    else if (localHolds)
-        counter = m_counter + 1;
-    else if (remoteHolds)
-        counter = remote.m_counter + 1;
-    return Hlc(millis, counter, m_device);
+        return next(millis, std::max(bounded(m_counter), bounded(remote.m_counter)));
+    if (localHolds)
+        return next(millis, bounded(m_counter));
+    if (remoteHolds)
+        return next(millis, bounded(remote.m_counter));
+    return Hlc(millis, 0, m_device);
 }
 
 size_t qHash(const Hlc &value, size_t seed)

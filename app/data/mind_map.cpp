@@ -159,17 +159,47 @@ private:
     std::vector<Level> m_stack;
 };
 
+// Text on one outline line: the characters that end a line for the reader's
+// patterns become spaces.
+QString _oneLine(const QString &text)
+{
+    QString line = text;
+    for (QChar &c : line) {
+        if (c == u'\n' || c == u'\r' || c == QChar(0x2028) || c == QChar(0x2029))
+            c = u' ';
+    }
+    return line;
+}
+
+// A title as a link label that reads back as the same link: brackets would
+// end the label and "(note:" would read as a second linked note, so they
+// take their full-width forms.
 QString _shownTitle(const QString &title)
 {
-    QString shown = title;
+    QString shown = _oneLine(title);
     shown.replace(u'[', u'「').replace(u']', u'」');
+    shown.replace(u"("_s + notePrefix, u"（"_s + notePrefix);
     shown = trimText(shown);
     return shown.isEmpty() ? trPair(u"未命名文档"_s, u"Untitled Article"_s) : shown;
 }
 
+// A uuid as link target: anything but letters, digits and "-._~" is
+// percent-encoded, so that a blank, a bracket or a "%" cannot end or bend
+// the link. Uuids made here hold none of them and are written as they are.
+QString _linkedUuid(const QString &uuid)
+{
+    return QString::fromLatin1(uuid.toUtf8().toPercentEncoding());
+}
+
+QString _uuidOfLink(const QString &target)
+{
+    return QString::fromUtf8(QByteArray::fromPercentEncoding(trimText(target).toUtf8()));
+}
+
 QString _linkLine(const QString &indent, const MindMapLinkEntry &entry, const QString &uuid)
 {
-    return indent + u"- ["_s + _shownTitle(entry.title) + u"]("_s + notePrefix + uuid + u')';
+    return indent + u"- ["_s + _shownTitle(entry.title) + u"]("_s + notePrefix + _linkedUuid(uuid)
+           + u')';
 }
 
 enum class BranchKind { None, Bullet, Heading };
@@ -224,7 +254,7 @@ std::optional<QString> MindMapNode::noteUuid() const
 {
     if (!isNoteLink())
         return std::nullopt;
-    return trimText(linkTarget->mid(notePrefix.size()));
+    return _uuidOfLink(linkTarget->mid(notePrefix.size()));
 }
 
 bool MindMapNode::isFileLink() const
@@ -278,7 +308,7 @@ QStringList extractMindMapNoteUuids(const QString &markdown)
     QStringList uuids;
     QSet<QString> seen;
     for (const QRegularExpressionMatch &match : _noteLinkUuidRe().globalMatch(markdown)) {
-        const QString uuid = trimText(match.captured(1));
+        const QString uuid = _uuidOfLink(match.captured(1));
         if (!uuid.isEmpty() && !seen.contains(uuid)) {
             seen.insert(uuid);
             uuids.append(uuid);
@@ -304,7 +334,7 @@ QString appendLinksToMindMap(const QString &markdown, const QList<MindMapLinkEnt
         if (uuid.isEmpty() || known.contains(uuid))
             continue;
         known.insert(uuid);
-        QString name = trimText(entry.group.value_or(QString()));
+        QString name = trimText(_oneLine(entry.group.value_or(QString())));
         if (name.isEmpty())
             name = inbox;
         auto group = std::find_if(groups.begin(), groups.end(),

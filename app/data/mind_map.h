@@ -29,7 +29,8 @@ struct MindMapNode {
     QList<MindMapNode> children;       // in source order
 
     bool isNoteLink() const;
-    // The uuid after "note:", trimmed; nothing unless isNoteLink().
+    // The uuid after "note:", trimmed, with percent escapes decoded;
+    // nothing unless isNoteLink().
     std::optional<QString> noteUuid() const;
     bool isFileLink() const;
     // The path after "file:", trimmed; nothing unless isFileLink().
@@ -52,14 +53,17 @@ struct MindMapLinkEntry {
 MindMapNode parseMindMapMarkdown(const QString &markdown,
                                  const std::optional<QString> &fallbackTitle = std::nullopt);
 
-// The uuids of every "(note:…)" link in the text, each once, in order of
-// first appearance.
+// The uuids of every "(note:…)" link in the text (percent escapes decoded),
+// each once, in order of first appearance.
 QStringList extractMindMapNoteUuids(const QString &markdown);
 
 // markdown with a link line for every entry whose note it does not link yet,
 // filed under the entry's branch (a top-level bullet or a "##"… heading of
 // that name, made at the end when missing). rootTitle names the map when the
 // text is blank. When no entry needs a link the text comes back unchanged;
-// otherwise the result ends in exactly one "\n".
+// otherwise the result ends in exactly one "\n". Each link reads back as the
+// entry it was written for: the title loses line breaks, its brackets and
+// "(note:" take full-width forms, and a uuid holding anything but letters,
+// digits and "-._~" is percent-encoded.
 QString appendLinksToMindMap(const QString &markdown, const QList<MindMapLinkEntry> &entries,
                              const QString &rootTitle);

@@ -86,6 +86,7 @@ struct StoredClock {
     QString deviceId;
     qint64 latestUpdatedAt = 0;
     std::optional<Hlc> largestHlc;
+    int unreadableTimes = 0;
 };
 
 // The value of a run of at most 18 ASCII digits, or nothing for anything else.
@@ -132,7 +133,14 @@ StoredClock readStoredClock(SqliteConnection &db)
     for (const StampedTable &table : stampedTables()) {
         const QString query = u"SELECT updated_at, hlc FROM %1 ORDER BY %2"_s.arg(table.name, table.newestFirst);
         db.scanRows(query, [&stored](const SqliteStatement &row) {
-            stored.latestUpdatedAt = std::max(stored.latestUpdatedAt, row.integer(0));
+            // A time beyond any clock (written by hand or by the agents'
+            // script) would pin the clock at its limit: such rows are left
+            // out, like clock texts that do not parse.
+            const qint64 updatedAt = row.integer(0);
+            if (updatedAt > Hlc::maxPart)
+                ++stored.unreadableTimes;
+            else
+                stored.latestUpdatedAt = std::max(stored.latestUpdatedAt, updatedAt);
             if (!row.isText(1))
                 return;
             const QByteArrayView hlc = row.utf8(1);
@@ -145,6 +153,9 @@ StoredClock readStoredClock(SqliteConnection &db)
                 stored.largestHlc = value;
         });
     }
+    if (stored.unreadableTimes > 0)
+        qCWarning(lcData) << stored.unreadableTimes
+                          << "rows have an updated_at beyond any clock value; the clock leaves them out";
     return stored;
 }
 

@@ -6,15 +6,14 @@
 #include "app/data/ids.h"
 #include "app/data/image_store.h"
 #include "app/data/note.h"
-#include "app/data/note_annotation.h"
 #include "app/data/notes_db.h"
+#include "app/data/peer_row_values.h"
 #include "app/data/row_values.h"
 #include "app/data/sync_secrets.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <cmath>
 #include <filesystem>
 
 using namespace Qt::StringLiterals;
@@ -125,222 +124,6 @@ QCoro::Task<QList<QVariantMap>> _allOf(NotesDb &db, QString table)
     co_return co_await db.run(std::move(job));
 }
 
-// ---- Checking a peer's row ----
-
-// Reads a peer's row column by column and refuses the whole row at the first
-// value of the wrong type. SQL NULL and JSON null count as absent.
-class PeerRow {
-public:
-    PeerRow(const QVariantMap &row, const QString &table)
-        : m_row(row)
-        , m_table(table)
-    {
-    }
-
-    // The row's identity: text that is not empty.
-    QString uuid() const
-    {
-        const QVariant value = m_row.value(u"uuid"_s);
-        if (!RowValues::isText(value) || value.toString().isEmpty())
-            refuse(u"uuid"_s);
-        return value.toString();
-    }
-
-    QString text(const QString &column, const QString &fallback = QString()) const
-    {
-        const QVariant value = m_row.value(column);
-        if (RowValues::isAbsent(value))
-            return fallback;
-        if (!RowValues::isText(value))
-            refuse(column);
-        return value.toString();
-    }
-
-    QVariant textOrNull(const QString &column) const
-    {
-        const QVariant value = m_row.value(column);
-        if (RowValues::isAbsent(value))
-            return {};
-        return text(column);
-    }
-
-    // A whole number: an integer, or a JSON number without a fraction.
-    qint64 integer(const QString &column, qint64 fallback) const
-    {
-        const QVariant value = m_row.value(column);
-        if (RowValues::isAbsent(value))
-            return fallback;
-        const std::optional<qint64> number = RowValues::wholeNumber(value);
-        if (!number)
-            refuse(column);
-        return *number;
-    }
-
-    QVariant integerOrNull(const QString &column) const
-    {
-        if (RowValues::isAbsent(m_row.value(column)))
-            return {};
-        return integer(column, 0);
-    }
-
-    // Any finite number, cut towards zero to a whole number.
-    qint64 truncated(const QString &column, qint64 fallback) const
-    {
-        const QVariant value = m_row.value(column);
-        if (RowValues::isAbsent(value))
-            return fallback;
-        if (const std::optional<qint64> whole = RowValues::integer(value))
-            return *whole;
-        if (value.typeId() != QMetaType::Double)
-            refuse(column);
-        // Beyond ±2^63 a double no longer fits in 64 bits.
-        constexpr double limit = 9.2e18;
-        const double number = std::trunc(value.toDouble());
-        if (!std::isfinite(number) || std::abs(number) > limit)
-            refuse(column);
-        return qint64(number);
-    }
-
-    QVariant truncatedOrNull(const QString &column) const
-    {
-        if (RowValues::isAbsent(m_row.value(column)))
-            return {};
-        return truncated(column, 0);
-    }
-
-    // A list of texts; absent means none.
-    QStringList texts(const QString &column) const
-    {
-        const QVariant value = m_row.value(column);
-        if (RowValues::isAbsent(value))
-            return {};
-        if (value.typeId() == QMetaType::QStringList)
-            return value.toStringList();
-        if (value.typeId() != QMetaType::QVariantList)
-            refuse(column);
-        QStringList names;
-        for (const QVariant &item : value.toList()) {
-            if (!RowValues::isText(item))
-                refuse(column);
-            names.append(item.toString());
-        }
-        return names;
-    }
-
-private:
-    [[noreturn]] void refuse(const QString &column) const
-    {
-        throw InvalidArgumentError(
-            trPair(u"同步数据无效（%1）：%2 缺失或类型不对"_s.arg(m_table, column),
-                   u"Invalid synchronised row (%1): %2 is missing or of the wrong type"_s.arg(m_table, column)));
-    }
-
-    const QVariantMap &m_row;
-    QString m_table;
-};
-
-// The values every synchronised table stores alike.
-void _putSyncColumns(QVariantMap &values, const PeerRow &peer, bool markSynced)
-{
-    const qint64 now = Clock::instance().nowMs();
-    const QString hlc = peer.text(u"hlc"_s);
-    values.insert(u"uuid"_s, peer.uuid());
-    values.insert(u"created_at"_s, peer.integer(u"created_at"_s, now));
-    values.insert(u"updated_at"_s, peer.integer(u"updated_at"_s, now));
-    values.insert(u"hlc"_s, hlc);
-    values.insert(u"rev"_s, peer.integer(u"rev"_s, 1));
-    values.insert(u"deleted_at"_s, peer.integerOrNull(u"deleted_at"_s));
-    if (markSynced)
-        values.insert(u"sync_hlc"_s, hlc);
-}
-
-struct NoteWrite {
-    QVariantMap values;
-    QStringList tags;
-};
-
-NoteWrite _noteWrite(const QVariantMap &row, bool markSynced)
-{
-    const PeerRow peer(row, notesTable);
-    NoteWrite write;
-    QVariantMap &values = write.values;
-    _putSyncColumns(values, peer, markSynced);
-    values.insert(u"kind"_s, peer.text(u"kind"_s, u"memo"_s));
-    values.insert(u"doc_format"_s, docFormatName(docFormatFromName(peer.text(u"doc_format"_s))));
-    values.insert(u"memo_status"_s, memoStatusName(memoStatusFromName(peer.text(u"memo_status"_s))));
-    for (const QString &column : {u"title"_s, u"excerpt"_s, u"text"_s})
-        values.insert(column, peer.text(column));
-    for (const QString &column :
-         {u"doc"_s, u"content"_s, u"content_hash"_s, u"audio"_s, u"project_uuid"_s})
-        values.insert(column, peer.textOrNull(column));
-    values.insert(u"pinned"_s, peer.integer(u"pinned"_s, 0));
-    values.insert(u"duration_ms"_s, peer.integer(u"duration_ms"_s, 0));
-    write.tags = peer.texts(tagsKey);
-    return write;
-}
-
-QVariantMap _projectValues(const QVariantMap &row)
-{
-    const PeerRow peer(row, projectsTable);
-    QVariantMap values;
-    _putSyncColumns(values, peer, true);
-    values.insert(u"name"_s, peer.text(u"name"_s));
-    values.insert(u"brief"_s, peer.text(u"brief"_s));
-    values.insert(u"status"_s, peer.text(u"status"_s, u"active"_s));
-    for (const QString &column : {u"parent_uuid"_s, u"main_doc_uuid"_s, u"workspace_path"_s})
-        values.insert(column, peer.textOrNull(column));
-    return values;
-}
-
-QVariantMap _sceneValues(const QVariantMap &row)
-{
-    const PeerRow peer(row, scenesTable);
-    QVariantMap values;
-    _putSyncColumns(values, peer, true);
-    for (const QString &column : {u"name"_s, u"slug"_s, u"summary"_s})
-        values.insert(column, peer.text(column));
-    values.insert(u"category"_s, peer.text(u"category"_s, u"custom"_s));
-    values.insert(u"icon"_s, peer.text(u"icon"_s, u"auto_awesome"_s));
-    values.insert(u"sort_order"_s, peer.integer(u"sort_order"_s, 100));
-    values.insert(u"mbti"_s, peer.textOrNull(u"mbti"_s));
-    return values;
-}
-
-QVariantMap _itemValues(const QVariantMap &row)
-{
-    const PeerRow peer(row, itemsTable);
-    QVariantMap values;
-    _putSyncColumns(values, peer, true);
-    for (const QString &column : {u"scene_uuid"_s, u"title"_s, u"content"_s, u"rationale"_s})
-        values.insert(column, peer.text(column));
-    values.insert(u"kind"_s, peer.text(u"kind"_s, u"knowledge"_s));
-    values.insert(u"source"_s, peer.text(u"source"_s, u"user"_s));
-    values.insert(u"status"_s, peer.text(u"status"_s, u"active"_s));
-    values.insert(u"pinned"_s, peer.integer(u"pinned"_s, 0));
-    for (const QString &column : {u"source_note_uuid"_s, u"superseded_by"_s})
-        values.insert(column, peer.textOrNull(column));
-    return values;
-}
-
-// The annotation's values in column order.
-QVariantList _annotationValues(const QVariantMap &row)
-{
-    const PeerRow peer(row, annotationsTable);
-    const qint64 now = Clock::instance().nowMs();
-    // The colour reaches the reader's HTML page: only known names are kept.
-    const QString color = NoteAnnotation::normalizedColor(peer.text(u"color"_s, NoteAnnotation::defaultColor()));
-    return {peer.uuid(),
-            peer.text(u"note_uuid"_s),
-            peer.text(u"quote"_s),
-            peer.text(u"prefix"_s),
-            peer.text(u"suffix"_s),
-            color,
-            peer.text(u"comment"_s),
-            peer.truncated(u"created_at"_s, now),
-            peer.truncated(u"updated_at"_s, now),
-            peer.truncatedOrNull(u"deleted_at"_s)};
-}
-
 // ---- Writing ----
 
 // Inserts values, or updates the row with their uuid; returns the row's id.
@@ -355,7 +138,7 @@ qint64 _upsert(SqliteConnection &db, const QString &table, const QVariantMap &va
     return id;
 }
 
-void _writeNote(SqliteConnection &db, const NoteWrite &write)
+void _writeNote(SqliteConnection &db, const PeerRowValues::NoteWrite &write)
 {
     const qint64 id = _upsert(db, notesTable, write.values);
     db.remove(u"note_tags"_s, u"note_id = ?"_s, {id});
@@ -558,32 +341,32 @@ QCoro::Task<QList<QVariantMap>> allAnnotationRowsRaw(NotesDb &db)
 
 QCoro::Task<> upsertRemote(NotesDb &db, QVariantMap row, bool markSynced)
 {
-    const NoteWrite write = _noteWrite(row, markSynced);
+    const PeerRowValues::NoteWrite write = PeerRowValues::noteWrite(row, markSynced, Clock::instance().nowMs());
     auto job = [write](SqliteConnection &connection) { _writeNote(connection, write); };
     co_await db.run(std::move(job));
 }
 
 QCoro::Task<> upsertRemoteProject(NotesDb &db, QVariantMap row)
 {
-    const QVariantMap values = _projectValues(row);
+    const QVariantMap values = PeerRowValues::projectValues(row, Clock::instance().nowMs());
     co_await _upsertValues(db, projectsTable, values);
 }
 
 QCoro::Task<> upsertRemoteMemoryScene(NotesDb &db, QVariantMap row)
 {
-    const QVariantMap values = _sceneValues(row);
+    const QVariantMap values = PeerRowValues::sceneValues(row, Clock::instance().nowMs());
     co_await _upsertValues(db, scenesTable, values);
 }
 
 QCoro::Task<> upsertRemoteMemoryItem(NotesDb &db, QVariantMap row)
 {
-    const QVariantMap values = _itemValues(row);
+    const QVariantMap values = PeerRowValues::itemValues(row, Clock::instance().nowMs());
     co_await _upsertValues(db, itemsTable, values);
 }
 
 QCoro::Task<> upsertRemoteAnnotation(NotesDb &db, QVariantMap row)
 {
-    const QVariantList values = _annotationValues(row);
+    const QVariantList values = PeerRowValues::annotationValues(row, Clock::instance().nowMs());
     auto job = [values](SqliteConnection &connection) {
         connection.execute(u"INSERT OR REPLACE INTO annotations(uuid, note_uuid, quote, prefix, "
                            u"suffix, color, comment, created_at, updated_at, deleted_at) "
@@ -596,7 +379,7 @@ QCoro::Task<> upsertRemoteAnnotation(NotesDb &db, QVariantMap row)
 QCoro::Task<> cloneAsConflict(NotesDb &db, QVariantMap row)
 {
     // A row that would be refused is refused before anything is stamped.
-    _noteWrite(row, false);
+    PeerRowValues::noteWrite(row, false, Clock::instance().nowMs());
     const NotesDb::Stamp mark = db.stamp();
     const QVariantMap copy = _conflictCopy(row, mark);
     co_await upsertRemote(db, copy, false);

@@ -23,12 +23,10 @@ class NotesDb;
 // revision. Only cloneAsConflict stamps. The calls decide nothing about
 // which version wins.
 //
-// A peer's row is checked whole before anything is written: a value of the
-// wrong type (a number where text belongs, text where a number belongs, a
-// "uuid" that is missing or empty, "tags" that are not a list of texts) is
-// refused with InvalidArgumentError, so a malformed row is never stored.
-// Database failures propagate as AppError. Call from the UI thread with the
-// store open.
+// A peer's row is checked whole before anything is written
+// (PeerRowValues): a malformed row is refused with InvalidArgumentError and
+// never stored. Database failures propagate as AppError. Call from the UI
+// thread with the store open.
 namespace SyncRows {
 
 // The row with that uuid in any state (live, trashed, tombstone), or none.

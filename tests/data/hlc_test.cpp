@@ -1,6 +1,7 @@
 #include "app/data/hlc.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 using namespace Qt::StringLiterals;
 
@@ -57,6 +58,47 @@ TEST(Hlc, ParseAcceptsOnlyThreeParts)
     for (const QString &bad : {QString(), u""_s, u"12-3"_s, u"a-1-x"_s, u"1-b-x"_s,
                                u"1-2-dev-ice"_s}) {
         EXPECT_FALSE(Hlc::parse(bad)) << bad.toStdString();
+    }
+}
+
+TEST(Hlc, ParseRefusesPartsBeyondTheBound)
+{
+    const QString max = QString::number(Hlc::maxPart);
+    const QString beyond = QString::number(Hlc::maxPart + 1);
+    EXPECT_EQ(Hlc::parse(max + u"-"_s + max + u"-d"_s), Hlc(Hlc::maxPart, Hlc::maxPart, u"d"_s));
+    for (const QString &bad : {beyond + u"-0000-d"_s, u"1-"_s + beyond + u"-d"_s,
+                               u"9223372036854775807-0000-d"_s, u"1-9223372036854775807-d"_s,
+                               u"9223372036854775808-0000-d"_s, u"1-99999999999999999999999-d"_s}) {
+        EXPECT_FALSE(Hlc::parse(bad)) << bad.toStdString();
+    }
+}
+
+TEST(Hlc, TickAndMergeStayWithinTheBoundAndKeepGrowing)
+{
+    const qint64 max = Hlc::maxPart;
+    const qint64 int64Max = std::numeric_limits<qint64>::max();
+    const Hlc local(1000, 2, u"a"_s);
+    struct Case {
+        const char *what;
+        Hlc result;
+        Hlc expected;
+    };
+    const std::vector<Case> cases = {
+        {"a full counter carries into the next millisecond", Hlc(5, max, u"d"_s).tick(5), Hlc(6, 0, u"d"_s)},
+        {"the last value stays", Hlc(max, max, u"d"_s).tick(0), Hlc(max, max, u"d"_s)},
+        {"a wall time beyond the bound is held at it", Hlc(5, 0, u"d"_s).tick(int64Max), Hlc(max, 0, u"d"_s)},
+        {"a value built beyond the bound ticks from the bound", Hlc(int64Max, int64Max, u"d"_s).tick(0),
+         Hlc(max, max, u"d"_s)},
+        {"merge with a remote full counter carries", local.merge(Hlc(1000, max, u"b"_s), 0), Hlc(1001, 0, u"a"_s)},
+        {"merge with a remote at the last value stays there", local.merge(Hlc(max, max, u"b"_s), 0),
+         Hlc(max, max, u"a"_s)},
+        {"merge with a remote built beyond the bound", local.merge(Hlc(int64Max, int64Max, u"b"_s), int64Max),
+         Hlc(max, max, u"a"_s)},
+        {"merge at a wall time beyond the bound", local.merge(Hlc(1, 0, u"b"_s), int64Max), Hlc(max, 0, u"a"_s)},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(c.result, c.expected) << c.what;
+        EXPECT_EQ(Hlc::parse(c.result.encode()), c.result) << c.what;
     }
 }
 

@@ -209,4 +209,53 @@ TEST(AppendLinks, ParsedResultHoldsTheNewLinks)
     EXPECT_EQ(extractMindMapNoteUuids(map), QStringList{u"n1"_s});
 }
 
+TEST(AppendLinks, AwkwardTitlesAndUuidsReadBackAsTheLinkWritten)
+{
+    const ShownLanguage english(true);
+    struct Case {
+        QString uuid;
+        QString title;
+        QString label; // as the map shows it
+    };
+    const std::vector<Case> cases = {
+        {u"u1"_s, u"See (note:abc) first"_s, u"See （note:abc) first"_s},
+        {u"u2"_s, u"half (note:"_s, u"half （note:"_s},
+        {u"u3"_s, u"ends in (note"_s, u"ends in (note"_s},
+        {u"u4"_s, u"x](note:evil)"_s, u"x」（note:evil)"_s},
+        {u"u5"_s, u"two\nlines\r\nand\u2028more"_s, u"two lines  and more"_s},
+        {u"u6"_s, u"Plan (v2) [draft]"_s, u"Plan (v2) 「draft」"_s},
+        {u"a b"_s, u"space in the uuid"_s, u"space in the uuid"_s},
+        {u"a)b(c"_s, u"brackets in the uuid"_s, u"brackets in the uuid"_s},
+        {u"100%"_s, u"percent in the uuid"_s, u"percent in the uuid"_s},
+        {u"笔记\t1"_s, u"wide and tab"_s, u"wide and tab"_s},
+        {u"6f1c2d3e-0000-4000-8000-00000000abcd"_s, u"plain"_s, u"plain"_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.uuid.toStdString() + " / " + c.title.toStdString());
+        const QList<MindMapLinkEntry> entries = {{c.uuid, c.title, std::nullopt}};
+        const QString map = appendLinksToMindMap(u"# Map\n- [Old](note:old)"_s, entries, u"Map"_s);
+        EXPECT_EQ(extractMindMapNoteUuids(map), (QStringList{u"old"_s, c.uuid}));
+        EXPECT_EQ(appendLinksToMindMap(map, entries, u"Map"_s), map);
+
+        const MindMapNode root = parseMindMapMarkdown(map);
+        ASSERT_EQ(root.children.size(), 2);
+        ASSERT_EQ(root.children[1].children.size(), 1);
+        const MindMapNode &link = root.children[1].children[0];
+        EXPECT_EQ(link.noteUuid(), c.uuid);
+        EXPECT_EQ(link.linkLabel, c.label);
+        EXPECT_EQ(link.title, c.label);
+    }
+    // Uuids made here are written as they are.
+    EXPECT_TRUE(appendLinksToMindMap(QString(), {{cases.back().uuid, u"t"_s, std::nullopt}}, u"M"_s)
+                    .contains(u"(note:"_s + cases.back().uuid + u")"_s));
+}
+
+TEST(AppendLinks, AGroupNameWithALineBreakIsFoundAgain)
+{
+    const ShownLanguage english(true);
+    const QString map = appendLinksToMindMap(QString(), {{u"a"_s, u"A"_s, u"Read\nlater"_s}}, u"M"_s);
+    EXPECT_EQ(appendLinksToMindMap(map, {{u"b"_s, u"B"_s, u"Read\nlater"_s}}, u"M"_s),
+              u"# M\n\n- Read later\n  - [A](note:a)\n  - [B](note:b)\n"_s);
+}
+
 } // namespace

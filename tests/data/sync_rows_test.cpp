@@ -1,5 +1,6 @@
 #include "app/common/app_error.h"
 #include "app/data/annotation_store.h"
+#include "app/data/hlc.h"
 #include "app/data/image_store.h"
 #include "app/data/memory_store.h"
 #include "app/data/sync_rows.h"
@@ -10,6 +11,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <gtest/gtest.h>
+#include <limits>
 
 using namespace Qt::StringLiterals;
 using DbTest::wait;
@@ -320,6 +322,12 @@ TEST_F(SyncRowsTest, AMalformedPeerRowIsRefusedAndLaterListsStillWork)
         {"notes", upsertNote, SyncRows::rowByUuid, with(note, {{u"pinned"_s, true}})},
         {"notes", upsertNote, SyncRows::rowByUuid, with(note, {{u"content"_s, n(4)}})},
         {"notes", upsertNote, SyncRows::rowByUuid, with(note, {{u"hlc"_s, n(9)}})},
+        {"notes", upsertNote, SyncRows::rowByUuid, with(note, {{u"hlc"_s, u"soon"_s}})},
+        {"notes", upsertNote, SyncRows::rowByUuid, with(note, {{u"hlc"_s, u"12-0001-pe-er"_s}})},
+        {"notes", upsertNote, SyncRows::rowByUuid, with(note, {{u"hlc"_s, u"12-9223372036854775807-peer"_s}})},
+        {"notes", upsertNote, SyncRows::rowByUuid, with(note, {{u"hlc"_s, u"9223372036854775807-0000-peer"_s}})},
+        {"notes", upsertNote, SyncRows::rowByUuid,
+         with(note, {{u"updated_at"_s, n(std::numeric_limits<qint64>::max())}})},
         {"notes", upsertNote, SyncRows::rowByUuid, with(note, {{u"tags"_s, u"a"_s}})},
         {"notes", upsertNote, SyncRows::rowByUuid, with(note, {{u"tags"_s, QVariantList{n(1)}}})},
         {"projects", SyncRows::upsertRemoteProject, SyncRows::projectRowByUuid,
@@ -330,6 +338,12 @@ TEST_F(SyncRowsTest, AMalformedPeerRowIsRefusedAndLaterListsStillWork)
          {{u"uuid"_s, u"bad"_s}, {u"sort_order"_s, u"first"_s}}},
         {"memory_scenes", SyncRows::upsertRemoteMemoryScene, SyncRows::memorySceneRowByUuid,
          {{u"uuid"_s, u"bad"_s}, {u"updated_at"_s, u"x"_s}}},
+        {"memory_scenes", SyncRows::upsertRemoteMemoryScene, SyncRows::memorySceneRowByUuid,
+         {{u"uuid"_s, u"bad"_s}, {u"hlc"_s, u"1-18446744073709551616-x"_s}}},
+        {"projects", SyncRows::upsertRemoteProject, SyncRows::projectRowByUuid,
+         {{u"uuid"_s, u"bad"_s}, {u"updated_at"_s, n(Hlc::maxPart + 1)}}},
+        {"memory_items", SyncRows::upsertRemoteMemoryItem, SyncRows::memoryItemRowByUuid,
+         {{u"uuid"_s, u"bad"_s}, {u"hlc"_s, u"x-0000-y"_s}}},
         {"memory_items", SyncRows::upsertRemoteMemoryItem, SyncRows::memoryItemRowByUuid,
          {{u"uuid"_s, u"bad"_s}, {u"scene_uuid"_s, n(2)}}},
         {"memory_items", SyncRows::upsertRemoteMemoryItem, SyncRows::memoryItemRowByUuid,
@@ -441,6 +455,8 @@ TEST_F(SyncRowsTest, APeersClockMovesOursOnlyForward)
         {QString(), u"5000-0004-"_s + device},
         {u"5000-0004-zzzz"_s, u"5000-0005-"_s + device}, // same time, later device
         {u"7000-0000-a"_s, u"7000-0001-"_s + device},
+        {u"9223372036854775807-0000-zz"_s, u"7000-0001-"_s + device}, // beyond any clock
+        {u"7000-9223372036854775807-zz"_s, u"7000-0001-"_s + device},
     };
     for (const Case &c : cases) {
         db().observeHlc(c.observed);
@@ -454,6 +470,24 @@ TEST_F(SyncRowsTest, APeersClockMovesOursOnlyForward)
     EXPECT_EQ(db().issueSyncHlc(), u"%1-0001-%2"_s.arg(now).arg(device));
     EXPECT_EQ(db().revision().value(), revision);
     EXPECT_EQ(m_hookCalls, 0);
+}
+
+TEST_F(SyncRowsTest, APeerRowAtTheClocksLimitIsKeptAndLaterStampsStillRead)
+{
+    const QString max = QString::number(Hlc::maxPart);
+    const QString hlc = max + u"-"_s + max + u"-peer"_s;
+    wait(SyncRows::upsertRemote(db(), {{u"uuid"_s, u"edge"_s}, {u"hlc"_s, hlc}, {u"updated_at"_s, n(Hlc::maxPart)}}));
+    const std::optional<QVariantMap> stored = wait(SyncRows::rowByUuid(db(), u"edge"_s));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->value(u"hlc"_s).toString(), hlc);
+
+    db().observeHlc(hlc);
+    for (int i = 0; i < 3; ++i) {
+        const std::optional<Hlc> stamped = Hlc::parse(db().stamp().hlc);
+        ASSERT_TRUE(stamped);
+        EXPECT_EQ(*stamped, Hlc(Hlc::maxPart, Hlc::maxPart, db().deviceId()));
+    }
+    EXPECT_TRUE(Hlc::parse(db().issueSyncHlc()));
 }
 
 TEST_F(SyncRowsTest, MetaValuesAndTheGroupSecretInTheCredentialStore)

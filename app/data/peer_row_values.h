@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <QVariantMap>
+
+// A peer's raw row checked whole and turned into the values its table
+// stores: absent values take the column's default (now for the times), and
+// doc_format and memo_status are kept by their known names.
+//
+// A value of the wrong type (a number where text belongs, text where a
+// number belongs, a "uuid" that is missing or empty, "tags" that are not a
+// list of texts), an "hlc" that does not read as a clock value or an
+// "updated_at" beyond any clock's millis refuses the whole row with
+// InvalidArgumentError, so a malformed row is never stored and never reaches
+// the clock. Pure: nothing is read or written here.
+namespace PeerRowValues {
+
+struct NoteWrite {
+    QVariantMap values; // by column; sync_hlc only with markSynced
+    QStringList tags;
+};
+
+NoteWrite noteWrite(const QVariantMap &row, bool markSynced, qint64 now);
+QVariantMap projectValues(const QVariantMap &row, qint64 now);
+QVariantMap sceneValues(const QVariantMap &row, qint64 now);
+QVariantMap itemValues(const QVariantMap &row, qint64 now);
+// In column order: uuid, note_uuid, quote, prefix, suffix, color, comment,
+// created_at, updated_at, deleted_at. The times may arrive as JSON numbers
+// with a fraction and are cut to whole milliseconds; a colour outside the
+// annotation colours becomes the default.
+QVariantList annotationValues(const QVariantMap &row, qint64 now);
+
+} // namespace PeerRowValues
