@@ -1,6 +1,7 @@
 #include "app/ui/confirm_dialog.h"
 
 #include "app/ui/l10n.h"
+#include "app/ui/modal_answer.h"
 #include "app/ui/pal.h"
 
 #include <QDialog>
@@ -9,7 +10,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <qcoro/qcorosignal.h>
 
 namespace {
 
@@ -81,7 +81,8 @@ QCoro::Task<bool> showConfirmDialog(QWidget *parent, ConfirmDialogSpec spec)
 {
     QPointer<QDialog> dialog = _build(parent, spec);
     dialog->open();
-    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
+    // A dialog destroyed with its parent while it asks answers no.
+    const std::optional<int> result = co_await awaitAnswer(dialog.data(), &QDialog::finished);
     if (dialog)
         dialog->deleteLater();
     co_return result == QDialog::Accepted;

@@ -2,8 +2,8 @@
 
 #include "app/common/tr.h"
 #include "app/ui/confirm_dialog.h"
+#include "app/ui/screen_guard.h"
 
-#include <QPointer>
 #include <QWidget>
 
 namespace {
@@ -33,10 +33,10 @@ ConfirmDialogSpec _spec(ModelPack pack)
 
 QCoro::Task<> showModelDownloadPrompt(QWidget *context, ModelPack pack)
 {
-    QPointer<QWidget> guard = context;
+    ScreenGuard screen(context);
     const ConfirmDialogSpec spec = _spec(pack);
     const bool confirmed = co_await showConfirmDialog(context, spec);
-    if (confirmed && guard && _starter())
+    if (confirmed && screen && _starter())
         _starter()(pack);
 }
 

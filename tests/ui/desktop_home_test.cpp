@@ -64,14 +64,14 @@ TEST_F(DesktopHomeTest, FullscreenShortcutsNeedAnOpenNoteAndEndEveryWay)
     state.selectNote(std::nullopt);
 
     press(Qt::CTRL | Qt::SHIFT | Qt::Key_F); // no note: nothing
-    EXPECT_FALSE(state.fullscreen());
+    EXPECT_FALSE(state.modes().fullscreen());
     press(Qt::Key_Escape); // Esc exists only in fullscreen
-    EXPECT_FALSE(state.fullscreen());
-    EXPECT_FALSE(state.sidebarHidden());
+    EXPECT_FALSE(state.modes().fullscreen());
+    EXPECT_FALSE(state.modes().sidebarHidden());
 
     state.selectNote(first);
     press(Qt::CTRL | Qt::Key_Backslash);
-    EXPECT_TRUE(state.sidebarHidden());
+    EXPECT_TRUE(state.modes().sidebarHidden());
     EXPECT_FALSE(shown(screen.sidebarPane()));
 
     struct Case {
@@ -87,15 +87,15 @@ TEST_F(DesktopHomeTest, FullscreenShortcutsNeedAnOpenNoteAndEndEveryWay)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         press(Qt::CTRL | Qt::SHIFT | Qt::Key_F);
-        ASSERT_TRUE(state.fullscreen());
+        ASSERT_TRUE(state.modes().fullscreen());
         EXPECT_FALSE(shown(screen.sidebarPane()));
         EXPECT_FALSE(shown(screen.noteListPane()));
         EXPECT_TRUE(shown(screen.editorPane()));
         press(c.leave);
-        EXPECT_FALSE(state.fullscreen());
+        EXPECT_FALSE(state.modes().fullscreen());
         EXPECT_TRUE(shown(screen.noteListPane()));
     }
-    EXPECT_FALSE(state.sidebarHidden());
+    EXPECT_FALSE(state.modes().sidebarHidden());
     EXPECT_TRUE(shown(screen.sidebarPane()));
 }
 
@@ -126,11 +126,11 @@ TEST_F(DesktopHomeTest, NewNoteShortcutsCreateWhereTheListIs)
             known << note.uuid;
 
         press(c.keys);
-        QTRY_VERIFY(state.selectedNote() && !known.contains(state.selectedNote()->uuid));
-        const Note created = *state.selectedNote();
+        QTRY_VERIFY(state.lists().selectedNote() && !known.contains(state.lists().selectedNote()->uuid));
+        const Note created = *state.lists().selectedNote();
         EXPECT_EQ(created.kind, c.kind);
         EXPECT_EQ(created.projectUuid, c.inSpace ? research.uuid : QString());
-        EXPECT_EQ(state.activeProjectUuid().has_value(), c.inSpace);
+        EXPECT_EQ(state.lists().activeProjectUuid().has_value(), c.inSpace);
         // Remove it so the next case starts from the same library.
         TestCoro::wait(TrashStore::deleteNote(db(), created));
     }
@@ -143,11 +143,11 @@ TEST_F(DesktopHomeTest, ALongListIsCompletedOnceItsFirstRowsArePainted)
     home = std::make_unique<DesktopHome>();
     home->resize(1180, 780);
     DesktopHomeState &state = home->state();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return state.visibleCount() > 0; }, 5000));
-    EXPECT_FALSE(state.notesComplete()) << "nothing painted yet, and time stands still";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return state.lists().visibleCount() > 0; }, 5000));
+    EXPECT_FALSE(state.lists().notesComplete()) << "nothing painted yet, and time stands still";
     home->show();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return state.notesComplete(); }, 5000));
-    EXPECT_EQ(state.visibleNotes().size(), 71);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return state.lists().notesComplete(); }, 5000));
+    EXPECT_EQ(state.lists().visibleNotes().size(), 71);
 }
 
 TEST_F(DesktopHomeTest, MemorySceneTakesThePlaceOfListAndEditor)
@@ -222,7 +222,7 @@ TEST_F(DesktopHomeTest, ClipApprovalShowsTheOriginAndOnlyAllowAnswersYes)
         // Shortcuts of the screen stay quiet behind the question.
         screen.state().selectNote(first);
         press(Qt::CTRL | Qt::SHIFT | Qt::Key_F);
-        EXPECT_FALSE(screen.state().fullscreen());
+        EXPECT_FALSE(screen.state().modes().fullscreen());
 
         c.act(*dialog);
         EXPECT_EQ(TestCoro::wait(std::move(answer)), c.answer);
@@ -265,9 +265,9 @@ TEST_F(DesktopHomeTest, ANewMemoTypedIntoIsSavedSevenHundredMsAfterTheLastKey)
     DesktopHome &screen = open();
     DesktopHomeState &state = screen.state();
     press(Qt::CTRL | Qt::Key_N);
-    QTRY_VERIFY(state.selectedNote() && state.selectedNote()->kind == NoteKind::Memo
-                && state.selectedNote()->text.isEmpty());
-    const QString uuid = state.selectedNote()->uuid;
+    QTRY_VERIFY(state.lists().selectedNote() && state.lists().selectedNote()->kind == NoteKind::Memo
+                && state.lists().selectedNote()->text.isEmpty());
+    const QString uuid = state.lists().selectedNote()->uuid;
 
     auto *pane = static_cast<EditorPane *>(screen.editorPane());
     QTRY_VERIFY(dynamic_cast<MemoEditorPane *>(pane->editor()));
@@ -295,8 +295,8 @@ TEST_F(DesktopHomeTest, ThemeAndLanguageSwitchesRefreshInPlaceAndKeepTheSelectio
     host->show();
     TestCoro::wait(screen->state().reload(false));
     DesktopHomeState &state = screen->state();
-    ASSERT_TRUE(state.selectedNote());
-    const QString selected = state.selectedNote()->uuid;
+    ASSERT_TRUE(state.lists().selectedNote());
+    const QString selected = state.lists().selectedNote()->uuid;
     QWidget *editor = static_cast<EditorPane *>(screen->editorPane())->editor();
     auto *sidebar = static_cast<Sidebar *>(screen->sidebarPane());
     ASSERT_EQ(sidebar->navEntries().first().label, QStringLiteral("全部"));
@@ -307,8 +307,8 @@ TEST_F(DesktopHomeTest, ThemeAndLanguageSwitchesRefreshInPlaceAndKeepTheSelectio
 
     EXPECT_TRUE(Pal::isLight());
     QTRY_COMPARE(screen->palette().color(QPalette::Window), Pal::page());
-    ASSERT_TRUE(state.selectedNote());
-    EXPECT_EQ(state.selectedNote()->uuid, selected);
+    ASSERT_TRUE(state.lists().selectedNote());
+    EXPECT_EQ(state.lists().selectedNote()->uuid, selected);
     EXPECT_EQ(static_cast<EditorPane *>(screen->editorPane())->editor(), editor) << "the editor is kept, not rebuilt";
     host.reset();
     QCoreApplication::processEvents();

@@ -58,7 +58,7 @@ protected:
     void open(const Note &note)
     {
         TestCoro::wait(state->reload(false));
-        for (const Note &listed : state->visibleNotes()) {
+        for (const Note &listed : state->lists().visibleNotes()) {
             if (listed.uuid == note.uuid)
                 state->selectNote(listed);
         }
@@ -151,7 +151,7 @@ TEST_P(EditorPaneKindTest, SavesTheDelayAfterTheLastKeystrokeAndNotBefore)
     EXPECT_EQ(stored(note.uuid).kind, GetParam().kind);
     EXPECT_TRUE(status().startsWith(u"已保存 "_s + localTime(lastKey + delay))) << status().toStdString();
     // The lists reload, so the open record shows the saved text too.
-    ASSERT_TRUE(settle([&] { return state->selectedNote()->updatedAt > note.updatedAt; }));
+    ASSERT_TRUE(settle([&] { return state->lists().selectedNote()->updatedAt > note.updatedAt; }));
     EXPECT_EQ(pane->editor()->note().uuid, note.uuid);
 }
 
@@ -260,7 +260,7 @@ TEST_F(EditorPaneTest, ConvertingAMemoKeepsAYoungerEditAndOpensTheDocument)
         type(u" and bread"_s);
         clock.advance(100);
         if (c.fromListRow)
-            pane->upgradeToDoc(*state->selectedNote());
+            pane->upgradeToDoc(*state->lists().selectedNote());
         else
             memoEditor()->convertButton()->click();
         ASSERT_TRUE(settle([&] { return stored(note.uuid).kind == NoteKind::Doc; }));
@@ -338,13 +338,13 @@ TEST_F(EditorPaneTest, PickingASpaceMovesTheDocumentAndClearsTheOldMainDocument)
                                         [&](const ProjectPickerItem &item) { return item.value == second.uuid; });
     ASSERT_NE(secondRow, items.end());
     menu->button(int(secondRow - items.begin()))->click();
-    ASSERT_TRUE(settle([&] { return state->selectedNote()->projectUuid == second.uuid; }));
+    ASSERT_TRUE(settle([&] { return state->lists().selectedNote()->projectUuid == second.uuid; }));
     EXPECT_EQ(TestCoro::wait(db().projectByUuid(first.uuid))->mainDocUuid, QString());
     EXPECT_EQ(pane->editor()->header()->picker()->label(), u"Second"_s);
     EXPECT_FALSE(textFrame()->mainDocButton()->isActive());
 
     pane->editor()->header()->picker()->openMenu()->button(0)->click(); // "No Space"
-    ASSERT_TRUE(settle([&] { return state->selectedNote()->projectUuid.isEmpty(); }));
+    ASSERT_TRUE(settle([&] { return state->lists().selectedNote()->projectUuid.isEmpty(); }));
     EXPECT_EQ(pane->editor()->header()->picker()->label(), u"归入空间"_s);
     EXPECT_EQ(textFrame()->mainDocButton(), nullptr) << "no Space, no main document";
     EXPECT_TRUE(toastTexts().isEmpty());
@@ -384,11 +384,11 @@ TEST_F(EditorPaneTest, FullscreenAndReadAloudButtons)
     open(note);
     EditorIconButton *fullscreen = pane->editor()->fullscreenButton();
     fullscreen->click();
-    EXPECT_TRUE(state->fullscreen());
+    EXPECT_TRUE(state->modes().fullscreen());
     EXPECT_TRUE(fullscreen->isActive());
     EXPECT_EQ(fullscreen->toolTip(), u"退出全屏（Esc）"_s);
     fullscreen->click();
-    EXPECT_FALSE(state->fullscreen());
+    EXPECT_FALSE(state->modes().fullscreen());
     EXPECT_EQ(fullscreen->toolTip(), u"全屏（Ctrl+Shift+F）"_s);
 
     pane->editor()->speakButton()->click();

@@ -61,11 +61,11 @@ TEST_F(HomeStateLibraryTest, CountsCoverAllLiveNotesWhateverTheFilter)
 {
     state->setActiveProject(research.uuid);
     reload();
-    EXPECT_EQ(state->allCount(), 4);
-    EXPECT_EQ(state->memoCount(), 1);
-    EXPECT_EQ(state->articleCount(), 1); // the document inside the Space is not an article
-    EXPECT_EQ(state->mindMapCount(), 1);
-    EXPECT_FALSE(state->loading());
+    EXPECT_EQ(state->lists().allCount(), 4);
+    EXPECT_EQ(state->lists().memoCount(), 1);
+    EXPECT_EQ(state->lists().articleCount(), 1); // the document inside the Space is not an article
+    EXPECT_EQ(state->lists().mindMapCount(), 1);
+    EXPECT_FALSE(state->lists().loading());
 }
 
 TEST_F(HomeStateLibraryTest, KindFilterNarrowsTheVisibleNotes)
@@ -89,31 +89,31 @@ TEST_F(HomeStateLibraryTest, KindFilterNarrowsTheVisibleNotes)
         if (c.inSpace)
             state->setActiveProject(research.uuid);
         reload(false);
-        EXPECT_EQ(titles(state->visibleNotes()), c.visible);
-        ASSERT_TRUE(state->selectedNote());
-        EXPECT_EQ(state->selectedNote()->title, c.visible.first());
+        EXPECT_EQ(titles(state->lists().visibleNotes()), c.visible);
+        ASSERT_TRUE(state->lists().selectedNote());
+        EXPECT_EQ(state->lists().selectedNote()->title, c.visible.first());
     }
 }
 
 TEST_F(HomeStateLibraryTest, FilterByKindNarrowsLocallyAndMovesAWrongSelection)
 {
     reload(false);
-    const Note memoNote = state->visibleNotes().last();
+    const Note memoNote = state->lists().visibleNotes().last();
     state->selectNote(memoNote);
 
     TestCoro::wait(state->filterByKind(NoteKind::Memo));
-    EXPECT_EQ(state->selectedNote()->uuid, memoNote.uuid); // still visible: kept
+    EXPECT_EQ(state->lists().selectedNote()->uuid, memoNote.uuid); // still visible: kept
 
     TestCoro::wait(state->filterByKind(NoteKind::Doc));
-    EXPECT_EQ(titles(state->visibleNotes()), QStringList{"Loose"});
-    EXPECT_EQ(state->selectedNote()->title, QStringLiteral("Loose"));
+    EXPECT_EQ(titles(state->lists().visibleNotes()), QStringList{"Loose"});
+    EXPECT_EQ(state->lists().selectedNote()->title, QStringLiteral("Loose"));
 
     // From a Space the list is read again without it.
     state->setActiveProject(research.uuid);
     reload();
     TestCoro::wait(state->filterByKind(NoteKind::Doc));
-    EXPECT_FALSE(state->activeProjectUuid());
-    EXPECT_EQ(titles(state->visibleNotes()), QStringList{"Loose"});
+    EXPECT_FALSE(state->lists().activeProjectUuid());
+    EXPECT_EQ(titles(state->lists().visibleNotes()), QStringList{"Loose"});
 }
 
 // A library longer than the first screen: the first load shows its first
@@ -150,8 +150,8 @@ protected:
     void watch()
     {
         QObject::connect(state.get(), &DesktopHomeState::changed, state.get(), [this] {
-            m_shown.append({state->visibleNotes().size(), state->notesComplete(), state->visibleCount(),
-                            state->selectedNote() ? state->selectedNote()->uuid : QString()});
+            m_shown.append({state->lists().visibleNotes().size(), state->lists().notesComplete(), state->lists().visibleCount(),
+                            state->lists().selectedNote() ? state->lists().selectedNote()->uuid : QString()});
         });
     }
 
@@ -172,7 +172,7 @@ TEST_F(HomeStateLongLibraryTest, TheFirstLoadShowsItsFirstRowsBeforeTheRest)
     EXPECT_TRUE(last.complete);
     EXPECT_EQ(last.rows, memos + docs);
     EXPECT_EQ(last.selected, u"n-0"_s);
-    EXPECT_EQ(state->visibleNotes().last().uuid, u"n-1"_s);
+    EXPECT_EQ(state->lists().visibleNotes().last().uuid, u"n-1"_s);
 
     m_shown.clear();
     reload();
@@ -184,7 +184,7 @@ TEST_F(HomeStateLongLibraryTest, AKindChosenBeforeTheRestArrivesIsCountedAndThen
 {
     watch();
     QObject::connect(state.get(), &DesktopHomeState::changed, state.get(), [this] {
-        if (!state->notesComplete() && !state->kindFilter())
+        if (!state->lists().notesComplete() && !state->lists().kindFilter())
             state->filterByKind(NoteKind::Doc);
     });
     reload(false);
@@ -192,7 +192,7 @@ TEST_F(HomeStateLongLibraryTest, AKindChosenBeforeTheRestArrivesIsCountedAndThen
     EXPECT_FALSE(m_shown.at(1).complete);
     EXPECT_EQ(m_shown.at(1).count, docs);
     EXPECT_EQ(m_shown.last().rows, docs);
-    EXPECT_EQ(state->visibleCount(), docs);
+    EXPECT_EQ(state->lists().visibleCount(), docs);
 }
 
 TEST_F(HomeStateLongLibraryTest, ADeferredRestIsReadOnceTheFirstRowsArePainted)
@@ -208,8 +208,8 @@ TEST_F(HomeStateLongLibraryTest, ADeferredRestIsReadOnceTheFirstRowsArePainted)
     QSignalSpy changes(state.get(), &DesktopHomeState::changed);
     state->firstScreenPainted();
     ASSERT_TRUE(changes.wait(5000));
-    EXPECT_TRUE(state->notesComplete());
-    EXPECT_EQ(state->visibleNotes().size(), memos + docs);
+    EXPECT_TRUE(state->lists().notesComplete());
+    EXPECT_EQ(state->lists().visibleNotes().size(), memos + docs);
     EXPECT_FALSE(state->restOfListWaitsForPaint());
 }
 
@@ -223,8 +223,8 @@ TEST_F(HomeStateLongLibraryTest, ADeferredRestComesWithoutAPaintAfterTheLatestWa
     EXPECT_TRUE(changes.isEmpty());
     clock.advance(1);
     ASSERT_TRUE(changes.wait(5000));
-    EXPECT_TRUE(state->notesComplete());
-    EXPECT_EQ(state->visibleNotes().size(), memos + docs);
+    EXPECT_TRUE(state->lists().notesComplete());
+    EXPECT_EQ(state->lists().visibleNotes().size(), memos + docs);
 }
 
 TEST_F(HomeStateLongLibraryTest, ADeferredRestMadeStaleByAFilteredReloadIsNotShown)
@@ -233,11 +233,11 @@ TEST_F(HomeStateLongLibraryTest, ADeferredRestMadeStaleByAFilteredReloadIsNotSho
     reload(false);
     state->setQuery(QStringLiteral("Note 1"));
     reload();
-    const qsizetype found = state->visibleNotes().size();
+    const qsizetype found = state->lists().visibleNotes().size();
     QSignalSpy changes(state.get(), &DesktopHomeState::changed);
     state->firstScreenPainted();
     EXPECT_FALSE(changes.wait(200));
-    EXPECT_EQ(state->visibleNotes().size(), found);
+    EXPECT_EQ(state->lists().visibleNotes().size(), found);
 }
 
 TEST_F(HomeStateTest, ALinkedFileChangedOnDiskIsShownAfterSyncLocalAndReload)
@@ -260,8 +260,8 @@ TEST_F(HomeStateTest, ALinkedFileChangedOnDiskIsShownAfterSyncLocalAndReload)
 
     state->setActiveProject(project.uuid);
     TestCoro::wait(state->syncLocalAndReload(false));
-    ASSERT_TRUE(state->selectedNote());
-    EXPECT_EQ(state->selectedNote()->title, u"After"_s) << "the list is read after the file was taken in";
+    ASSERT_TRUE(state->lists().selectedNote());
+    EXPECT_EQ(state->lists().selectedNote()->title, u"After"_s) << "the list is read after the file was taken in";
 }
 
 TEST_F(HomeStateTest, MainDocumentComesFirstAndTheRestKeepsDatabaseOrder)
@@ -278,8 +278,8 @@ TEST_F(HomeStateTest, MainDocumentComesFirstAndTheRestKeepsDatabaseOrder)
 
     state->setActiveProject(project.uuid);
     reload(false);
-    EXPECT_EQ(titles(state->visibleNotes()), (QStringList{"Oldest", "Pinned", "Newest", "Middle"}));
-    EXPECT_EQ(state->selectedNote()->uuid, oldest.uuid);
+    EXPECT_EQ(titles(state->lists().visibleNotes()), (QStringList{"Oldest", "Pinned", "Newest", "Middle"}));
+    EXPECT_EQ(state->lists().selectedNote()->uuid, oldest.uuid);
 }
 
 TEST_F(HomeStateTest, ReloadKeepsTheSelectionWithItsFreshRecord)
@@ -287,17 +287,17 @@ TEST_F(HomeStateTest, ReloadKeepsTheSelectionWithItsFreshRecord)
     const Note first = memo(QStringLiteral("First"));
     memo(QStringLiteral("Second"));
     reload(false);
-    EXPECT_EQ(state->selectedNote()->title, QStringLiteral("Second"));
+    EXPECT_EQ(state->lists().selectedNote()->title, QStringLiteral("Second"));
 
-    state->selectNote(state->visibleNotes().last());
+    state->selectNote(state->lists().visibleNotes().last());
     TestCoro::wait(db().updateContent(first.id, QStringLiteral("First, edited"), NoteDoc()));
     reload();
-    ASSERT_TRUE(state->selectedNote());
-    EXPECT_EQ(state->selectedNote()->uuid, first.uuid);
-    EXPECT_EQ(state->selectedNote()->text, QStringLiteral("First, edited"));
+    ASSERT_TRUE(state->lists().selectedNote());
+    EXPECT_EQ(state->lists().selectedNote()->uuid, first.uuid);
+    EXPECT_EQ(state->lists().selectedNote()->text, QStringLiteral("First, edited"));
 
     reload(false); // without keeping: the first visible note
-    EXPECT_EQ(state->selectedNote()->title, QStringLiteral("Second"));
+    EXPECT_EQ(state->lists().selectedNote()->title, QStringLiteral("Second"));
 }
 
 TEST_F(HomeStateTest, NoteDeletedElsewhereLeavesNoSelectionAndNoFullscreen)
@@ -305,13 +305,13 @@ TEST_F(HomeStateTest, NoteDeletedElsewhereLeavesNoSelectionAndNoFullscreen)
     const Note note = memo(QStringLiteral("Doomed"));
     reload(false);
     state->toggleFullscreen();
-    ASSERT_TRUE(state->fullscreen());
+    ASSERT_TRUE(state->modes().fullscreen());
 
     TestCoro::wait(TrashStore::deleteNote(db(), note));
     reload();
-    EXPECT_FALSE(state->selectedNote());
-    EXPECT_FALSE(state->fullscreen());
-    EXPECT_TRUE(state->visibleNotes().isEmpty());
+    EXPECT_FALSE(state->lists().selectedNote());
+    EXPECT_FALSE(state->modes().fullscreen());
+    EXPECT_TRUE(state->lists().visibleNotes().isEmpty());
 }
 
 TEST_F(HomeStateTest, SpaceOrSceneDeletedElsewhereIsNoLongerChosen)
@@ -320,24 +320,24 @@ TEST_F(HomeStateTest, SpaceOrSceneDeletedElsewhereIsNoLongerChosen)
     doc(QStringLiteral("# Loose"));
     state->setActiveProject(project.uuid);
     reload();
-    ASSERT_EQ(state->activeProject()->uuid, project.uuid);
+    ASSERT_EQ(state->lists().activeProject()->uuid, project.uuid);
 
     TestCoro::wait(db().deleteProject(project.uuid));
     reload();
-    EXPECT_FALSE(state->activeProjectUuid());
-    EXPECT_EQ(titles(state->visibleNotes()), QStringList{"Loose"}); // read without the Space
+    EXPECT_FALSE(state->lists().activeProjectUuid());
+    EXPECT_EQ(titles(state->lists().visibleNotes()), QStringList{"Loose"}); // read without the Space
 
     NewMemoryScene draft;
     draft.name = QStringLiteral("Cooking");
     const MemoryScene scene = TestCoro::wait(MemoryStore::createMemoryScene(db(), draft));
     state->setActiveMemoryScene(scene.uuid);
     reload();
-    ASSERT_TRUE(state->activeMemoryScene());
+    ASSERT_TRUE(state->lists().activeMemoryScene());
 
     TestCoro::wait(MemoryStore::deleteMemoryScene(db(), scene.uuid));
     reload();
-    EXPECT_FALSE(state->activeMemorySceneUuid());
-    EXPECT_FALSE(state->activeMemoryScene());
+    EXPECT_FALSE(state->lists().activeMemorySceneUuid());
+    EXPECT_FALSE(state->lists().activeMemoryScene());
 }
 
 TEST_F(HomeStateTest, ChoosingOneNavigationTargetClearsTheOthers)
@@ -350,41 +350,41 @@ TEST_F(HomeStateTest, ChoosingOneNavigationTargetClearsTheOthers)
             state->setActiveMemoryScene(scene);
     };
     set(NoteKind::Memo, QStringLiteral("s"), std::nullopt);
-    EXPECT_FALSE(state->kindFilter()); // a Space clears the kind
-    EXPECT_EQ(state->activeProjectUuid(), QStringLiteral("s"));
+    EXPECT_FALSE(state->lists().kindFilter()); // a Space clears the kind
+    EXPECT_EQ(state->lists().activeProjectUuid(), QStringLiteral("s"));
 
     state->setActiveMemoryScene(QStringLiteral("m"));
-    EXPECT_FALSE(state->activeProjectUuid()); // a scene clears the Space
+    EXPECT_FALSE(state->lists().activeProjectUuid()); // a scene clears the Space
 
     set(NoteKind::Memo, std::nullopt, QStringLiteral("m"));
-    EXPECT_EQ(state->kindFilter(), NoteKind::Memo); // a scene keeps the kind
+    EXPECT_EQ(state->lists().kindFilter(), NoteKind::Memo); // a scene keeps the kind
     state->setKindFilter(NoteKind::Doc);
-    EXPECT_FALSE(state->activeMemorySceneUuid()); // a kind clears the scene
+    EXPECT_FALSE(state->lists().activeMemorySceneUuid()); // a kind clears the scene
 
     state->setActiveProject(QString());
-    EXPECT_FALSE(state->activeProjectUuid()); // empty means none
+    EXPECT_FALSE(state->lists().activeProjectUuid()); // empty means none
 }
 
 TEST_F(HomeStateTest, FullscreenAndSidebarToggles)
 {
     QSignalSpy changes(state.get(), &DesktopHomeState::changed);
     state->toggleFullscreen(); // no note open: nothing happens
-    EXPECT_FALSE(state->fullscreen());
+    EXPECT_FALSE(state->modes().fullscreen());
     EXPECT_EQ(changes.count(), 0);
 
     state->toggleSidebar();
-    EXPECT_TRUE(state->sidebarHidden());
+    EXPECT_TRUE(state->modes().sidebarHidden());
 
     state->selectNote(memo(QStringLiteral("Open")));
     state->toggleFullscreen();
-    ASSERT_TRUE(state->fullscreen());
+    ASSERT_TRUE(state->modes().fullscreen());
     state->toggleSidebar(); // leaves fullscreen and shows the hidden sidebar
-    EXPECT_FALSE(state->fullscreen());
-    EXPECT_FALSE(state->sidebarHidden());
+    EXPECT_FALSE(state->modes().fullscreen());
+    EXPECT_FALSE(state->modes().sidebarHidden());
 
     state->toggleFullscreen();
     state->selectNote(std::nullopt); // closing the note ends fullscreen
-    EXPECT_FALSE(state->fullscreen());
+    EXPECT_FALSE(state->modes().fullscreen());
 }
 
 TEST_F(HomeStateTest, QueryIsTrimmedAndSearchesTheLibrary)
@@ -392,22 +392,22 @@ TEST_F(HomeStateTest, QueryIsTrimmedAndSearchesTheLibrary)
     memo(QStringLiteral("Apples and pears"));
     memo(QStringLiteral("Plums"));
     state->setQuery(QStringLiteral("  pears "));
-    EXPECT_EQ(state->query(), QStringLiteral("pears"));
+    EXPECT_EQ(state->lists().query(), QStringLiteral("pears"));
     reload(false);
-    EXPECT_EQ(titles(state->visibleNotes()), QStringList{"Apples and pears"});
-    EXPECT_EQ(state->allCount(), 2);
+    EXPECT_EQ(titles(state->lists().visibleNotes()), QStringList{"Apples and pears"});
+    EXPECT_EQ(state->lists().allCount(), 2);
 
     state->setQuery(QStringLiteral("   "));
-    EXPECT_FALSE(state->query());
+    EXPECT_FALSE(state->lists().query());
 }
 
 TEST_F(HomeStateTest, ModelStatusIsReadFromTheSpeechService)
 {
     voice.value.asrReady = true;
     TestCoro::wait(state->refreshModelStatus());
-    ASSERT_TRUE(state->modelStatus());
-    EXPECT_TRUE(state->modelStatus()->asrReady);
-    EXPECT_FALSE(state->modelStatus()->ttsReady);
+    ASSERT_TRUE(state->status().modelStatus());
+    EXPECT_TRUE(state->status().modelStatus()->asrReady);
+    EXPECT_FALSE(state->status().modelStatus()->ttsReady);
 }
 
 } // namespace

@@ -251,12 +251,12 @@ TEST_F(NewNotesTest, RecognisedTextBecomesTheSelectedMemoInTheAllList)
         record(1200, kSpeech);
 
         EXPECT_EQ(lastToast(), c.toast);
-        EXPECT_FALSE(state->activeProjectUuid().has_value());
-        EXPECT_FALSE(state->kindFilter().has_value());
-        ASSERT_TRUE(state->selectedNote());
-        EXPECT_EQ(state->selectedNote()->kind, NoteKind::Memo);
-        EXPECT_EQ(state->selectedNote()->text, c.text);
-        EXPECT_EQ(state->visibleNotes().first().uuid, state->selectedNote()->uuid);
+        EXPECT_FALSE(state->lists().activeProjectUuid().has_value());
+        EXPECT_FALSE(state->lists().kindFilter().has_value());
+        ASSERT_TRUE(state->lists().selectedNote());
+        EXPECT_EQ(state->lists().selectedNote()->kind, NoteKind::Memo);
+        EXPECT_EQ(state->lists().selectedNote()->text, c.text);
+        EXPECT_EQ(state->lists().visibleNotes().first().uuid, state->lists().selectedNote()->uuid);
     }
     EXPECT_EQ(dictation.received.first(), kSpeech);
     EXPECT_EQ(dictation.ensureCalls, 2); // the model loads while the user speaks
@@ -295,8 +295,8 @@ TEST_F(NewNotesTest, MissingRecognitionPackPromptsAndNeverOpensTheMicrophone)
     EXPECT_EQ(recordersMade, 0);
     EXPECT_FALSE(actions().isDictating());
     // The status is read again after the prompt.
-    ASSERT_TRUE(state->modelStatus());
-    EXPECT_FALSE(state->modelStatus()->asrReady);
+    ASSERT_TRUE(state->status().modelStatus());
+    EXPECT_FALSE(state->status().modelStatus()->asrReady);
 }
 
 TEST_F(NewNotesTest, VoiceButtonReadsStopWhileRecording)
@@ -332,11 +332,11 @@ TEST_F(NewNotesTest, NewMemoShowsTheAllList)
     state->setActiveProject(research.uuid);
     reload(false);
     TestCoro::wait(actions().newMemo());
-    EXPECT_FALSE(state->activeProjectUuid().has_value());
-    EXPECT_FALSE(state->kindFilter().has_value());
-    ASSERT_TRUE(state->selectedNote());
-    EXPECT_EQ(state->selectedNote()->kind, NoteKind::Memo);
-    EXPECT_TRUE(state->selectedNote()->text.isEmpty());
+    EXPECT_FALSE(state->lists().activeProjectUuid().has_value());
+    EXPECT_FALSE(state->lists().kindFilter().has_value());
+    ASSERT_TRUE(state->lists().selectedNote());
+    EXPECT_EQ(state->lists().selectedNote()->kind, NoteKind::Memo);
+    EXPECT_TRUE(state->lists().selectedNote()->text.isEmpty());
 }
 
 TEST_F(NewNotesTest, NewDocumentGoesToArticlesOrStaysInItsSpace)
@@ -346,21 +346,21 @@ TEST_F(NewNotesTest, NewDocumentGoesToArticlesOrStaysInItsSpace)
     reload(false);
 
     TestCoro::wait(actions().newDoc());
-    EXPECT_EQ(state->kindFilter(), std::optional<NoteKind>(NoteKind::Doc));
-    ASSERT_TRUE(state->selectedNote());
-    EXPECT_EQ(state->selectedNote()->content, QStringLiteral("# 未命名\n\n"));
-    EXPECT_EQ(state->selectedNote()->title, QStringLiteral("未命名"));
+    EXPECT_EQ(state->lists().kindFilter(), std::optional<NoteKind>(NoteKind::Doc));
+    ASSERT_TRUE(state->lists().selectedNote());
+    EXPECT_EQ(state->lists().selectedNote()->content, QStringLiteral("# 未命名\n\n"));
+    EXPECT_EQ(state->lists().selectedNote()->title, QStringLiteral("未命名"));
 
     showEnglish(true);
     state->setActiveProject(research.uuid);
     reload(false);
     clock.advance(1000);
     TestCoro::wait(actions().newDoc());
-    EXPECT_EQ(state->activeProjectUuid(), std::optional<QString>(research.uuid));
-    EXPECT_FALSE(state->kindFilter().has_value());
-    EXPECT_EQ(state->selectedNote()->title, QStringLiteral("Untitled"));
-    EXPECT_EQ(state->selectedNote()->projectUuid, research.uuid);
-    EXPECT_EQ(state->visibleNotes().size(), 1);
+    EXPECT_EQ(state->lists().activeProjectUuid(), std::optional<QString>(research.uuid));
+    EXPECT_FALSE(state->lists().kindFilter().has_value());
+    EXPECT_EQ(state->lists().selectedNote()->title, QStringLiteral("Untitled"));
+    EXPECT_EQ(state->lists().selectedNote()->projectUuid, research.uuid);
+    EXPECT_EQ(state->lists().visibleNotes().size(), 1);
 }
 
 TEST_F(NewNotesTest, NewMindMapInASpaceOpensAlthoughTheListHidesIt)
@@ -369,12 +369,12 @@ TEST_F(NewNotesTest, NewMindMapInASpaceOpensAlthoughTheListHidesIt)
     state->setActiveProject(research.uuid);
     reload(false);
     TestCoro::wait(actions().newMindMap());
-    ASSERT_TRUE(state->selectedNote());
-    EXPECT_EQ(state->selectedNote()->kind, NoteKind::Mindmap);
-    EXPECT_EQ(state->selectedNote()->content,
+    ASSERT_TRUE(state->lists().selectedNote());
+    EXPECT_EQ(state->lists().selectedNote()->kind, NoteKind::Mindmap);
+    EXPECT_EQ(state->lists().selectedNote()->content,
               QStringLiteral("# Research · 思维导图\n\n- 分支一\n  - 节点 A\n  - 节点 B\n- 分支二\n  - 节点 C\n"));
-    EXPECT_TRUE(state->visibleNotes().isEmpty());
-    EXPECT_EQ(state->activeProjectUuid(), std::optional<QString>(research.uuid));
+    EXPECT_TRUE(state->lists().visibleNotes().isEmpty());
+    EXPECT_EQ(state->lists().activeProjectUuid(), std::optional<QString>(research.uuid));
 }
 
 // ---- Import ----
@@ -401,10 +401,10 @@ TEST_F(NewNotesTest, ImportChoosesTheConverterByExtensionIgnoringCase)
         TestCoro::wait(actions().importFile());
 
         EXPECT_EQ(dialogs.pdfPaths.size(), c.pdf ? 1 : 0);
-        ASSERT_TRUE(state->selectedNote());
-        EXPECT_EQ(state->selectedNote()->content, c.content);
-        EXPECT_EQ(state->selectedNote()->docFormat, c.pdf ? DocFormat::Paper : DocFormat::Markdown);
-        EXPECT_EQ(state->kindFilter(), std::optional<NoteKind>(NoteKind::Doc));
+        ASSERT_TRUE(state->lists().selectedNote());
+        EXPECT_EQ(state->lists().selectedNote()->content, c.content);
+        EXPECT_EQ(state->lists().selectedNote()->docFormat, c.pdf ? DocFormat::Paper : DocFormat::Markdown);
+        EXPECT_EQ(state->lists().kindFilter(), std::optional<NoteKind>(NoteKind::Doc));
         if (c.pdf)
             EXPECT_EQ(lastToast(), QStringLiteral("PDF 已转为精读文章：Paper Title"));
         else
@@ -445,10 +445,10 @@ TEST_F(NewNotesTest, ImportIntoASpaceKeepsTheSpace)
     reload(false);
     dialogs.importPath = writeFile(QStringLiteral("in.md"), "# In Space\n");
     TestCoro::wait(actions().importFile());
-    EXPECT_EQ(state->activeProjectUuid(), std::optional<QString>(research.uuid));
-    ASSERT_TRUE(state->selectedNote());
-    EXPECT_EQ(state->selectedNote()->projectUuid, research.uuid);
-    EXPECT_EQ(state->visibleNotes().first().uuid, state->selectedNote()->uuid);
+    EXPECT_EQ(state->lists().activeProjectUuid(), std::optional<QString>(research.uuid));
+    ASSERT_TRUE(state->lists().selectedNote());
+    EXPECT_EQ(state->lists().selectedNote()->projectUuid, research.uuid);
+    EXPECT_EQ(state->lists().visibleNotes().first().uuid, state->lists().selectedNote()->uuid);
 }
 
 // ---- Linking local files ----
@@ -481,12 +481,12 @@ TEST_F(NewNotesTest, LinkingCountsOnlyTheFilesThatCouldBeRead)
             dialogs.linkChoice.append(LocalMdEntry{path, QFileInfo(path).fileName(), 1});
         TestCoro::wait(actions().linkWorkspaceDocs(research));
         EXPECT_EQ(lastToast(), QString::fromUtf8(c.toast));
-        ASSERT_TRUE(state->selectedNote());
-        EXPECT_EQ(state->selectedNote()->sourcePath, good);
-        EXPECT_EQ(state->selectedNote()->projectUuid, research.uuid);
+        ASSERT_TRUE(state->lists().selectedNote());
+        EXPECT_EQ(state->lists().selectedNote()->sourcePath, good);
+        EXPECT_EQ(state->lists().selectedNote()->projectUuid, research.uuid);
     }
     // Only one document came of it, and later dialogs knew it was linked.
-    EXPECT_EQ(state->visibleNotes().size(), 1);
+    EXPECT_EQ(state->lists().visibleNotes().size(), 1);
     EXPECT_EQ(dialogs.linkedShown, QSet<QString>{good});
 }
 

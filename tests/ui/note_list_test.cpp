@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -253,21 +254,21 @@ TEST_F(NoteListPaneTest, SearchWaitsFor220MsAfterTheLastKeystroke)
     memo(QStringLiteral("apple pie"));
     const Note banana = memo(QStringLiteral("banana bread"));
     reload(false);
-    ASSERT_EQ(state->visibleNotes().size(), 2);
+    ASSERT_EQ(state->lists().visibleNotes().size(), 2);
 
     for (const char *typed : {"b", "ba", "ban", "bana", "banan"}) {
         QTest::keyClicks(pane->searchField(), QString::fromLatin1(typed).right(1));
         clock.advance(150);
-        EXPECT_FALSE(state->query().has_value()) << typed;
+        EXPECT_FALSE(state->lists().query().has_value()) << typed;
     }
     EXPECT_EQ(clock.pendingTimers(), 1);
     clock.advance(69); // 219 ms after the last keystroke
-    EXPECT_FALSE(state->query().has_value());
+    EXPECT_FALSE(state->lists().query().has_value());
     clock.advance(1);
-    EXPECT_EQ(state->query(), std::optional<QString>(QStringLiteral("banan")));
+    EXPECT_EQ(state->lists().query(), std::optional<QString>(QStringLiteral("banan")));
     // The reload the timer started comes back from the store thread.
-    EXPECT_TRUE(QTest::qWaitFor([this] { return state->visibleNotes().size() == 1; }, 5000));
-    EXPECT_EQ(titles(state->visibleNotes()), QStringList{banana.title});
+    EXPECT_TRUE(QTest::qWaitFor([this] { return state->lists().visibleNotes().size() == 1; }, 5000));
+    EXPECT_EQ(titles(state->lists().visibleNotes()), QStringList{banana.title});
 }
 
 TEST_F(NoteListPaneTest, BlankSearchIsNoQuery)
@@ -276,9 +277,9 @@ TEST_F(NoteListPaneTest, BlankSearchIsNoQuery)
     reload(false);
     QTest::keyClicks(pane->searchField(), QStringLiteral("   "));
     clock.advance(NoteListActions::searchDebounceMs);
-    EXPECT_FALSE(state->query().has_value());
+    EXPECT_FALSE(state->lists().query().has_value());
     reload();
-    EXPECT_EQ(state->visibleNotes().size(), 1);
+    EXPECT_EQ(state->lists().visibleNotes().size(), 1);
 }
 
 TEST_F(NoteListPaneTest, EmptyListSaysWhetherTheQueryMatchedNothing)
@@ -296,14 +297,14 @@ TEST_F(NoteListPaneTest, PinMovesTheRowToTheTopAndMarksIt)
     const Note older = memo(QStringLiteral("older"));
     memo(QStringLiteral("newer"));
     reload(false);
-    ASSERT_EQ(titles(state->visibleNotes()), QStringList({"newer", "older"}));
+    ASSERT_EQ(titles(state->lists().visibleNotes()), QStringList({"newer", "older"}));
 
     TestCoro::wait(actions().togglePin(older));
-    EXPECT_EQ(titles(state->visibleNotes()), QStringList({"older", "newer"}));
+    EXPECT_EQ(titles(state->lists().visibleNotes()), QStringList({"older", "newer"}));
     EXPECT_EQ(pane->listView()->noteModel()->infoAt(0).marks, QList<NoteRowMark>{NoteRowMark::Pinned});
 
-    TestCoro::wait(actions().togglePin(state->visibleNotes().first()));
-    EXPECT_EQ(titles(state->visibleNotes()), QStringList({"newer", "older"}));
+    TestCoro::wait(actions().togglePin(state->lists().visibleNotes().first()));
+    EXPECT_EQ(titles(state->lists().visibleNotes()), QStringList({"newer", "older"}));
 }
 
 TEST_F(NoteListPaneTest, DeleteHappensOnlyThroughTheActionButton)
@@ -311,7 +312,7 @@ TEST_F(NoteListPaneTest, DeleteHappensOnlyThroughTheActionButton)
     const Note first = memo(QStringLiteral("first"));
     const Note second = memo(QStringLiteral("second"));
     reload(false);
-    ASSERT_EQ(state->selectedNote()->uuid, second.uuid);
+    ASSERT_EQ(state->lists().selectedNote()->uuid, second.uuid);
 
     // Cancel and closing the dialog both answer no.
     QCoro::Task<> cancelled = actions().deleteNote(first);
@@ -321,7 +322,7 @@ TEST_F(NoteListPaneTest, DeleteHappensOnlyThroughTheActionButton)
     ASSERT_NE(dialog(), nullptr);
     dialog()->reject();
     TestCoro::wait(std::move(dismissed));
-    EXPECT_EQ(state->visibleNotes().size(), 2);
+    EXPECT_EQ(state->lists().visibleNotes().size(), 2);
 
     // Deleting another note keeps the selection.
     QCoro::Task<> removed = actions().deleteNote(first);
@@ -329,8 +330,8 @@ TEST_F(NoteListPaneTest, DeleteHappensOnlyThroughTheActionButton)
               QStringLiteral("录音和插图会一起删掉，两端同步后也会一起消失。"));
     answer("confirmAction");
     TestCoro::wait(std::move(removed));
-    EXPECT_EQ(titles(state->visibleNotes()), QStringList{"second"});
-    EXPECT_EQ(state->selectedNote()->uuid, second.uuid);
+    EXPECT_EQ(titles(state->lists().visibleNotes()), QStringList{"second"});
+    EXPECT_EQ(state->lists().selectedNote()->uuid, second.uuid);
     EXPECT_TRUE(TestCoro::wait(db().findByUuid(first.uuid))->deletedAt.has_value());
 }
 
@@ -345,9 +346,9 @@ TEST_F(NoteListPaneTest, DeletingTheSelectedNoteSelectsTheFirstRow)
     QCoro::Task<> removed = actions().deleteNote(b);
     answer("confirmAction");
     TestCoro::wait(std::move(removed));
-    EXPECT_EQ(titles(state->visibleNotes()), QStringList({"c", "a"}));
-    ASSERT_TRUE(state->selectedNote());
-    EXPECT_EQ(state->selectedNote()->uuid, c.uuid);
+    EXPECT_EQ(titles(state->lists().visibleNotes()), QStringList({"c", "a"}));
+    ASSERT_TRUE(state->lists().selectedNote());
+    EXPECT_EQ(state->lists().selectedNote()->uuid, c.uuid);
 }
 
 TEST_F(NoteListPaneTest, SpaceListShowsDocumentsOnlyWithItsButtons)
@@ -359,7 +360,7 @@ TEST_F(NoteListPaneTest, SpaceListShowsDocumentsOnlyWithItsButtons)
     reload(false);
     pane->show();
 
-    EXPECT_EQ(titles(state->visibleNotes()), QStringList{"Inside"});
+    EXPECT_EQ(titles(state->lists().visibleNotes()), QStringList{"Inside"});
     EXPECT_EQ(pane->countLabel()->text(), QStringLiteral("1 篇"));
     EXPECT_EQ(pane->searchField()->placeholderText(), QStringLiteral("在空间内搜索"));
     EXPECT_TRUE(pane->findChild<QWidget *>(QStringLiteral("NewDocButton"))->isVisible());
@@ -421,8 +422,8 @@ TEST_F(NoteListPaneTest, ClickingARowSelectsItWithoutReloading)
     const QRect row = view->visualRect(view->noteModel()->index(view->noteModel()->rowOf(a.uuid)));
     ASSERT_TRUE(row.isValid());
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, row.center());
-    ASSERT_TRUE(state->selectedNote());
-    EXPECT_EQ(state->selectedNote()->uuid, a.uuid);
+    ASSERT_TRUE(state->lists().selectedNote());
+    EXPECT_EQ(state->lists().selectedNote()->uuid, a.uuid);
 }
 
 TEST_F(NoteListPaneTest, OpeningATrashedNoteOnlyToasts)
@@ -435,8 +436,8 @@ TEST_F(NoteListPaneTest, OpeningATrashedNoteOnlyToasts)
 
     TestCoro::wait(actions().openNoteByUuid(gone.uuid));
     EXPECT_EQ(lastToast(), QStringLiteral("原笔记已不存在"));
-    EXPECT_EQ(state->kindFilter(), std::optional<NoteKind>(NoteKind::Memo));
-    EXPECT_EQ(state->selectedNote()->uuid, kept.uuid);
+    EXPECT_EQ(state->lists().kindFilter(), std::optional<NoteKind>(NoteKind::Memo));
+    EXPECT_EQ(state->lists().selectedNote()->uuid, kept.uuid);
 
     TestCoro::wait(actions().openNoteByUuid(QStringLiteral("no-such-uuid")));
     EXPECT_EQ(toasts->size(), 2);
@@ -452,12 +453,12 @@ TEST_F(NoteListPaneTest, OpeningByUuidClearsTheFiltersButKeepsTheQuery)
     reload(false);
 
     TestCoro::wait(actions().openNoteByUuid(hidden.uuid));
-    EXPECT_FALSE(state->activeProjectUuid().has_value());
-    EXPECT_FALSE(state->kindFilter().has_value());
-    EXPECT_EQ(state->query(), std::optional<QString>(QStringLiteral("Inside")));
+    EXPECT_FALSE(state->lists().activeProjectUuid().has_value());
+    EXPECT_FALSE(state->lists().kindFilter().has_value());
+    EXPECT_EQ(state->lists().query(), std::optional<QString>(QStringLiteral("Inside")));
     // The query hides its row, yet the editor gets the note.
-    ASSERT_TRUE(state->selectedNote());
-    EXPECT_EQ(state->selectedNote()->uuid, hidden.uuid);
+    ASSERT_TRUE(state->lists().selectedNote());
+    EXPECT_EQ(state->lists().selectedNote()->uuid, hidden.uuid);
 }
 
 TEST_F(NoteListPaneTest, SelectClearsSearchAndFilters)
@@ -471,11 +472,50 @@ TEST_F(NoteListPaneTest, SelectClearsSearchAndFilters)
 
     TestCoro::wait(actions().select(target));
     EXPECT_TRUE(pane->searchField()->text().isEmpty());
-    EXPECT_FALSE(state->query().has_value());
-    EXPECT_FALSE(state->kindFilter().has_value());
-    EXPECT_FALSE(state->loading());
-    EXPECT_EQ(state->visibleNotes().size(), 2);
-    EXPECT_EQ(state->selectedNote()->uuid, target.uuid);
+    EXPECT_FALSE(state->lists().query().has_value());
+    EXPECT_FALSE(state->lists().kindFilter().has_value());
+    EXPECT_FALSE(state->lists().loading());
+    EXPECT_EQ(state->lists().visibleNotes().size(), 2);
+    EXPECT_EQ(state->lists().selectedNote()->uuid, target.uuid);
+}
+
+// ---- The screen going away while something waits ----
+
+TEST_F(NoteListPaneTest, ClosingThePaneWhileARowMenuIsOpenTouchesNeitherAgain)
+{
+    memo(QStringLiteral("one"));
+    reload(false);
+    pane->show();
+    // The menu runs its own event loop; the pane, which owns the menu, goes
+    // away inside it.
+    QTimer::singleShot(0, state.get(), [this] { pane.reset(); });
+    Q_EMIT pane->listView()->menuRequested(0, QPoint(5, 5));
+    EXPECT_FALSE(pane);
+}
+
+TEST_F(NoteListPaneTest, ClosingThePaneWhileADeleteAsksEndsItWithoutDeleting)
+{
+    const Note note = memo(QStringLiteral("kept"));
+    reload(false);
+    QCoro::Task<> asking = actions().deleteNote(note);
+    ASSERT_NE(dialog(), nullptr);
+    pane.reset(); // takes the confirmation with it
+    TestCoro::wait(std::move(asking));
+    reload();
+    EXPECT_EQ(state->lists().allCount(), 1);
+}
+
+TEST_F(NoteListPaneTest, StepsAfterAWaitStopWhenTheScreenWentAway)
+{
+    const Note note = memo(QStringLiteral("pinned"));
+    reload(false);
+    QCoro::Task<> pinning = actions().togglePin(note);
+    QCoro::Task<> reloading = state->reload(false);
+    pane.reset();
+    state.reset();
+    TestCoro::wait(std::move(pinning));
+    TestCoro::wait(std::move(reloading));
+    EXPECT_TRUE(TestCoro::wait(db().findByUuid(note.uuid))->pinned) << "the write itself is not undone";
 }
 
 TEST_F(NoteListPaneTest, MissingWorkspaceFolderIsReported)

@@ -258,40 +258,40 @@ protected:
 TEST_F(SidebarHintTest, ShowsDetectedAgentsOnlyWhileNoneIsConnected)
 {
     refresh(unconnected);
-    EXPECT_EQ(state.detectedAgents(), unconnected.detectedNames);
+    EXPECT_EQ(state.status().detectedAgents(), unconnected.detectedNames);
 
     refresh({{QStringLiteral("Claude Code"), QStringLiteral("Codex")}, true});
-    EXPECT_TRUE(state.detectedAgents().isEmpty());
+    EXPECT_TRUE(state.status().detectedAgents().isEmpty());
 }
 
 TEST_F(SidebarHintTest, HiddenForTodayComesBackOnTheNextLocalDay)
 {
     refresh(unconnected);
     SidebarAgentHint::dismissToday(state);
-    EXPECT_TRUE(state.detectedAgents().isEmpty());
+    EXPECT_TRUE(state.status().detectedAgents().isEmpty());
     EXPECT_EQ(prefs.values.value(SidebarAgentHint::dismissedDayKey), QStringLiteral("2026-03-07"));
 
     // Closing the settings dialog later that day evaluates again: still hidden.
     clock.advance(11 * kHour);
     refresh(unconnected);
-    EXPECT_TRUE(state.detectedAgents().isEmpty());
+    EXPECT_TRUE(state.status().detectedAgents().isEmpty());
     EXPECT_EQ(detections, 1);
 
     clock.advance(kHour);
     refresh(unconnected);
-    EXPECT_EQ(state.detectedAgents(), unconnected.detectedNames);
+    EXPECT_EQ(state.status().detectedAgents(), unconnected.detectedNames);
 }
 
 TEST_F(SidebarHintTest, DontShowHidesItForGood)
 {
     refresh(unconnected);
     SidebarAgentHint::dismissForever(state);
-    EXPECT_TRUE(state.detectedAgents().isEmpty());
+    EXPECT_TRUE(state.status().detectedAgents().isEmpty());
     EXPECT_EQ(prefs.values.value(SidebarAgentHint::neverKey), QStringLiteral("true"));
 
     clock.advance(30 * kDay);
     refresh(unconnected);
-    EXPECT_TRUE(state.detectedAgents().isEmpty());
+    EXPECT_TRUE(state.status().detectedAgents().isEmpty());
 }
 
 TEST_F(SidebarHintTest, FailuresLeaveTheHintAsItWas)
@@ -302,19 +302,24 @@ TEST_F(SidebarHintTest, FailuresLeaveTheHintAsItWas)
         co_return AgentConnectionSummary{};
     };
     TestCoro::wait(SidebarAgentHint::refresh(state, failing));
-    EXPECT_EQ(state.detectedAgents(), unconnected.detectedNames);
+    EXPECT_EQ(state.status().detectedAgents(), unconnected.detectedNames);
 
     // A dismissal whose write fails still hides the hint.
     prefs.failWrites = true;
     SidebarAgentHint::dismissToday(state);
-    EXPECT_TRUE(state.detectedAgents().isEmpty());
+    EXPECT_TRUE(state.status().detectedAgents().isEmpty());
 }
 
 TEST_F(SidebarHintTest, AGoneScreenIsLeftAlone)
 {
-    state.markGone();
-    refresh(unconnected);
-    EXPECT_TRUE(state.detectedAgents().isEmpty());
+    // The screen goes away while the agents are looked for.
+    auto gone = std::make_unique<DesktopHomeState>();
+    SidebarAgentHint::Detector detect = [this, &gone]() -> QCoro::Task<AgentConnectionSummary> {
+        gone.reset();
+        co_return unconnected;
+    };
+    TestCoro::wait(SidebarAgentHint::refresh(*gone, detect));
+    EXPECT_FALSE(gone);
 }
 
 // ---- Manual sync ----
@@ -360,7 +365,7 @@ TEST_F(SidebarSyncTest, PairingADeviceStartsTheSyncAgain)
     EXPECT_EQ(snacks, QStringList({QStringLiteral("Syncing…/20000"), QStringLiteral("hide"),
                                    QStringLiteral("Syncing…/20000"), QStringLiteral("hide"),
                                    QStringLiteral("No online devices found/3000")}));
-    EXPECT_TRUE(state->loading()) << "a failed exchange does not reload";
+    EXPECT_TRUE(state->lists().loading()) << "a failed exchange does not reload";
 }
 
 TEST_F(SidebarSyncTest, ASuccessfulExchangeReloadsTheLists)
@@ -368,8 +373,8 @@ TEST_F(SidebarSyncTest, ASuccessfulExchangeReloadsTheLists)
     TestCoro::wait(db().insert(QStringLiteral("memo")));
     TestCoro::wait(SidebarSync::syncNow(*state, hooks({{true, QStringLiteral("Synced"), false}}, {})));
     EXPECT_EQ(snacks.last(), QStringLiteral("Synced/3000"));
-    EXPECT_FALSE(state->loading());
-    EXPECT_EQ(state->allCount(), 1);
+    EXPECT_FALSE(state->lists().loading());
+    EXPECT_EQ(state->lists().allCount(), 1);
 }
 
 TEST_F(SidebarSyncTest, WithoutAPairingDialogTheServiceVerdictIsShown)
@@ -386,7 +391,7 @@ TEST_F(SidebarSyncTest, AGoneScreenGetsNoFurtherSnackBar)
 {
     SidebarSync::Hooks h = hooks({noPeers()}, {true});
     h.quickSync = [this]() -> QCoro::Task<QuickSyncResult> {
-        state->markGone();
+        state.reset();
         co_return noPeers();
     };
     TestCoro::wait(SidebarSync::syncNow(*state, h));

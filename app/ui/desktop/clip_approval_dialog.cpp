@@ -1,6 +1,7 @@
 #include "app/ui/desktop/clip_approval_dialog.h"
 
 #include "app/common/tr.h"
+#include "app/ui/modal_answer.h"
 #include "app/ui/pal.h"
 
 #include <QEvent>
@@ -14,7 +15,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <qcoro/qcorosignal.h>
 
 namespace {
 
@@ -210,6 +210,6 @@ QCoro::Task<bool> askClipApproval(QWidget *host, QString origin)
 {
     QWidget *window = host ? host->window() : nullptr;
     QPointer<ClipApprovalDialog> dialog = new ClipApprovalDialog(window, origin);
-    const bool allowed = co_await qCoro(dialog.data(), &ClipApprovalDialog::answered);
-    co_return allowed;
+    const std::optional<int> allowed = co_await awaitAnswer(dialog.data(), &ClipApprovalDialog::answered);
+    co_return allowed.value_or(0) != 0;
 }

@@ -1,6 +1,7 @@
 #include "app/ui/desktop/desktop_home.h"
 
 #include "app/common/clock.h"
+#include "app/common/log_categories.h"
 #include "app/sync/sync_service.h"
 #include "app/ui/desktop/clip_approval_dialog.h"
 #include "app/ui/desktop/editor_pane.h"
@@ -14,6 +15,7 @@
 #include "app/ui/desktop/sidebar_sync.h"
 #include "app/ui/model_banner.h"
 #include "app/ui/pal.h"
+#include "app/ui/screen_guard.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -129,7 +131,6 @@ DesktopHome::~DesktopHome()
     delete m_listPane;
     delete m_sidebar;
     delete m_scenePane;
-    m_state->markGone();
 }
 
 void DesktopHome::buildLayout()
@@ -209,7 +210,7 @@ void DesktopHome::installShortcuts()
 void DesktopHome::wireSyncService()
 {
     SyncService &sync = SyncService::instance();
-    QPointer<DesktopHome> self(this);
+    const ScreenGuard screen(this);
     m_syncConnections.append(connect(&sync.revision, &ValueNotifierBase::changed, this, [this] {
         if (isVisible())
             m_state->syncLocalAndReload();
@@ -217,11 +218,13 @@ void DesktopHome::wireSyncService()
     m_syncConnections.append(connect(&sync.lastSyncAt, &ValueNotifierBase::changed, this, [this] {
         m_state->setLastSyncAt(SyncService::instance().lastSyncAt.value());
     }));
-    sync.onClipAuthRequest = [self](QString origin) {
-        return self ? self->handleClipAuth(origin) : refuse();
+    sync.onClipAuthRequest = [screen](QString origin) {
+        DesktopHome *home = screen.get();
+        return home ? home->handleClipAuth(origin) : refuse();
     };
-    sync.onPairRequest = [self](PairRequest request) {
-        return self ? self->handlePairRequest(request) : refuse();
+    sync.onPairRequest = [screen](PairRequest request) {
+        DesktopHome *home = screen.get();
+        return home ? home->handlePairRequest(request) : refuse();
     };
 }
 
@@ -239,8 +242,8 @@ void DesktopHome::startSyncTimeRefresh()
 {
     m_syncTimeTimer->start(kSyncTimeRefreshMs, [this] {
         // Recomputes "3 分钟前"/"3m ago" while there is a time to show.
-        if (m_state->lastSyncAt())
-            m_state->setLastSyncAt(m_state->lastSyncAt());
+        if (m_state->status().lastSyncAt())
+            m_state->setLastSyncAt(m_state->status().lastSyncAt());
         m_syncTimeTimer->restart();
     });
 }
@@ -254,9 +257,9 @@ void DesktopHome::start()
 void DesktopHome::applyState()
 {
     const DesktopHomeState &state = *m_state;
-    const bool fullscreen = state.fullscreen();
-    const bool showSidebar = !fullscreen && !state.sidebarHidden();
-    const bool scene = state.activeMemoryScene().has_value();
+    const bool fullscreen = state.modes().fullscreen();
+    const bool showSidebar = !fullscreen && !state.modes().sidebarHidden();
+    const bool scene = state.lists().activeMemoryScene().has_value();
 
     m_sidebar->setVisible(showSidebar);
     m_sidebarLine->setVisible(showSidebar);
@@ -265,7 +268,7 @@ void DesktopHome::applyState()
     m_listLine->setVisible(!scene && !fullscreen);
     m_editorPane->setVisible(!scene);
     m_escape->setEnabled(fullscreen);
-    m_banner->setModelStatus(state.modelStatus());
+    m_banner->setModelStatus(state.status().modelStatus());
 }
 
 bool DesktopHome::modalOpen() const
@@ -278,7 +281,7 @@ bool DesktopHome::modalOpen() const
 void DesktopHome::newNote(bool forceDoc)
 {
     NewNoteActions &actions = static_cast<NoteListPane *>(m_listPane)->newNoteActions();
-    if (forceDoc || m_state->activeProjectUuid())
+    if (forceDoc || m_state->lists().activeProjectUuid())
         actions.newDoc();
     else
         actions.newMemo();
@@ -291,20 +294,21 @@ void DesktopHome::focusSearch()
 
 QCoro::Task<> DesktopHome::syncNow()
 {
-    QPointer<DesktopHome> self(this);
+    ScreenGuard screen(this);
     SidebarSync::Hooks hooks;
-    hooks.showSnack = [self](const QString &text, int durationMs) {
-        if (self)
-            self->m_toast->showMessageFor(text, durationMs);
+    hooks.showSnack = [screen](const QString &text, int durationMs) {
+        if (DesktopHome *home = screen.get())
+            home->m_toast->showMessageFor(text, durationMs);
     };
-    hooks.hideSnack = [self] {
-        if (self)
-            self->m_toast->dismiss();
+    hooks.hideSnack = [screen] {
+        if (DesktopHome *home = screen.get())
+            home->m_toast->dismiss();
     };
     try {
         co_await SidebarSync::syncNow(*m_state, std::move(hooks));
-    } catch (...) {
+    } catch (const std::exception &error) {
         // The "Syncing…" note runs out by itself.
+        qCWarning(lcUi) << "the manual sync failed:" << error.what();
     }
 }
 
@@ -319,11 +323,9 @@ QCoro::Task<> DesktopHome::openSettings(DesktopSettingsTab tab, AgentPanelTab ag
 
 QCoro::Task<bool> DesktopHome::handleClipAuth(QString origin)
 {
-    QPointer<DesktopHome> self(this);
-    if (!m_state->isAlive())
-        co_return false;
+    ScreenGuard screen(this);
     const bool allowed = co_await askClipApproval(this, origin);
-    co_return self && allowed;
+    co_return screen && allowed;
 }
 
 QCoro::Task<bool> DesktopHome::handlePairRequest(PairRequest)

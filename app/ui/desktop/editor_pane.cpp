@@ -1,5 +1,6 @@
 #include "app/ui/desktop/editor_pane.h"
 
+#include "app/common/log_categories.h"
 #include "app/common/tr.h"
 #include "app/ui/desktop/desktop_home_state.h"
 #include "app/ui/desktop/editor_pane_actions.h"
@@ -19,8 +20,8 @@ EditorInputs _inputsFor(const DesktopHomeState &state, const Note &note)
 {
     EditorInputs inputs;
     inputs.note = note;
-    inputs.fullscreen = state.fullscreen();
-    inputs.projects = state.projects();
+    inputs.fullscreen = state.modes().fullscreen();
+    inputs.projects = state.lists().projects();
     if (!note.projectUuid.isEmpty()) {
         for (const Project &project : inputs.projects) {
             if (project.uuid == note.projectUuid)
@@ -88,8 +89,9 @@ QCoro::Task<> EditorPane::upgradeToDoc(Note note)
     auto job = [actions, note] { return actions->upgradeToDoc(note); };
     try {
         co_await actions->saveQueue()->run(note.uuid, std::move(job));
-    } catch (const std::exception &) {
+    } catch (const std::exception &error) {
         // The memo stays a memo.
+        qCWarning(lcUi) << "converting a memo to a document failed:" << error.what();
     }
 }
 
@@ -97,7 +99,7 @@ void EditorPane::refresh()
 {
     if (!m_state)
         return;
-    const std::optional<Note> &selected = m_state->selectedNote();
+    const std::optional<Note> &selected = m_state->lists().selectedNote();
     if (!selected) {
         _dropEditor();
         m_stack->setCurrentWidget(m_placeholder);

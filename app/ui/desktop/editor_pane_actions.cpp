@@ -31,101 +31,125 @@ EditorPaneActions::EditorPaneActions(DesktopHomeState &state)
 
 bool EditorPaneActions::isShown() const
 {
-    return m_state && m_state->isAlive();
+    return !m_state.isNull();
 }
 
 QCoro::Task<> EditorPaneActions::saveMemo(qint64 noteId, NoteDoc doc)
 {
-    auto self = shared_from_this();
-    co_await m_db->updateContent(noteId, doc.join(true), doc);
-    reload();
+    return _saveMemo(m_db, ScreenGuard(m_state.data()), noteId, std::move(doc));
+}
+
+QCoro::Task<> EditorPaneActions::_saveMemo(NotesDb *db, ScreenGuard<DesktopHomeState> screen, qint64 noteId,
+                                           NoteDoc doc)
+{
+    co_await db->updateContent(noteId, doc.join(true), doc);
+    if (DesktopHomeState *state = screen.get())
+        state->reload(true);
 }
 
 QCoro::Task<> EditorPaneActions::saveMarkdown(Note note, QString markdown, NoteKind kind)
 {
-    auto self = shared_from_this();
-    co_await m_db->saveMarkdown(note.id, markdown, kind);
+    return _saveMarkdown(m_db, ScreenGuard(m_state.data()), std::move(note), std::move(markdown), kind);
+}
+
+QCoro::Task<> EditorPaneActions::_saveMarkdown(NotesDb *db, ScreenGuard<DesktopHomeState> screen, Note note,
+                                               QString markdown, NoteKind kind)
+{
+    co_await db->saveMarkdown(note.id, markdown, kind);
     // A linked file follows its note; a failure to write it is not the
     // note's failure.
-    co_await LocalDocLinker::writeBackLinkedDoc(*m_db, note, markdown);
-    reload();
+    co_await LocalDocLinker::writeBackLinkedDoc(*db, note, markdown);
+    if (DesktopHomeState *state = screen.get())
+        state->reload(true);
 }
 
 Autosave::Job EditorPaneActions::memoSaveJob(qint64 noteId, const NoteDoc &doc)
 {
-    return [self = shared_from_this(), noteId, doc] { return self->saveMemo(noteId, doc); };
+    return [db = m_db, screen = ScreenGuard(m_state.data()), noteId, doc] {
+        return _saveMemo(db, screen, noteId, doc);
+    };
 }
 
 Autosave::Job EditorPaneActions::markdownSaveJob(const Note &note, const QString &markdown,
                                                  NoteKind kind)
 {
-    return [self = shared_from_this(), note, markdown, kind] {
-        return self->saveMarkdown(note, markdown, kind);
+    return [db = m_db, screen = ScreenGuard(m_state.data()), note, markdown, kind] {
+        return _saveMarkdown(db, screen, note, markdown, kind);
     };
 }
 
 QCoro::Task<> EditorPaneActions::upgradeToDoc(Note note)
 {
-    auto self = shared_from_this();
+    ScreenGuard screen(m_state.data());
     co_await m_db->upgradeToDoc(note);
-    if (!isShown())
-        co_return;
-    co_await m_state->reload(true);
+    if (DesktopHomeState *state = screen.get())
+        co_await state->reload(true);
 }
 
 QCoro::Task<> EditorPaneActions::assignNoteProject(Note note, std::optional<QString> uuid)
 {
-    auto self = shared_from_this();
-    if (!isShown())
+    ScreenGuard screen(m_state.data());
+    NotesDb *db = m_db;
+    if (!screen)
         co_return;
     const QString target = trimText(uuid.value_or(QString()));
     std::optional<Project> old;
-    for (const Project &project : m_state->projects()) {
+    for (const Project &project : m_state->lists().projects()) {
         if (!note.projectUuid.isEmpty() && project.uuid == note.projectUuid)
             old = project;
     }
+    std::optional<QString> failure;
     try {
         if (!target.isEmpty()) {
             // The menu was built at the last reload; the Space may have gone
             // since, and a note in a Space nobody can open would be lost.
-            const std::optional<Project> live = co_await m_db->projectByUuid(target);
+            const std::optional<Project> live = co_await db->projectByUuid(target);
             if (!live)
                 throw _missingSpace();
         }
         if (old && old->uuid != target && old->mainDocUuid == note.uuid) {
             ProjectUpdate clear;
             clear.clearMainDoc = true;
-            co_await m_db->updateProject(old->uuid, clear);
+            co_await db->updateProject(old->uuid, clear);
         }
-        co_await m_db->setNoteProject(note.id, target);
+        co_await db->setNoteProject(note.id, target);
     } catch (const AppError &error) {
-        toast(error.message());
-        co_return;
+        failure = error.message();
     }
-    if (!isShown())
+    DesktopHomeState *state = screen.get();
+    if (!state)
         co_return;
-    co_await m_state->reload(true);
+    if (failure)
+        state->toast(*failure);
+    else
+        co_await state->reload(true);
 }
 
 QCoro::Task<> EditorPaneActions::toggleMainDoc(Note note, Project project)
 {
-    auto self = shared_from_this();
+    ScreenGuard screen(m_state.data());
     const bool wasMain = project.mainDocUuid == note.uuid;
     ProjectUpdate change;
     if (wasMain)
         change.clearMainDoc = true;
     else
         change.mainDocUuid = note.uuid;
+    std::optional<QString> failure;
     try {
         co_await m_db->updateProject(project.uuid, change);
     } catch (const AppError &error) {
-        toast(error.message());
+        failure = error.message();
+    }
+    DesktopHomeState *state = screen.get();
+    if (!state)
+        co_return;
+    if (failure) {
+        state->toast(*failure);
         co_return;
     }
-    if (!isShown())
-        co_return;
-    co_await m_state->reload(true);
-    toast(wasMain ? trPair(u"已取消空间主文档"_s, u"Unset as main doc"_s) : _mainDocSetMessage(project.name));
+    co_await state->reload(true);
+    if ((state = screen.get()))
+        state->toast(wasMain ? trPair(u"已取消空间主文档"_s, u"Unset as main doc"_s) : _mainDocSetMessage(project.name));
 }
 
 void EditorPaneActions::reload()
@@ -158,8 +182,8 @@ void EditorPaneActions::speakText(const QString &text, const QString &noteUuid)
 
 std::function<void(const QString &)> EditorPaneActions::failureReporter() const
 {
-    return [state = m_state](const QString &message) {
-        if (state && state->isAlive())
+    return [screen = ScreenGuard(m_state.data())](const QString &message) {
+        if (DesktopHomeState *state = screen.get())
             state->toast(message);
     };
 }

@@ -3,6 +3,8 @@
 #include "app/data/note.h"
 #include "app/data/project.h"
 #include "app/ui/desktop/autosave.h"
+#include "app/ui/desktop/desktop_home_state.h"
+#include "app/ui/screen_guard.h"
 
 #include <QPointer>
 #include <QString>
@@ -11,7 +13,6 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
-class DesktopHomeState;
 class NotesDb;
 
 // What the editor pane and its editors do to the library on the user's
@@ -20,10 +21,11 @@ class NotesDb;
 // action that changes data reloads the home lists (keeping the selection)
 // and reports through the home screen's toast.
 //
-// Held by shared pointer: a save may still run after the pane and its
-// editors are gone, so the jobs keep the actions alive, and every step after
-// a wait checks that the home screen is still shown before touching it.
-class EditorPaneActions : public std::enable_shared_from_this<EditorPaneActions> {
+// Held by shared pointer by the pane and its editors. A save may still run
+// after they are gone: no step after a wait touches these actions, only the
+// store and the home state through a ScreenGuard, so a step finds the state
+// gone and stops there.
+class EditorPaneActions {
 public:
     explicit EditorPaneActions(DesktopHomeState &state);
 
@@ -39,7 +41,7 @@ public:
     // The document or mind-map save: the Markdown text with that kind, the
     // linked local file written back when it has one; then a reload.
     QCoro::Task<> saveMarkdown(Note note, QString markdown, NoteKind kind);
-    // Save jobs for an editor's Autosave (they hold these actions alive).
+    // Save jobs for an editor's Autosave (they need these actions no more).
     Autosave::Job memoSaveJob(qint64 noteId, const NoteDoc &doc);
     Autosave::Job markdownSaveJob(const Note &note, const QString &markdown, NoteKind kind);
 
@@ -68,6 +70,10 @@ public:
     std::function<void(const QString &)> failureReporter() const;
 
 private:
+    static QCoro::Task<> _saveMemo(NotesDb *db, ScreenGuard<DesktopHomeState> screen, qint64 noteId, NoteDoc doc);
+    static QCoro::Task<> _saveMarkdown(NotesDb *db, ScreenGuard<DesktopHomeState> screen, Note note,
+                                       QString markdown, NoteKind kind);
+
     QPointer<DesktopHomeState> m_state;
     NotesDb *m_db;
     std::shared_ptr<SaveQueue> m_saveQueue = std::make_shared<SaveQueue>();

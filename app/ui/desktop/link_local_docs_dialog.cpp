@@ -2,7 +2,9 @@
 
 #include "app/common/tr.h"
 #include "app/ui/l10n.h"
+#include "app/ui/modal_answer.h"
 #include "app/ui/pal.h"
+#include "app/ui/screen_guard.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -12,7 +14,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <qcoro/qcorosignal.h>
 
 namespace {
 
@@ -90,15 +91,15 @@ Dialog _build(QWidget *parent, const QList<LocalMdEntry> &entries, const QSet<QS
 QCoro::Task<std::optional<QList<LocalMdEntry>>> showLinkLocalDocsDialog(QWidget *parent, QSet<QString> linkedPaths,
                                                                         QString folder)
 {
-    QPointer<QWidget> guard = parent;
+    ScreenGuard screen(parent);
     const QList<LocalMdEntry> entries = co_await LocalDocLinker::scanWorkspaceMarkdown(folder);
-    if (parent && !guard)
+    if (parent && !screen)
         co_return std::nullopt;
     const Dialog built = _build(parent, entries, linkedPaths, folder);
     QPointer<QDialog> dialog = built.dialog;
     dialog->open();
-    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
-    if (!dialog)
+    const std::optional<int> result = co_await awaitAnswer(dialog.data(), &QDialog::finished);
+    if (!dialog || !result)
         co_return std::nullopt;
     QList<LocalMdEntry> chosen;
     for (int i = 0; i < entries.size(); ++i) {

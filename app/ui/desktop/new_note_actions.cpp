@@ -1,6 +1,7 @@
 #include "app/ui/desktop/new_note_actions.h"
 
 #include "app/common/clock.h"
+#include "app/common/log_categories.h"
 #include "app/common/tr.h"
 #include "app/common/trim_text.h"
 #include "app/data/notes_db.h"
@@ -8,6 +9,7 @@
 #include "app/ui/desktop/link_local_docs_dialog.h"
 #include "app/ui/l10n.h"
 #include "app/ui/model_download_prompt.h"
+#include "app/ui/screen_guard.h"
 #include "app/voice/pcm_recorder.h"
 #include "app/voice/voice_service.h"
 
@@ -67,9 +69,9 @@ NewNoteActions::~NewNoteActions()
         m_recorder->stop();
 }
 
-bool NewNoteActions::_shown() const
+bool NewNoteActions::isShown() const
 {
-    return m_state && m_state->isAlive();
+    return !m_state.isNull();
 }
 
 QString NewNoteActions::newDocMarkdown()
@@ -93,31 +95,27 @@ QString NewNoteActions::savedToastText(const QString &text)
 
 void NewNoteActions::_moveToDocList()
 {
-    if (!m_state->activeProjectUuid())
+    if (!m_state->lists().activeProjectUuid())
         m_state->setKindFilter(NoteKind::Doc);
 }
 
 QCoro::Task<> NewNoteActions::_showCreated(Note note)
 {
-    QPointer<NewNoteActions> self = this;
+    ScreenGuard guard(this);
+    NewNoteActions *self = this;
     co_await m_state->reload(false);
-    if (!self || !self->_shown())
+    if (!(self = guard.get()))
         co_return;
-    for (const Note &visible : self->m_state->visibleNotes()) {
-        if (visible.uuid == note.uuid) {
-            self->m_state->selectNote(visible);
-            co_return;
-        }
-    }
-    self->m_state->selectNote(note);
+    self->m_state->selectNote(self->m_state->lists().visibleNote(note.uuid).value_or(note));
 }
 
 QCoro::Task<> NewNoteActions::newMemo()
 {
-    QPointer<NewNoteActions> self = this;
+    ScreenGuard guard(this);
+    NewNoteActions *self = this;
     const QString empty;
     const Note note = co_await m_state->db().insert(empty);
-    if (!self || !self->_shown())
+    if (!(self = guard.get()))
         co_return;
     // No kind also means no Space and no memory scene: the All list.
     self->m_state->setKindFilter(std::nullopt);
@@ -126,12 +124,13 @@ QCoro::Task<> NewNoteActions::newMemo()
 
 QCoro::Task<> NewNoteActions::newDoc()
 {
-    QPointer<NewNoteActions> self = this;
+    ScreenGuard guard(this);
+    NewNoteActions *self = this;
     CreateDocOptions options;
-    options.projectUuid = m_state->activeProjectUuid();
+    options.projectUuid = m_state->lists().activeProjectUuid();
     const QString markdown = newDocMarkdown();
     const Note note = co_await m_state->db().createDoc(markdown, options);
-    if (!self || !self->_shown())
+    if (!(self = guard.get()))
         co_return;
     self->_moveToDocList();
     co_await self->_showCreated(note);
@@ -139,27 +138,29 @@ QCoro::Task<> NewNoteActions::newDoc()
 
 QCoro::Task<> NewNoteActions::newMindMap()
 {
-    QPointer<NewNoteActions> self = this;
-    const std::optional<Project> space = m_state->activeProject();
+    ScreenGuard guard(this);
+    NewNoteActions *self = this;
+    const std::optional<Project> space = m_state->lists().activeProject();
     QString spaceName;
     if (space)
         spaceName = space->name;
     const QString markdown = newMindMapMarkdown(spaceName);
     CreateDocOptions options;
     options.kind = NoteKind::Mindmap;
-    options.projectUuid = m_state->activeProjectUuid();
+    options.projectUuid = m_state->lists().activeProjectUuid();
     const Note note = co_await m_state->db().createDoc(markdown, options);
-    if (!self || !self->_shown())
+    if (!(self = guard.get()))
         co_return;
     co_await self->_showCreated(note);
 }
 
 QCoro::Task<> NewNoteActions::importFile()
 {
-    QPointer<NewNoteActions> self = this;
+    ScreenGuard guard(this);
+    NewNoteActions *self = this;
     const QString path = m_hooks.chooseImportFile(m_dialogParent);
     // The file dialog runs its own event loop: the screen may be gone.
-    if (path.isEmpty() || !self || !self->_shown())
+    if (path.isEmpty() || !(self = guard.get()))
         co_return;
 
     const bool isPdf = path.toLower().endsWith(QString::fromUtf8(".pdf"));
@@ -171,7 +172,7 @@ QCoro::Task<> NewNoteActions::importFile()
             co_return;
         }
         const std::optional<PdfImportResult> result = co_await m_hooks.convertPdf(m_dialogParent, path);
-        if (!result || !self || !self->_shown())
+        if (!result || !(self = guard.get()))
             co_return;
         markdown = trimText(result->markdown);
     } else {
@@ -186,13 +187,13 @@ QCoro::Task<> NewNoteActions::importFile()
 
     CreateDocOptions options;
     options.docFormat = isPdf ? DocFormat::Paper : DocFormat::Markdown;
-    options.projectUuid = self->m_state->activeProjectUuid();
+    options.projectUuid = self->m_state->lists().activeProjectUuid();
     const Note note = co_await self->m_state->db().createDoc(markdown, options);
-    if (!self || !self->_shown())
+    if (!(self = guard.get()))
         co_return;
     self->_moveToDocList();
     co_await self->_showCreated(note);
-    if (isPdf && self && self->_shown()) {
+    if (isPdf && (self = guard.get())) {
         self->m_state->toast(trPair(QString::fromUtf8("PDF 已转为精读文章："), QString::fromUtf8("PDF imported for reading: "))
                              + note.title);
     }
@@ -200,19 +201,20 @@ QCoro::Task<> NewNoteActions::importFile()
 
 QCoro::Task<> NewNoteActions::linkWorkspaceDocs(Project project)
 {
-    QPointer<NewNoteActions> self = this;
+    ScreenGuard guard(this);
+    NewNoteActions *self = this;
     const QString folder = trimText(project.workspacePath);
     if (folder.isEmpty())
         co_return;
     const QList<Note> linkedDocs = co_await m_state->db().linkedLocalDocs(project.uuid);
-    if (!self || !self->_shown())
+    if (!(self = guard.get()))
         co_return;
     QSet<QString> linkedPaths;
     for (const Note &doc : linkedDocs)
         linkedPaths.insert(doc.sourcePath);
     const std::optional<QList<LocalMdEntry>> chosen =
         co_await self->m_hooks.chooseLocalDocs(self->m_dialogParent, linkedPaths, folder);
-    if (!chosen || chosen->isEmpty() || !self || !self->_shown())
+    if (!chosen || chosen->isEmpty() || !(self = guard.get()))
         co_return;
 
     NotesDb &db = self->m_state->db();
@@ -228,22 +230,19 @@ QCoro::Task<> NewNoteActions::linkWorkspaceDocs(Project project)
         try {
             last = co_await db.createDoc(*text, options);
             ++count;
-        } catch (const std::exception &) {
+        } catch (const std::exception &error) {
             // A file that cannot be stored is skipped like an unreadable one.
+            qCWarning(lcUi) << "linking" << entry.path << "failed:" << error.what();
         }
-        if (!self || !self->_shown())
+        if (!(self = guard.get()))
             co_return;
     }
 
     co_await self->m_state->reload(false);
-    if (!self || !self->_shown())
+    if (!(self = guard.get()))
         co_return;
     if (last) {
-        const Note created = *last;
-        const QList<Note> &visible = self->m_state->visibleNotes();
-        const auto row = std::find_if(visible.begin(), visible.end(),
-                                      [&created](const Note &note) { return note.uuid == created.uuid; });
-        self->m_state->selectNote(row != visible.end() ? *row : created);
+        self->m_state->selectNote(self->m_state->lists().visibleNote(last->uuid).value_or(*last));
     }
     const QString number = QString::number(count);
     self->m_state->toast(trPair(QString::fromUtf8("已关联 ") + number + QString::fromUtf8(" 篇本地文档"),
@@ -270,36 +269,35 @@ QCoro::Task<> NewNoteActions::toggleDictate()
 
 QCoro::Task<> NewNoteActions::_startDictate()
 {
-    QPointer<NewNoteActions> self = this;
+    ScreenGuard guard(this);
+    NewNoteActions *self = this;
     m_starting = true;
     // A failure to read the status, or of the prompt, counts as ready.
     bool asrReady = true;
     try {
         const ModelStatus status = co_await VoiceService::instance().status();
         asrReady = status.asrReady;
-    } catch (const std::exception &) {
+    } catch (const std::exception &error) {
+        qCWarning(lcUi) << "reading the speech model status failed:" << error.what();
     }
-    if (!self)
+    if (!(self = guard.get()))
         co_return;
     self->m_starting = false;
     if (!asrReady) {
-        if (!self->_shown())
-            co_return;
         bool prompted = false;
         try {
             co_await self->m_hooks.downloadPrompt(self->m_dialogParent, ModelPack::Asr);
             prompted = true;
-        } catch (const std::exception &) {
+        } catch (const std::exception &error) {
+            qCWarning(lcUi) << "the model download prompt failed:" << error.what();
         }
-        if (!self || !self->_shown())
+        if (!(self = guard.get()))
             co_return;
         if (prompted) {
             co_await self->m_state->refreshModelStatus();
             co_return;
         }
     }
-    if (!self->_shown())
-        co_return;
 
     std::unique_ptr<PcmRecorder> recorder = PcmRecorder::create();
     PcmRecorder *raw = recorder.get();
@@ -326,18 +324,20 @@ QCoro::Task<> NewNoteActions::_startDictate()
 
 QCoro::Task<> NewNoteActions::_finishDictate()
 {
-    QPointer<NewNoteActions> self = this;
+    ScreenGuard guard(this);
+    NewNoteActions *self = this;
     _setDictating(false);
     if (m_recorder) {
         std::unique_ptr<PcmRecorder> recorder = std::move(m_recorder);
         recorder->disconnect(this);
         try {
             recorder->stop();
-        } catch (const std::exception &) {
+        } catch (const std::exception &error) {
+            qCWarning(lcUi) << "stopping the recorder failed:" << error.what();
         }
     }
     const QByteArray pcm = std::exchange(m_pcm, QByteArray());
-    if (!_shown())
+    if (!isShown())
         co_return;
     const qint64 elapsed = Clock::instance().nowMs() - m_dictStart;
     if (elapsed < minRecordingMs || pcm.isEmpty()) {
@@ -354,7 +354,7 @@ QCoro::Task<> NewNoteActions::_finishDictate()
     } catch (const std::exception &error) {
         failure = _errorText(error);
     }
-    if (!self || !self->_shown())
+    if (!(self = guard.get()))
         co_return;
     DesktopHomeState *state = self->m_state;
     if (failure) {
@@ -366,10 +366,10 @@ QCoro::Task<> NewNoteActions::_finishDictate()
         co_return;
     }
     const Note note = co_await state->db().insert(text);
-    if (!self || !self->_shown())
+    if (!(self = guard.get()))
         co_return;
     self->m_state->setKindFilter(std::nullopt);
     co_await self->_showCreated(note);
-    if (self && self->_shown())
+    if ((self = guard.get()))
         self->m_state->toast(savedToastText(text));
 }

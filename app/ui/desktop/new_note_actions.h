@@ -95,11 +95,14 @@ public:
     // The toast after a dictation was saved.
     static QString savedToastText(const QString &text);
 
+    // The home screen is still there; coroutines watch it through a
+    // ScreenGuard.
+    bool isShown() const;
+
 Q_SIGNALS:
     void dictatingChanged(bool dictating);
 
 private:
-    bool _shown() const;
     QCoro::Task<> _startDictate();
     QCoro::Task<> _finishDictate();
     // Reloads without keeping the selection, then opens note.

@@ -7,6 +7,7 @@
 #include "app/ui/desktop/desktop_home_state.h"
 #include "app/ui/desktop/note_list_rules.h"
 #include "app/ui/l10n.h"
+#include "app/ui/screen_guard.h"
 
 #include <QClipboard>
 #include <QDesktopServices>
@@ -25,26 +26,20 @@ NoteListActions::NoteListActions(DesktopHomeState &state, QWidget *dialogParent,
 
 NoteListActions::~NoteListActions() = default;
 
-bool NoteListActions::_shown() const
+bool NoteListActions::isShown() const
 {
-    return m_state && m_state->isAlive();
+    return !m_state.isNull();
 }
 
 void NoteListActions::_selectVisibleOr(const Note &fallback)
 {
-    for (const Note &note : m_state->visibleNotes()) {
-        if (note.uuid == fallback.uuid) {
-            m_state->selectNote(note);
-            return;
-        }
-    }
-    m_state->selectNote(fallback);
+    m_state->selectNote(m_state->lists().visibleNote(fallback.uuid).value_or(fallback));
 }
 
 void NoteListActions::search(const QString &text)
 {
     m_searchTimer->start(searchDebounceMs, [this, text] {
-        if (!_shown())
+        if (!isShown())
             return;
         m_state->setQuery(text);
         m_state->reload(true);
@@ -53,29 +48,30 @@ void NoteListActions::search(const QString &text)
 
 QCoro::Task<> NoteListActions::togglePin(Note note)
 {
-    QPointer<NoteListActions> self = this;
+    ScreenGuard guard(this);
     co_await m_state->db().setPinned(note.id, !note.pinned);
-    if (!self || !self->_shown())
-        co_return;
-    co_await self->m_state->reload(true);
+    if (NoteListActions *self = guard.get())
+        co_await self->m_state->reload(true);
 }
 
 QCoro::Task<> NoteListActions::deleteNote(Note note)
 {
-    QPointer<NoteListActions> self = this;
+    ScreenGuard guard(this);
     ConfirmDialogSpec spec;
     spec.title = trPair(QString::fromUtf8("删除这篇？"), QString::fromUtf8("Delete this note?"));
     spec.body = NoteListRules::deleteConfirmBody(note);
     spec.actionText = L10n::deleteWord();
     spec.danger = true;
     const bool confirmed = co_await showConfirmDialog(m_dialogParent, spec);
-    if (!confirmed || !self || !self->_shown())
+    NoteListActions *self = guard.get();
+    if (!confirmed || !self)
+        co_return;
+    co_await TrashStore::deleteNote(self->m_state->db(), note);
+    self = guard.get();
+    if (!self)
         co_return;
     DesktopHomeState *state = self->m_state;
-    co_await TrashStore::deleteNote(state->db(), note);
-    if (!self || !self->_shown())
-        co_return;
-    const bool wasSelected = state->selectedNote() && state->selectedNote()->uuid == note.uuid;
+    const bool wasSelected = state->lists().selectedNote() && state->lists().selectedNote()->uuid == note.uuid;
     if (wasSelected)
         state->selectNote(std::nullopt);
     co_await state->reload(!wasSelected);
@@ -83,9 +79,10 @@ QCoro::Task<> NoteListActions::deleteNote(Note note)
 
 QCoro::Task<> NoteListActions::openNoteByUuid(QString uuid)
 {
-    QPointer<NoteListActions> self = this;
+    ScreenGuard guard(this);
     const std::optional<Note> found = co_await m_state->db().findByUuid(uuid);
-    if (!self || !self->_shown())
+    NoteListActions *self = guard.get();
+    if (!self)
         co_return;
     DesktopHomeState *state = self->m_state;
     if (!found || found->deletedAt) {
@@ -96,22 +93,20 @@ QCoro::Task<> NoteListActions::openNoteByUuid(QString uuid)
     state->setKindFilter(std::nullopt);
     state->selectNote(*found);
     co_await state->reload(true);
-    if (!self || !self->_shown())
-        co_return;
-    self->_selectVisibleOr(*found);
+    if ((self = guard.get()))
+        self->_selectVisibleOr(*found);
 }
 
 QCoro::Task<> NoteListActions::select(Note note)
 {
-    QPointer<NoteListActions> self = this;
+    ScreenGuard guard(this);
     m_state->clearListFilters();
     Q_EMIT searchCleared();
     m_searchTimer->cancel();
     m_state->setLoading(true);
     co_await m_state->reload(false);
-    if (!self || !self->_shown())
-        co_return;
-    self->_selectVisibleOr(note);
+    if (NoteListActions *self = guard.get())
+        self->_selectVisibleOr(note);
 }
 
 void NoteListActions::copyWorkspacePath(const QString &path)

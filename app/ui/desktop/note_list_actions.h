@@ -14,8 +14,8 @@ class QWidget;
 
 // What the note list does to the home state: search, pin, delete, and
 // bringing a given note into view. Every async step checks afterwards that
-// the screen is still there (this object and the state alive) and stops
-// silently when it is not. Database failures are not caught: the operation
+// the screen is still there (this object and the state alive, see
+// ScreenGuard) and stops silently when it is not. Database failures are not caught: the operation
 // stops and nothing is shown.
 class NoteListActions : public QObject {
     Q_OBJECT
@@ -50,12 +50,15 @@ public:
     void copyWorkspacePath(const QString &path);
     void openWorkspaceFolder(const QString &path);
 
+    // The home screen is still there; coroutines watch it through a
+    // ScreenGuard.
+    bool isShown() const;
+
 Q_SIGNALS:
     // The search was reset from outside the field; the field empties itself.
     void searchCleared();
 
 private:
-    bool _shown() const;
     // After a reload: the visible note with uuid, else fallback.
     void _selectVisibleOr(const Note &fallback);
 

@@ -14,6 +14,7 @@
 #include "app/ui/desktop/note_list_view.h"
 #include "app/ui/desktop/sidebar_toggle_button.h"
 #include "app/ui/l10n.h"
+#include "app/ui/menu_choice.h"
 #include "app/ui/pal.h"
 #include "app/ui/thin_scroll_bar.h"
 
@@ -280,7 +281,7 @@ void NoteListPane::_build()
 
     m_banner = new ProposalBanner([this] {
         if (m_state)
-            Q_EMIT proposalsRequested(m_state->activeProject());
+            Q_EMIT proposalsRequested(m_state->lists().activeProject());
     });
     column->addWidget(m_banner);
 
@@ -386,7 +387,7 @@ void NoteListPane::_buildTopBar()
     m_folder = _iconButton(m_topBar);
     m_folder->setObjectName(QStringLiteral("SpaceFolder"));
     connect(m_folder, &QToolButton::clicked, this, [this] {
-        if (const std::optional<Project> space = m_state ? m_state->activeProject() : std::nullopt)
+        if (const std::optional<Project> space = m_state ? m_state->lists().activeProject() : std::nullopt)
             m_listActions->openWorkspaceFolder(trimText(space->workspacePath));
     });
     row->addWidget(m_folder, 0, Qt::AlignVCenter);
@@ -416,7 +417,7 @@ void NoteListPane::_buildButtons()
     m_docButton = make(NoteListGlyph::NewDocument, "NewDocButton", [this] { m_newActions->newDoc(); });
     m_mapButton = make(NoteListGlyph::MindMap, "NewMindMapButton", [this] { m_newActions->newMindMap(); });
     m_linkButton = make(NoteListGlyph::Link, "LinkLocalButton", [this] {
-        if (const std::optional<Project> space = m_state ? m_state->activeProject() : std::nullopt)
+        if (const std::optional<Project> space = m_state ? m_state->lists().activeProject() : std::nullopt)
             m_newActions->linkWorkspaceDocs(*space);
     });
     m_importButton = make(NoteListGlyph::Import, "ImportButton", [this] { m_newActions->importFile(); });
@@ -485,14 +486,14 @@ void NoteListPane::_refresh()
 {
     if (!m_state)
         return;
-    const std::optional<Project> space = m_state->activeProject();
+    const std::optional<Project> space = m_state->lists().activeProject();
     _refreshTopBar(space);
 
-    const int pending = NoteListRules::bannerProposalCount(m_state->pendingProposalCounts(), m_state->activeProjectUuid());
+    const int pending = NoteListRules::bannerProposalCount(m_state->lists().pendingProposalCounts(), m_state->lists().activeProjectUuid());
     m_banner->setVisible(pending > 0);
     m_banner->setCount(pending);
 
-    m_searchToggle->setVisible(m_state->sidebarHidden() && !space);
+    m_searchToggle->setVisible(m_state->modes().sidebarHidden() && !space);
     m_search->setPlaceholderText(NoteListRules::searchHint(space.has_value()));
     _refreshButtons(space);
     _refreshBody(space.has_value());
@@ -503,9 +504,9 @@ void NoteListPane::_refreshTopBar(const std::optional<Project> &space)
     m_topBar->setVisible(space.has_value());
     if (!space)
         return;
-    m_topToggle->setVisible(m_state->sidebarHidden());
+    m_topToggle->setVisible(m_state->modes().sidebarHidden());
     const QString path =
-        space->parentUuid.isEmpty() ? QString() : ProjectTree::pathOf(m_state->projects(), space->parentUuid);
+        space->parentUuid.isEmpty() ? QString() : ProjectTree::pathOf(m_state->lists().projects(), space->parentUuid);
     m_path->setVisible(!path.isEmpty());
     m_path->setText(m_path->fontMetrics().elidedText(path, Qt::ElideRight, paneWidth - 120));
     m_name->setText(m_name->fontMetrics().elidedText(space->name, Qt::ElideRight, paneWidth - 120));
@@ -539,7 +540,7 @@ void NoteListPane::_refreshButtons(const std::optional<Project> &space)
     m_docButton->setVisible(inSpace);
     m_mapButton->setVisible(inSpace);
     m_linkButton->setVisible(inSpace && !trimText(space->workspacePath).isEmpty());
-    m_count->setText(NoteListRules::countText(m_state->visibleCount(), inSpace));
+    m_count->setText(NoteListRules::countText(m_state->lists().visibleCount(), inSpace));
 
     // Long labels (Chinese, four buttons in a Space) drop their icons so
     // the labels and the count stay whole.
@@ -559,23 +560,23 @@ void NoteListPane::_refreshButtons(const std::optional<Project> &space)
 
 void NoteListPane::_refreshBody(bool spaceSelected)
 {
-    const QList<Note> &notes = m_state->visibleNotes();
+    const QList<Note> &notes = m_state->lists().visibleNotes();
     // Rows of the chosen kind may all lie beyond the first rows read.
-    if (m_state->loading() || (notes.isEmpty() && !m_state->notesComplete())) {
+    if (m_state->lists().loading() || (notes.isEmpty() && !m_state->lists().notesComplete())) {
         m_body->setCurrentWidget(m_ring);
         return;
     }
     if (notes.isEmpty()) {
-        m_empty->setText(NoteListRules::emptyText(m_state->query().has_value(), spaceSelected));
+        m_empty->setText(NoteListRules::emptyText(m_state->lists().query().has_value(), spaceSelected));
         m_body->setCurrentWidget(m_empty);
         m_model->setNotes({}, {});
         return;
     }
     NoteRowContext context;
-    if (const std::optional<Note> &selected = m_state->selectedNote())
+    if (const std::optional<Note> &selected = m_state->lists().selectedNote())
         context.selectedUuid = selected->uuid;
-    context.activeProject = m_state->activeProject();
-    for (const Project &project : m_state->projects())
+    context.activeProject = m_state->lists().activeProject();
+    for (const Project &project : m_state->lists().projects())
         context.projectNames.insert(project.uuid, project.name);
     context.nowMs = Clock::instance().nowMs();
     m_model->setNotes(notes, context);
@@ -614,26 +615,23 @@ void NoteListPane::_openRowMenu(int row, const QPoint &globalPos)
         return;
     const Note note = m_model->noteAt(row);
     QPointer<NoteListPane> self = this;
-    QMenu *menu = createRowMenu(note, this);
     m_list->setMenuOpenRow(note.uuid);
-    const QAction *chosen = menu->exec(globalPos);
-    const QString value = chosen ? chosen->data().toString() : QString();
-    delete menu;
-    if (!self)
+    const std::optional<QString> value = runMenu(createRowMenu(note, this), globalPos);
+    if (!value || !self)
         return;
     m_list->setMenuOpenRow(std::nullopt);
-    if (value == QLatin1String("pin"))
+    if (*value == QLatin1String("pin"))
         m_listActions->togglePin(note);
-    else if (value == QLatin1String("upgrade"))
+    else if (*value == QLatin1String("upgrade"))
         Q_EMIT upgradeRequested(note);
-    else if (value == QLatin1String("delete"))
+    else if (*value == QLatin1String("delete"))
         m_listActions->deleteNote(note);
 }
 
 QMenu *NoteListPane::createSpaceMenu(const Project &project, QWidget *parent) const
 {
     auto *menu = new QMenu(parent);
-    for (const SpaceMenuItem &item : NoteListRules::spaceMenu(m_state ? m_state->projects() : QList<Project>(), project))
+    for (const SpaceMenuItem &item : NoteListRules::spaceMenu(m_state ? m_state->lists().projects() : QList<Project>(), project))
         menu->addAction(item.text)->setData(item.value);
     menu->setStyleSheet(QStringLiteral("QMenu { background: %1; color: %2; border: 1px solid %3; border-radius: 8px;"
                                        " padding: 4px; font-size: 13px; }"
@@ -646,18 +644,16 @@ QMenu *NoteListPane::createSpaceMenu(const Project &project, QWidget *parent) co
 
 void NoteListPane::_openSpaceMenu()
 {
-    const std::optional<Project> space = m_state ? m_state->activeProject() : std::nullopt;
+    const std::optional<Project> space = m_state ? m_state->lists().activeProject() : std::nullopt;
     if (!space)
         return;
     QPointer<NoteListPane> self = this;
-    QMenu *menu = createSpaceMenu(*space, this);
-    const QAction *chosen = menu->exec(m_spaceMenu->mapToGlobal(QPoint(0, m_spaceMenu->height() + 2)));
-    const QString value = chosen ? chosen->data().toString() : QString();
-    delete menu;
-    if (!self || value.isEmpty())
+    const std::optional<QString> value =
+        runMenu(createSpaceMenu(*space, this), m_spaceMenu->mapToGlobal(QPoint(0, m_spaceMenu->height() + 2)));
+    if (!value || !self || value->isEmpty())
         return;
     if (value == QLatin1String("copy_path"))
         m_listActions->copyWorkspacePath(trimText(space->workspacePath));
     else
-        Q_EMIT spaceActionRequested(value, *space);
+        Q_EMIT spaceActionRequested(*value, *space);
 }

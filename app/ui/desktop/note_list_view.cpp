@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QStyledItemDelegate>
 #include <QTextLayout>
 #include <QToolTip>
@@ -359,7 +360,11 @@ void NoteListView::_startDrag(int row)
     drag->setHotSpot(QPoint(14, height / 2));
     m_draggedUuid = note.uuid;
     viewport()->update();
+    QPointer<NoteListView> self = this;
     drag->exec(Qt::MoveAction);
+    // The drop may have closed the screen, and this list with it.
+    if (!self)
+        return;
     m_draggedUuid.reset();
     viewport()->update();
 }

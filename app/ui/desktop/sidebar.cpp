@@ -539,14 +539,15 @@ void Sidebar::rebuild()
 
 void Sidebar::refresh()
 {
+    const HomeLists &lists = m_state.lists();
     SidebarRules::Counts counts;
-    counts.all = m_state.allCount();
-    counts.memo = m_state.memoCount();
-    counts.article = m_state.articleCount();
-    counts.mindMap = m_state.mindMapCount();
-    const bool sceneSelected = m_state.activeMemorySceneUuid() && !m_state.activeMemorySceneUuid()->isEmpty();
-    d->shownEntries = SidebarRules::navEntries(counts, m_state.kindFilter(), m_state.activeProjectUuid().has_value(),
-                                               sceneSelected);
+    counts.all = lists.allCount();
+    counts.memo = lists.memoCount();
+    counts.article = lists.articleCount();
+    counts.mindMap = lists.mindMapCount();
+    const bool sceneSelected = lists.activeMemorySceneUuid() && !lists.activeMemorySceneUuid()->isEmpty();
+    d->shownEntries =
+        SidebarRules::navEntries(counts, lists.kindFilter(), lists.activeProjectUuid().has_value(), sceneSelected);
     for (qsizetype i = 0; i < d->entries.size(); ++i) {
         SidebarNavEntry *entry = d->entries[i];
         const bool shown = i < d->shownEntries.size();
@@ -555,9 +556,9 @@ void Sidebar::refresh()
         entry->setVisible(shown);
     }
 
-    d->syncLabel->setText(SidebarRules::syncLabel(m_state.lastSyncAt(), Clock::instance().nowMs()));
+    d->syncLabel->setText(SidebarRules::syncLabel(m_state.status().lastSyncAt(), Clock::instance().nowMs()));
 
-    const QStringList &agents = m_state.detectedAgents();
+    const QStringList &agents = m_state.status().detectedAgents();
     d->hintText->setText(agents.isEmpty() ? QString() : SidebarAgentHint::cardText(agents));
     d->hint->setVisible(!agents.isEmpty());
 }
@@ -603,7 +604,7 @@ std::optional<Note> Sidebar::draggedNote(const QMimeData *mime) const
     const std::optional<QString> uuid = SidebarArticlesDrop::noteUuid(mime);
     if (!uuid)
         return std::nullopt;
-    for (const QList<Note> *list : {&m_state.visibleNotes(), &m_state.notes()}) {
+    for (const QList<Note> *list : {&m_state.lists().visibleNotes(), &m_state.lists().notes()}) {
         for (const Note &note : *list) {
             if (note.uuid == *uuid)
                 return note;

@@ -1,12 +1,13 @@
 #include "app/ui/desktop/sidebar_agent_hint.h"
 
 #include "app/common/clock.h"
+#include "app/common/log_categories.h"
 #include "app/common/preferences.h"
 #include "app/common/tr.h"
 #include "app/ui/desktop/desktop_home_state.h"
+#include "app/ui/screen_guard.h"
 
 #include <QDateTime>
-#include <QPointer>
 
 const QString SidebarAgentHint::neverKey = QStringLiteral("agent_nudge_never");
 const QString SidebarAgentHint::dismissedDayKey = QStringLiteral("agent_nudge_dismissed_day");
@@ -61,10 +62,9 @@ QString SidebarAgentHint::cardText(const QStringList &names)
 
 QCoro::Task<> SidebarAgentHint::refresh(DesktopHomeState &state, Detector detect)
 {
-    QPointer<DesktopHomeState> screen(&state);
+    ScreenGuard screen(&state);
     if (!mayShowOn(_today())) {
-        if (!state.detectedAgents().isEmpty() && state.isAlive())
-            state.setDetectedAgents(QStringList());
+        state.setDetectedAgents(QStringList());
         co_return;
     }
     if (!detect)
@@ -72,13 +72,13 @@ QCoro::Task<> SidebarAgentHint::refresh(DesktopHomeState &state, Detector detect
     AgentConnectionSummary summary;
     try {
         summary = co_await detect();
-    } catch (...) {
+    } catch (const std::exception &error) {
         // Detection is a background courtesy: a failure keeps the hint as it was.
+        qCWarning(lcUi) << "looking for coding agents failed:" << error.what();
         co_return;
     }
-    if (!screen || !screen->isAlive())
-        co_return;
-    screen->setDetectedAgents(namesToShow(summary));
+    if (DesktopHomeState *shown = screen.get())
+        shown->setDetectedAgents(namesToShow(summary));
 }
 
 void SidebarAgentHint::dismissToday(DesktopHomeState &state)

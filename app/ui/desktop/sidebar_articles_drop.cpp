@@ -3,8 +3,8 @@
 #include "app/common/tr.h"
 #include "app/ui/desktop/desktop_home_state.h"
 #include "app/ui/desktop/sidebar_rules.h"
+#include "app/ui/screen_guard.h"
 
-#include <QPointer>
 
 const QString SidebarArticlesDrop::mimeType = QStringLiteral("application/x-tessaline-note-uuid");
 
@@ -27,10 +27,9 @@ QCoro::Task<> SidebarArticlesDrop::dropNoteToStandalone(DesktopHomeState &state,
 {
     if (!SidebarRules::canDropNoteToStandalone(note) || !assign)
         co_return;
-    QPointer<DesktopHomeState> screen(&state);
+    ScreenGuard screen(&state);
     co_await assign(note, std::nullopt);
-    if (!screen || !screen->isAlive())
-        co_return;
-    screen->toast(trPair(QString::fromUtf8("已移出空间，回到「文章」"),
+    if (DesktopHomeState *shown = screen.get())
+        shown->toast(trPair(QString::fromUtf8("已移出空间，回到「文章」"),
                          QString::fromUtf8("Removed from Space, back to Articles")));
 }

@@ -3,15 +3,10 @@
 #include "app/common/tr.h"
 #include "app/sync/sync_service.h"
 #include "app/ui/desktop/desktop_home_state.h"
+#include "app/ui/screen_guard.h"
 
-#include <QPointer>
 
 namespace {
-
-bool _shown(const QPointer<DesktopHomeState> &screen)
-{
-    return screen && screen->isAlive();
-}
 
 QString _syncingText()
 {
@@ -22,15 +17,15 @@ QString _syncingText()
 
 QCoro::Task<> SidebarSync::syncNow(DesktopHomeState &state, Hooks hooks)
 {
-    QPointer<DesktopHomeState> screen(&state);
+    ScreenGuard screen(&state);
     if (!hooks.quickSync)
         hooks.quickSync = [] { return SyncService::instance().quickSync(); };
     // Pairing a device starts the sync again from the beginning.
-    while (_shown(screen)) {
+    while (screen) {
         if (hooks.showSnack)
             hooks.showSnack(_syncingText(), syncingSnackMs);
         const QuickSyncResult result = co_await hooks.quickSync();
-        if (!_shown(screen))
+        if (!screen)
             co_return;
         if (hooks.hideSnack)
             hooks.hideSnack();
@@ -42,8 +37,8 @@ QCoro::Task<> SidebarSync::syncNow(DesktopHomeState &state, Hooks hooks)
         }
         if (hooks.showSnack)
             hooks.showSnack(result.message, verdictSnackMs);
-        if (result.ok)
-            co_await screen->reload(true);
+        if (DesktopHomeState *shown = screen.get(); shown && result.ok)
+            co_await shown->reload(true);
         co_return;
     }
 }
