@@ -1,18 +1,29 @@
 // What the engine channel costs on top of the work it carries.
 //
 // 1. "synth": one call through the whole road (app client -> channel ->
-//    bridge -> engine thread -> ONNX Runtime -> peak limit -> WAV file ->
-//    reply on the UI thread) against a bare Run of the same model on the
-//    same input in this process. The model is made heavy enough that Run
-//    takes at least 50 ms; the goal is an overhead under 5 %.
+//    bridge -> engine thread -> input tensors -> ONNX Runtime Run -> output
+//    copy -> peak limit -> WAV file -> reply on the UI thread). The engine
+//    times the model's Run inside each call and reports it; the call's wall
+//    time minus that Run is what the channel and the engine add, so the
+//    overhead of each call is measured on its own, free of how long the Run
+//    itself happened to take on a busy machine. Beside it, interleaved call
+//    by call (the first of each pair taking turns), a bare Run of the same
+//    model on the same input in this process, with the engine's session
+//    options: it shows that the engine's Run is the plain Run. The model is
+//    heavy enough that Run takes at least 50 ms; the goal is an overhead
+//    under 5 % (median of the calls' own ratios).
 // 2. "loadAsr": the engine's load (which first builds the recognizer in a
 //    helper process, so a bad model file cannot end the program) against a
 //    bare build of the recognizer in this process, for the tiny recognition
-//    set and for one carrying a real pack's weight.
+//    set and for one carrying a real pack's weight, interleaved; printed
+//    without a goal.
 //
-// usage: bench_engine [matrix size, default 1152] [rounds, default 20]
+// Every figure is printed as min / median / max over its rounds.
+//
+// usage: bench_engine [matrix size, default 1152] [rounds, default 30]
 
 #include "app/engine/voice_engine.h"
+#include "bench/bench_summary.h"
 #include "runner/voice_engine/inference_libraries.h"
 #include "runner/voice_engine/onnx_runtime_api.h"
 #include "runner/voice_engine/tolvin_asr.h"
@@ -26,13 +37,14 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
-#include <numeric>
 #include <vector>
 
 namespace {
 
 constexpr int kIds = 40;
-constexpr double kGoalPercent = 5.0;
+constexpr double kGoalRatio = 1.05;
+constexpr int kLabelWidth = 38;
+constexpr int kLoadRounds = 5;
 constexpr double kMinRunMs = 50.0;
 
 bool makeModel(const QString &kind, const QString &out, int size)
@@ -42,17 +54,6 @@ bool makeModel(const QString &kind, const QString &out, int size)
     python.start(QStringLiteral(TESSALINE_PYTHON),
                  {QStringLiteral(TESSALINE_TINY_MODELS_SCRIPT), kind, out, QString::number(size)});
     return python.waitForFinished(300000) && python.exitCode() == 0;
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
-
-double mean(const std::vector<double> &v)
-{
-    return std::accumulate(v.begin(), v.end(), 0.0) / double(v.size());
 }
 
 double msSince(const QElapsedTimer &timer)
@@ -144,9 +145,16 @@ private:
     std::vector<OrtValue *> m_inputs;
 };
 
-// Milliseconds of one "synth" through the channel, from the call to the
-// reply on this thread; the WAV file is deleted outside the timing.
-double channelSynth(const VoiceEngine &engine, const QList<qint32> &ids, const QList<qint32> &stress, qint64 *samples)
+// One "synth" through the channel: the call's milliseconds, from the call to
+// the reply on this thread, and the model's Run inside it as the engine
+// timed it. The WAV file is deleted outside the timing.
+struct ChannelCall {
+    double ms = 0;
+    double runMs = 0;
+    qint64 samples = 0;
+};
+
+ChannelCall channelSynth(const VoiceEngine &engine, const QList<qint32> &ids, const QList<qint32> &stress)
 {
     QElapsedTimer timer;
     timer.start();
@@ -156,12 +164,16 @@ double channelSynth(const VoiceEngine &engine, const QList<qint32> &ids, const Q
         std::fprintf(stderr, "synth failed: %s\n", qPrintable(reply.value(QStringLiteral("error")).toString()));
         std::exit(1);
     }
-    *samples = reply.value(QStringLiteral("samples")).toLongLong();
     QFile::remove(reply.value(QStringLiteral("wavPath")).toString());
-    return ms;
+    const double runMs = reply.value(QStringLiteral("runMs")).toDouble();
+    if (runMs <= 0) {
+        std::fprintf(stderr, "the synth reply carries no time of the model's Run\n");
+        std::exit(1);
+    }
+    return {ms, runMs, reply.value(QStringLiteral("samples")).toLongLong()};
 }
 
-void benchSynth(const VoiceEngine &engine, const QTemporaryDir &work, int size, int rounds)
+bool benchSynth(const VoiceEngine &engine, const QTemporaryDir &work, int size, int rounds)
 {
     const QString model = work.filePath(QStringLiteral("tts-heavy.onnx"));
     if (!makeModel(QStringLiteral("tts-heavy"), model, size))
@@ -172,26 +184,42 @@ void benchSynth(const VoiceEngine &engine, const QTemporaryDir &work, int size, 
         std::exit(1);
     }
     BareSession bare(model);
-    qint64 samples = 0;
+    ChannelCall call;
     for (int i = 0; i < 3; ++i) { // warm both up
         bare.run();
-        channelSynth(engine, bare.ids(), bare.stress(), &samples);
+        call = channelSynth(engine, bare.ids(), bare.stress());
     }
-    std::vector<double> bareMs, channelMs;
-    for (int i = 0; i < rounds; ++i) { // interleaved, so drift hits both alike
-        bareMs.push_back(bare.run());
-        channelMs.push_back(channelSynth(engine, bare.ids(), bare.stress(), &samples));
+    std::vector<double> bareMs, callMs, engineRunMs, overheadMs, callRatio;
+    for (int i = 0; i < rounds; ++i) { // pairs, the first of each taking turns
+        if (i % 2)
+            bareMs.push_back(bare.run());
+        call = channelSynth(engine, bare.ids(), bare.stress());
+        if (i % 2 == 0)
+            bareMs.push_back(bare.run());
+        callMs.push_back(call.ms);
+        engineRunMs.push_back(call.runMs);
+        overheadMs.push_back(call.ms - call.runMs);
+        callRatio.push_back(call.ms / call.runMs);
     }
-    const double overhead = (median(channelMs) - median(bareMs)) / median(bareMs) * 100.0;
-    std::printf("synth: %d ids -> %lld samples (%.2f s of audio), model of 8 products of %dx%d, %d rounds\n", kIds,
-                samples, double(samples) / 24000.0, size, size, rounds);
-    std::printf("  %-34s %10s %10s\n", "", "median ms", "mean ms");
-    std::printf("  %-34s %10.2f %10.2f\n", "bare ONNX Runtime Run", median(bareMs), mean(bareMs));
-    std::printf("  %-34s %10.2f %10.2f\n", "\"synth\" through the channel", median(channelMs), mean(channelMs));
-    std::printf("  overhead %.2f ms = %.2f %% (goal: under %.0f %% when Run takes >= %.0f ms): %s\n",
-                median(channelMs) - median(bareMs), overhead, kGoalPercent, kMinRunMs,
-                median(bareMs) < kMinRunMs ? "Run too short, raise the matrix size"
-                                           : (overhead < kGoalPercent ? "met" : "NOT met"));
+    const Summary bareRun = *summarise(bareMs);
+    const Summary engineRun = *summarise(engineRunMs);
+    const Summary overhead = *summarise(overheadMs);
+    std::printf("synth: %d ids -> %lld samples (%.2f s of audio), model of 8 products of %dx%d, %d calls\n", kIds,
+                call.samples, double(call.samples) / 24000.0, size, size, rounds);
+    printRow("bare ONNX Runtime Run", bareRun, kLabelWidth);
+    printRow("the engine's Run, inside each call", engineRun, kLabelWidth);
+    printRow("\"synth\" through the channel", summarise(callMs), kLabelWidth);
+    printRow("overhead per call (call - its Run)", overhead, kLabelWidth);
+    std::printf("  the engine's Run vs the bare Run: %.2fx (medians; the same model, input and threads)\n",
+                engineRun.median / bareRun.median);
+    std::printf("  overhead: %.2f ms, %.2f %% of the median Run\n", overhead.median,
+                overhead.median / engineRun.median * 100.0);
+    if (engineRun.median < kMinRunMs) {
+        std::printf("  Run too short (under %.0f ms): raise the matrix size\n", kMinRunMs);
+        return false;
+    }
+    const Summary ownRun{1, 1, 1, callRatio.size()};
+    return printVerdict("\"synth\" against its own Run", *summarise(callRatio), ownRun, kGoalRatio);
 }
 
 double bareAsrBuild(const QString &folder)
@@ -200,7 +228,7 @@ double bareAsrBuild(const QString &folder)
     const SherpaOnnxApi *sherpa = InferenceLibraries::sherpa();
     if (!sherpa) {
         std::fprintf(stderr, "%s\n", qPrintable(InferenceLibraries::loadError()));
-        return 0;
+        std::exit(1);
     }
     QElapsedTimer timer;
     timer.start();
@@ -225,8 +253,8 @@ double engineAsrLoad(const VoiceEngine &engine, const QString &folder)
 
 void benchAsrLoad(const VoiceEngine &engine, const QTemporaryDir &work)
 {
-    std::printf("loadAsr: checked load (helper process, then the real build) vs a bare build\n");
-    std::printf("  %-34s %10s %10s %10s\n", "", "bare ms", "engine ms", "extra ms");
+    std::printf("loadAsr: checked load (helper process, then the real build) vs a bare build, %d rounds\n",
+                kLoadRounds);
     const struct {
         const char *name;
         const char *kind;
@@ -238,12 +266,19 @@ void benchAsrLoad(const VoiceEngine &engine, const QTemporaryDir &work)
             std::exit(1);
         bareAsrBuild(folder); // the first read fills the page cache for both
         std::vector<double> bare, checked;
-        for (int i = 0; i < 3; ++i) {
+        for (int i = 0; i < kLoadRounds; ++i) { // the first of each pair taking turns
+            if (i % 2)
+                checked.push_back(engineAsrLoad(engine, folder));
             bare.push_back(bareAsrBuild(folder));
-            checked.push_back(engineAsrLoad(engine, folder));
+            if (i % 2 == 0)
+                checked.push_back(engineAsrLoad(engine, folder));
         }
-        std::printf("  %-34s %10.1f %10.1f %10.1f\n", set.name, median(bare), median(checked),
-                    median(checked) - median(bare));
+        const Summary bareBuild = *summarise(bare);
+        const Summary checkedLoad = *summarise(checked);
+        std::printf("  %s\n", set.name);
+        printRow("bare build", bareBuild, kLabelWidth);
+        printRow("the engine's checked load", checkedLoad, kLabelWidth);
+        std::printf("  the check adds %.1f ms (medians; no goal)\n", checkedLoad.median - bareBuild.median);
     }
 }
 
@@ -253,14 +288,14 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const int size = argc > 1 ? std::atoi(argv[1]) : 1152;
-    const int rounds = argc > 2 ? std::atoi(argv[2]) : 20;
+    const int rounds = argc > 2 ? std::max(kMinimumRounds, std::atoi(argv[2])) : 30;
 
     ChannelMessenger messenger;
     VoiceEngineBridge::registerWith(MethodChannel(&messenger, QStringLiteral("tessaline/engine"), ChannelSide::Host));
     const VoiceEngine engine(&messenger);
     QTemporaryDir work;
 
-    benchSynth(engine, work, size, rounds);
+    const bool met = benchSynth(engine, work, size, rounds);
     benchAsrLoad(engine, work);
-    return 0;
+    return met ? 0 : 1;
 }

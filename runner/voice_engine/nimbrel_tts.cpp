@@ -141,7 +141,8 @@ QVariantMap NimbrelTts::synth(const QByteArray &ids, const std::optional<QByteAr
 
     std::vector<float> waveform;
     std::vector<int64_t> durations;
-    const QVariantMap failure = run(waveform, durations);
+    double runMs = 0;
+    const QVariantMap failure = run(waveform, durations, runMs);
     if (!failure.isEmpty())
         return failure;
 
@@ -167,6 +168,7 @@ QVariantMap NimbrelTts::synth(const QByteArray &ids, const std::optional<QByteAr
     QVariantMap values;
     values.insert(QStringLiteral("wavPath"), wavPath);
     values.insert(QStringLiteral("inferMs"), inferMs);
+    values.insert(QStringLiteral("runMs"), runMs);
     values.insert(QStringLiteral("totalMs"), totalMs);
     values.insert(QStringLiteral("samples"), qint64(waveform.size()));
     values.insert(QStringLiteral("durationSec"), double(waveform.size()) / kWavSampleRate);
@@ -177,7 +179,7 @@ QVariantMap NimbrelTts::synth(const QByteArray &ids, const std::optional<QByteAr
 
 // Feeds the buffers to the model and copies its outputs out. Answers an empty
 // map on success, else the failure reply.
-QVariantMap NimbrelTts::run(std::vector<float> &waveform, std::vector<int64_t> &durations)
+QVariantMap NimbrelTts::run(std::vector<float> &waveform, std::vector<int64_t> &durations, double &runMs)
 {
     const int64_t sequenceShape[2] = {1, int64_t(m_idsBuffer.size())};
     const int64_t scalarShape[1] = {1};
@@ -228,9 +230,12 @@ QVariantMap NimbrelTts::run(std::vector<float> &waveform, std::vector<int64_t> &
         outputNames.push_back(name.c_str());
     OwnedValues outputs(m_api);
     outputs.values.assign(outputCount, nullptr);
-    if (!status)
+    if (!status) {
+        const auto runStart = EngineClock::now();
         status = m_api.Run(m_model, nullptr, inputNames.data(), inputs.values.data(), inputs.values.size(),
                            outputNames.data(), outputNames.size(), outputs.values.data());
+        runMs = std::chrono::duration<double, std::milli>(EngineClock::now() - runStart).count();
+    }
     if (status)
         return Err(QStringLiteral("推理失败: ") + statusMessage(status));
 

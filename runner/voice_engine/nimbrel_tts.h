@@ -28,7 +28,10 @@ public:
     NimbrelTts &operator=(const NimbrelTts &) = delete;
 
     // The engine channel's "loadTts" and "synth": reply maps as the channel
-    // carries them (see engine_values.h for the failure shape).
+    // carries them (see engine_values.h for the failure shape). A synthesis
+    // reports its whole time (totalMs), the time to the limited waveform
+    // (inferMs), both in whole milliseconds, and the model's Run alone
+    // (runMs, fractional).
     QVariantMap load(const QString &modelPath);
     QVariantMap synth(const QByteArray &ids, const std::optional<QByteArray> &stress, int32_t voice);
 
@@ -41,7 +44,9 @@ public:
 
 private:
     QString statusMessage(OrtStatus *status) const; // also releases the status
-    QVariantMap run(std::vector<float> &waveform, std::vector<int64_t> &durations);
+    // runMs: how long the model's Run alone took, so a caller can tell the
+    // model's time from what the engine adds around it.
+    QVariantMap run(std::vector<float> &waveform, std::vector<int64_t> &durations, double &runMs);
 
     OrtApiTable m_api;
     OrtEnv *m_env = nullptr;

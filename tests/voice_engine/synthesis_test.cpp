@@ -58,6 +58,11 @@ TEST_F(SynthesisFixture, WritesTheWaveformAsAWavFileWithDurations)
     EXPECT_DOUBLE_EQ(reply.value(QStringLiteral("frameSec")).toDouble(), 0.010666666666666666);
     EXPECT_EQ(reply.value(QStringLiteral("durations")), (QVariantList{qint64(2), qint64(2)}));
     EXPECT_GE(reply.value(QStringLiteral("totalMs")).toLongLong(), reply.value(QStringLiteral("inferMs")).toLongLong());
+    // The model's Run alone, to the microsecond: more than nothing, within
+    // the whole (whole milliseconds, truncated).
+    const double runMs = reply.value(QStringLiteral("runMs")).toDouble();
+    EXPECT_GT(runMs, 0.0);
+    EXPECT_LT(runMs, double(reply.value(QStringLiteral("totalMs")).toLongLong() + 1));
 
     // The file sits in a folder of our own, closed to other users, never
     // directly in the shared temporary folder.
