@@ -9,7 +9,6 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
-#include <vector>
 
 // One pass over the lines, each line tested against the block rules in a
 // fixed order. Lines are kept as offsets into the source and every line
@@ -41,31 +40,6 @@ struct Line {
     bool isBlank() const { return first == last; }
     qsizetype trimmedSize() const { return last - first; }
 };
-
-std::vector<Line> _splitLines(QStringView source)
-{
-    std::vector<Line> lines;
-    lines.reserve(source.size() / 32 + 1);
-    qsizetype start = 0;
-    const QChar *chars = source.data();
-    while (true) {
-        // Lines are short: a plain loop beats a library search per line.
-        qsizetype stop = start;
-        while (stop < source.size() && chars[stop] != u'\n')
-            ++stop;
-        qsizetype first = start;
-        while (first < stop && _isTrimSpace(source[first]))
-            ++first;
-        qsizetype last = stop;
-        while (last > first && _isTrimSpace(source[last - 1]))
-            --last;
-        lines.push_back(Line{start, stop, first, last});
-        if (stop == source.size())
-            break;
-        start = stop + 1;
-    }
-    return lines;
-}
 
 bool _isDigit(QChar c)
 {
@@ -302,32 +276,52 @@ class Parser {
 public:
     explicit Parser(const QString &source)
         : m_source(source)
-        , m_lines(_splitLines(source))
     {
     }
 
     QList<MdBlock> run()
     {
-        // Every block takes at least one non-blank line, and in notes most
-        // take exactly one (paragraphs are rarely wrapped by hand), so this
-        // is seldom outgrown; capacity left over is never touched.
-        const auto nonBlank = std::count_if(m_lines.begin(), m_lines.end(), [](const Line &l) { return !l.isBlank(); });
-        m_blocks.reserve(static_cast<qsizetype>(nonBlank * 3 / 4) + 1);
-        size_t i = 0;
-        while (i < m_lines.size())
-            i = step(i);
+        for (Line line = lineAt(0); exists(line);)
+            line = step(line);
         return std::move(m_blocks);
     }
 
 private:
-    QStringView trimmed(size_t i) const { return m_source.sliced(m_lines[i].first, m_lines[i].trimmedSize()); }
-
-    // The separator columns under line i when line i starts a table, else 0.
-    qsizetype tableColumns(size_t i) const
+    // The line that starts at start: lines are found as the parse reaches
+    // them rather than listed up front, so the parse keeps no memory per
+    // line. A rule that looks one line ahead reads that line twice.
+    Line lineAt(qsizetype start) const
     {
-        if (i + 1 >= m_lines.size() || !trimmed(i).contains(u'|'))
+        const QChar *chars = m_source.data();
+        const qsizetype size = m_source.size();
+        qsizetype stop = start;
+        // Lines are short: a plain loop beats a library search per line.
+        while (stop < size && chars[stop] != u'\n')
+            ++stop;
+        qsizetype first = start;
+        while (first < stop && _isTrimSpace(chars[first]))
+            ++first;
+        qsizetype last = stop;
+        while (last > first && _isTrimSpace(chars[last - 1]))
+            --last;
+        return Line{start, stop, first, last};
+    }
+
+    // The line after line; past the last line it does not exist (nor does
+    // any line after it). A text always has a first line, and a final "\n"
+    // is followed by an empty one.
+    Line next(const Line &line) const { return lineAt(std::min(line.stop + 1, m_source.size() + 1)); }
+    bool exists(const Line &line) const { return line.start <= m_source.size(); }
+
+    QStringView trimmed(const Line &line) const { return m_source.sliced(line.first, line.trimmedSize()); }
+    QStringView whole(const Line &line) const { return m_source.sliced(line.start, line.stop - line.start); }
+
+    // The separator columns under line when line starts a table, else 0.
+    qsizetype tableColumns(const Line &line) const
+    {
+        if (line.stop >= m_source.size() || !trimmed(line).contains(u'|'))
             return 0;
-        return _separatorColumns(trimmed(i + 1));
+        return _separatorColumns(trimmed(next(line)));
     }
 
     // A new block at the end of the list, built in place.
@@ -340,63 +334,62 @@ private:
         return block;
     }
 
-    // Makes the block that starts at line i (or skips it) and returns the
+    // Makes the block that starts at line (or skips it) and returns the
     // line to go on at.
-    size_t step(size_t i)
+    Line step(const Line &line)
     {
-        const Line &line = m_lines[i];
-        const QStringView t = trimmed(i);
+        const QStringView t = trimmed(line);
         const QChar lead = t.isEmpty() ? QChar() : t[0];
         if (lead == u'`' && t.startsWith(u"```"))
-            return code(i);
+            return code(line);
         if (t.isEmpty())
-            return i + 1;
+            return next(line);
         if (lead == u'$' && t.startsWith(u"$$"))
-            return math(i);
+            return math(line);
         if (isRuleLine(t)) {
             append(MdType::hr, line.first, 0);
-            return i + 1;
+            return next(line);
         }
         if (lead == u'#' && heading(line, t))
-            return i + 1;
+            return next(line);
         if (lead == u'!' && image(line, t))
-            return i + 1;
+            return next(line);
         if (lead == u'>')
-            return quote(i);
-        if (const qsizetype columns = tableColumns(i))
-            return table(i, columns);
+            return quote(line);
+        if (const qsizetype columns = tableColumns(line))
+            return table(line, columns);
         if (_isListLead(lead) && listItem(line, t))
-            return i + 1;
+            return next(line);
         if (_isDigit(lead) && orderedItem(line, t))
-            return i + 1;
-        return paragraph(i);
+            return next(line);
+        return paragraph(line);
     }
 
-    size_t code(size_t i)
+    Line code(const Line &fence)
     {
-        const Line &fence = m_lines[i];
-        const QStringView info = _trimView(trimmed(i).sliced(3));
+        const QStringView info = _trimView(trimmed(fence).sliced(3));
         const qsizetype space = indexOfPatternSpace(info);
         const QString lang = (space < 0 ? info : info.first(space)).toString().toLower();
-        size_t close = i + 1;
-        while (close < m_lines.size() && !trimmed(close).startsWith(u"```"))
-            ++close;
-        MdBlock &block = append(MdType::code, fence.start, i + 1 < m_lines.size() ? m_lines[i + 1].start : fence.start);
+        const Line body = next(fence);
+        Line close = body;
+        qsizetype bodyStop = -1; // where the last body line ends; -1 while there is none
+        for (; exists(close) && !trimmed(close).startsWith(u"```"); close = next(close))
+            bodyStop = close.stop;
+        MdBlock &block = append(MdType::code, fence.start, exists(body) ? body.start : fence.start);
         // The body is the raw lines between the fences: one slice of the source.
-        if (close > i + 1)
-            block.text = m_source.sliced(m_lines[i + 1].start, m_lines[close - 1].stop - m_lines[i + 1].start).toString();
+        if (bodyStop >= 0)
+            block.text = m_source.sliced(body.start, bodyStop - body.start).toString();
         block.lang = lang;
-        return close + 1;
+        return next(close);
     }
 
-    size_t math(size_t i)
+    Line math(const Line &open)
     {
-        const Line &open = m_lines[i];
-        const QStringView t = trimmed(i);
+        const QStringView t = trimmed(open);
         MdBlock &block = append(MdType::math, open.first, open.first + 2);
         if (t.size() > 4 && t.endsWith(u"$$")) {
             block.text = _trimView(t.sliced(2, t.size() - 4)).toString();
-            return i + 1;
+            return next(open);
         }
         QString text;
         bool collected = false;
@@ -409,19 +402,19 @@ private:
         const QStringView opening = _trimView(t.sliced(2));
         if (!opening.isEmpty())
             collect(opening);
-        size_t j = i + 1;
-        for (; j < m_lines.size(); ++j) {
-            const QStringView lineTrimmed = trimmed(j);
+        Line line = next(open);
+        for (; exists(line); line = next(line)) {
+            const QStringView lineTrimmed = trimmed(line);
             if (lineTrimmed.endsWith(u"$$")) {
                 const QStringView closing = _trimView(lineTrimmed.chopped(2));
                 if (!closing.isEmpty())
                     collect(closing);
                 break;
             }
-            collect(m_source.sliced(m_lines[j].start, m_lines[j].stop - m_lines[j].start));
+            collect(whole(line));
         }
         block.text = trimText(text);
-        return j + 1;
+        return next(line);
     }
 
     bool heading(const Line &line, QStringView t)
@@ -460,44 +453,40 @@ private:
 
     // A quote line's text: the line from its first non-blank character on,
     // without the marker.
-    QStringView quoteContribution(size_t j) const
+    QStringView quoteContribution(const Line &line) const
     {
-        const QStringView rest = m_source.sliced(m_lines[j].first, m_lines[j].stop - m_lines[j].first);
+        const QStringView rest = m_source.sliced(line.first, line.stop - line.first);
         return rest.sliced(quoteMarkerLength(rest));
     }
 
-    size_t quote(size_t i)
+    Line quote(const Line &open)
     {
-        size_t end = i + 1;
-        qsizetype size = quoteContribution(i).size();
-        for (; end < m_lines.size() && trimmed(end).startsWith(u'>'); ++end)
+        const QStringView first = quoteContribution(open);
+        qsizetype size = first.size();
+        Line end = next(open);
+        for (; exists(end) && trimmed(end).startsWith(u'>'); end = next(end))
             size += 1 + quoteContribution(end).size();
-        const Line &open = m_lines[i];
-        const QStringView first = quoteContribution(i);
         MdBlock &block = append(MdType::quote, open.start, open.stop - first.size());
         block.text.reserve(size);
         block.text += first;
-        for (size_t j = i + 1; j < end; ++j) {
+        for (Line line = next(open); line.start != end.start; line = next(line)) {
             block.text += u'\n';
-            block.text += quoteContribution(j);
+            block.text += quoteContribution(line);
         }
         return end;
     }
 
-    size_t table(size_t i, qsizetype columns)
+    Line table(const Line &open, qsizetype columns)
     {
-        const Line &open = m_lines[i];
+        const Line separator = next(open);
         QList<MdAlign> aligns;
         aligns.reserve(columns);
-        _forEachSeparatorCell(trimmed(i + 1), [&](QStringView cell) { aligns.append(_alignOf(cell)); });
-        size_t end = i + 2;
-        while (end < m_lines.size() && !m_lines[end].isBlank() && trimmed(end).contains(u'|'))
-            ++end;
+        _forEachSeparatorCell(trimmed(separator), [&](QStringView cell) { aligns.append(_alignOf(cell)); });
         QList<QStringList> rows;
-        rows.reserve(static_cast<qsizetype>(end - i - 1));
-        rows.append(_fitCells(_splitTableRow(trimmed(i)), columns));
-        for (size_t j = i + 2; j < end; ++j)
-            rows.append(_fitCells(_splitTableRow(trimmed(j)), columns));
+        rows.append(_fitCells(_splitTableRow(trimmed(open)), columns));
+        Line end = next(separator);
+        for (; exists(end) && !end.isBlank() && trimmed(end).contains(u'|'); end = next(end))
+            rows.append(_fitCells(_splitTableRow(trimmed(end)), columns));
         MdBlock &block = append(MdType::table, open.first, open.first);
         block.rows = std::move(rows);
         block.aligns = std::move(aligns);
@@ -539,9 +528,9 @@ private:
         return block;
     }
 
-    bool stopsParagraph(size_t j) const
+    bool stopsParagraph(const Line &line) const
     {
-        const QStringView t = trimmed(j);
+        const QStringView t = trimmed(line);
         if (t.isEmpty())
             return true;
         switch (t[0].unicode()) {
@@ -573,38 +562,36 @@ private:
             if (_isDigit(t[0]) && startsOrderedMarker(t))
                 return true;
         }
-        return tableColumns(j) > 0;
+        return tableColumns(line) > 0;
     }
 
-    size_t paragraph(size_t i)
+    Line paragraph(const Line &open)
     {
-        size_t end = i + 1;
-        while (end < m_lines.size() && !stopsParagraph(end))
-            ++end;
-        const Line &open = m_lines[i];
-        MdBlock &block = append(MdType::paragraph, open.first, open.first);
         // Lines without trailing white space join to the source text itself.
-        qsizetype size = 0;
+        qsizetype size = open.last - open.start;
         bool contiguous = true;
-        for (size_t j = i; j < end; ++j) {
-            size += m_lines[j].last - m_lines[j].start + 1;
-            contiguous = contiguous && (j + 1 == end || m_lines[j].last == m_lines[j].stop);
+        Line last = open;
+        Line end = next(open);
+        for (; exists(end) && !stopsParagraph(end); end = next(end)) {
+            contiguous = contiguous && last.last == last.stop;
+            size += 1 + end.last - end.start;
+            last = end;
         }
+        MdBlock &block = append(MdType::paragraph, open.first, open.first);
         if (contiguous) {
-            block.text = m_source.sliced(open.start, m_lines[end - 1].last - open.start).toString();
+            block.text = m_source.sliced(open.start, last.last - open.start).toString();
             return end;
         }
-        block.text.reserve(size - 1);
-        for (size_t j = i; j < end; ++j) {
-            if (j > i)
-                block.text += u'\n';
-            block.text += m_source.sliced(m_lines[j].start, m_lines[j].last - m_lines[j].start);
+        block.text.reserve(size);
+        block.text += m_source.sliced(open.start, open.last - open.start);
+        for (Line line = next(open); line.start != end.start; line = next(line)) {
+            block.text += u'\n';
+            block.text += m_source.sliced(line.start, line.last - line.start);
         }
         return end;
     }
 
     QStringView m_source;
-    std::vector<Line> m_lines;
     QList<MdBlock> m_blocks;
 };
 

@@ -445,20 +445,20 @@ Ratios benchSize(Generator &generator, qsizetype megabytes, int rounds)
         return *summary;
     };
     std::printf(" warm heap (pages kept between rounds: the parsing itself)\n");
-    const Summary ours1 = show("ours (blocks + inline runs)", warmOurs);
+    const Summary oursWarm = show("ours (blocks + inline runs)", warmOurs);
     show("  of which blocks alone", warmBlocks);
-    const Summary anchor1 = show("md4c (blocks + runs kept)", warmAnchor);
-    const Summary bare1 = show("md4c, empty callbacks", warmBare);
-    printVerdict("ours against md4c, warm", ours1, anchor1, kGoalRatio);
-    std::printf("  (against md4c with empty callbacks: %.2fx, not judged)\n", ours1.median / bare1.median);
+    const Summary anchorWarm = show("md4c (blocks + runs kept)", warmAnchor);
+    const Summary bareWarm = show("md4c, empty callbacks", warmBare);
+    printVerdict("ours against md4c, warm", oursWarm, anchorWarm, kGoalRatio);
+    std::printf("  (against md4c with empty callbacks: %.2fx, not judged)\n", oursWarm.median / bareWarm.median);
 
     std::printf(" cold heap (free pages handed back before each parse: adds the first touch of the output)\n");
-    const Summary ours2 = show("ours (blocks + inline runs)", coldOurs);
-    const Summary anchor2 = show("md4c (blocks + runs kept)", coldAnchor);
-    std::printf("  fresh pages per parse: ours %ld, md4c %ld (%.2fx)\n", coldOurs.faults, coldAnchor.faults,
+    const Summary oursCold = show("ours (blocks + inline runs)", coldOurs);
+    const Summary anchorCold = show("md4c (blocks + runs kept)", coldAnchor);
+    std::printf("  fresh pages in the last cold parse: ours %ld, md4c %ld (%.2fx)\n", coldOurs.faults, coldAnchor.faults,
                 static_cast<double>(coldOurs.faults) / static_cast<double>(std::max(1L, coldAnchor.faults)));
-    printVerdict("ours against md4c, cold", ours2, anchor2, kGoalRatio);
-    return Ratios{ours1.median / anchor1.median, ours2.median / anchor2.median};
+    printVerdict("ours against md4c, cold", oursCold, anchorCold, kGoalRatio);
+    return Ratios{oursWarm.median / anchorWarm.median, oursCold.median / anchorCold.median};
 }
 
 // Whether the ratio at every size is within the goal and the ratio at the
