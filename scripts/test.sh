@@ -1,20 +1,29 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test. Tests get a private D-Bus session with
 # an unlocked Secret Service and a PulseAudio server with a null sink; both are
-# stopped at the end.
+# stopped at the end. Then the fuzz targets, a second build with clang and the
+# sanitizers, each run for a few seconds on its seed corpus.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${TESSALINE_BUILD_DIR:-$root/build}"
+fuzz_build="${TESSALINE_FUZZ_BUILD_DIR:-$root/build-fuzz}"
 
 if [ "${1:-}" != "--in-session" ]; then
   bash "$root/scripts/setup.sh"
   bash "$root/scripts/build.sh"
+  if [ ! -f "$fuzz_build/build.ninja" ]; then
+    CC=clang CXX=clang++ cmake -S "$root" -B "$fuzz_build" -G Ninja \
+      -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSALINE_FUZZ=ON
+  fi
+  CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}" cmake --build "$fuzz_build" --parallel "$(nproc)"
   runtime="$(mktemp -d /tmp/tessaline-runtime-XXXXXX)"
   chmod 700 "$runtime"
   export XDG_RUNTIME_DIR="$runtime"
   status=0
   dbus-run-session -- bash "$root/scripts/test.sh" --in-session || status=$?
   rm -rf "$runtime"
+  echo "test.sh: fuzz targets"
+  ctest --test-dir "$fuzz_build" --output-on-failure -j "$(nproc)" || status=$?
   exit "$status"
 fi
 

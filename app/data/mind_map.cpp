@@ -191,9 +191,37 @@ QString _linkedUuid(const QString &uuid)
     return QString::fromLatin1(uuid.toUtf8().toPercentEncoding());
 }
 
+// The value of a hexadecimal digit, or -1.
+int _hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// The uuid of a link target: each "%" with two hexadecimal digits is
+// decoded; any other "%" stays as written, so hand-written maps read as
+// before.
 QString _uuidOfLink(const QString &target)
 {
-    return QString::fromUtf8(QByteArray::fromPercentEncoding(trimText(target).toUtf8()));
+    const QByteArray text = trimText(target).toUtf8();
+    QByteArray decoded;
+    decoded.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const int high = i + 2 < text.size() ? _hexValue(text[i + 1]) : -1;
+        const int low = high >= 0 ? _hexValue(text[i + 2]) : -1;
+        if (text[i] == '%' && low >= 0) {
+            decoded.append(char(high * 16 + low));
+            i += 2;
+        } else {
+            decoded.append(text[i]);
+        }
+    }
+    return QString::fromUtf8(decoded);
 }
 
 QString _linkLine(const QString &indent, const MindMapLinkEntry &entry, const QString &uuid)

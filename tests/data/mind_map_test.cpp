@@ -245,6 +245,9 @@ TEST(AppendLinks, AwkwardTitlesAndUuidsReadBackAsTheLinkWritten)
         EXPECT_EQ(link.linkLabel, c.label);
         EXPECT_EQ(link.title, c.label);
     }
+    // A "%" that escapes nothing in a map written by hand reads as written.
+    EXPECT_EQ(extractMindMapNoteUuids(u"- [A](note:50%off) [B](note:a%2) [C](note:%4)"_s),
+              (QStringList{u"50%off"_s, u"a%2"_s, u"%4"_s}));
     // Uuids made here are written as they are.
     EXPECT_TRUE(appendLinksToMindMap(QString(), {{cases.back().uuid, u"t"_s, std::nullopt}}, u"M"_s)
                     .contains(u"(note:"_s + cases.back().uuid + u")"_s));
