@@ -6,13 +6,18 @@
 //
 // The library is written once through the store into a throw-away HOME and
 // XDG tree that both programs get; every launch after the warm-up starts
-// from the same files.
+// from the same files. Both programs are launched in turn in every round.
+// Goals: at most 2x the bare window up to 10,000 notes, 2.5x beyond (run
+// with --notes 100000). Each program's resident memory is also read once it
+// has been idle for a moment after its first frame; the program's goal is
+// under 150 MB.
 //
 // Usage: bench_home [runs] [--notes N] [--shots DIR]
 //   --shots DIR  also saves the loaded home screen, light and dark, as
 //                DIR/home-light.png and DIR/home-dark.png.
 
 #include "bench/bench_summary.h"
+#include "bench/home/bench_library.h"
 #include "app/data/note.h"
 #include "app/data/notes_db.h"
 #include "bench/home/x11_grab.h"
@@ -60,61 +65,6 @@ constexpr int kEditorInset = 40;
 double elapsedMs(const QElapsedTimer &clock)
 {
     return double(clock.nsecsElapsed()) / 1e6;
-}
-
-// ---- the library --------------------------------------------------------
-
-QString wordAt(int i)
-{
-    static const QStringList syllables = {u"ka"_s, u"lo"_s, u"mi"_s, u"ter"_s, u"vo"_s, u"nax"_s,
-                                          u"ri"_s, u"pel"_s, u"su"_s, u"dor"_s, u"ben"_s, u"qui"_s};
-    return syllables[i % 12] + syllables[(i / 12) % 12] + syllables[(i / 144) % 12];
-}
-
-QString sentence(int seed, int words)
-{
-    QStringList out;
-    for (int w = 0; w < words; ++w)
-        out << wordAt(seed * 31 + w * 17);
-    return out.join(u' ');
-}
-
-// One generated note, written through the store.
-QCoro::Task<> writeNote(NotesDb &db, int i, QStringList spaces)
-{
-    const QString tag = u" #tag"_s + QString::number(i % 40);
-    if (i % 5 < 3) {
-        co_await db.insert(sentence(i, 6) + u"\n"_s + sentence(i + 1, 24) + tag);
-        co_return;
-    }
-    CreateDocOptions options;
-    if (i % 10 == 3)
-        options.projectUuid = spaces[i % spaces.size()];
-    const QString markdown = u"# "_s + sentence(i, 5) + u"\n\n"_s + sentence(i + 2, 40) + u"\n\n- "_s
-                           + sentence(i + 3, 8) + u"\n- **"_s + sentence(i + 4, 4) + u"**"_s + tag + u"\n"_s;
-    co_await db.createDoc(markdown, options);
-}
-
-// Three memos in five, the rest documents; a tenth of the documents in one
-// of twelve Spaces. The writes go out in batches: the store's worker runs
-// them in the order sent.
-QCoro::Task<> writeLibrary(QString root, int count)
-{
-    NotesDb &db = NotesDb::instance();
-    co_await db.open(root);
-    QStringList spaces;
-    for (int s = 0; s < 12; ++s) {
-        const Project project = co_await db.createProject(u"Space "_s + wordAt(s * 7), QString());
-        spaces << project.uuid;
-    }
-    constexpr int batch = 250;
-    for (int first = 0; first < count; first += batch) {
-        std::vector<QCoro::Task<>> writes;
-        for (int i = first; i < std::min(count, first + batch); ++i)
-            writes.push_back(writeNote(db, i, spaces));
-        for (QCoro::Task<> &write : writes)
-            co_await std::move(write);
-    }
 }
 
 // ---- the environment ----------------------------------------------------
@@ -194,16 +144,37 @@ bool homeLoaded(const X11Grabber &grabber, X11Probe::WindowId window, const QSiz
 
 struct Launch {
     std::optional<double> contentMs;
+    std::optional<double> idleRssMb; // when asked for
     QString failure;
 };
+
+// How long the program is left alone after its first home screen before its
+// resident memory is read: the rest of a long list, the model status and the
+// agent hint have come in by then.
+constexpr int kIdleSettleMs = 2000;
+
+// The resident memory of a running process, from /proc.
+std::optional<double> residentMb(qint64 pid)
+{
+    QFile status(u"/proc/%1/status"_s.arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    }
+    return std::nullopt;
+}
 
 using ContentTest = std::function<bool(X11Probe::WindowId, const QSize &)>;
 
 // Starts path once, waits for a viewable window titled title whose content
-// passes isContent, and closes it. atContent runs once the content showed.
+// passes isContent, and closes it. atContent runs once the content showed;
+// with measureIdleRss the resident memory is read kIdleSettleMs later.
 Launch launchOnce(const QString &path, const QString &title, const X11Probe::Connection &connection,
                   const QString &displayName, const ContentTest &isContent,
-                  const std::function<void(X11Probe::WindowId, const QSize &)> &atContent = {})
+                  const std::function<void(X11Probe::WindowId, const QSize &)> &atContent = {},
+                  bool measureIdleRss = false)
 {
     Launch launch;
     QProcess process;
@@ -232,6 +203,10 @@ Launch launchOnce(const QString &path, const QString &title, const X11Probe::Con
             launch.contentMs = elapsedMs(clock);
             if (atContent)
                 atContent(window, size);
+            if (measureIdleRss) {
+                QThread::msleep(kIdleSettleMs);
+                launch.idleRssMb = residentMb(process.processId());
+            }
             break;
         }
         if (process.waitForFinished(kPollMs)) {
@@ -285,7 +260,7 @@ int main(int argc, char **argv)
 
     QElapsedTimer writing;
     writing.start();
-    QCoro::waitFor(writeLibrary(home->dataHome + u"/Tessaline"_s, notes));
+    QCoro::waitFor(writeBenchLibrary(home->dataHome + u"/Tessaline"_s, notes));
     NotesDb::resetInstanceForTesting(); // closes the file before the program opens it
     std::fprintf(stderr, "library of %d notes written in %.1f s\n", notes, elapsedMs(writing) / 1000);
 
@@ -332,12 +307,14 @@ int main(int argc, char **argv)
 
     std::vector<double> bareTimes;
     std::vector<double> homeTimes;
+    std::vector<double> bareRss;
+    std::vector<double> homeRss;
     for (int run = 0; run <= runs; ++run) {
         const bool warmUp = run == 0;
         const Launch bare = launchOnce(barePath, QString::fromLatin1(kBareWindowTitle), connection,
-                                       server.displayName(), bareFilled);
+                                       server.displayName(), bareFilled, {}, true);
         const Launch tessaline =
-            launchOnce(tessalinePath, u"Tessaline"_s, connection, server.displayName(), homePainted);
+            launchOnce(tessalinePath, u"Tessaline"_s, connection, server.displayName(), homePainted, {}, true);
         for (const Launch *launch : {&bare, &tessaline}) {
             if (!launch->failure.isEmpty()) {
                 std::fprintf(stderr, "%s\n", qPrintable(launch->failure));
@@ -349,20 +326,35 @@ int main(int argc, char **argv)
         if (!warmUp) {
             bareTimes.push_back(*bare.contentMs);
             homeTimes.push_back(*tessaline.contentMs);
+            if (bare.idleRssMb && tessaline.idleRssMb) {
+                bareRss.push_back(*bare.idleRssMb);
+                homeRss.push_back(*tessaline.idleRssMb);
+            }
         }
     }
 
+    // Up to 10,000 notes the home screen keeps within twice the bare
+    // window; a library ten times that may cost a little more.
+    const double goal = notes <= kDefaultNotes ? 2.0 : 2.5;
     std::printf("Start-up to the first painted home screen, %d notes; %d runs each after one warm-up\n", notes,
                 runs);
     std::printf("(private Xvfb %dx%dx24, no window manager, polled every %d ms)\n", kScreenSize.width(),
                 kScreenSize.height(), kPollMs);
-    std::printf("  %-40s %12s %12s\n", "", "median", "min");
     const std::optional<Summary> bareSummary = summarise(bareTimes);
     const std::optional<Summary> homeSummary = summarise(homeTimes);
     printRow("bare window (fill colour)", bareSummary, 40);
     printRow("tessaline (home screen with the library)", homeSummary, 40);
-    const double medianRatio = homeSummary->median / bareSummary->median;
-    std::printf("ratio tessaline / bare: median %.2fx, min %.2fx   (goal: at most 2x the bare window: %s)\n",
-                medianRatio, homeSummary->min / bareSummary->min, medianRatio <= 2.0 ? "met" : "NOT met");
+    printVerdict("tessaline / bare window", *homeSummary, *bareSummary, goal);
+
+    std::printf("Resident memory %d ms after the first painted screen\n", kIdleSettleMs);
+    const std::optional<Summary> bareMemory = summarise(bareRss);
+    const std::optional<Summary> homeMemory = summarise(homeRss);
+    printRow("bare window", bareMemory, 40, "MB");
+    printRow("tessaline (idle with the library)", homeMemory, 40, "MB");
+    if (homeMemory) {
+        constexpr double memoryGoalMb = 150;
+        std::printf("  tessaline idle: %.1f MB (median); goal under %.0f MB: %s\n", homeMemory->median,
+                    memoryGoalMb, homeMemory->median < memoryGoalMb ? "met" : "NOT met");
+    }
     return 0;
 }

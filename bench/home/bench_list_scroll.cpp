@@ -1,0 +1,136 @@
+// Scrolling the note list end to end with a long library, beside the same
+// with a list of 100 notes. Both sides run the same code the program runs:
+// the home state loads the list from a generated library through the store
+// (NotesDb, its worker thread, SQLite), and the note list pane shows it,
+// 318 x 700 px on the offscreen platform. Each step moves the list down by
+// one page and paints it at once; a frame is that step's wall time. One
+// round scrolls each side once from the first row to the last, the long
+// side and the short side in turn (the store is reopened on the other
+// library between them, outside the timing). Each side's figure per round
+// is its worst frame; the verdict compares the long list's median worst
+// frame with one 60 Hz frame and prints it beside the short list's.
+//
+// Usage: bench_list_scroll [rounds] [--notes N]
+
+#include "app/data/notes_db.h"
+#include "app/ui/desktop/desktop_home_state.h"
+#include "app/ui/desktop/note_list_pane.h"
+#include "app/ui/desktop/note_list_view.h"
+#include "bench/bench_summary.h"
+#include "bench/home/bench_library.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kDefaultRounds = 5;
+constexpr int kDefaultNotes = 100000;
+constexpr int kShortNotes = 100;
+constexpr double kFrameBudgetMs = 1000.0 / 60;
+
+struct Pass {
+    double worstMs = 0;
+    int frames = 0;
+};
+
+// Opens the library at root, loads the list and scrolls it end to end.
+Pass scrollOnce(const QString &root)
+{
+    NotesDb::resetInstanceForTesting();
+    QCoro::waitFor(NotesDb::instance().open(root));
+    auto state = std::make_unique<DesktopHomeState>(&NotesDb::instance());
+    QCoro::waitFor(state->reload(false));
+    while (!state->lists().notesComplete())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    NoteListPane pane(*state);
+    pane.resize(NoteListPane::paneWidth, 700);
+    pane.show();
+    QCoreApplication::processEvents();
+
+    NoteListView *view = pane.listView();
+    QScrollBar *bar = view->verticalScrollBar();
+    Pass pass;
+    QElapsedTimer clock;
+    for (int value = 0;; value += bar->pageStep()) {
+        clock.start();
+        bar->setValue(std::min(value, bar->maximum()));
+        view->viewport()->repaint();
+        pass.worstMs = std::max(pass.worstMs, double(clock.nsecsElapsed()) / 1e6);
+        ++pass.frames;
+        if (value >= bar->maximum())
+            break;
+    }
+    return pass;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    int rounds = kDefaultRounds;
+    int notes = kDefaultNotes;
+    const QStringList args = app.arguments().mid(1);
+    for (int i = 0; i < args.size(); ++i) {
+        bool ok = true;
+        if (args[i] == u"--notes"_s && i + 1 < args.size())
+            notes = args[++i].toInt(&ok);
+        else
+            rounds = args[i].toInt(&ok);
+        if (!ok || rounds < 1 || notes < 1) {
+            std::fprintf(stderr, "usage: %s [rounds] [--notes N]\n", argv[0]);
+            return 2;
+        }
+    }
+
+    const QTemporaryDir longDir;
+    const QTemporaryDir shortDir;
+    if (!longDir.isValid() || !shortDir.isValid()) {
+        std::fprintf(stderr, "cannot create the libraries' folders\n");
+        return 1;
+    }
+    QElapsedTimer writing;
+    writing.start();
+    QCoro::waitFor(writeBenchLibrary(longDir.path(), notes));
+    NotesDb::resetInstanceForTesting();
+    QCoro::waitFor(writeBenchLibrary(shortDir.path(), kShortNotes));
+    std::fprintf(stderr, "libraries of %d and %d notes written in %.1f s\n", notes, kShortNotes,
+                 double(writing.elapsed()) / 1000);
+
+    std::vector<double> longWorst;
+    std::vector<double> shortWorst;
+    for (int round = 0; round <= rounds; ++round) {
+        const bool warmUp = round == 0;
+        const Pass longPass = scrollOnce(longDir.path());
+        const Pass shortPass = scrollOnce(shortDir.path());
+        std::fprintf(stderr, "round %d%s: %d notes worst %.2f ms over %d frames; %d notes worst %.2f ms over %d frames\n",
+                     round, warmUp ? " (warm-up)" : "", notes, longPass.worstMs, longPass.frames, kShortNotes,
+                     shortPass.worstMs, shortPass.frames);
+        if (!warmUp) {
+            longWorst.push_back(longPass.worstMs);
+            shortWorst.push_back(shortPass.worstMs);
+        }
+    }
+    NotesDb::resetInstanceForTesting();
+
+    std::printf("Scrolling the note list end to end, a page per frame; worst frame per pass, %d rounds\n", rounds);
+    const std::optional<Summary> longSummary = summarise(longWorst);
+    const std::optional<Summary> shortSummary = summarise(shortWorst);
+    const std::string longLabel = std::to_string(notes) + " notes";
+    const std::string shortLabel = std::to_string(kShortNotes) + " notes (anchor)";
+    printRow(longLabel.c_str(), longSummary, 24);
+    printRow(shortLabel.c_str(), shortSummary, 24);
+    std::printf("  worst frame with %d notes: %.2fx the %d-note list (median); goal within one 60 Hz frame "
+                "(%.1f ms): %s\n",
+                notes, longSummary->median / shortSummary->median, kShortNotes, kFrameBudgetMs,
+                longSummary->median <= kFrameBudgetMs ? "met" : "NOT met");
+    return 0;
+}
