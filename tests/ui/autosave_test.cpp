@@ -87,6 +87,13 @@ protected:
     {
         return [this, name, gate] { return loggedSave(&store, name, gate); };
     }
+    // A fresh store for the next case of a table; returns the time the case
+    // starts at, in ms after kStart.
+    qint64 nextCase()
+    {
+        store = Store();
+        return clock.nowMs() - kStart;
+    }
     // Moves the clock to ms after kStart.
     void at(qint64 ms) { clock.advance(kStart + ms - clock.nowMs()); }
 
@@ -114,9 +121,7 @@ TEST_F(AutosaveTest, SavesWhenTypingPausesAndAtLeastEveryThreeSecondsOfSteadyTyp
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        store = Store();
-        clock.advance(0);
-        const qint64 base = clock.nowMs() - kStart;
+        const qint64 base = nextCase();
         Autosave save(700, u"memo"_s, nullptr);
         for (qint64 edit : c.edits) {
             at(base + edit);
@@ -183,9 +188,7 @@ TEST_F(AutosaveTest, AFailedSaveShowsKeepsItsEditAndIsTriedAgain)
                                   {"retried after the delay", false, 6700}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        store = Store();
-        clock.advance(0);
-        const qint64 base = clock.nowMs() - kStart;
+        const qint64 base = nextCase();
         Autosave save(700, u"memo"_s, nullptr);
         int statusChanges = 0;
         save.setOnStatusChanged([&statusChanges] { ++statusChanges; });
