@@ -8,6 +8,7 @@
 // UI thread reads them.
 
 #include "app/common/app_error.h"
+#include "app/common/log_categories.h"
 #include "app/common/trim_text.h"
 #include "app/data/ids.h"
 #include "app/data/markdown_convert.h"
@@ -15,6 +16,7 @@
 #include "app/data/project_tree.h"
 
 #include <QHash>
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -156,10 +158,34 @@ void _bumpRev(SqliteConnection &db, qint64 id)
     db.rawUpdate(u"UPDATE notes SET rev = rev + 1 WHERE id = ?"_s, {id});
 }
 
+// Runs work in one write transaction: a note and its tags are stored
+// together or, when work throws or the process dies half-way, not at all
+// (never new text with its tags half replaced). The failure goes on.
+void _inTransaction(SqliteConnection &db, const std::function<void()> &work)
+{
+    db.execute(u"BEGIN IMMEDIATE"_s);
+    try {
+        work();
+        db.execute(u"COMMIT"_s);
+    } catch (...) {
+        // The failure goes on to the caller; only the rollback's own is
+        // logged here.
+        try {
+            db.execute(u"ROLLBACK"_s);
+        } catch (const AppError &rollback) {
+            qCWarning(lcData) << "Rolling back a note's write failed:" << rollback.message();
+        }
+        throw;
+    }
+}
+
 QList<Note> _insertNote(SqliteConnection &db, const QVariantMap &values, const QString &tagText)
 {
-    const qint64 id = db.insert(notesTable, values);
-    _setTags(db, id, tagText);
+    qint64 id = 0;
+    _inTransaction(db, [&] {
+        id = db.insert(notesTable, values);
+        _setTags(db, id, tagText);
+    });
     QList<Note> read = _selectNote(db, id);
     if (read.isEmpty())
         throw AppError(u"Database error: the new note %1 cannot be read back"_s.arg(id));
@@ -168,9 +194,11 @@ QList<Note> _insertNote(SqliteConnection &db, const QVariantMap &values, const Q
 
 void _updateNote(SqliteConnection &db, qint64 id, const QVariantMap &values, const QString &tagText)
 {
-    db.update(notesTable, values, u"id = ?"_s, {id});
-    _bumpRev(db, id);
-    _setTags(db, id, tagText);
+    _inTransaction(db, [&] {
+        db.update(notesTable, values, u"id = ?"_s, {id});
+        _bumpRev(db, id);
+        _setTags(db, id, tagText);
+    });
 }
 
 // The columns of a memo's text and document.

@@ -119,6 +119,39 @@ TEST_F(NoteOpsTest, UpdateContentReplacesTextTitleAndTags)
     EXPECT_EQ(tagRows(memo.id), (QStringList{u"add"_s, u"keep"_s}));
 }
 
+TEST_F(NoteOpsTest, ASaveThatFailsHalfWayLeavesTheNoteAsItWas)
+{
+    const Note memo = DbTest::wait(db().insert(u"old #keep"_s));
+    const Note page = doc(u"# Page #keep"_s);
+    const int notesBefore = rows(u"SELECT id FROM notes"_s).size();
+    // The note's row is written, then its tags are refused.
+    auto refuseTags = [](SqliteConnection &connection) {
+        connection.execute(u"CREATE TEMP TRIGGER refuse_tags BEFORE INSERT ON note_tags "
+                           u"BEGIN SELECT RAISE(ABORT, 'tags refused'); END"_s);
+    };
+    DbTest::wait(db().run(std::move(refuseTags)));
+
+    struct Case {
+        const char *name;
+        std::function<QCoro::Task<>()> save;
+    };
+    const std::vector<Case> cases{
+        {"memo edit", [&] { return db().updateContent(memo.id, u"new #add"_s, NoteDoc::fromLegacy(u"new #add"_s)); }},
+        {"document edit", [&] { return db().saveMarkdown(page.id, u"# New #add"_s); }},
+        {"new memo", [&]() -> QCoro::Task<> { co_await db().insert(u"fresh #add"_s); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_THROW(DbTest::wait(c.save()), AppError);
+    }
+    EXPECT_EQ(stored(memo.id)[u"text"_s].toString(), u"old #keep"_s);
+    EXPECT_EQ(stored(memo.id)[u"rev"_s].toInt(), 1);
+    EXPECT_EQ(stored(page.id)[u"content"_s].toString(), u"# Page #keep"_s);
+    EXPECT_EQ(tagRows(memo.id), QStringList{u"keep"_s});
+    EXPECT_EQ(tagRows(page.id), QStringList{u"keep"_s});
+    EXPECT_EQ(rows(u"SELECT id FROM notes"_s).size(), notesBefore);
+}
+
 TEST_F(NoteOpsTest, CreateDocStoresTheDerivedColumns)
 {
     struct Case {

@@ -48,18 +48,26 @@ private:
     std::vector<std::coroutine_handle<>> m_waiters;
 };
 
+// A store that refuses writes while down.
+struct Store {
+    bool down = false;
+    QStringList log;            // "<job> start", "<job> end"
+    QList<qint64> startedAtMs;  // since kStart, one per job started
+};
+
 // A save that logs when it starts and ends, waits for gate when given, and
-// fails with message when it is not empty.
-QCoro::Task<> loggedSave(QStringList *log, QString name, Gate *gate, QString failure)
+// fails when the store is down by the time it ends.
+QCoro::Task<> loggedSave(Store *store, QString name, Gate *gate)
 {
-    log->append(name + u" start"_s);
+    store->log.append(name + u" start"_s);
+    store->startedAtMs.append(Clock::instance().nowMs() - kStart);
     if (gate) {
         Gate::Wait wait(gate);
         co_await wait;
     }
-    log->append(name + u" end"_s);
-    if (!failure.isEmpty())
-        throw AppError(failure);
+    store->log.append(name + u" end"_s);
+    if (store->down)
+        throw AppError(u"disk full"_s);
 }
 
 class AutosaveTest : public UiFixture {
@@ -75,33 +83,61 @@ protected:
         UiFixture::TearDown();
     }
 
-    Autosave::Job job(const QString &name, Gate *gate = nullptr, const QString &failure = {})
+    Autosave::Job job(const QString &name, Gate *gate = nullptr)
     {
-        return [this, name, gate, failure] { return loggedSave(&log, name, gate, failure); };
+        return [this, name, gate] { return loggedSave(&store, name, gate); };
     }
+    // A fresh store for the next case of a table; returns the time the case
+    // starts at, in ms after kStart.
+    qint64 nextCase()
+    {
+        store = Store();
+        return clock.nowMs() - kStart;
+    }
+    // Moves the clock to ms after kStart.
+    void at(qint64 ms) { clock.advance(kStart + ms - clock.nowMs()); }
 
     FakeClock clock{kStart};
-    QStringList log;
+    Store store;
     QStringList reported;
 };
 
-TEST_F(AutosaveTest, SavesOnceTheDelayAfterTheLastEdit)
+TEST_F(AutosaveTest, SavesWhenTypingPausesAndAtLeastEveryThreeSecondsOfSteadyTyping)
 {
-    Autosave save(700, u"memo"_s, nullptr);
-    save.edited(job(u"a"_s));
-    clock.advance(500);
-    save.edited(job(u"b"_s)); // typing on postpones the save
-    clock.advance(699);
-    EXPECT_TRUE(log.isEmpty());
-    EXPECT_TRUE(save.hasPending());
-
-    clock.advance(1);
-    EXPECT_EQ(log, (QStringList{u"b start"_s, u"b end"_s}));
-    EXPECT_FALSE(save.hasPending());
-    EXPECT_EQ(save.savedTime(), u"09:15:01"_s);
-
-    clock.advance(5000);
-    EXPECT_EQ(log.size(), 2) << "one save per pause";
+    struct Case {
+        const char *name;
+        QList<qint64> edits;   // ms after the start
+        QList<qint64> saves;   // when saves start
+        QStringList savedJobs; // what they save: the last edit before them
+    };
+    QList<qint64> steady; // a key every 200 ms for ten seconds
+    for (qint64 t = 0; t < 10000; t += 200)
+        steady << t;
+    const std::vector<Case> cases{
+        {"one pause", {0, 300, 650}, {1350}, {u"650"_s}},
+        {"pauses of exactly the delay", {0, 700, 1400}, {700, 1400, 2100}, {u"0"_s, u"700"_s, u"1400"_s}},
+        // Each bound is counted from the first edit after a save.
+        {"steady typing", steady, {3000, 6000, 9000, 10500}, {u"2800"_s, u"5800"_s, u"8800"_s, u"9800"_s}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const qint64 base = nextCase();
+        Autosave save(700, u"memo"_s, nullptr);
+        for (qint64 edit : c.edits) {
+            at(base + edit);
+            save.edited(job(QString::number(edit)));
+        }
+        at(base + c.edits.last() + 60000);
+        QList<qint64> saves;
+        QStringList savedJobs;
+        for (qsizetype i = 0; i < store.startedAtMs.size(); ++i) {
+            saves << store.startedAtMs.at(i) - base;
+            savedJobs << store.log.at(2 * i).chopped(6); // "<job> start"
+        }
+        EXPECT_EQ(saves, c.saves);
+        EXPECT_EQ(savedJobs, c.savedJobs);
+        EXPECT_FALSE(save.hasPending());
+    }
 }
 
 TEST_F(AutosaveTest, AnEditLeavingNothingWorthSavingDropsThePendingSave)
@@ -109,10 +145,10 @@ TEST_F(AutosaveTest, AnEditLeavingNothingWorthSavingDropsThePendingSave)
     Autosave save(700, u"memo"_s, nullptr);
     save.edited(job(u"a"_s));
     save.edited(Autosave::Job());
-    clock.advance(700);
+    clock.advance(5000);
     TestCoro::wait(save.flush());
-    EXPECT_TRUE(log.isEmpty());
-    EXPECT_TRUE(save.savedTime().isEmpty());
+    EXPECT_TRUE(store.log.isEmpty());
+    EXPECT_TRUE(save.status().savedTime.isEmpty());
 }
 
 TEST_F(AutosaveTest, SavesOfOneNoteNeverInterleave)
@@ -127,47 +163,108 @@ TEST_F(AutosaveTest, SavesOfOneNoteNeverInterleave)
     other.edited(job(u"x"_s));
     clock.advance(700);
 
-    EXPECT_EQ(log, (QStringList{u"a start"_s, u"x start"_s, u"x end"_s}));
+    EXPECT_EQ(store.log, (QStringList{u"a start"_s, u"x start"_s, u"x end"_s}));
     EXPECT_EQ(queue->pending(u"memo"_s), 2);
     EXPECT_TRUE(first.isSaving());
     EXPECT_TRUE(second.isSaving()) << "a waiting save counts as saving";
 
     gate.open();
-    EXPECT_EQ(log, (QStringList{u"a start"_s, u"x start"_s, u"x end"_s, u"a end"_s, u"b start"_s,
-                                u"b end"_s}));
+    EXPECT_EQ(store.log, (QStringList{u"a start"_s, u"x start"_s, u"x end"_s, u"a end"_s, u"b start"_s,
+                                      u"b end"_s}));
     EXPECT_EQ(queue->pending(u"memo"_s), 0);
     EXPECT_FALSE(second.isSaving());
 }
 
-TEST_F(AutosaveTest, AFailedSaveDoesNotHoldUpTheNext)
+TEST_F(AutosaveTest, AFailedSaveShowsKeepsItsEditAndIsTriedAgain)
 {
-    auto queue = std::make_shared<SaveQueue>();
-    Autosave save(700, u"memo"_s, queue);
-    Gate gate;
-    save.edited(job(u"a"_s, &gate, u"disk full"_s));
-    clock.advance(700);
-    save.edited(job(u"b"_s));
-    clock.advance(700);
-    gate.open();
-    EXPECT_EQ(log, (QStringList{u"a start"_s, u"a end"_s, u"b start"_s, u"b end"_s}));
+    struct Case {
+        const char *name;
+        bool editAgain; // the user types on while the store is down
+        qint64 savedAtMs;
+    };
+    // Fails at 700, retries at 2700 (fails again; next retry 4000 ms later,
+    // at 6700). Typing at 3000 brings the save forward to 3700.
+    const std::vector<Case> cases{{"retried on the next edit", true, 3700},
+                                  {"retried after the delay", false, 6700}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const qint64 base = nextCase();
+        Autosave save(700, u"memo"_s, nullptr);
+        int statusChanges = 0;
+        save.setOnStatusChanged([&statusChanges] { ++statusChanges; });
+        save.setFailureReporter([this](const QString &message) { reported.append(message); });
+
+        store.down = true;
+        at(base);
+        save.edited(job(u"a"_s));
+        at(base + 700);
+        EXPECT_EQ(store.log, (QStringList{u"a start"_s, u"a end"_s}));
+        EXPECT_TRUE(save.status().failed);
+        EXPECT_FALSE(save.isSaving());
+        EXPECT_TRUE(save.hasPending()) << "the edit is kept";
+        EXPECT_EQ(statusChanges, 2) << "saving, failed";
+
+        at(base + 2699);
+        EXPECT_EQ(store.startedAtMs.size(), 1);
+        at(base + 2700);
+        ASSERT_EQ(store.startedAtMs.size(), 2);
+        EXPECT_EQ(store.log.at(2), u"a start"_s);
+
+        store.down = false;
+        at(base + 3000);
+        if (c.editAgain)
+            save.edited(job(u"b"_s));
+        EXPECT_TRUE(save.status().failed) << "until a save works";
+        at(base + c.savedAtMs - 1);
+        EXPECT_EQ(store.startedAtMs.size(), 2);
+        at(base + c.savedAtMs);
+        ASSERT_EQ(store.startedAtMs.size(), 3);
+        EXPECT_EQ(store.log.at(4), c.editAgain ? u"b start"_s : u"a start"_s);
+        EXPECT_FALSE(save.status().failed);
+        EXPECT_FALSE(save.hasPending());
+        EXPECT_EQ(save.status().savedTime,
+                  QDateTime::fromMSecsSinceEpoch(kStart + base + c.savedAtMs).toString(u"HH:mm:ss"_s));
+        at(base + 60000);
+        EXPECT_EQ(store.startedAtMs.size(), 3) << "nothing more to save";
+        EXPECT_TRUE(reported.isEmpty()) << "the status tells, while the editor is open";
+    }
 }
 
-TEST_F(AutosaveTest, AFailureWhileOpenIsSilentAndKeepsTheLastSavedTime)
+TEST_F(AutosaveTest, RetriesBackOffWhileTheStoreStaysDown)
 {
     Autosave save(700, u"memo"_s, nullptr);
-    save.setFailureReporter([this](const QString &message) { reported.append(message); });
-    int statusChanges = 0;
-    save.setOnStatusChanged([&statusChanges] { ++statusChanges; });
+    store.down = true;
     save.edited(job(u"a"_s));
-    clock.advance(700);
-    clock.advance(1000);
-    save.edited(job(u"b"_s, nullptr, u"disk full"_s));
-    clock.advance(700);
+    at(120000);
+    const QList<qint64> tries{700, 2700, 6700, 14700, 30700, 62700, 94700};
+    EXPECT_EQ(store.startedAtMs, tries);
+    EXPECT_TRUE(save.hasPending());
+}
 
-    EXPECT_FALSE(save.isSaving());
-    EXPECT_EQ(save.savedTime(), u"09:15:00"_s) << "the time of the save that worked";
-    EXPECT_TRUE(reported.isEmpty());
-    EXPECT_EQ(statusChanges, 4) << "saving and saved, twice";
+TEST_F(AutosaveTest, AFailedSaveGivesWayToANewerEditOrToAnEmptiedNote)
+{
+    Autosave save(700, u"memo"_s, nullptr);
+    Gate gate;
+    store.down = true;
+    save.edited(job(u"a"_s, &gate));
+    at(700);
+    save.edited(job(u"b"_s)); // while "a" is on its way
+    gate.open();              // "a" fails; "b" holds its text and more
+    EXPECT_TRUE(save.status().failed);
+    store.down = false;
+    at(1400);
+    EXPECT_EQ(store.log, (QStringList{u"a start"_s, u"a end"_s, u"b start"_s, u"b end"_s}));
+    EXPECT_FALSE(save.status().failed);
+
+    store.down = true;
+    save.edited(job(u"c"_s));
+    at(2100);
+    EXPECT_TRUE(save.status().failed);
+    save.edited(Autosave::Job()); // the note was emptied: nothing to store
+    EXPECT_FALSE(save.status().failed);
+    EXPECT_FALSE(save.hasPending());
+    at(60000);
+    EXPECT_EQ(store.log.size(), 6) << "the failed save is not tried again";
 }
 
 TEST_F(AutosaveTest, ClosingSavesAtOnceAndReportsAFailure)
@@ -179,50 +276,68 @@ TEST_F(AutosaveTest, ClosingSavesAtOnceAndReportsAFailure)
     const std::vector<Case> cases{{"failing flush on close", false}, {"running save fails after close", true}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        log.clear();
+        store = Store();
+        store.down = true;
         reported.clear();
         Gate gate;
         {
             Autosave save(700, u"memo"_s, nullptr);
             save.setFailureReporter([this](const QString &message) { reported.append(message); });
-            save.edited(job(u"a"_s, &gate, u"disk full"_s));
+            save.edited(job(u"a"_s, &gate));
             if (c.failBeforeClose)
                 clock.advance(700);
             clock.advance(200);
             save.close();
-            EXPECT_EQ(log, QStringList{u"a start"_s}) << "no wait for the timer";
+            EXPECT_EQ(store.log, QStringList{u"a start"_s}) << "no wait for the timer";
         }
         EXPECT_TRUE(reported.isEmpty());
         gate.open();
-        EXPECT_EQ(log, (QStringList{u"a start"_s, u"a end"_s}));
+        EXPECT_EQ(store.log, (QStringList{u"a start"_s, u"a end"_s}));
         EXPECT_EQ(reported, QStringList{u"保存失败：disk full"_s});
+        clock.advance(60000);
+        EXPECT_EQ(store.log.size(), 2) << "a closed editor retries nothing";
     }
+}
+
+TEST_F(AutosaveTest, ClosingAfterAFailureSavesTheKeptEdit)
+{
+    Autosave save(700, u"memo"_s, nullptr);
+    save.setFailureReporter([this](const QString &message) { reported.append(message); });
+    store.down = true;
+    save.edited(job(u"a"_s));
+    at(700);
+    store.down = false;
+    save.close();
+    EXPECT_EQ(store.log, (QStringList{u"a start"_s, u"a end"_s, u"a start"_s, u"a end"_s}));
+    EXPECT_TRUE(reported.isEmpty());
 }
 
 TEST_F(AutosaveTest, StatusTexts)
 {
     struct Case {
         bool english;
-        bool saving;
-        QString savedTime;
+        SaveStatus status;
         QString source;
         QString memo;
         QString doc;
     };
     const std::vector<Case> cases{
-        {false, true, u"10:00:00"_s, u"ab"_s, u"保存中…"_s, u"保存中…"_s},
-        {false, false, u"10:00:00"_s, u"你好"_s, u"已保存 10:00:00"_s, u"已保存 10:00:00 · 2 字"_s},
-        {false, false, QString(), u"a😀"_s, u"已同步"_s, u"2 字"_s},
-        {true, true, QString(), QString(), u"Saving…"_s, u"Saving…"_s},
-        {true, false, u"08:05:09"_s, u"abc"_s, u"Saved 08:05:09"_s, u"Saved 08:05:09 · 3 chars"_s},
-        {true, false, QString(), QString(), u"Synced"_s, u"0 chars"_s},
+        {false, {.saving = true, .savedTime = u"10:00:00"_s}, u"ab"_s, u"保存中…"_s, u"保存中…"_s},
+        {false, {.savedTime = u"10:00:00"_s}, u"你好"_s, u"已保存 10:00:00"_s, u"已保存 10:00:00 · 2 字"_s},
+        {false, {}, u"a😀"_s, u"已同步"_s, u"2 字"_s},
+        {false, {.saving = true, .failed = true, .savedTime = u"10:00:00"_s}, u"ab"_s, u"保存失败"_s,
+         u"保存失败 · 2 字"_s},
+        {true, {.saving = true}, QString(), u"Saving…"_s, u"Saving…"_s},
+        {true, {.savedTime = u"08:05:09"_s}, u"abc"_s, u"Saved 08:05:09"_s, u"Saved 08:05:09 · 3 chars"_s},
+        {true, {}, QString(), u"Synced"_s, u"0 chars"_s},
+        {true, {.failed = true}, u"abc"_s, u"Save failed"_s, u"Save failed · 3 chars"_s},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.memo.toStdString());
         AppLocale::instance().setValue(c.english ? AppLanguage::En : AppLanguage::Zh);
         AppLocale::instance().syncWithPlatform();
-        EXPECT_EQ(memoStatusText(c.saving, c.savedTime), c.memo);
-        EXPECT_EQ(docStatusText(c.saving, c.savedTime, c.source), c.doc);
+        EXPECT_EQ(memoStatusText(c.status), c.memo);
+        EXPECT_EQ(docStatusText(c.status, c.source), c.doc);
     }
 }
 

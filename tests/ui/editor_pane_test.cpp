@@ -89,6 +89,18 @@ protected:
         }
     }
 
+    // Makes the store refuse every write, or take them again. The file's
+    // permissions would not do: the connection is open already and SQLite
+    // checks them only when it opens the file. query_only makes SQLite
+    // itself refuse each write statement with SQLITE_READONLY, so the save
+    // fails where a store that cannot write fails, inside the statement.
+    void setReadOnly(bool readOnly)
+    {
+        const QString pragma = readOnly ? u"PRAGMA query_only = ON"_s : u"PRAGMA query_only = OFF"_s;
+        auto job = [pragma](SqliteConnection &connection) { connection.execute(pragma); };
+        TestCoro::wait(db().run(std::move(job)));
+    }
+
     Note stored(const QString &uuid) { return *TestCoro::wait(db().findByUuid(uuid)); }
     // What the note holds: a memo's text, else its Markdown.
     QString storedText(const QString &uuid)
@@ -169,6 +181,26 @@ TEST_P(EditorPaneKindTest, OpeningAnotherNoteSavesAYoungerEditAtOnce)
     EXPECT_EQ(clock.pendingTimers(), 0) << "the old editor's timer is gone";
 }
 
+TEST_P(EditorPaneKindTest, AFailedSaveShowsKeepsTheTextAndSavesItOnceTheStoreTakesWritesAgain)
+{
+    const Note note = create(u"draft"_s);
+    open(note);
+    setReadOnly(true);
+    type(u" one"_s);
+    clock.advance(GetParam().delayMs);
+    ASSERT_TRUE(settle([&] { return status().startsWith(u"保存失败"_s); })) << status().toStdString();
+    EXPECT_EQ(storedText(note.uuid), u"draft"_s);
+    EXPECT_TRUE(toastTexts().isEmpty()) << "the status tells";
+    clock.advance(Autosave::firstRetryMs); // tried again, refused again
+    ASSERT_TRUE(settle([&] { return !pane->actions()->saveQueue()->pending(note.uuid); }));
+    EXPECT_TRUE(status().startsWith(u"保存失败"_s)) << status().toStdString();
+
+    setReadOnly(false);
+    clock.advance(2 * Autosave::firstRetryMs);
+    ASSERT_TRUE(settle([&] { return status().startsWith(u"已保存 "_s); })) << status().toStdString();
+    EXPECT_EQ(storedText(note.uuid), u"draft one"_s);
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, EditorPaneKindTest, testing::ValuesIn(kKinds),
                          [](const testing::TestParamInfo<KindCase> &info) {
                              std::string name = info.param.name;
@@ -218,25 +250,34 @@ TEST_F(EditorPaneTest, SavesOfOneMemoGoOutInTurn)
     EXPECT_EQ(saved.doc.join(true), u"v12"_s);
 }
 
-TEST_F(EditorPaneTest, AFailedSaveIsSilentWhileOpenAndReportedWhenTheEditorLeaves)
+TEST_F(EditorPaneTest, AnEditThatCannotBeSavedWhenTheEditorLeavesIsReported)
 {
     const Note note = memo(u"draft"_s);
     const Note other = memo(u"other"_s);
     open(note);
-    auto readOnly = [](SqliteConnection &connection) { connection.execute(u"PRAGMA query_only = ON"_s); };
-    TestCoro::wait(db().run(std::move(readOnly)));
-
-    type(u" one"_s);
-    clock.advance(700);
-    ASSERT_TRUE(settle([&] { return !memoEditor()->autosave().isSaving(); }));
-    EXPECT_EQ(status(), u"已同步"_s);
-    EXPECT_TRUE(toastTexts().isEmpty());
-
+    setReadOnly(true);
     type(u" two"_s);
     state->selectNote(other);
     ASSERT_TRUE(settle([&] { return !toastTexts().isEmpty(); }));
     EXPECT_TRUE(toastTexts().first().startsWith(u"保存失败："_s)) << toastTexts().first().toStdString();
     EXPECT_EQ(storedText(note.uuid), u"draft"_s);
+}
+
+TEST_F(EditorPaneTest, ConvertingWhileTheStoreRefusesWritesLeavesAMemo)
+{
+    const Note note = memo(u"draft"_s);
+    open(note);
+    setReadOnly(true);
+    type(u" one"_s);
+    memoEditor()->convertButton()->click();
+    ASSERT_TRUE(settle([&] { return status() == u"保存失败"_s; })) << status().toStdString();
+    setReadOnly(false);
+    clock.advance(Autosave::firstRetryMs);
+    ASSERT_TRUE(settle([&] { return status().startsWith(u"已保存 "_s); })) << status().toStdString();
+    const Note saved = stored(note.uuid);
+    EXPECT_EQ(saved.kind, NoteKind::Memo);
+    EXPECT_EQ(saved.text, u"draft one"_s);
+    ASSERT_TRUE(memoEditor());
 }
 
 TEST_F(EditorPaneTest, ConvertingAMemoKeepsAYoungerEditAndOpensTheDocument)

@@ -1,38 +1,17 @@
 #include "app/ui/desktop/autosave.h"
 
 #include "app/common/app_error.h"
+#include "app/common/log_categories.h"
 #include "app/common/tr.h"
 
 #include <QDateTime>
-#include <coroutine>
-#include <deque>
 #include <exception>
 
 using namespace Qt::StringLiterals;
 
-struct SaveQueue::Lane {
-    bool busy = false;
-    int jobs = 0;
-    std::deque<std::coroutine_handle<>> waiting;
-};
-
 namespace {
 
-// Suspends a job until its lane hands it the turn.
-class Turn {
-public:
-    explicit Turn(SaveQueue::Lane *lane)
-        : m_lane(lane)
-    {
-    }
-    bool await_ready() const noexcept { return !m_lane->busy; }
-    void await_suspend(std::coroutine_handle<> waiter) { m_lane->waiting.push_back(waiter); }
-    void await_resume() const noexcept {}
-
-private:
-    SaveQueue::Lane *m_lane;
-};
-
+// The cause of a failed save, in words for the log and the user.
 QString _messageOf(const std::exception_ptr &failure)
 {
     try {
@@ -42,110 +21,45 @@ QString _messageOf(const std::exception_ptr &failure)
     } catch (const std::exception &error) {
         return QString::fromUtf8(error.what());
     } catch (...) {
+        // Not one of ours: the caller logs that the cause is unknown.
     }
     return trPair(u"未知错误"_s, u"Unknown error"_s);
 }
 
+QCoro::Task<> _done()
+{
+    co_return;
+}
+
+// The wait before the retry after failures failed saves in a row.
+qint64 _retryDelayMs(int failures)
+{
+    qint64 delayMs = Autosave::firstRetryMs;
+    for (int n = 1; n < failures && delayMs < Autosave::lastRetryMs; ++n)
+        delayMs *= 2;
+    return qMin(delayMs, Autosave::lastRetryMs);
+}
+
 } // namespace
-
-SaveQueue::~SaveQueue() = default;
-
-std::shared_ptr<SaveQueue::Lane> SaveQueue::_laneFor(const QString &key)
-{
-    for (auto it = m_lanes.begin(); it != m_lanes.end();) {
-        if (it.value().expired())
-            it = m_lanes.erase(it);
-        else
-            ++it;
-    }
-    if (std::shared_ptr<Lane> lane = m_lanes.value(key).lock())
-        return lane;
-    auto lane = std::make_shared<Lane>();
-    m_lanes.insert(key, lane);
-    return lane;
-}
-
-int SaveQueue::pending(const QString &key) const
-{
-    const std::shared_ptr<Lane> lane = m_lanes.value(key).lock();
-    return lane ? lane->jobs : 0;
-}
-
-QCoro::Task<> SaveQueue::run(QString key, Job job)
-{
-    // Only the lane is used after a suspension: the queue may be gone.
-    const std::shared_ptr<Lane> lane = _laneFor(key);
-    ++lane->jobs;
-    Turn turn(lane.get());
-    co_await turn;
-    lane->busy = true;
-    std::exception_ptr failure;
-    try {
-        co_await job();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    --lane->jobs;
-    if (lane->waiting.empty()) {
-        lane->busy = false;
-    } else {
-        // The lane stays busy: the turn passes straight to the next job.
-        const std::coroutine_handle<> next = lane->waiting.front();
-        lane->waiting.pop_front();
-        next.resume();
-    }
-    if (failure)
-        std::rethrow_exception(failure);
-}
 
 // What a save in flight needs once its editor may be gone.
 struct Autosave::Shared {
     QString key;
     std::shared_ptr<SaveQueue> queue;
-    bool open = true;
-    int saving = 0;
-    QString savedTime;
-    std::function<void()> onStatusChanged;
+    // The editor's saver while it is open; null once it closed.
+    Autosave *owner = nullptr;
     std::function<void(const QString &)> reportFailure;
-
-    void notify() const
-    {
-        if (open && onStatusChanged)
-            onStatusChanged();
-    }
 };
-
-namespace {
-
-QCoro::Task<> _save(std::shared_ptr<Autosave::Shared> shared, Autosave::Job job)
-{
-    ++shared->saving;
-    shared->notify();
-    std::exception_ptr failure;
-    try {
-        co_await shared->queue->run(shared->key, std::move(job));
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    --shared->saving;
-    if (!failure) {
-        const QDateTime now = QDateTime::fromMSecsSinceEpoch(Clock::instance().nowMs()).toLocalTime();
-        shared->savedTime = now.toString(u"HH:mm:ss"_s);
-    } else if (!shared->open && shared->reportFailure) {
-        shared->reportFailure(saveFailedMessage(_messageOf(failure)));
-    }
-    shared->notify();
-}
-
-} // namespace
 
 Autosave::Autosave(qint64 delayMs, QString key, std::shared_ptr<SaveQueue> queue)
     : m_delayMs(delayMs)
-    , m_timer(Clock::instance().createTimer())
+    , m_debounce(Clock::instance().createTimer())
+    , m_due(Clock::instance().createTimer())
     , m_shared(std::make_shared<Shared>())
 {
     m_shared->key = std::move(key);
     m_shared->queue = queue ? std::move(queue) : std::make_shared<SaveQueue>();
+    m_shared->owner = this;
 }
 
 Autosave::~Autosave()
@@ -155,7 +69,7 @@ Autosave::~Autosave()
 
 void Autosave::setOnStatusChanged(std::function<void()> callback)
 {
-    m_shared->onStatusChanged = std::move(callback);
+    m_onStatusChanged = std::move(callback);
 }
 
 void Autosave::setFailureReporter(std::function<void(const QString &)> reporter)
@@ -165,68 +79,117 @@ void Autosave::setFailureReporter(std::function<void(const QString &)> reporter)
 
 void Autosave::edited(Job job)
 {
-    if (!m_shared->open)
+    if (!m_shared->owner)
         return;
+    ++m_edits;
+    if (!job) {
+        cancel();
+        if (m_failures > 0) {
+            m_failures = 0;
+            _notify();
+        }
+        return;
+    }
     m_pending = std::move(job);
-    m_timer->start(m_delayMs, [this] { flush(); });
+    m_pendingEdit = m_edits;
+    m_debounce->start(m_delayMs, [this] { flush(); });
+    _dueWithin(maxWaitMs);
+}
+
+void Autosave::_dueWithin(qint64 delayMs)
+{
+    const qint64 dueAtMs = Clock::instance().nowMs() + delayMs;
+    if (m_due->isActive() && m_dueAtMs <= dueAtMs)
+        return;
+    m_dueAtMs = dueAtMs;
+    m_due->start(delayMs, [this] { flush(); });
 }
 
 void Autosave::cancel()
 {
-    m_timer->cancel();
+    m_debounce->cancel();
+    m_due->cancel();
     m_pending = nullptr;
 }
 
 QCoro::Task<> Autosave::flush()
 {
-    m_timer->cancel();
+    m_debounce->cancel();
+    m_due->cancel();
     if (!m_pending)
-        return []() -> QCoro::Task<> { co_return; }();
+        return _done();
     Job job = std::move(m_pending);
     m_pending = nullptr;
-    return _save(m_shared, std::move(job));
+    return _run(m_shared, std::move(job), m_pendingEdit);
 }
 
 void Autosave::close()
 {
-    if (!m_shared->open)
+    if (!m_shared->owner)
         return;
-    m_shared->open = false;
-    m_shared->onStatusChanged = nullptr;
+    m_shared->owner = nullptr;
+    m_onStatusChanged = nullptr;
     flush();
 }
 
-bool Autosave::isSaving() const
+SaveStatus Autosave::status() const
 {
-    return m_shared->saving > 0;
+    return SaveStatus{.saving = isSaving(), .failed = m_failures > 0, .savedTime = m_savedTime};
 }
 
-QString Autosave::savedTime() const
+QCoro::Task<> Autosave::_run(std::shared_ptr<Shared> shared, Job job, quint64 edit)
 {
-    return m_shared->savedTime;
+    if (Autosave *self = shared->owner) {
+        ++self->m_saving;
+        self->_notify();
+    }
+    std::exception_ptr failure;
+    try {
+        // A copy runs: the job is kept to be tried again.
+        co_await shared->queue->run(shared->key, job);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // The editor may have closed (and gone) during the save.
+    Autosave *self = shared->owner;
+    if (self)
+        --self->m_saving;
+    if (!failure) {
+        if (self)
+            self->_saved();
+        co_return;
+    }
+    const QString cause = _messageOf(failure);
+    qCWarning(lcUi) << "Saving" << shared->key << "failed:" << cause;
+    if (self)
+        self->_failed(edit, std::move(job));
+    else if (shared->reportFailure)
+        shared->reportFailure(saveFailedMessage(cause));
 }
 
-QString saveFailedMessage(const QString &cause)
+void Autosave::_saved()
 {
-    return trPair(u"保存失败："_s, u"Save failed: "_s) + cause;
+    m_failures = 0;
+    const QDateTime now = QDateTime::fromMSecsSinceEpoch(Clock::instance().nowMs()).toLocalTime();
+    m_savedTime = now.toString(u"HH:mm:ss"_s);
+    _notify();
 }
 
-QString memoStatusText(bool saving, const QString &savedTime)
+void Autosave::_failed(quint64 edit, Job job)
 {
-    if (saving)
-        return trPair(u"保存中…"_s, u"Saving…"_s);
-    if (!savedTime.isEmpty())
-        return trPair(u"已保存 "_s, u"Saved "_s) + savedTime;
-    return trPair(u"已同步"_s, u"Synced"_s);
+    ++m_failures;
+    // A later edit has its own job, which holds what this one held and more.
+    if (!m_pending && edit == m_edits) {
+        m_pending = std::move(job);
+        m_pendingEdit = edit;
+    }
+    if (m_pending)
+        _dueWithin(_retryDelayMs(m_failures));
+    _notify();
 }
 
-QString docStatusText(bool saving, const QString &savedTime, const QString &source)
+void Autosave::_notify() const
 {
-    if (saving)
-        return trPair(u"保存中…"_s, u"Saving…"_s);
-    const QString count = QString::number(source.toUcs4().size());
-    const QString chars = trPair(count + u" 字"_s, count + u" chars"_s);
-    if (savedTime.isEmpty())
-        return chars;
-    return trPair(u"已保存 "_s, u"Saved "_s) + savedTime + u" · "_s + chars;
+    if (m_onStatusChanged)
+        m_onStatusChanged();
 }

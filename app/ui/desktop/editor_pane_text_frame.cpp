@@ -126,7 +126,7 @@ void TextEditorFrame::dispose()
 
 QString TextEditorFrame::statusText() const
 {
-    return docStatusText(m_autosave.isSaving(), m_autosave.savedTime(), m_source->toPlainText());
+    return docStatusText(m_autosave.status(), m_source->toPlainText());
 }
 
 void TextEditorFrame::rebuild()

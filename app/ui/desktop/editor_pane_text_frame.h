@@ -10,8 +10,9 @@ class QPlainTextEdit;
 // header. The header carries the Space picker, the main-document toggle
 // (only for a note in a Space), fullscreen and, for documents, read-aloud.
 //
-// Every edit restarts the autosave (documents 800 ms, mind maps 600 ms);
-// a text that differs from the stored content is then saved with the note's
+// Every edit restarts the autosave (documents 800 ms, mind maps 600 ms,
+// steady typing at least every 3 s, a failed save tried again: Autosave); a
+// text that differs from the stored content is then saved with the note's
 // kind, and leaving the note saves a younger edit at once. A mind map that
 // holds no unsaved text takes in a note changed elsewhere.
 class TextEditorFrame : public PaneEditor {

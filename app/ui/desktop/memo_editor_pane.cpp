@@ -5,6 +5,7 @@
 #include "app/ui/desktop/editor_pane_header.h"
 #include "app/ui/desktop/editor_pane_icon_button.h"
 #include "app/ui/rich_note_editor.h"
+#include "app/ui/screen_guard.h"
 
 #include <QHBoxLayout>
 #include <QScrollArea>
@@ -91,12 +92,18 @@ void MemoEditorPane::_onEdit()
 
 QCoro::Task<> MemoEditorPane::convertToArticle()
 {
+    ScreenGuard<MemoEditorPane> guard(this);
     std::shared_ptr<EditorPaneActions> actions = m_actions;
     std::shared_ptr<SaveQueue> queue = actions->saveQueue();
     Note memo = m_inputs.note;
     if (m_editor && !m_editor->doc().isEmpty())
         memo.doc = m_editor->doc();
     co_await m_autosave.flush();
+    // The store refused the save, which stays pending (the status says so):
+    // the memo stays a memo, so no later retry of that memo save lands on
+    // the document.
+    if (MemoEditorPane *self = guard.get(); self && self->m_autosave.status().failed)
+        co_return;
     // In the note's save lane: a save still running ends before the memo
     // turns into a document.
     auto job = [actions, memo] { return actions->upgradeToDoc(memo); };
@@ -114,7 +121,7 @@ void MemoEditorPane::dispose()
 
 QString MemoEditorPane::statusText() const
 {
-    return memoStatusText(m_autosave.isSaving(), m_autosave.savedTime());
+    return memoStatusText(m_autosave.status());
 }
 
 void MemoEditorPane::inputsChanged()
