@@ -81,7 +81,7 @@ private:
         m_pane->resize(900, 600);
         m_pane->show();
         co_await m_state->reload(false);
-        for (const Note &listed : m_state->visibleNotes()) {
+        for (const Note &listed : m_state->lists().visibleNotes()) {
             if (listed.uuid == memo.uuid)
                 m_state->selectNote(listed);
         }
