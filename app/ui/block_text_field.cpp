@@ -1,6 +1,7 @@
 #include "app/ui/block_text_field.h"
 
 #include "app/common/tr.h"
+#include "app/ui/block_text_look.h"
 #include "app/ui/pal.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -36,14 +37,14 @@ public:
     using QSyntaxHighlighter::QSyntaxHighlighter;
 
     QList<StyledRun> runs;
-    bool crossedOut = false;
+    BlockTextLook look = BlockTextLook::of(BlockKind::Text, false);
 
 protected:
     void highlightBlock(const QString &text) override
     {
         const qsizetype from = currentBlock().position();
         QTextCharFormat base;
-        base.setForeground(crossedOut ? Pal::meta() : Pal::textStrong());
+        base.setForeground(look.plain);
         base.setFontWeight(QFont::Normal);
         setFormat(0, int(text.size()), base);
         for (const StyledRun &run : runs) {
@@ -54,10 +55,10 @@ protected:
             QTextCharFormat format = base;
             if (run.bold) {
                 format.setFontWeight(600);
-                format.setForeground(Pal::textStrong());
+                format.setForeground(look.bold);
             }
             if (run.tag)
-                format.setForeground(Pal::accentText());
+                format.setForeground(look.tag);
             setFormat(int(start - from), int(end - start), format);
         }
     }
@@ -146,7 +147,8 @@ void BlockTextField::refreshStyle()
 {
     auto *highlighter = static_cast<BlockTextHighlighter *>(m_highlighter);
     highlighter->runs = m_block ? styledRuns(documentText(), m_block->bold()) : QList<StyledRun>();
-    highlighter->crossedOut = m_block && m_block->kind == BlockKind::Todo && m_block->checked;
+    highlighter->look = m_block ? BlockTextLook::of(m_block->kind, m_block->checked)
+                                : BlockTextLook::of(BlockKind::Text, false);
     {
         QScopedValueRollback guard(m_applying, true);
         highlighter->rehighlight();
@@ -198,7 +200,9 @@ void BlockTextField::keyPressEvent(QKeyEvent *event)
 void BlockTextField::paintEvent(QPaintEvent *event)
 {
     QTextEdit::paintEvent(event);
-    const bool crossedOut = m_block && m_block->kind == BlockKind::Todo && m_block->checked;
+    const BlockTextLook look = m_block ? BlockTextLook::of(m_block->kind, m_block->checked)
+                                       : BlockTextLook::of(BlockKind::Text, false);
+    const bool crossedOut = look.crossedOut;
     const bool hint = m_hintShown && document()->isEmpty();
     if (!crossedOut && !hint)
         return;
@@ -217,9 +221,9 @@ void BlockTextField::paintEvent(QPaintEvent *event)
         painter.drawText(QPointF(0, baseline), trPair(QStringLiteral("现在的想法是..."), QStringLiteral("What's on your mind...")));
     }
     if (crossedOut) {
-        // A line through every laid-out line of text, in the faint colour.
+        // A line through every laid-out line of text.
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(Pal::dim(), std::max<qreal>(1.0, metrics.lineWidth())));
+        painter.setPen(QPen(look.strike, std::max<qreal>(look.strikeWidth, metrics.lineWidth())));
         for (QTextBlock block = document()->firstBlock(); block.isValid(); block = block.next()) {
             const QTextLayout *layout = block.layout();
             for (int i = 0; layout && i < layout->lineCount(); ++i) {

@@ -1,5 +1,6 @@
 #include "app/ui/build_theme.h"
 
+#include "app/ui/interface_style.h"
 #include "app/ui/pal.h"
 
 #include <QApplication>
@@ -49,7 +50,7 @@ QPalette buildTheme(Brightness brightness)
     palette.setColor(QPalette::Link, Pal::link());
     palette.setColor(QPalette::LinkVisited, Pal::link());
     palette.setColor(QPalette::PlaceholderText, Pal::dim());
-    palette.setColor(QPalette::ToolTipBase, Pal::cardAlt());
+    palette.setColor(QPalette::ToolTipBase, Pal::popupBg());
     palette.setColor(QPalette::ToolTipText, Pal::text());
     // Frame and bevel shades.
     palette.setColor(QPalette::Light, Pal::card());
@@ -64,6 +65,8 @@ QPalette buildTheme(Brightness brightness)
 
 void applyTheme(Brightness brightness)
 {
+    // The style first: installing one resets the application palette.
+    InterfaceStyle::install();
     const QPalette palette = buildTheme(brightness);
     const ScopedBrightness scope(brightness);
     QApplication::setPalette(palette);

@@ -9,5 +9,5 @@
 QPalette buildTheme(Brightness brightness);
 
 // Installs buildTheme(brightness) as the application palette, with popup
-// menus on popupBg, dialogs on sheet and tool tips on cardAlt.
+// menus and tool tips on popupBg and dialogs on sheet, under InterfaceStyle.
 void applyTheme(Brightness brightness);

@@ -2,6 +2,7 @@
 
 #include "app/ui/l10n.h"
 #include "app/ui/modal_answer.h"
+#include "app/ui/modal_barrier.h"
 #include "app/ui/pal.h"
 
 #include <QDialog>
@@ -32,7 +33,7 @@ QDialog *_build(QWidget *parent, const ConfirmDialogSpec &spec)
     dialog->setModal(true);
     dialog->setWindowTitle(spec.title);
     dialog->setAttribute(Qt::WA_StyledBackground, true);
-    dialog->setStyleSheet(QStringLiteral("QDialog#ConfirmDialog { background: %1; }").arg(Pal::sheet().name()));
+    dialog->setStyleSheet(ModalBarrier::cardStyle(dialog->objectName()));
     dialog->setMinimumWidth(380);
     dialog->setMaximumWidth(460);
 
@@ -80,7 +81,7 @@ QDialog *_build(QWidget *parent, const ConfirmDialogSpec &spec)
 QCoro::Task<bool> showConfirmDialog(QWidget *parent, ConfirmDialogSpec spec)
 {
     QPointer<QDialog> dialog = _build(parent, spec);
-    dialog->open();
+    ModalBarrier::present(dialog, parent);
     // A dialog destroyed with its parent while it asks answers no.
     const std::optional<int> result = co_await awaitAnswer(dialog.data(), &QDialog::finished);
     if (dialog)

@@ -4,14 +4,10 @@
 #include "app/ui/modal_answer.h"
 #include "app/ui/pal.h"
 
-#include <QEvent>
 #include <QFontDatabase>
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
-#include <QMouseEvent>
-#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -71,21 +67,18 @@ QString wrappable(const QString &origin)
 } // namespace
 
 ClipApprovalDialog::ClipApprovalDialog(QWidget *window, const QString &origin)
-    : QWidget(window)
-    , m_card(new QFrame(this))
+    : ModalBarrier(window)
 {
     setObjectName(QStringLiteral("ClipApprovalDialog"));
     setAttribute(Qt::WA_DeleteOnClose, false);
-    setFocusPolicy(Qt::StrongFocus);
 
-    m_card->setObjectName(QStringLiteral("ClipApprovalCard"));
-    m_card->setAttribute(Qt::WA_StyledBackground, true);
-    m_card->setFixedWidth(kCardWidth);
-    m_card->setStyleSheet(QStringLiteral("QFrame#ClipApprovalCard { background: %1; border: 0.8px solid %2;"
-                                         " border-radius: 14px; }")
-                              .arg(Pal::sheet().name(), Pal::border().name()));
+    auto *card = new QFrame();
+    card->setObjectName(QStringLiteral("ClipApprovalCard"));
+    card->setAttribute(Qt::WA_StyledBackground, true);
+    card->setFixedWidth(kCardWidth);
+    card->setStyleSheet(cardStyle(card->objectName()));
 
-    auto *column = new QVBoxLayout(m_card);
+    auto *column = new QVBoxLayout(card);
     column->setContentsMargins(24, 22, 24, 16);
     column->setSpacing(12);
 
@@ -142,14 +135,8 @@ ClipApprovalDialog::ClipApprovalDialog(QWidget *window, const QString &origin)
 
     connect(deny, &QPushButton::clicked, this, [this] { finish(false); });
     connect(allow, &QPushButton::clicked, this, [this] { finish(true); });
-
-    if (window) {
-        window->installEventFilter(this);
-        setGeometry(window->rect());
-    }
-    raise();
-    show();
-    setFocus(Qt::OtherFocusReason);
+    connect(this, &ModalBarrier::dismissed, this, [this] { finish(false); });
+    setCard(card);
 }
 
 ClipApprovalDialog::~ClipApprovalDialog()
@@ -169,41 +156,6 @@ void ClipApprovalDialog::finish(bool answer)
     hide();
     Q_EMIT answered(answer);
     deleteLater();
-}
-
-void ClipApprovalDialog::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.fillRect(rect(), QColor(0, 0, 0, qRound(255 * 0.54)));
-}
-
-void ClipApprovalDialog::resizeEvent(QResizeEvent *)
-{
-    const int cardHeight = m_card->heightForWidth(kCardWidth) > 0 ? m_card->heightForWidth(kCardWidth)
-                                                                   : m_card->sizeHint().height();
-    m_card->setGeometry((width() - kCardWidth) / 2, qMax(16, (height() - cardHeight) / 2), kCardWidth, cardHeight);
-}
-
-void ClipApprovalDialog::mousePressEvent(QMouseEvent *event)
-{
-    if (!m_card->geometry().contains(event->position().toPoint()))
-        finish(false);
-}
-
-void ClipApprovalDialog::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Escape) {
-        finish(false);
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
-
-bool ClipApprovalDialog::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == parentWidget() && event->type() == QEvent::Resize)
-        setGeometry(parentWidget()->rect());
-    return QWidget::eventFilter(watched, event);
 }
 
 QCoro::Task<bool> askClipApproval(QWidget *host, QString origin)

@@ -1,17 +1,16 @@
 #pragma once
 
-#include <QString>
-#include <QWidget>
-#include <qcoro/qcorotask.h>
+#include "app/ui/modal_barrier.h"
 
-class QFrame;
+#include <QString>
+#include <qcoro/qcorotask.h>
 
 // Asks whether the browser extension may have the local clip token. Drawn
 // inside the window over a black barrier at 54 % opacity; it names the
 // origin that asks, so a caller cannot be approved blindly. Only "允许"/
 // "Allow" answers true: "拒绝"/"Deny", a click on the barrier, Esc or the
 // window going away answer false.
-class ClipApprovalDialog : public QWidget {
+class ClipApprovalDialog : public ModalBarrier {
     Q_OBJECT
 public:
     ClipApprovalDialog(QWidget *window, const QString &origin);
@@ -23,15 +22,7 @@ public:
 Q_SIGNALS:
     void answered(bool allowed);
 
-protected:
-    void paintEvent(QPaintEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
-    QFrame *m_card;
     bool m_answered = false;
 };
 

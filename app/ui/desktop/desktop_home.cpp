@@ -4,6 +4,7 @@
 #include "app/common/log_categories.h"
 #include "app/sync/sync_service.h"
 #include "app/ui/desktop/clip_approval_dialog.h"
+#include "app/ui/modal_barrier.h"
 #include "app/ui/desktop/editor_pane.h"
 #include "app/ui/desktop/editor_pane_actions.h"
 #include "app/ui/desktop/editor_pane_editor.h"
@@ -274,8 +275,8 @@ void DesktopHome::applyState()
 bool DesktopHome::modalOpen() const
 {
     const QWidget *top = window();
-    const auto dialogs = top->findChildren<ClipApprovalDialog *>();
-    return std::any_of(dialogs.begin(), dialogs.end(), [](const ClipApprovalDialog *d) { return !d->isHidden(); });
+    const auto barriers = top->findChildren<ModalBarrier *>();
+    return std::any_of(barriers.begin(), barriers.end(), [](const ModalBarrier *b) { return !b->isHidden(); });
 }
 
 void DesktopHome::newNote(bool forceDoc)

@@ -3,6 +3,7 @@
 #include "app/common/tr.h"
 #include "app/ui/l10n.h"
 #include "app/ui/modal_answer.h"
+#include "app/ui/modal_barrier.h"
 #include "app/ui/pal.h"
 #include "app/ui/screen_guard.h"
 
@@ -35,11 +36,11 @@ Dialog _build(QWidget *parent, const QList<LocalMdEntry> &entries, const QSet<QS
     dialog->setModal(true);
     dialog->setWindowTitle(trPair(QStringLiteral("关联本地文档"), QStringLiteral("Link Local Docs")));
     dialog->setAttribute(Qt::WA_StyledBackground, true);
-    dialog->setStyleSheet(QStringLiteral("QDialog#LinkLocalDocsDialog { background: %1; }"
-                                         "QListWidget { background: %2; color: %3; border: 1px solid %4;"
-                                         " border-radius: 8px; font-size: 13px; }")
-                              .arg(Pal::sheet().name(), Pal::card().name(), Pal::text().name(), Pal::border().name()));
-    dialog->resize(520, 440);
+    dialog->setStyleSheet(ModalBarrier::cardStyle(dialog->objectName())
+                          + QStringLiteral("QListWidget { background: %1; color: %2; border: 1px solid %3;"
+                                           " border-radius: 8px; font-size: 13px; }")
+                                .arg(Pal::card().name(), Pal::text().name(), Pal::border().name()));
+    dialog->setMinimumSize(520, 440);
 
     auto *column = new QVBoxLayout(dialog);
     column->setContentsMargins(22, 20, 22, 16);
@@ -97,7 +98,7 @@ QCoro::Task<std::optional<QList<LocalMdEntry>>> showLinkLocalDocsDialog(QWidget 
         co_return std::nullopt;
     const Dialog built = _build(parent, entries, linkedPaths, folder);
     QPointer<QDialog> dialog = built.dialog;
-    dialog->open();
+    ModalBarrier::present(dialog, parent);
     const std::optional<int> result = co_await awaitAnswer(dialog.data(), &QDialog::finished);
     if (!dialog || !result)
         co_return std::nullopt;

@@ -6,6 +6,7 @@
 #include "app/common/trim_text.h"
 #include "app/data/notes_db.h"
 #include "app/ui/desktop/desktop_home_state.h"
+#include "app/ui/desktop/import_file_dialog.h"
 #include "app/ui/desktop/link_local_docs_dialog.h"
 #include "app/ui/l10n.h"
 #include "app/ui/model_download_prompt.h"
@@ -14,16 +15,9 @@
 #include "app/voice/voice_service.h"
 
 #include <QFile>
-#include <QFileDialog>
 #include <QStringDecoder>
 
 namespace {
-
-QString _chooseImportFile(QWidget *parent)
-{
-    return QFileDialog::getOpenFileName(parent, trPair(QStringLiteral("导入"), QStringLiteral("Import")), QString(),
-                                        QStringLiteral("Markdown / PDF (*.md *.markdown *.txt *.pdf)"));
-}
 
 // The whole file as UTF-8; none when it cannot be read or is not UTF-8.
 std::optional<QString> _readUtf8(const QString &path)
@@ -55,7 +49,7 @@ NewNoteActions::NewNoteActions(DesktopHomeState &state, QWidget *dialogParent, H
     , m_hooks(std::move(hooks))
 {
     if (!m_hooks.chooseImportFile)
-        m_hooks.chooseImportFile = _chooseImportFile;
+        m_hooks.chooseImportFile = chooseImportFile;
     if (!m_hooks.chooseLocalDocs)
         m_hooks.chooseLocalDocs = showLinkLocalDocsDialog;
     if (!m_hooks.downloadPrompt)

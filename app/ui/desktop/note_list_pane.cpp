@@ -16,6 +16,7 @@
 #include "app/ui/l10n.h"
 #include "app/ui/menu_choice.h"
 #include "app/ui/pal.h"
+#include "app/ui/popup_menu.h"
 #include "app/ui/thin_scroll_bar.h"
 
 #include <QAbstractButton>
@@ -58,22 +59,21 @@ public:
         update();
     }
     bool isActive() const { return m_active; }
-    // Without the icon when the row is too narrow for every label.
-    void setShowIcon(bool show)
+    // Tighter looks let every tile keep its icon in a narrow row.
+    void setLook(const ButtonTileLook &look)
     {
-        if (show == m_showIcon)
+        if (look == m_look)
             return;
-        m_showIcon = show;
+        m_look = look;
         updateGeometry();
         update();
     }
-    int widthWithIcon() const { return _padding * 2 + _icon + _gap + QFontMetrics(_font()).horizontalAdvance(text()); }
-
-    QSize sizeHint() const override
+    int widthFor(const ButtonTileLook &look) const
     {
-        const int label = QFontMetrics(_font()).horizontalAdvance(text());
-        return {_padding * 2 + (m_showIcon ? _icon + _gap : 0) + label, 28};
+        return look.padding * 2 + _icon + look.iconGap + QFontMetrics(_font(look)).horizontalAdvance(text());
     }
+
+    QSize sizeHint() const override { return {widthFor(m_look), 28}; }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -89,31 +89,27 @@ protected:
         painter.setBrush(tile);
         painter.drawRoundedRect(QRectF(rect()), 7, 7);
         const QColor ink = m_active ? Pal::accentText() : Pal::text();
-        int left = _padding;
-        if (m_showIcon) {
-            NoteListGlyphs::paint(painter, QRectF(_padding, (height() - _icon) / 2.0, _icon, _icon), m_glyph, ink);
-            left += _icon + _gap;
-        }
-        painter.setFont(_font());
+        const int padding = m_look.padding;
+        NoteListGlyphs::paint(painter, QRectF(padding, (height() - _icon) / 2.0, _icon, _icon), m_glyph, ink);
+        const int left = padding + _icon + m_look.iconGap;
+        painter.setFont(_font(m_look));
         painter.setPen(ink);
-        painter.drawText(QRect(left, 0, width() - left - _padding, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+        painter.drawText(QRect(left, 0, width() - left - padding, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
     }
 
 private:
-    static constexpr int _padding = 7;
     static constexpr int _icon = 13;
-    static constexpr int _gap = 4;
 
-    QFont _font() const
+    QFont _font(const ButtonTileLook &look) const
     {
         QFont font = this->font();
-        font.setPixelSize(12);
+        font.setPixelSize(look.fontPx);
         return font;
     }
 
     NoteListGlyph m_glyph;
     bool m_active = false;
-    bool m_showIcon = true;
+    ButtonTileLook m_look;
 };
 
 // The tinted strip announcing agent proposals; a click anywhere opens them.
@@ -210,7 +206,6 @@ using NoteListPaneParts::SmallButton;
 namespace {
 
 constexpr int _sidePadding = 12;
-constexpr int _buttonSpacing = 5;
 
 // text in at most two lines of width, the second cut with an ellipsis.
 QString _twoLines(const QString &text, const QFont &font, int width)
@@ -304,8 +299,8 @@ void NoteListPane::_build()
 
     _buildButtons();
     auto *buttonRow = new QHBoxLayout();
+    m_buttonRow = buttonRow;
     buttonRow->setContentsMargins(_sidePadding, 0, _sidePadding, 10);
-    buttonRow->setSpacing(_buttonSpacing);
     for (SmallButton *button : {m_memoButton, m_articleButton, m_docButton, m_mapButton, m_linkButton,
                                 m_importButton, m_voiceButton})
         buttonRow->addWidget(button);
@@ -542,20 +537,26 @@ void NoteListPane::_refreshButtons(const std::optional<Project> &space)
     m_linkButton->setVisible(inSpace && !trimText(space->workspacePath).isEmpty());
     m_count->setText(NoteListRules::countText(m_state->lists().visibleCount(), inSpace));
 
-    // Long labels (Chinese, four buttons in a Space) drop their icons so
-    // the labels and the count stay whole.
-    int needed = m_count->fontMetrics().horizontalAdvance(m_count->text()) + 6;
+    // Long labels (four buttons in a Space, English words) make the tiles
+    // tighter, so the labels, their icons and the count stay whole.
     QList<SmallButton *> shown;
     for (SmallButton *button : {m_memoButton, m_articleButton, m_docButton, m_mapButton, m_linkButton,
                                 m_importButton, m_voiceButton}) {
-        if (!button->isHidden()) {
+        if (!button->isHidden())
             shown << button;
-            needed += button->widthWithIcon() + _buttonSpacing;
-        }
     }
-    const bool icons = needed <= paneWidth - 2 * _sidePadding;
+    const int countWidth = m_count->fontMetrics().horizontalAdvance(m_count->text()) + 6;
+    const ButtonTileLook look = NoteListRules::fitButtonRow(
+        [&shown, countWidth](const ButtonTileLook &candidate) {
+            int width = countWidth;
+            for (const SmallButton *button : shown)
+                width += button->widthFor(candidate) + candidate.spacing;
+            return width;
+        },
+        paneWidth - 2 * _sidePadding);
+    m_buttonRow->setSpacing(look.spacing);
     for (SmallButton *button : shown)
-        button->setShowIcon(icons);
+        button->setLook(look);
 }
 
 void NoteListPane::_refreshBody(bool spaceSelected)
@@ -585,7 +586,7 @@ void NoteListPane::_refreshBody(bool spaceSelected)
 
 QMenu *NoteListPane::createRowMenu(const Note &note, QWidget *parent)
 {
-    auto *menu = new QMenu(parent);
+    auto *menu = new PopupMenu(parent);
     QAction *pin = menu->addAction(
         NoteListGlyphs::icon(note.pinned ? NoteListGlyph::Pin : NoteListGlyph::PinOutline, Pal::text(), 16),
         note.pinned ? trPair(QStringLiteral("取消置顶"), QStringLiteral("Unpin"))
@@ -599,13 +600,7 @@ QMenu *NoteListPane::createRowMenu(const Note &note, QWidget *parent)
     menu->addSeparator();
     QAction *remove = menu->addAction(NoteListGlyphs::icon(NoteListGlyph::Bin, Pal::danger(), 16), L10n::deleteWord());
     remove->setData(QStringLiteral("delete"));
-    menu->setStyleSheet(QStringLiteral("QMenu { background: %1; color: %2; border: 1px solid %3; border-radius: 8px;"
-                                       " padding: 4px; font-size: 13px; }"
-                                       "QMenu::item { padding: 6px 18px 6px 10px; border-radius: 5px; }"
-                                       "QMenu::item:selected { background: %4; }"
-                                       "QMenu::separator { height: 1px; background: %3; margin: 4px 6px; }")
-                            .arg(Pal::popupBg().name(), Pal::text().name(), Pal::border().name(),
-                                 Pal::cardAlt().name()));
+    PopupMenu::setDanger(remove);
     return menu;
 }
 
@@ -630,15 +625,9 @@ void NoteListPane::_openRowMenu(int row, const QPoint &globalPos)
 
 QMenu *NoteListPane::createSpaceMenu(const Project &project, QWidget *parent) const
 {
-    auto *menu = new QMenu(parent);
+    auto *menu = new PopupMenu(parent);
     for (const SpaceMenuItem &item : NoteListRules::spaceMenu(m_state ? m_state->lists().projects() : QList<Project>(), project))
         menu->addAction(item.text)->setData(item.value);
-    menu->setStyleSheet(QStringLiteral("QMenu { background: %1; color: %2; border: 1px solid %3; border-radius: 8px;"
-                                       " padding: 4px; font-size: 13px; }"
-                                       "QMenu::item { padding: 6px 18px 6px 12px; border-radius: 5px; }"
-                                       "QMenu::item:selected { background: %4; }")
-                            .arg(Pal::popupBg().name(), Pal::text().name(), Pal::border().name(),
-                                 Pal::cardAlt().name()));
     return menu;
 }
 

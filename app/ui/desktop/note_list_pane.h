@@ -13,6 +13,7 @@ class DesktopHomeState;
 class NoteListActions;
 class NoteListModel;
 class NoteListView;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -103,6 +104,8 @@ private:
     QLabel *m_brief = nullptr;
 
     NoteListPaneParts::ProposalBanner *m_banner = nullptr;
+    // button row
+    QHBoxLayout *m_buttonRow = nullptr;
 
     // search row
     SidebarToggleButton *m_searchToggle = nullptr;

@@ -128,6 +128,26 @@ QList<SpaceMenuItem> spaceMenu(const QList<Project> &projects, const Project &pr
     return items;
 }
 
+QList<ButtonTileLook> buttonTileLooks()
+{
+    return {
+        {.padding = 7, .iconGap = 4, .fontPx = 12, .spacing = 5},
+        {.padding = 5, .iconGap = 4, .fontPx = 12, .spacing = 5},
+        {.padding = 4, .iconGap = 3, .fontPx = 12, .spacing = 4},
+        {.padding = 4, .iconGap = 3, .fontPx = 11, .spacing = 4},
+    };
+}
+
+ButtonTileLook fitButtonRow(const std::function<int(const ButtonTileLook &)> &rowWidth, int available)
+{
+    const QList<ButtonTileLook> looks = buttonTileLooks();
+    for (const ButtonTileLook &look : looks) {
+        if (rowWidth(look) <= available)
+            return look;
+    }
+    return looks.last();
+}
+
 QString folderTooltip(const QString &path)
 {
     return trPair(QStringLiteral("在文件管理器中打开\n"), QStringLiteral("Open in file manager\n")) + path;

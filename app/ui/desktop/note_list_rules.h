@@ -8,6 +8,7 @@
 #include <QMap>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 // The small marks at the start of a row's first line, in the order shown.
@@ -41,6 +42,16 @@ struct SpaceMenuItem {
     QString text;
 };
 
+// How roomy the tiles of the pane's button row are drawn.
+struct ButtonTileLook {
+    int padding = 7; // inside a tile, left and right
+    int iconGap = 4; // between a tile's icon and its label
+    int fontPx = 12; // label size
+    int spacing = 5; // between tiles
+
+    friend bool operator==(const ButtonTileLook &, const ButtonTileLook &) = default;
+};
+
 // The display rules of the note list pane: what each row, the empty list,
 // the counters and the menus say. Texts follow the interface language.
 namespace NoteListRules {
@@ -71,6 +82,13 @@ QString deleteConfirmBody(const Note &note);
 
 // The Space actions menu of project among projects, in order.
 QList<SpaceMenuItem> spaceMenu(const QList<Project> &projects, const Project &project);
+// The looks the button row may take, roomiest first. Every one keeps the
+// icons, so the row looks the same in both languages.
+QList<ButtonTileLook> buttonTileLooks();
+// The roomiest look whose row (as rowWidth measures it: tiles, spacing and
+// count) fits in available; the tightest when none does.
+ButtonTileLook fitButtonRow(const std::function<int(const ButtonTileLook &)> &rowWidth, int available);
+
 // The workspace folder's tooltip.
 QString folderTooltip(const QString &path);
 

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Saves screenshots of the interface in chosen states (a confirmation dialog,
+# a row menu, a memo with ticked and open to-dos, a tool tip and the import
+# dialog), in the dark and the light theme and in both languages, as PNG files
+# in the folder given (default: build/screenshots/). The program runs under
+# Xvfb with a private HOME holding a small prepared library, so the user's own
+# notes are never touched.
+#
+#     bash scripts/screenshots.sh [folder]
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${TESSALINE_BUILD_DIR:-$root/build}"
+out="$(realpath -m "${1:-$build/screenshots}")"
+
+if [ ! -f "$build/build.ninja" ]; then
+  bash "$root/scripts/build.sh" --target tessaline-screenshots
+else
+  cmake --build "$build" --parallel 3 --target tessaline-screenshots
+fi
+
+home="$(mktemp -d)"
+trap 'rm -rf "$home"' EXIT
+mkdir -p "$out" "$home/Documents" "$home/.config" "$home/.local/share" "$home/.cache" "$home/runtime"
+chmod 700 "$home/runtime"
+printf '# Sample\n\nA file to import.\n' > "$home/Documents/sample.md"
+
+for language in zh en; do
+  env -i PATH="$PATH" HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
+    XDG_CACHE_HOME="$home/.cache" XDG_RUNTIME_DIR="$home/runtime" LANG=C.UTF-8 \
+    QT_QPA_PLATFORM=xcb QT_MEDIA_BACKEND=gstreamer \
+    timeout 180 xvfb-run -a -s "-screen 0 1280x800x24" \
+    "$build/bin/tessaline-screenshots" "$out" "$language"
+done
+echo "Screenshots in $out"
