@@ -98,16 +98,14 @@ struct LexiconG2P::Emitter {
 
     void pushSymbol(const QString &symbol) { push(_id(symbol), 0); }
 
-    bool lastIsPhone() const
-    {
-        return lastId >= 0 && phoneSet().contains(symbolTable().at(lastId));
-    }
+    bool lastIsPhone() const { return lastId >= kFirstPhoneId; }
 
     // One phone: its id when it is a phone of the model, else "<unk>".
     void pushPhone(const Phone &phone)
     {
-        if (phoneSet().contains(phone.symbol))
-            push(_id(phone.symbol), phone.stress);
+        const int id = symbolIds().value(phone.symbol, -1);
+        if (id >= kFirstPhoneId)
+            push(id, phone.stress);
         else
             pushSymbol(u"<unk>"_s);
     }
@@ -174,7 +172,7 @@ TokenizedText LexiconG2P::tokenize(const QString &text)
     QList<Token> tokens;
     QStringList words;
     QList<int> firstWord;
-    for (const QRegularExpressionMatch &match : _scan().globalMatch(normal)) {
+    _scan().forEachMatch(normal, [&](QRegularExpressionMatch &&match) {
         Token token{match.captured(), match.capturedStart(), TokenKind::Word};
         const QChar first = token.text.at(0);
         if (token.text == u"-"_s)
@@ -205,7 +203,7 @@ TokenizedText LexiconG2P::tokenize(const QString &text)
             break;
         }
         tokens.append(std::move(token));
-    }
+    });
 
     Emitter emitter;
     QList<WordToken> pending;
