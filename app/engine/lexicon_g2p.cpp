@@ -15,6 +15,12 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// A clause is cut after this many words even without punctuation. A speech
+// chunk weighs at most 130, so its clauses stay far below; a text handed
+// over whole without a mark (pasted numbers, a run of "etc.") would otherwise
+// keep every word of it in one clause in memory at once.
+constexpr qsizetype kMaxClauseWords = 1024;
+
 constexpr QChar kSpellOpen = QChar(SpeechText::kSpellOpen);
 constexpr QChar kSpellClose = QChar(SpeechText::kSpellClose);
 
@@ -269,6 +275,8 @@ TokenizedText LexiconG2P::tokenize(const QString &text)
             positions.append(firstWord.at(t));
             previousWasWord = true;
             joined = false;
+            if (pending.size() >= kMaxClauseWords)
+                flush();
             break;
         case TokenKind::Word: {
             const QStringList keys = _isDigitRun(token.text) ? SpeechText::_numberWords(token.text)
@@ -279,6 +287,8 @@ TokenizedText LexiconG2P::tokenize(const QString &text)
             }
             previousWasWord = true;
             joined = false;
+            if (pending.size() >= kMaxClauseWords)
+                flush();
             break;
         }
         }
