@@ -41,6 +41,7 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <unordered_map>
 
@@ -116,26 +117,50 @@ double _seconds(const QElapsedTimer &clock)
     return double(clock.nsecsElapsed()) / 1e9;
 }
 
+// Seconds each side takes, round after round, the two sides interleaved;
+// theirs is skipped when empty.
+struct Rounds {
+    std::vector<double> ours;
+    std::vector<double> theirs;
+};
+
+Rounds _interleaved(const std::function<void()> &ours, const std::function<void()> &theirs)
+{
+    Rounds rounds;
+    for (int round = 0; round < kRounds; ++round) {
+        QElapsedTimer clock;
+        clock.start();
+        ours();
+        rounds.ours.push_back(_seconds(clock));
+        if (theirs) {
+            clock.restart();
+            theirs();
+            rounds.theirs.push_back(_seconds(clock));
+        }
+    }
+    return rounds;
+}
+
+std::vector<double> _scaled(std::vector<double> values, const std::function<double(double)> &scale)
+{
+    for (double &value : values)
+        value = scale(value);
+    return values;
+}
+
 void _speed(LexiconG2P &g2p, const QString &text, int words, const EspeakPhonemes &espeak)
 {
     std::printf("\n1. Words per second on %d generated English words (%lld characters)\n", words,
                 qlonglong(text.size()));
     const QByteArray utf8 = text.toUtf8();
-    std::vector<double> ours;
-    std::vector<double> theirs;
     qsizetype ids = 0;
     qsizetype phonemeBytes = 0;
-    for (int round = 0; round < kRounds; ++round) {
-        QElapsedTimer clock;
-        clock.start();
-        ids = _frontEnd(g2p, text);
-        ours.push_back(words / _seconds(clock));
-        if (espeak.ok()) {
-            clock.restart();
-            phonemeBytes = espeak.phonemize(utf8);
-            theirs.push_back(words / _seconds(clock));
-        }
-    }
+    const Rounds rounds = _interleaved([&] { ids = _frontEnd(g2p, text); },
+                                       espeak.ok() ? std::function<void()>([&] { phonemeBytes = espeak.phonemize(utf8); })
+                                                   : std::function<void()>());
+    const auto perSecond = [words](double seconds) { return words / seconds; };
+    const std::vector<double> ours = _scaled(rounds.ours, perSecond);
+    const std::vector<double> theirs = _scaled(rounds.theirs, perSecond);
     QHash<QString, int> sources;
     for (const LexiconG2P::CachedWord &word : std::as_const(g2p.cache))
         ++sources[word.source];
@@ -157,23 +182,18 @@ void _load(const QString &folder)
 {
     std::printf("\n2. Lexicon load, %d words\n", kLexiconWords);
     const std::string lexiconPath = (folder + u"/lexicon.tsv"_s).toStdString();
-    std::vector<double> ours;
-    std::vector<double> theirs;
     qsizetype entries = 0;
     size_t plainEntries = 0;
-    for (int round = 0; round < kRounds; ++round) {
-        QElapsedTimer clock;
-        clock.start();
-        {
+    const Rounds rounds = _interleaved(
+        [&] {
             LexiconG2P g2p;
             g2p.load(folder);
             entries = g2p.lexicon.size();
-        }
-        ours.push_back(_seconds(clock) * 1000);
-        clock.restart();
-        plainEntries = _plainRead(lexiconPath);
-        theirs.push_back(_seconds(clock) * 1000);
-    }
+        },
+        [&] { plainEntries = _plainRead(lexiconPath); });
+    const auto milliseconds = [](double seconds) { return seconds * 1000; };
+    const std::vector<double> ours = _scaled(rounds.ours, milliseconds);
+    const std::vector<double> theirs = _scaled(rounds.theirs, milliseconds);
     std::printf("  %lld entries loaded, %zu read plainly\n", qlonglong(entries), plainEntries);
     printRow("LexiconG2P::load (whole folder)", summarise(ours), kLabelWidth);
     printRow("plain read into std::unordered_map", summarise(theirs), kLabelWidth);

@@ -65,6 +65,19 @@ Case _tokenize(LexiconG2P &g2p, const char *name, std::function<QString(qsizetyp
             }};
 }
 
+// A case that loads a table file of the given size, each size in a folder
+// of its own under base.
+Case _tableLoad(const char *name, const QString &base, const QString &file,
+                std::function<QString(qsizetype)> build, std::function<void(const QString &)> load)
+{
+    return {name, [=](qsizetype characters) {
+                const QString folder = base + u'/' + QString::number(characters);
+                QDir().mkpath(folder);
+                _write(folder + u'/' + file, build(characters));
+                return std::function<void()>([folder, load] { load(folder); });
+            }};
+}
+
 } // namespace
 
 std::vector<Case> cases(LexiconG2P &g2p, const QString &scratch)
@@ -108,24 +121,12 @@ std::vector<Case> cases(LexiconG2P &g2p, const QString &scratch)
                         }});
     }
 
-    list.push_back({"tables: one long Mandarin phrase key", [scratch](qsizetype characters) {
-                        const QString folder = scratch + u"/zh"_s;
-                        QDir().mkpath(folder);
-                        _write(folder + u"/zh_phrases.tsv"_s, _repeat(u"中"_s, characters) + u"\tzhong1\n"_s);
-                        return std::function<void()>([folder] {
-                            ZhG2P zh;
-                            zh.load(folder);
-                        });
-                    }});
-    list.push_back({"tables: one long English phrase key", [scratch](qsizetype characters) {
-                        const QString folder = scratch + u"/en"_s;
-                        QDir().mkpath(folder);
-                        _write(folder + u"/phrases.tsv"_s, _repeat(u"a "_s, characters) + u"\tp\tæ\n"_s);
-                        return std::function<void()>([folder] {
-                            G2pTables tables;
-                            tables.loadFrom(folder);
-                        });
-                    }});
+    list.push_back(_tableLoad("tables: one long Mandarin phrase key", scratch + u"/zh"_s, u"zh_phrases.tsv"_s,
+                              [](qsizetype n) { return _repeat(u"中"_s, n) + u"\tzhong1\n"_s; },
+                              [](const QString &folder) { ZhG2P().load(folder); }));
+    list.push_back(_tableLoad("tables: one long English phrase key", scratch + u"/en"_s, u"phrases.tsv"_s,
+                              [](qsizetype n) { return _repeat(u"a "_s, n) + u"\tp\tæ\n"_s; },
+                              [](const QString &folder) { G2pTables().loadFrom(folder); }));
     return list;
 }
 
