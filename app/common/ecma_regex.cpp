@@ -615,6 +615,41 @@ QString validSubject(const QString &text)
     return copy;
 }
 
+// Subjects shorter than this are checked on every call: the scan costs no
+// more than the match, and they do not take the place of the long text
+// being worked through.
+constexpr qsizetype kAlwaysChecked = 512;
+
+// The subject PCRE2 may safely read for text: text itself, or its copy with
+// lone surrogates replaced. Callers match one long text many times at growing
+// offsets (a pass over a note, a tokenizer), with short texts in between, so
+// the verdict on the last long text checked on this thread is kept with a
+// shared copy of it: while the copy is held, any write to the caller's text
+// detaches it to new storage, so the same storage and length mean the same,
+// already checked, characters. Text that does not own its storage (literals,
+// raw data; capacity 0) is checked every time.
+const QString &checkedSubject(const QString &text)
+{
+    struct Checked {
+        QString text;
+        QString valid; // null when text itself is valid
+    };
+    thread_local Checked last;
+    const bool owned = text.capacity() > 0;
+    if (owned && text.constData() == last.text.constData() && text.size() == last.text.size())
+        return last.valid.isNull() ? text : last.valid;
+    if (!owned || text.size() < kAlwaysChecked) {
+        if (!hasLoneSurrogate(text))
+            return text;
+        thread_local QString copy;
+        copy = validSubject(text);
+        return copy;
+    }
+    last.text = text;
+    last.valid = hasLoneSurrogate(text) ? validSubject(text) : QString();
+    return last.valid.isNull() ? text : last.valid;
+}
+
 } // namespace
 
 QRegularExpressionMatch EcmaRegex::run(const QString &subject, qsizetype offset,
@@ -628,9 +663,7 @@ QRegularExpressionMatch EcmaRegex::run(const QString &subject, qsizetype offset,
         && subject.at(offset - 1).isHighSurrogate();
     if (!insidePair)
         options |= QRegularExpression::DontCheckSubjectStringMatchOption;
-    if (hasLoneSurrogate(subject))
-        return m_regex.match(validSubject(subject), offset, QRegularExpression::NormalMatch, options);
-    return m_regex.match(subject, offset, QRegularExpression::NormalMatch, options);
+    return m_regex.match(checkedSubject(subject), offset, QRegularExpression::NormalMatch, options);
 }
 
 QRegularExpressionMatch EcmaRegex::match(const QString &subject, qsizetype offset) const
@@ -648,14 +681,14 @@ bool EcmaRegex::contains(const QString &subject) const
     return match(subject).hasMatch();
 }
 
-QList<QRegularExpressionMatch> EcmaRegex::globalMatch(const QString &subject) const
+void EcmaRegex::forEachMatch(const QString &subject,
+                             const std::function<void(QRegularExpressionMatch &&)> &visit) const
 {
-    QList<QRegularExpressionMatch> matches;
     if (!isValid())
-        return matches;
+        return;
     // Checked once here: checking the whole subject again for every match
     // would make long texts quadratic.
-    const QString checked = hasLoneSurrogate(subject) ? validSubject(subject) : subject;
+    const QString checked = checkedSubject(subject);
     qsizetype offset = 0;
     while (offset <= checked.size()) {
         QRegularExpressionMatch found = m_regex.match(checked, offset, QRegularExpression::NormalMatch,
@@ -667,24 +700,35 @@ QList<QRegularExpressionMatch> EcmaRegex::globalMatch(const QString &subject) co
             // Step over a whole surrogate pair: PCRE2 refuses to start inside one.
             offset += (offset < subject.size() && subject.at(offset).isHighSurrogate()) ? 2 : 1;
         }
-        matches.append(std::move(found));
+        visit(std::move(found));
     }
+}
+
+QList<QRegularExpressionMatch> EcmaRegex::globalMatch(const QString &subject) const
+{
+    QList<QRegularExpressionMatch> matches;
+    forEachMatch(subject, [&](QRegularExpressionMatch &&found) { matches.append(std::move(found)); });
     return matches;
 }
 
 QString EcmaRegex::replaceAll(const QString &subject, const Replacer &replacer) const
 {
-    const QList<QRegularExpressionMatch> matches = globalMatch(subject);
-    if (matches.isEmpty())
-        return subject;
+    // Built while matching, without keeping the matches: most passes over a
+    // text find many matches and replace each by a short text.
     QString result;
-    result.reserve(subject.size());
     qsizetype copiedUpTo = 0;
-    for (const QRegularExpressionMatch &found : matches) {
-        result += QStringView(subject).sliced(copiedUpTo, found.capturedStart() - copiedUpTo);
-        result += replacer(found);
-        copiedUpTo = found.capturedEnd();
-    }
+    bool found = false;
+    forEachMatch(subject, [&](QRegularExpressionMatch &&match) {
+        if (!found) {
+            found = true;
+            result.reserve(subject.size());
+        }
+        result += QStringView(subject).sliced(copiedUpTo, match.capturedStart() - copiedUpTo);
+        result += replacer(match);
+        copiedUpTo = match.capturedEnd();
+    });
+    if (!found)
+        return subject;
     result += QStringView(subject).sliced(copiedUpTo);
     return result;
 }

@@ -68,6 +68,10 @@ public:
     // subject with every match of globalMatch replaced by replacer's answer for it.
     QString replaceAll(const QString &subject, const Replacer &replacer) const;
 
+    // Calls visit with each match of globalMatch, in order, without keeping
+    // them all: a long text has as many matches as words.
+    void forEachMatch(const QString &subject, const std::function<void(QRegularExpressionMatch &&)> &visit) const;
+
 private:
     QRegularExpressionMatch run(const QString &subject, qsizetype offset,
                                 QRegularExpression::MatchOptions options) const;

@@ -2,6 +2,7 @@
 
 #include "app/common/app_error.h"
 #include "app/engine/data_file.h"
+#include "app/engine/word_limits.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -57,7 +58,7 @@ std::optional<QStringList> Aligner::align(const QString &word, const QStringList
     }
     const qsizetype n = phones.size();
     const qsizetype length = word.size();
-    if (n == 0 || kMaxChunk * n < length)
+    if (n == 0 || kMaxChunk * n < length || length > kLongestReadWord)
         return std::nullopt;
 
     // score[j][k]: the best score of spelling the first k letters with the

@@ -20,7 +20,8 @@ public:
 
     // One chunk per token, in token order, whose concatenation is word; a
     // chunk holds at most 4 letters and may be empty. Nothing when there are
-    // no tokens, when the word has more than 4 letters per token, or when no
-    // split exists. Tokens may carry a final stress digit; it is ignored.
+    // no tokens, when the word has more than 4 letters per token or more than
+    // kLongestReadWord (word_limits.h) letters, or when no split exists.
+    // Tokens may carry a final stress digit; it is ignored.
     std::optional<QStringList> align(const QString &word, const QStringList &tokens) const;
 };

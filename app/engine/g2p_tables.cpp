@@ -1,6 +1,7 @@
 #include "app/engine/g2p_tables.h"
 
 #include "app/common/app_error.h"
+#include "app/common/log_categories.h"
 #include "app/common/trim_text.h"
 #include "app/engine/data_file.h"
 
@@ -64,6 +65,12 @@ void G2pTables::loadFrom(const QString &folder)
     });
 
     _eachRow(base + u"phrases.tsv"_s, 3, [this](const QStringList &cells) {
+        const qsizetype words = cells.at(0).count(u' ') + 1;
+        if (words > kMaxPhraseWords) {
+            qCWarning(lcEngine) << "phrases.tsv: skipped a phrase of" << words << "words, more than"
+                                << kMaxPhraseWords;
+            return;
+        }
         PhraseEntry entry;
         entry.kind = cells.at(1);
         for (const QString &piece : cells.at(2).split(u'|'))
@@ -71,7 +78,7 @@ void G2pTables::loadFrom(const QString &folder)
         entry.alt = _optionalPhones(cells, 3);
         const QString &key = cells.at(0);
         phrases.insert(key, std::move(entry));
-        maxPhraseWords = std::max(maxPhraseWords, int(key.split(u' ').size()));
+        maxPhraseWords = std::max(maxPhraseWords, int(words));
     });
 
     _eachRow(base + u"letters.tsv"_s, 2, [this](const QStringList &cells) {

@@ -53,6 +53,11 @@ struct ChatEntry {
     friend bool operator==(const ChatEntry &, const ChatEntry &) = default;
 };
 
+// The most words a phrase key may have. The tokenizer tries every length up
+// to the longest key at each word, so one absurdly long key would make every
+// word cost as much as the key; listed expressions have two to five words.
+inline constexpr int kMaxPhraseWords = 8;
+
 // The seven tab-separated tables of the phonemizer folder. Loaded once, then
 // only read: lookups never touch the files again.
 struct G2pTables {
@@ -70,7 +75,8 @@ struct G2pTables {
     // Reads "exceptions.tsv", "function_words.tsv", "phrases.tsv",
     // "letters.tsv", "units.tsv", "abbreviations.tsv" and "chat.tsv" from
     // folder, in that order, adding to the maps (a row replaces an equal key,
-    // nothing is removed). A missing file is skipped. Throws AppError with the
+    // nothing is removed). A missing file is skipped, and so is a phrase of
+    // more than kMaxPhraseWords words (with a warning). Throws AppError with the
     // phone-string message when a row's phones do not parse, or with the file
     // system's message when a file exists but cannot be read; rows read
     // before the failure stay.

@@ -22,6 +22,7 @@ namespace {
 constexpr int kWindow = 6;
 // "aux" and "before" look at most this many words back.
 constexpr int kLeftReach = 5;
+static_assert(kLeftReach <= kWindow, "the sentence slice holds kWindow words before the homograph");
 
 // ---- loading ---------------------------------------------------------------
 
@@ -147,17 +148,20 @@ struct Slice {
     int pos = 0;
 };
 
-// The sentence around index: from after the last end mark before it up to
-// and including the first end mark at or after it.
+// The part of the sentence around index that rules and features can see: at
+// most kWindow words either side, cut after the last end mark before it and
+// after the first end mark at or after it. No rule or feature looks further,
+// and whether the word opens its sentence shows within the window, so a long
+// text without end marks costs the same per homograph as a short sentence.
 Slice _sentenceOf(const QStringList &sentence, int index, const QString &word)
 {
     if (index < 0 || index >= sentence.size())
         return Slice{{word}, 0};
     int start = index;
-    while (start > 0 && !_endsSentence(sentence.at(start - 1)))
+    while (start > 0 && index - start < kWindow && !_endsSentence(sentence.at(start - 1)))
         --start;
     int end = index;
-    while (end < sentence.size() - 1 && !_endsSentence(sentence.at(end)))
+    while (end < sentence.size() - 1 && end - index < kWindow && !_endsSentence(sentence.at(end)))
         ++end;
     return Slice{sentence.mid(start, end - start + 1), index - start};
 }

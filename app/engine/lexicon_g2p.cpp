@@ -15,6 +15,12 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// A clause is cut after this many words even without punctuation. A speech
+// chunk weighs at most 130, so its clauses stay far below; a text handed
+// over whole without a mark (pasted numbers, a run of "etc.") would otherwise
+// keep every word of it in one clause in memory at once.
+constexpr qsizetype kMaxClauseWords = 1024;
+
 constexpr QChar kSpellOpen = QChar(SpeechText::kSpellOpen);
 constexpr QChar kSpellClose = QChar(SpeechText::kSpellClose);
 
@@ -98,16 +104,14 @@ struct LexiconG2P::Emitter {
 
     void pushSymbol(const QString &symbol) { push(_id(symbol), 0); }
 
-    bool lastIsPhone() const
-    {
-        return lastId >= 0 && phoneSet().contains(symbolTable().at(lastId));
-    }
+    bool lastIsPhone() const { return lastId >= kFirstPhoneId; }
 
     // One phone: its id when it is a phone of the model, else "<unk>".
     void pushPhone(const Phone &phone)
     {
-        if (phoneSet().contains(phone.symbol))
-            push(_id(phone.symbol), phone.stress);
+        const int id = symbolIds().value(phone.symbol, -1);
+        if (id >= kFirstPhoneId)
+            push(id, phone.stress);
         else
             pushSymbol(u"<unk>"_s);
     }
@@ -174,7 +178,7 @@ TokenizedText LexiconG2P::tokenize(const QString &text)
     QList<Token> tokens;
     QStringList words;
     QList<int> firstWord;
-    for (const QRegularExpressionMatch &match : _scan().globalMatch(normal)) {
+    _scan().forEachMatch(normal, [&](QRegularExpressionMatch &&match) {
         Token token{match.captured(), match.capturedStart(), TokenKind::Word};
         const QChar first = token.text.at(0);
         if (token.text == u"-"_s)
@@ -205,7 +209,7 @@ TokenizedText LexiconG2P::tokenize(const QString &text)
             break;
         }
         tokens.append(std::move(token));
-    }
+    });
 
     Emitter emitter;
     QList<WordToken> pending;
@@ -271,6 +275,8 @@ TokenizedText LexiconG2P::tokenize(const QString &text)
             positions.append(firstWord.at(t));
             previousWasWord = true;
             joined = false;
+            if (pending.size() >= kMaxClauseWords)
+                flush();
             break;
         case TokenKind::Word: {
             const QStringList keys = _isDigitRun(token.text) ? SpeechText::_numberWords(token.text)
@@ -281,6 +287,8 @@ TokenizedText LexiconG2P::tokenize(const QString &text)
             }
             previousWasWord = true;
             joined = false;
+            if (pending.size() >= kMaxClauseWords)
+                flush();
             break;
         }
         }

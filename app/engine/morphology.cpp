@@ -1,6 +1,7 @@
 #include "app/engine/morphology.h"
 
 #include "app/common/ecma_regex.h"
+#include "app/engine/word_limits.h"
 
 #include <QHash>
 #include <QStringList>
@@ -422,6 +423,8 @@ std::optional<PhoneList> Deriver::_compound(const QString &word) const
 
 std::optional<PhoneList> derive(const QString &word, const PhoneLookup &known, const PhoneLookup &ordinary, int depth)
 {
+    if (word.size() > kLongestReadWord)
+        return std::nullopt;
     return Deriver(known, ordinary, depth).run(word);
 }
 

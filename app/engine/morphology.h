@@ -19,7 +19,8 @@ using PhoneLookup = std::function<std::optional<PhoneList>(const QString &word)>
 // exception table, then the lexicon) answers; ordinary answers only words
 // with an inflected form in the lexicon and is used for compound halves.
 // Stems are themselves derived while depth < 2; compounds are tried only at
-// depth 0. Nothing when no rule applies; never throws.
+// depth 0. Nothing when no rule applies or the word is longer than
+// kLongestReadWord (word_limits.h); never throws.
 std::optional<PhoneList> derive(const QString &word, const PhoneLookup &known, const PhoneLookup &ordinary,
                                 int depth = 0);
 

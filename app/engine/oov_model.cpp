@@ -1,10 +1,12 @@
 #include "app/engine/oov_model.h"
 
 #include "app/common/app_error.h"
+#include "app/common/log_categories.h"
 #include "app/common/result.h"
 #include "app/engine/arpabet_convert.h"
 #include "app/engine/clause_rules.h"
 #include "app/engine/data_file.h"
+#include "app/engine/word_limits.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -34,6 +36,14 @@ const QString kLayerPrefix = u"gru__weight_ih_l"_s;
 
 // Beyond this the tanh of a double is ±1 to far more places than a float holds.
 constexpr double kTanhLimit = 15;
+
+// Sane limits of a letter-to-sound network, checked before anything runs. A
+// word costs (letters × slots) frames, and each frame reads every weight of
+// the network once; a letter spells at most three phones, so a few slots
+// suffice, and such a network is a few megabytes. A corrupt description
+// beyond these would take minutes and gigabytes for every unknown word.
+constexpr qint64 kMaxSlots = 4;
+constexpr qint64 kMaxWeightFloats = qint64(1) << 21; // 8 MB of g2p.bin
 
 QString _gruName(QStringView what, int l, bool reverse)
 {
@@ -100,6 +110,11 @@ Result<void> _checkShapes(const OovModel &model)
     const std::optional<qint64> slot = size(kSlot);
     if (!slot)
         return missing(kSlot);
+    if (model.slotCount > kMaxSlots) {
+        return Error{u"shape"_s, u"g2p.json: %1 slots per letter, more than the %2 a letter-to-sound network needs"_s
+                                     .arg(model.slotCount)
+                                     .arg(kMaxSlots)};
+    }
     if (model.slotCount < 0 || *slot != model.slotCount * d)
         return disagree(kSlot);
 
@@ -190,6 +205,11 @@ bool _hasStress(const QString &token)
 bool OovModel::load(const QString &folder)
 {
     *this = OovModel();
+    const auto refuse = [this](const QString &why) {
+        refusal = why;
+        qCWarning(lcEngine) << "out-of-vocabulary model refused:" << why;
+        return false;
+    };
     const QString jsonPath = folder + u"/g2p.json"_s;
     const QString binPath = folder + u"/g2p.bin"_s;
     if (!QFile::exists(jsonPath) || !QFile::exists(binPath))
@@ -239,6 +259,11 @@ bool OovModel::load(const QString &folder)
     QFile bin(binPath);
     if (!bin.open(QIODevice::ReadOnly))
         throw AppError(binPath + u": "_s + bin.errorString());
+    if (bin.size() > kMaxWeightFloats * qint64(sizeof(float))) {
+        return refuse(u"g2p.bin holds %1 bytes, more than the %2 a letter-to-sound network may have"_s
+                          .arg(bin.size())
+                          .arg(kMaxWeightFloats * qint64(sizeof(float))));
+    }
     model.weights.resize(std::size_t(bin.size() / qint64(sizeof(float))));
     const qint64 bytes = qint64(model.weights.size() * sizeof(float));
     if (bin.read(reinterpret_cast<char *>(model.weights.data()), bytes) != bytes)
@@ -249,9 +274,11 @@ bool OovModel::load(const QString &folder)
     }
 
     // Every view must lie inside the weights: a short file or a shape that
-    // reaches past its end turns the model off instead of being read.
+    // reaches past its end turns the model off instead of being read. Views
+    // may not share floats either, so together they hold at most the file:
+    // otherwise a small file could describe a network of any size.
     const qint64 total = qint64(model.weights.size());
-    bool inside = true;
+    qint64 described = 0;
     const QJsonObject entries = tensorList.toObject();
     for (auto it = entries.begin(); it != entries.end(); ++it) {
         const QJsonObject entry = it.value().toObject();
@@ -268,17 +295,16 @@ bool OovModel::load(const QString &folder)
         if (!offset)
             throw _malformed(jsonPath, u"tensor \""_s + it.key() + u"\" has a bad offset"_s);
         const std::optional<qint64> count = _count(shape, total);
-        if (!count || *offset < 0 || *offset > total - *count) {
-            inside = false;
-            break;
-        }
+        if (!count || *offset < 0 || *offset > total - *count)
+            return refuse(u"g2p.json: tensor \""_s + it.key() + u"\" lies outside g2p.bin"_s);
+        described += *count;
+        if (described > total)
+            return refuse(u"g2p.json: the tensors together hold more floats than g2p.bin"_s);
         model.tensors.insert(it.key(), TensorView{*offset, *count});
     }
-    if (!inside)
-        return false;
     const Result<void> shapes = _checkShapes(model);
     if (!shapes && shapes.error().code == u"shape")
-        return false;
+        return refuse(shapes.error().message);
     *this = std::move(model);
     return true;
 }
@@ -315,7 +341,7 @@ QString OovModel::spellable(const QString &word) const
 std::optional<PhoneList> OovModel::predict(const QString &word) const
 {
     const QString s = spellable(word);
-    if (s.isEmpty() || !ready())
+    if (s.isEmpty() || s.size() > kLongestReadWord || !ready())
         return std::nullopt;
     QStringList tokens = _greedy(s);
     if (tokens.isEmpty())

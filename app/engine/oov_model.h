@@ -17,9 +17,11 @@
 // folder; "align.json" is optional.
 //
 // A model whose files disagree (a tensor reaching past the end of
-// "g2p.bin", sizes that do not fit together) is refused at load: the model
-// stays empty and every prediction is nothing, so callers fall back to
-// spelling the word.
+// "g2p.bin", tensors sharing floats, sizes that do not fit together) or that
+// exceeds the sane limits of such a network (more than 4 slots per letter, a
+// weight file over 8 MB) is refused at load: the model stays empty, `refusal`
+// says why, and every prediction is nothing, so callers fall back to spelling
+// the word.
 class OovModel {
 public:
     // A run of `weights`: `size` floats starting at `offset`. Offsets rather
@@ -34,6 +36,10 @@ public:
     QStringList symbols;            // output class c >= 1 is symbols[c - 1]; 0 is the blank
     int slotCount = 1;              // frames per letter ("slots" of "g2p.json")
     std::optional<Aligner> aligner;
+    // Why the last load turned the model off although its files exist (a
+    // shape that does not fit, a network beyond the sane limits); empty
+    // otherwise. Also logged.
+    QString refusal;
     std::vector<float> weights;     // the whole of "g2p.bin"
     QHash<QString, TensorView> tensors;
 
@@ -52,7 +58,8 @@ public:
     QString spellable(const QString &word) const;
 
     // The word's phones with one primary stress, or nothing when the word
-    // has no letter of the alphabet, the model is not ready, or the network
+    // has no letter of the alphabet or more than kLongestReadWord
+    // (word_limits.h), the model is not ready, or the network
     // predicts nothing or nothing with a vowel. Throws AppError when the
     // network needs a tensor that "g2p.json" does not list.
     std::optional<PhoneList> predict(const QString &word) const;

@@ -5,7 +5,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // Id ranges of the groups in the symbol table.
-constexpr int kFirstPhone = 17;        // first English consonant
 constexpr int kFirstEnglishVowel = 43;
 constexpr int kFirstInitial = 76;      // first Mandarin initial
 constexpr int kFirstFinal = 89;        // first Mandarin final
@@ -100,7 +99,7 @@ const QHash<QString, int> &symbolIds()
 
 const QSet<QString> &phoneSet()
 {
-    static const QSet<QString> set = _range(kFirstPhone, kSymbolCount);
+    static const QSet<QString> set = _range(kFirstPhoneId, kSymbolCount);
     return set;
 }
 
@@ -111,10 +110,35 @@ const QSet<QString> &vowelSet()
     return set;
 }
 
+namespace {
+
+// Symbol to id, looked up by a view into the text being parsed: the lexicon
+// holds over a hundred thousand phone strings, and a phone then shares its
+// symbol with the table instead of allocating its own.
+const QHash<QStringView, int> &_idsByView()
+{
+    static const QHash<QStringView, int> ids = [] {
+        QHash<QStringView, int> map;
+        const QStringList &table = symbolTable();
+        for (int id = 0; id < table.size(); ++id)
+            map.insert(QStringView(table.at(id)), id);
+        return map;
+    }();
+    return ids;
+}
+
+bool _isVowelId(int id)
+{
+    return (id >= kFirstEnglishVowel && id < kFirstInitial) || (id >= kFirstFinal && id < kSymbolCount);
+}
+
+} // namespace
+
 Result<PhoneList> parsePhones(const QString &text)
 {
     PhoneList phones;
-    for (QStringView piece : QStringView(text).split(u' ', Qt::SkipEmptyParts)) {
+    const QHash<QStringView, int> &ids = _idsByView();
+    for (QStringView piece : QStringView(text).tokenize(u' ', Qt::SkipEmptyParts)) {
         int stress = 0;
         if (piece.front() == kPrimaryMark)
             stress = 1;
@@ -124,12 +148,12 @@ Result<PhoneList> parsePhones(const QString &text)
             piece = piece.sliced(1);
         if (piece.isEmpty())
             continue;
-        const QString symbol = piece.toString();
-        if (!phoneSet().contains(symbol))
-            return Error{kPhoneFormatError, symbol + u" 不在音素表内"_s};
-        if (stress != 0 && !vowelSet().contains(symbol))
-            return Error{kPhoneFormatError, u"重音标在辅音 "_s + symbol + u" 上"_s};
-        phones.append(Phone{symbol, stress});
+        const int id = ids.value(piece, -1);
+        if (id < kFirstPhoneId)
+            return Error{kPhoneFormatError, piece.toString() + u" 不在音素表内"_s};
+        if (stress != 0 && !_isVowelId(id))
+            return Error{kPhoneFormatError, u"重音标在辅音 "_s + piece.toString() + u" 上"_s};
+        phones.append(Phone{symbolTable().at(id), stress});
     }
     return phones;
 }

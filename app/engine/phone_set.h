@@ -37,6 +37,10 @@ const QStringList &symbolTable();
 // Symbol to id (its position in symbolTable()).
 const QHash<QString, int> &symbolIds();
 
+// The id of the first phone: phoneSet() holds exactly the symbols from this
+// id on.
+inline constexpr int kFirstPhoneId = 17;
+
 // The 121 phone symbols: everything but the specials and the punctuation.
 const QSet<QString> &phoneSet();
 

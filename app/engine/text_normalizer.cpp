@@ -185,12 +185,6 @@ std::optional<QString> _abbreviationExpansion(const QString &text, const Match &
 
 // --- Steps 6 to 9: number groups, money, percent, telephone numbers --------
 
-const EcmaRegex &_numberCommaRe()
-{
-    static const EcmaRegex re(QStringLiteral(R"((\d),(\d{3}))"));
-    return re;
-}
-
 const EcmaRegex &_moneyRe()
 {
     static const EcmaRegex re(QStringLiteral(u"([\\$€£¥₹])\\s?(\\d(?:[\\d,]*\\d)?)(?:\\.(\\d+))?"));
@@ -435,11 +429,40 @@ const EcmaRegex &_letterRunRe()
     return re;
 }
 
-const EcmaRegex &_nextLetterRunRe()
-{
-    static const EcmaRegex re(QStringLiteral(R"(\s*([A-Za-z]+))"));
-    return re;
-}
+// The first run of ASCII letters at or after a position, the word after a
+// number. The number pass asks at growing positions: the last answer holds
+// for every position from the one asked up to the run found, so a text of
+// numbers without words is scanned once, not once per number.
+class NextLetterRun {
+public:
+    explicit NextLetterRun(const QString &text) : m_text(text) {}
+
+    // Empty when no letter follows.
+    QStringView at(qsizetype position)
+    {
+        position = std::clamp<qsizetype>(position, 0, m_text.size());
+        if (m_asked < 0 || position < m_asked || position > m_start) {
+            m_start = position;
+            while (m_start < m_text.size() && !_isAsciiLetter(m_text.at(m_start)))
+                ++m_start;
+            m_end = m_start;
+            while (m_end < m_text.size() && _isAsciiLetter(m_text.at(m_end)))
+                ++m_end;
+        }
+        m_asked = position;
+        return QStringView(m_text).sliced(m_start, m_end - m_start);
+    }
+
+private:
+    static bool _isAsciiLetter(QChar c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
+
+    const QString &m_text;
+    qsizetype m_asked = -1;
+    qsizetype m_start = 0;
+    qsizetype m_end = 0;
+};
+
+bool _countedWord(QStringView next, const KnownWord &known);
 
 // How far back _beforeWords looks for the words that announce a number.
 constexpr qsizetype kBeforeWindow = 80;
@@ -530,7 +553,7 @@ bool _inYearContext(const QString &text, qsizetype position)
 
 // An integer number (no point) of three or more digits without a leading 0.
 QString _longNumberWords(const QString &text, const Match &match, const QString &digits,
-                         const KnownWord &known)
+                         NextLetterRun &nextWord, const KnownWord &known)
 {
     const std::optional<qint64> value = _digitValue(digits);
     const QString category = _identifier(text, match.capturedStart(1));
@@ -541,7 +564,7 @@ QString _longNumberWords(const QString &text, const Match &match, const QString 
         threshold = 4;
     else if (category == u"weak")
         threshold = 5;
-    const bool counted = _counted(text, match.capturedEnd(1), known);
+    const bool counted = _countedWord(nextWord.at(match.capturedEnd(1)), known);
     const bool enterYear = category == u"enter" && digits.size() == 4 && value && *value >= 1900 && *value <= 2099;
     const bool readsDigits = digits.size() >= threshold
         && (!category.isEmpty() || !digits.endsWith(QStringLiteral("000")))
@@ -611,6 +634,10 @@ struct Piece {
 
 QString _splitCamelCase(const QString &word, const G2pTables &tables, const KnownWord &known)
 {
+    // Without a capital the word is one part and stays as it is; most words
+    // of a text end here, before any lookup.
+    if (std::none_of(word.cbegin(), word.cend(), [](QChar c) { return c >= u'A' && c <= u'Z'; }))
+        return word;
     QStringList parts;
     for (const Match &part : _camelPartRe().globalMatch(word))
         parts.append(part.captured(0));
@@ -738,16 +765,26 @@ QString _abbreviationPass(const QString &text, const G2pTables &tables)
     });
 }
 
+// Removes every comma with a digit before it and three digits after it, again
+// and again until none is left ("1,234,567" and "9,9,999" lose all theirs).
+// Removing a comma only lengthens the digit run after the commas to its left,
+// so one pass from right to left, counting the digits that follow in the
+// result, reaches the same end as repeating the replacement, in one scan.
 QString _stripNumberCommas(const QString &text)
 {
-    QString current = text;
-    while (true) {
-        const QString next = _numberCommaRe().replaceAll(
-            current, [](const Match &match) { return match.captured(1) + match.captured(2); });
-        if (next == current)
-            return current;
-        current = next;
+    constexpr int kGroupDigits = 3;
+    const auto isDigit = [](QChar c) { return c >= u'0' && c <= u'9'; };
+    QString kept(text.size(), Qt::Uninitialized);
+    qsizetype out = text.size();
+    int digitsAfter = 0;
+    for (qsizetype i = text.size() - 1; i >= 0; --i) {
+        const QChar c = text.at(i);
+        if (c == u',' && digitsAfter >= kGroupDigits && i > 0 && isDigit(text.at(i - 1)))
+            continue;
+        kept[--out] = c;
+        digitsAfter = isDigit(c) ? std::min(digitsAfter + 1, kGroupDigits) : 0;
     }
+    return out == 0 ? text : kept.sliced(out);
 }
 
 QString _moneyPass(const QString &text)
@@ -906,6 +943,7 @@ QString _decimalPass(const QString &text)
 
 QString _numberPass(const QString &text, const KnownWord &known)
 {
+    NextLetterRun nextWord(text);
     return _numberRe().replaceAll(text, [&](const Match &match) {
         const QString number = match.captured(1);
         const qsizetype point = number.indexOf(QLatin1Char('.'));
@@ -914,7 +952,7 @@ QString _numberPass(const QString &text, const KnownWord &known)
             words = _numberWords(number.first(point)).join(kSpace) + QStringLiteral(" point ")
                 + _digitWords(QStringView(number).sliced(number.lastIndexOf(QLatin1Char('.')) + 1));
         } else if (number.size() >= 3 && !number.startsWith(QLatin1Char('0'))) {
-            words = _longNumberWords(text, match, number, known);
+            words = _longNumberWords(text, match, number, nextWord, known);
         } else {
             words = _numberWords(number).join(kSpace);
         }
@@ -993,10 +1031,16 @@ QString _identifier(const QString &text, qsizetype position)
 
 bool _counted(const QString &text, qsizetype position, const KnownWord &known)
 {
-    const Match next = _nextLetterRunRe().match(text, std::clamp<qsizetype>(position, 0, text.size()));
-    if (!next.hasMatch())
+    return _countedWord(NextLetterRun(text).at(position), known);
+}
+
+namespace {
+
+bool _countedWord(QStringView next, const KnownWord &known)
+{
+    if (next.isEmpty())
         return false;
-    const QString word = next.captured(1).toLower();
+    const QString word = next.toString().toLower();
     if (_countedAlways().contains(word))
         return true;
     if (word.size() <= 3 || !word.endsWith(QLatin1Char('s')) || word.endsWith(QStringLiteral("ss")))
@@ -1006,6 +1050,8 @@ bool _counted(const QString &text, qsizetype position, const KnownWord &known)
     return _isKnown(known, word.chopped(1));
 }
 
+} // namespace
+
 QString _preNormalize(const QString &text, const G2pTables &tables,
                       const std::optional<EcmaRegex> &unitPattern, const KnownWord &known)
 {
@@ -1014,6 +1060,11 @@ QString _preNormalize(const QString &text, const G2pTables &tables,
     result = _dashPass(result);
     result = _romanPass(result);
     result = _abbreviationPass(result, tables);
+    // Every pass from here to the capitals reads a number: each pattern
+    // needs an ASCII digit, so without one they would all leave the text as
+    // it is.
+    if (std::none_of(result.cbegin(), result.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+        return _capitalPass(result, tables, known);
     result = _stripNumberCommas(result);
     result = _moneyPass(result);
     result = _percentPass(result);

@@ -1,5 +1,6 @@
 #include "app/engine/zh_g2p.h"
 
+#include "app/common/log_categories.h"
 #include "app/common/trim_text.h"
 #include "app/engine/data_file.h"
 
@@ -90,13 +91,22 @@ int _tone(const ZhSyllable &syllable)
 void ZhG2P::load(const QString &folder)
 {
     _readTable(folder + u"/zh_chars.tsv"_s, chars);
-    _readTable(folder + u"/zh_phrases.tsv"_s, phrases);
+    QHash<QString, QString> newPhrases;
+    _readTable(folder + u"/zh_phrases.tsv"_s, newPhrases);
     _readTable(folder + u"/zh_pinyin.tsv"_s, pinyin);
-    for (auto it = phrases.cbegin(); it != phrases.cend(); ++it) {
+    qsizetype skipped = 0;
+    for (auto it = newPhrases.cbegin(); it != newPhrases.cend(); ++it) {
         const QString &key = it.key();
+        if (key.size() > kLongestZhPhrase) {
+            ++skipped;
+            continue;
+        }
+        phrases.insert(key, it.value());
         for (qsizetype length = 1; length <= key.size(); ++length)
             prefixes.insert(key.left(length));
     }
+    if (skipped > 0)
+        qCWarning(lcEngine) << "zh_phrases.tsv: skipped" << skipped << "phrases longer than" << kLongestZhPhrase;
 }
 
 bool ZhG2P::ready() const

@@ -20,6 +20,12 @@ struct ZhSyllable {
     friend bool operator==(const ZhSyllable &, const ZhSyllable &) = default;
 };
 
+// The longest phrase key (in UTF-16 code units) the Mandarin tables keep.
+// Cutting looks up every prefix of the text at each position up to the
+// longest key, and the prefix set grows with the square of a key's length;
+// dictionary words and set phrases are far shorter.
+inline constexpr qsizetype kLongestZhPhrase = 16;
+
 // Mandarin grapheme-to-phoneme: cuts a run of Han characters into words by
 // forward maximum matching, reads each word's pinyin from the phrase or
 // character table, turns each syllable into phones with the tone on the final
@@ -32,8 +38,9 @@ public:
     QSet<QString> prefixes;           // every non-empty prefix of every phrase key
 
     // Reads "zh_chars.tsv", "zh_phrases.tsv" and "zh_pinyin.tsv" of folder,
-    // in that order; a missing file leaves its map as it was. Throws AppError
-    // when a file exists but cannot be read.
+    // in that order; a missing file leaves its map as it was. Phrase keys
+    // longer than kLongestZhPhrase are skipped (with a warning). Throws
+    // AppError when a file exists but cannot be read.
     void load(const QString &folder);
 
     // Both the character and the pinyin table hold entries.

@@ -303,10 +303,12 @@ std::optional<Range> _findWordInWindow(const QString &text, const QString &lower
         return std::nullopt;
     const qsizetype limit = std::min(p + kSearchWindow, text.size());
     if (isCjkIdeograph(key.at(0))) {
-        const qsizetype at = lower.indexOf(key, p);
-        if (at < 0 || at >= limit)
+        // The occurrence must start inside the window; it may end after it.
+        const qsizetype reach = std::min(limit + key.size() - 1, lower.size());
+        const qsizetype at = QStringView(lower).sliced(p, reach - p).indexOf(key);
+        if (at < 0)
             return std::nullopt;
-        return Range{at, at + key.size()};
+        return Range{p + at, p + at + key.size()};
     }
     QString window = lower.mid(p, limit - p);
     window.replace(u'\u2019', u'\'');
@@ -350,14 +352,24 @@ qsizetype _consumeOriginalToken(const QString &text, qsizetype j)
     return i > j ? i : j + 1;
 }
 
-qsizetype _firstSpeakable(const QString &text, qsizetype from)
-{
-    for (qsizetype i = from; i < text.size(); ++i) {
-        if (_isSpeakable(text.at(i)))
-            return i;
+// The first speakable position at or after each position of a text (the
+// text's length where none follows), worked out in one pass from the end: the
+// placing loop asks again from the same cursor while written tokens do not
+// match, and a long stretch without letters must not be walked each time.
+class SpeakableIndex {
+public:
+    explicit SpeakableIndex(const QString &text) : m_next(text.size() + 1)
+    {
+        m_next[text.size()] = text.size();
+        for (qsizetype i = text.size() - 1; i >= 0; --i)
+            m_next[i] = _isSpeakable(text.at(i)) ? i : m_next[i + 1];
     }
-    return text.size();
-}
+
+    qsizetype from(qsizetype position) const { return m_next.at(position); }
+
+private:
+    QList<qsizetype> m_next;
+};
 
 QString _wordKey(const WordSpan &word)
 {
@@ -421,31 +433,39 @@ QList<SpeechChunk> splitSpeechChunks(const QString &text)
         return {};
     const QList<SpeechChunk> raw = RawChunker(text).paragraphs();
 
-    QList<SpeechChunk> result;
+    // Merging works on ranges; texts are cut once at the end. Weights add up
+    // over adjacent ranges, so a merged chunk's weight is its parts' plus the
+    // text between them, without counting the whole merged text again.
+    QList<Range> merged;
     int lastWeight = 0;
     for (const SpeechChunk &chunk : raw) {
         if (!_hasSpeakable(chunk.text))
             continue;
         const int weight = _weight(chunk.text);
-        if (result.isEmpty()) {
-            result.append(chunk);
+        if (merged.isEmpty()) {
+            merged.append({chunk.start, chunk.end});
             lastWeight = weight;
             continue;
         }
-        const SpeechChunk &previous = result.last();
-        const bool newParagraph =
-            QStringView(text).mid(previous.end, chunk.start - previous.end).contains(u'\n');
-        if (newParagraph || (lastWeight >= kShortWeight && weight >= kShortWeight)
-            || lastWeight + weight > kMaxWeight) {
-            result.append(chunk);
+        const Range &previous = merged.last();
+        const QStringView between = QStringView(text).sliced(previous.end, chunk.start - previous.end);
+        const int mergedWeight = lastWeight + _weight(between) + weight;
+        // The text between (chunks without anything to speak) counts too: a
+        // merged chunk stays within the limit like any other.
+        if (between.contains(u'\n') || (lastWeight >= kShortWeight && weight >= kShortWeight)
+            || lastWeight + weight > kMaxWeight || mergedWeight > kMaxWeight) {
+            merged.append({chunk.start, chunk.end});
             lastWeight = weight;
             continue;
         }
-        SpeechChunk merged{text.mid(previous.start, chunk.end - previous.start), previous.start,
-                           chunk.end};
-        lastWeight = _weight(merged.text);
-        result.last() = std::move(merged);
+        merged.last().end = chunk.end;
+        lastWeight = mergedWeight;
     }
+
+    QList<SpeechChunk> result;
+    result.reserve(merged.size());
+    for (const Range &range : std::as_const(merged))
+        result.append({text.mid(range.start, range.end - range.start), int(range.start), int(range.end)});
     return result;
 }
 
@@ -457,6 +477,11 @@ QList<SpeechWordTiming> buildWordTimings(const QString &text, const QList<int> &
         return {};
     const QList<Times> times = _wordTimes(durations, words, durationSec, frameSec);
     const QString lower = _lowerUnits(text);
+    const SpeakableIndex speakable(text);
+    // The end of the written token at the last j: words that stay on one
+    // token (a long number read as many words) do not measure it again.
+    qsizetype tokenAt = -1;
+    qsizetype tokenEnd = 0;
 
     QList<SpeechWordTiming> timings;
     qsizetype cursor = 0;
@@ -465,7 +490,7 @@ QList<SpeechWordTiming> buildWordTimings(const QString &text, const QList<int> &
         if (key.isEmpty())
             continue;
         const Times &time = times.at(k);
-        const qsizetype j = _firstSpeakable(text, cursor);
+        const qsizetype j = speakable.from(cursor);
         if (const std::optional<Range> found = _findWordInWindow(text, lower, key, j)) {
             timings.append({text.mid(found->start, found->end - found->start), int(found->start),
                             int(found->end), time.startMs, time.endMs});
@@ -474,7 +499,11 @@ QList<SpeechWordTiming> buildWordTimings(const QString &text, const QList<int> &
         }
         if (j >= text.size())
             continue;
-        const qsizetype e = _consumeOriginalToken(text, j);
+        if (tokenAt != j) {
+            tokenAt = j;
+            tokenEnd = _consumeOriginalToken(text, j);
+        }
+        const qsizetype e = tokenEnd;
         if (!timings.isEmpty() && timings.last().start == j && timings.last().end == e) {
             // Another spoken word of the same written token (a number read
             // as several words): the token lasts until the latest of them.
@@ -487,7 +516,7 @@ QList<SpeechWordTiming> buildWordTimings(const QString &text, const QList<int> &
             cursor = e;
         } else {
             const QString nextKey = _wordKey(words.at(k + 1));
-            if (!nextKey.isEmpty() && _findWordInWindow(text, lower, nextKey, _firstSpeakable(text, e)))
+            if (!nextKey.isEmpty() && _findWordInWindow(text, lower, nextKey, speakable.from(e)))
                 cursor = e;
         }
     }

@@ -34,9 +34,9 @@ struct SpeechWordTiming {
 // sentences at sentence ends (not after abbreviations, initials, decimal
 // points or inside an ellipsis), long sentences at clause breaks and then at
 // blanks, and short neighbours of one paragraph merged. A chunk weighs at
-// most 130 (2 per CJK ideograph, 1 per other visible unit), except that a
-// merged chunk also holds the text between its parts. Empty for text without
-// any letter, digit or ideograph.
+// most 130 (2 per CJK ideograph, 1 per other visible unit); a merged chunk
+// also holds the text between its parts, which counts towards the 130 like
+// the rest. Empty for text without any letter, digit or ideograph.
 QList<SpeechChunk> splitSpeechChunks(const QString &text);
 
 // Word timings of one synthesised chunk. durations holds the engine's frame

@@ -219,3 +219,27 @@ TEST(EcmaRegex, ALoneSurrogateDoesNotStopMatching)
     EXPECT_TRUE(EcmaRegex(QStringLiteral("y")).match(pair, 0).hasMatch());
     EXPECT_FALSE(EcmaRegex(QStringLiteral("x")).match(pair, 2).hasMatch());
 }
+
+// The verdict on a subject is kept between calls; a text changed in place
+// after a match must be checked again, not taken for the one seen before.
+TEST(EcmaRegex, ATextChangedAfterAMatchIsCheckedAgain)
+{
+    const EcmaRegex any(QStringLiteral("[^a]"));
+    QString text = QStringLiteral("aaaa");
+    text.reserve(16);
+    EXPECT_FALSE(any.match(text).hasMatch());
+    text[2] = QChar(0xDC00); // a lone low surrogate, same length
+    const QRegularExpressionMatch found = any.match(text);
+    ASSERT_TRUE(found.hasMatch());
+    EXPECT_EQ(found.capturedStart(), 2);
+    EXPECT_EQ(found.captured(), QString(QChar::ReplacementCharacter));
+
+    text[2] = u'b';
+    EXPECT_EQ(any.match(text).captured(), QStringLiteral("b"));
+    // Text that does not own its characters is checked on every call.
+    QChar units[] = {u'a', QChar(0xD800), u'a'};
+    const QString raw = QString::fromRawData(units, 3);
+    EXPECT_EQ(any.match(raw).capturedStart(), 1);
+    units[1] = u'c';
+    EXPECT_EQ(any.match(QString::fromRawData(units, 3)).captured(), QStringLiteral("c"));
+}

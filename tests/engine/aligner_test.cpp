@@ -1,6 +1,7 @@
 #include "app/engine/aligner.h"
 
 #include "app/common/app_error.h"
+#include "app/engine/word_limits.h"
 #include "tests/engine/oov_fixture.h"
 
 #include <QJsonDocument>
@@ -76,6 +77,16 @@ INSTANTIATE_TEST_SUITE_P(Table, AlignerAlign, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<AlignCase> &info) {
                              return std::string(info.param.name);
                          });
+
+// The table grows with phones times letters: words past the read limit are
+// not aligned at all.
+TEST(AlignerAlign, WordsPastTheReadLimitAreNotAligned)
+{
+    const Aligner aligner = _aligner(kTable);
+    const QStringList tokens(kLongestReadWord / 4 + 1, u"P"_s);
+    EXPECT_TRUE(aligner.align(u"p"_s.repeated(kLongestReadWord), tokens));
+    EXPECT_FALSE(aligner.align(u"p"_s.repeated(kLongestReadWord + 1), tokens));
+}
 
 TEST(AlignerLoad, ReadsTheScoreTable)
 {

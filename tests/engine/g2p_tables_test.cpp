@@ -103,6 +103,12 @@ TEST(G2pTables, RowReaderRules)
              EXPECT_EQ(t.phrases.value(u"as a matter of fact"_s).phones.size(), 5);
              EXPECT_EQ(t.maxPhraseWords, 5);
          }},
+        {"phrases of more than the most words skipped", u"phrases.tsv"_s,
+         u"a "_s.repeated(kMaxPhraseWords - 1) + u"b\tu\tə\n"_s + u"a "_s.repeated(kMaxPhraseWords) + u"c\tu\tə\n"_s,
+         [](const G2pTables &t) {
+             EXPECT_EQ(t.phrases.keys(), QStringList{u"a "_s.repeated(kMaxPhraseWords - 1) + u"b"_s});
+             EXPECT_EQ(t.maxPhraseWords, kMaxPhraseWords);
+         }},
         {"phrase keys as written", u"phrases.tsv"_s, u"Of Course\ts\tə v | k ɔː s\n"_s,
          [](const G2pTables &t) { EXPECT_EQ(t.phrases.keys(), QStringList{u"Of Course"_s}); }},
         {"unit flag must be exactly 1", u"units.tsv"_s, u"KM\tkilometer\tkilometers\tyes\nGB\tgig\tgigs\t1\n"_s,

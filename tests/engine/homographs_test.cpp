@@ -308,6 +308,12 @@ TEST(Homographs, Features)
         {"the window reaches six words", u"a b c d e f g probe h i j k l m n"_s, 7,
          {u"w=b"_s, u"w=m"_s, u"p2=f"_s},
          {u"w=a"_s, u"w=n"_s}},
+        // Far into a text without end marks the word is no sentence start,
+        // and nothing beyond six words either side counts.
+        {"deep inside a long sentence", u"a "_s.repeated(500) + u"probe b c"_s + u" d"_s.repeated(500), 500,
+         {u"p1=a"_s, u"n2=c"_s, u"tp2=DET"_s, u"w=d"_s},
+         {u"first"_s, u"cap"_s}},
+        {"six words in at the sentence start", u"a b c d e f probe"_s, 6, {u"w=a"_s}, {u"first"_s}},
         {"the bag leaves out the word in any case", u"PROBE probe Probe"_s, 1, {u"p1=probe"_s}, {u"w=probe"_s}},
         {"the bag holds only words that begin with a letter", u"7 , probe é x"_s, 2,
          {u"tp1=PUNCT"_s, u"tp2=NUM"_s, u"n1=é"_s, u"tn1=PUNCT"_s, u"w=x"_s},

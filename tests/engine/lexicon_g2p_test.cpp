@@ -1,6 +1,7 @@
 #include "app/engine/lexicon_g2p.h"
 
 #include "app/common/app_error.h"
+#include "app/engine/word_limits.h"
 #include "tests/engine/oov_fixture.h"
 #include "tests/engine/phonemizer_fixture.h"
 #include "tests/engine/token_description.h"
@@ -261,6 +262,23 @@ TEST(LexiconG2P, OutOfVocabularyModelBeforeSpelling)
     // No letter of the model's alphabet: spelled instead.
     EXPECT_EQ(phones(g2p.tokenize(u"bb"_s)), u"<bos> b iː2 b iː1 <eos>"_s);
     EXPECT_EQ(g2p.cache.value(u"bb"_s).source, u"letters"_s);
+}
+
+TEST(LexiconG2P, WordsPastTheReadLimitAreSpelled)
+{
+    QTemporaryDir dir;
+    PhonemizerFixture::Options options;
+    options.append[u"letters.tsv"_s] = u"z\tz ˈiː\ni\tˈaɪ\np\tp ˈiː\n"_s;
+    const QString folder = PhonemizerFixture::write(dir.path(), options);
+    OovFixture::write(folder, OovFixture::letterCopy(u"zip"_s, {u"Z"_s, u"IH1"_s, u"P"_s}, {1, 2, 3}));
+    LexiconG2P g2p;
+    g2p.load(folder);
+
+    const QString longest = u"zip"_s.repeated(22).left(kLongestReadWord);
+    const QString tooLong = longest + u"i"_s;
+    g2p.tokenize(longest + u" "_s + tooLong);
+    EXPECT_EQ(g2p.cache.value(longest).source, u"oov"_s);
+    EXPECT_EQ(g2p.cache.value(tooLong).source, u"letters"_s);
 }
 
 TEST(LexiconG2P, SymbolOutsideThePhoneSetIsUnknown)

@@ -169,6 +169,17 @@ TEST(Morphology, CompoundsAndLimits)
         {"only an apostrophe s", u"'s"_s, {{u"s"_s, u"ˈɛ s"_s}}, u"-"_s},
         {"punctuation only", u"!!!"_s, {}, u"-"_s},
         {"lone surrogate", QString(QChar(0xD800)) + u"ings"_s, {{u"ing"_s, u"ˈɪ ŋ"_s}}, u"-"_s},
+        // Words past the read limit are left to spelling, however they split.
+        {"compound at the longest read word", u"p"_s.repeated(32) + u"q"_s.repeated(32),
+         {{u"p"_s.repeated(32), u"p ˈɑː"_s}, {u"p"_s.repeated(32) + u"s"_s, u"p ˈɑː z"_s},
+          {u"q"_s.repeated(32), u"k ˈɑː"_s}, {u"q"_s.repeated(32) + u"s"_s, u"k ˈɑː z"_s}},
+         u"p ˈɑː k ˌɑː"_s},
+        {"compound one letter longer", u"p"_s.repeated(32) + u"q"_s.repeated(33),
+         {{u"p"_s.repeated(32), u"p ˈɑː"_s}, {u"p"_s.repeated(32) + u"s"_s, u"p ˈɑː z"_s},
+          {u"q"_s.repeated(33), u"k ˈɑː"_s}, {u"q"_s.repeated(33) + u"s"_s, u"k ˈɑː z"_s}},
+         u"-"_s},
+        {"inflection of a word past the limit", u"k"_s.repeated(70) + u"s"_s,
+         {{u"k"_s.repeated(70), u"k ˈɑː"_s}}, u"-"_s},
     });
 }
 

@@ -1,6 +1,7 @@
 #include "app/engine/oov_model.h"
 
 #include "app/common/app_error.h"
+#include "app/engine/word_limits.h"
 #include "tests/engine/oov_fixture.h"
 #include "tests/engine/phonemizer_fixture.h"
 
@@ -272,6 +273,7 @@ struct CorruptCase {
     std::function<void(OovFixture::Network &)> network;  // changes before writing
     std::function<void(QJsonObject &)> json;            // changes to g2p.json
     std::function<void(QByteArray &)> bin;              // changes to g2p.bin
+    const char *reason;                                 // part of the refusal
 };
 
 void PrintTo(const CorruptCase &c, std::ostream *os)
@@ -308,6 +310,7 @@ TEST_P(OovCorrupt, SwitchesTheModelOff)
     EXPECT_FALSE(model.ready());
     EXPECT_TRUE(model.tensors.isEmpty());
     EXPECT_FALSE(model.predict(u"cat"_s));
+    EXPECT_TRUE(model.refusal.contains(QString::fromUtf8(c.reason))) << model.refusal.toStdString();
 }
 
 const auto _shape = [](const char16_t *name, QList<qint64> shape) {
@@ -315,27 +318,52 @@ const auto _shape = [](const char16_t *name, QList<qint64> shape) {
 };
 
 const CorruptCase kCorruptCases[] = {
-    {"short_bin", {}, {}, [](QByteArray &bin) { bin.chop(4); }},
-    {"empty_bin", {}, {}, [](QByteArray &bin) { bin.clear(); }},
-    {"offset_past_end", {}, _setTensorField(u"out__bias"_s, u"offset"_s, 1e9), {}},
-    {"negative_offset", {}, _setTensorField(u"slot"_s, u"offset"_s, -1), {}},
-    {"negative_dimension", _shape(u"slot", {-1, 12}), {}, {}},
-    {"product_overflows", _shape(u"slot", {qint64(1) << 40, qint64(1) << 40}), {}, {}},
-    {"embedding_rows_disagree", _shape(u"embed__weight", {131}), {}, {}},
-    {"slot_count_disagrees", {}, [](QJsonObject &root) { root.insert(u"slots"_s, 3); }, {}},
-    {"input_weights_disagree", _shape(u"gru__weight_ih_l0", {35, 12}), {}, {}},
-    {"recurrent_weights_disagree", _shape(u"gru__weight_hh_l0_reverse", {36, 11}), {}, {}},
-    {"gate_biases_not_three", _shape(u"gru__bias_ih_l0", {35}), {}, {}},
-    {"recurrent_bias_disagrees", _shape(u"gru__bias_hh_l0", {35}), {}, {}},
-    {"output_weights_disagree", _shape(u"out__weight", {9, 23}), {}, {}},
+    {"short_bin", {}, {}, [](QByteArray &bin) { bin.chop(4); }, "lies outside g2p.bin"},
+    {"empty_bin", {}, {}, [](QByteArray &bin) { bin.clear(); }, "lies outside g2p.bin"},
+    {"offset_past_end", {}, _setTensorField(u"out__bias"_s, u"offset"_s, 1e9), {}, "lies outside g2p.bin"},
+    {"negative_offset", {}, _setTensorField(u"slot"_s, u"offset"_s, -1), {}, "lies outside g2p.bin"},
+    {"negative_dimension", _shape(u"slot", {-1, 12}), {}, {}, "lies outside g2p.bin"},
+    {"product_overflows", _shape(u"slot", {qint64(1) << 40, qint64(1) << 40}), {}, {}, "lies outside g2p.bin"},
+    {"embedding_rows_disagree", _shape(u"embed__weight", {131}), {}, {}, "\"embed__weight\" does not fit"},
+    {"slot_count_disagrees", {}, [](QJsonObject &root) { root.insert(u"slots"_s, 3); }, {},
+     "\"slot\" does not fit"},
+    {"input_weights_disagree", _shape(u"gru__weight_ih_l0", {35, 12}), {}, {}, "\"gru__weight_ih_l0\" does not fit"},
+    {"recurrent_weights_disagree", _shape(u"gru__weight_hh_l0_reverse", {36, 11}), {}, {},
+     "\"gru__weight_hh_l0_reverse\" does not fit"},
+    {"gate_biases_not_three", _shape(u"gru__bias_ih_l0", {35}), {}, {}, "\"gru__bias_ih_l0\" does not fit"},
+    {"recurrent_bias_disagrees", _shape(u"gru__bias_hh_l0", {35}), {}, {}, "\"gru__bias_hh_l0\" does not fit"},
+    {"output_weights_disagree", _shape(u"out__weight", {9, 23}), {}, {}, "\"out__weight\" does not fit"},
     {"classes_without_symbols",
-     [](OovFixture::Network &network) { network.symbols.removeLast(); }, {}, {}},
+     [](OovFixture::Network &network) { network.symbols.removeLast(); }, {}, {}, "\"out__bias\" does not fit"},
+    // Beyond the sane limits: every frame count and size agrees, but each
+    // unknown word would cost minutes.
+    {"too_many_slots", [](OovFixture::Network &network) { network = _network(5); }, {}, {},
+     "5 slots per letter, more than the 4"},
+    {"weights_over_the_limit", {}, {},
+     [](QByteArray &bin) { bin.append(QByteArray(8 * 1024 * 1024, '\0')); }, "more than the 8388608"},
+    // A second view of floats another tensor already holds: a small file
+    // could describe a network of any size this way.
+    {"tensors_share_floats", {},
+     [](QJsonObject &root) {
+         QJsonObject tensors = root.value(u"tensors"_s).toObject();
+         tensors.insert(u"out__weight_copy"_s, tensors.value(u"out__weight"_s));
+         root.insert(u"tensors"_s, tensors);
+     },
+     {}, "together hold more floats than g2p.bin"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Files, OovCorrupt, testing::ValuesIn(kCorruptCases),
                          [](const testing::TestParamInfo<CorruptCase> &info) {
                              return std::string(info.param.name);
                          });
+
+TEST(OovModel, WordsPastTheReadLimitAreNotPredicted)
+{
+    Loaded loaded(_network());
+    const QString longest = (u"cat"_s.repeated(22)).left(kLongestReadWord);
+    EXPECT_NE(_describe(loaded.model.predict(longest)), u"none"_s);
+    EXPECT_EQ(_describe(loaded.model.predict(longest + u"t"_s)), u"none"_s);
+}
 
 TEST(OovModel, TrailingBytesAreIgnored)
 {

@@ -291,6 +291,42 @@ TEST(NormalizerHelpersTest, countedLooksAtTheNextWord)
     EXPECT_FALSE(_counted(u"5 apples"_s, 1, KnownWord()));
 }
 
+// The comma pass must end where replacing "(\d),(\d{3})" again and again
+// ends, including chains where each round frees only one more comma.
+TEST(PreNormalizeTest, numberCommasGoAsRepeatedReplacementRemovesThem)
+{
+    const auto repeated = [](QString text) {
+        static const QRegularExpression group(u"(\\d),(\\d{3})"_s);
+        while (true) {
+            const QString next = QString(text).replace(group, u"\\1\\2"_s);
+            if (next == text)
+                return text;
+            text = next;
+        }
+    };
+    QStringList cases = {u"1,234,567 and 12,34"_s, u"9,9,9,999"_s, u"1,234,56"_s, u"1,,234"_s,
+                         u",123"_s,                u"a,123"_s,     u"1,2345,6"_s, QString()};
+    quint32 state = 7;
+    for (int i = 0; i < 300; ++i) {
+        QString text;
+        for (int k = 0; k < 12; ++k) {
+            state = state * 1103515245u + 12345u;
+            text += u"1,,a 9"_s.at((state >> 16) % 6);
+        }
+        cases.append(text);
+    }
+    for (const QString &text : std::as_const(cases))
+        EXPECT_EQ(_stripNumberCommas(text), repeated(text)) << text.toStdString();
+}
+
+// Numbers in a row share the lookahead for the word after them.
+TEST(PreNormalizeTest, numbersInARowEachSeeTheWordAfterThem)
+{
+    EXPECT_EQ(_readable(_numberPass(u"2024 2025 people"_s, _known)),
+              _readable(_numberPass(u"2024 people"_s, _known)).replace(u" people"_s, QString()) + u" "_s
+                  + _readable(_numberPass(u"2025 people"_s, _known)));
+}
+
 TEST(NormalizerHelpersTest, closesSentenceOnlyBeforeAnOpener)
 {
     const QList<std::pair<QString, bool>> cases = {

@@ -118,6 +118,18 @@ TEST(ZhG2P, LoadingAnotherFolderAdds)
     EXPECT_TRUE(zh.chars.contains(u"中"_s)) << "a missing file leaves its map as it was";
 }
 
+// Every prefix of a phrase key is kept, so keys past the limit are skipped.
+TEST(ZhG2P, PhraseKeysPastTheLimitAreSkipped)
+{
+    const QString longest = QString(kLongestZhPhrase, u'天');
+    PhonemizerFixture::Options options;
+    options.replace[u"zh_phrases.tsv"_s] = longest + u"\ttian1\n"_s + longest + u"人\tren2\n"_s;
+    const ZhG2P zh = _loaded(options);
+    EXPECT_EQ(zh.phrases.keys(), QStringList{longest});
+    EXPECT_TRUE(zh.prefixes.contains(longest));
+    EXPECT_EQ(zh.prefixes.size(), kLongestZhPhrase);
+}
+
 TEST(ZhG2P, IsHanCoversTheUnifiedIdeographs)
 {
     EXPECT_FALSE(ZhG2P::isHan(0x4DFF));

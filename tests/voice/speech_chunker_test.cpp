@@ -82,7 +82,11 @@ INSTANTIATE_TEST_SUITE_P(
                   u"One two three four five six. Seven eight nine ten eleven. Twelve."_s,
                   {u"One two three four five six."_s, u"Seven eight nine ten eleven. Twelve."_s}},
         ChunkCase{"NoMergeBeyondTheLimit", u"Yes. "_s + u"abcdefghi "_s.repeated(13) + u"abcdefghij."_s,
-                  {u"Yes."_s, u"abcdefghi "_s.repeated(13) + u"abcdefghij."_s}}),
+                  {u"Yes."_s, u"abcdefghi "_s.repeated(13) + u"abcdefghij."_s}},
+        // The dropped marks between two short sentences weigh 140: merged,
+        // the chunk would pass the limit.
+        ChunkCase{"NoMergeWhenTheTextBetweenPassesTheLimit", u"Hi! "_s + u"! "_s.repeated(140) + u"Yo."_s,
+                  {u"Hi!"_s, u"Yo."_s}}),
     [](const testing::TestParamInfo<ChunkCase> &info) { return std::string(info.param.name); });
 
 TEST(SplitSpeechChunks, ChineseWithoutPunctuationIsCutEvery65Ideographs)
@@ -220,6 +224,11 @@ INSTANTIATE_TEST_SUITE_P(
         TimingCase{"HyphenJoinedGroupFallsOnItsToken", u"A well-known fact"_s, {0, 10, 0, 10, 0, 10, 0},
                    _spans({{u"a"_s, 1, 2}, {u"wellknown"_s, 3, 4}, {u"fact"_s, 5, 6}}), 0, 0.01,
                    u"A@0-1:0-100 well-known@2-12:100-200 fact@13-17:200-300"_s},
+        // An ideograph key must start inside the 36-unit window; it may end past it.
+        TimingCase{"HanKeyStartingInsideTheWindow", u"x"_s.repeated(35) + u"中国"_s, {},
+                   _spans({{u"中国"_s, 1, 3}}), 0, 0.01, u"中国@35-37:0-0"_s},
+        TimingCase{"HanKeyBeyondTheWindowFallsOnTheToken", u"x"_s.repeated(36) + u"中国"_s, {},
+                   _spans({{u"中国"_s, 1, 3}}), 0, 0.01, u"x"_s.repeated(36) + u"@0-36:0-0"_s},
         TimingCase{"BlankKeyGetsNoTiming", u"go now"_s, {0, 10, 0, 10, 0, 10, 0},
                    _spans({{u"go"_s, 1, 2}, {u" "_s, 3, 4}, {u"now"_s, 5, 6}}), 0, 0.01,
                    u"go@0-2:0-100 now@3-6:200-300"_s}),
