@@ -136,7 +136,7 @@ public:
 private:
     std::optional<Note> findNote(const QString &title) const
     {
-        for (const Note &note : m_home->state().visibleNotes()) {
+        for (const Note &note : m_home->state().lists().visibleNotes()) {
             if (note.title == title)
                 return note;
         }
