@@ -1,5 +1,5 @@
-#include "app/ui/desktop/editor_pane_icon_button.h"
-#include "app/ui/desktop/editor_pane_picker.h"
+#include "app/ui/desktop/editor_icon_button.h"
+#include "app/ui/desktop/project_picker.h"
 #include "app/ui/desktop/sidebar_nav_entry.h"
 #include "app/ui/desktop/sidebar_toggle_button.h"
 

@@ -7,7 +7,7 @@
 #include "app/ui/modal_barrier.h"
 #include "app/ui/desktop/editor_pane.h"
 #include "app/ui/desktop/editor_pane_actions.h"
-#include "app/ui/desktop/editor_pane_editor.h"
+#include "app/ui/desktop/pane_editor.h"
 #include "app/ui/desktop/home_toast.h"
 #include "app/ui/desktop/note_list_pane.h"
 #include "app/ui/desktop/sidebar.h"

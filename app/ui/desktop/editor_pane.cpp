@@ -4,7 +4,7 @@
 #include "app/common/tr.h"
 #include "app/ui/desktop/desktop_home_state.h"
 #include "app/ui/desktop/editor_pane_actions.h"
-#include "app/ui/desktop/editor_pane_text_frame.h"
+#include "app/ui/desktop/text_editor_frame.h"
 #include "app/ui/desktop/memo_editor_pane.h"
 #include "app/ui/pal.h"
 

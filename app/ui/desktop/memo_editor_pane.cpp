@@ -2,8 +2,8 @@
 
 #include "app/common/tr.h"
 #include "app/ui/desktop/editor_pane_actions.h"
-#include "app/ui/desktop/editor_pane_header.h"
-#include "app/ui/desktop/editor_pane_icon_button.h"
+#include "app/ui/desktop/editor_header.h"
+#include "app/ui/desktop/editor_icon_button.h"
 #include "app/ui/rich_note_editor.h"
 #include "app/ui/screen_guard.h"
 

@@ -1,4 +1,4 @@
-#include "app/ui/desktop/editor_pane_picker.h"
+#include "app/ui/desktop/project_picker.h"
 
 #include "app/common/tr.h"
 #include "app/data/project_tree.h"

@@ -1,10 +1,10 @@
-#include "app/ui/desktop/editor_pane_text_frame.h"
+#include "app/ui/desktop/text_editor_frame.h"
 
 #include "app/common/tr.h"
 #include "app/data/markdown_convert.h"
 #include "app/ui/desktop/editor_pane_actions.h"
-#include "app/ui/desktop/editor_pane_header.h"
-#include "app/ui/desktop/editor_pane_icon_button.h"
+#include "app/ui/desktop/editor_header.h"
+#include "app/ui/desktop/editor_icon_button.h"
 #include "app/ui/pal.h"
 
 #include <QFontDatabase>

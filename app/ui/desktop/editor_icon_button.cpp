@@ -1,4 +1,4 @@
-#include "app/ui/desktop/editor_pane_icon_button.h"
+#include "app/ui/desktop/editor_icon_button.h"
 
 #include "app/ui/pal.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/ui/desktop/autosave.h"
-#include "app/ui/desktop/editor_pane_editor.h"
+#include "app/ui/desktop/pane_editor.h"
 
 class QPlainTextEdit;
 

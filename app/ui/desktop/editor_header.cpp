@@ -1,8 +1,8 @@
-#include "app/ui/desktop/editor_pane_header.h"
+#include "app/ui/desktop/editor_header.h"
 
 #include "app/common/tr.h"
 #include "app/common/trim_text.h"
-#include "app/ui/desktop/editor_pane_picker.h"
+#include "app/ui/desktop/project_picker.h"
 #include "app/ui/pal.h"
 
 #include <QHBoxLayout>

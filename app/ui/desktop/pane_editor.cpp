@@ -1,9 +1,9 @@
-#include "app/ui/desktop/editor_pane_editor.h"
+#include "app/ui/desktop/pane_editor.h"
 
 #include "app/common/tr.h"
 #include "app/ui/desktop/editor_pane_actions.h"
-#include "app/ui/desktop/editor_pane_header.h"
-#include "app/ui/desktop/editor_pane_icon_button.h"
+#include "app/ui/desktop/editor_header.h"
+#include "app/ui/desktop/editor_icon_button.h"
 
 using namespace Qt::StringLiterals;
 
