@@ -31,12 +31,11 @@ inline std::optional<Summary> summarise(std::vector<double> values)
 
 // One row: label left-aligned in a column labelWidth wide, then
 // min / median / max in the given unit ("ms", "MB/s", ...).
-inline void printRow(const char *label, const std::optional<Summary> &summary, int labelWidth,
-                     const char *unit = "ms")
+inline void printRow(const char *label, const std::optional<Summary> &summary, int labelWidth, const char *unit = "ms")
 {
     if (summary)
-        std::printf("  %-*s %10.2f / %10.2f / %10.2f %s  (min / median / max, %zu rounds)\n", labelWidth,
-                    label, summary->min, summary->median, summary->max, unit, summary->rounds);
+        std::printf("  %-*s %10.2f / %10.2f / %10.2f %s  (min / median / max, %zu rounds)\n", labelWidth, label,
+                    summary->min, summary->median, summary->max, unit, summary->rounds);
     else
         std::printf("  %-*s %10s / %10s / %10s\n", labelWidth, label, "-", "-", "-");
 }

@@ -7,11 +7,10 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static const QStringList names = {
-        QStringLiteral("exceptions.tsv"), QStringLiteral("function_words.tsv"),
-        QStringLiteral("phrases.tsv"),    QStringLiteral("letters.tsv"),
-        QStringLiteral("units.tsv"),      QStringLiteral("abbreviations.tsv"),
-        QStringLiteral("chat.tsv")};
+    static const QStringList names = {QStringLiteral("exceptions.tsv"), QStringLiteral("function_words.tsv"),
+                                      QStringLiteral("phrases.tsv"),    QStringLiteral("letters.tsv"),
+                                      QStringLiteral("units.tsv"),      QStringLiteral("abbreviations.tsv"),
+                                      QStringLiteral("chat.tsv")};
     const QString folder = FuzzInput::folderWith(names, FuzzInput::parts(data, size, int(names.size())));
     G2pTables tables;
     try {

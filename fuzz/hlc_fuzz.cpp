@@ -26,8 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const Hlc ticked = clock.tick(now);
     checkRoundTrip(ticked);
     // A tick never goes back; it only stands still at the very last value.
-    FUZZ_CHECK(ticked.compareTo(clock) > 0
-               || (clock.millis() == Hlc::maxPart && clock.counter() == Hlc::maxPart));
+    FUZZ_CHECK(ticked.compareTo(clock) > 0 || (clock.millis() == Hlc::maxPart && clock.counter() == Hlc::maxPart));
     if (remote) {
         checkRoundTrip(*remote);
         const Hlc merged = clock.merge(*remote, now);

@@ -28,8 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QList<MindMapLinkEntry> entries;
     for (const QString &line : QString::fromUtf8(parts[1]).split(u'\n')) {
         const QStringList cells = line.split(u'\t');
-        entries.append({cells.value(0), cells.value(1),
-                        cells.size() > 2 ? std::optional<QString>(cells[2]) : std::nullopt});
+        entries.append(
+            {cells.value(0), cells.value(1), cells.size() > 2 ? std::optional<QString>(cells[2]) : std::nullopt});
     }
     const QString linked = appendLinksToMindMap(markdown, entries, QStringLiteral("Map"));
     visit(parseMindMapMarkdown(linked));

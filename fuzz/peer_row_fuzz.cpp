@@ -20,7 +20,7 @@ void checkClockValues(const QVariantMap &values)
     FUZZ_CHECK(values.value(QStringLiteral("updated_at")).toLongLong() <= Hlc::maxPart);
 }
 
-template<typename Check>
+template <typename Check>
 void tryRow(Check check)
 {
     try {

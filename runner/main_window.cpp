@@ -53,8 +53,7 @@ void MainWindow::startApplication()
         return;
     m_appStarted = true;
     if (!m_app.finishLoading()) {
-        std::fprintf(stderr, "Tessaline could not load its application library: %s\n",
-                     qPrintable(m_app.errorString()));
+        std::fprintf(stderr, "Tessaline could not load its application library: %s\n", qPrintable(m_app.errorString()));
         QCoreApplication::exit(1);
         return;
     }

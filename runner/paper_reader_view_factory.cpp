@@ -4,7 +4,6 @@
 
 QWidget *PaperReaderViewFactory::create(qint64, const QVariantMap &, const MethodChannel &channel)
 {
-    channel.setMethodCallHandler(
-        [](const MethodCall &, const MethodResult &result) { result.notImplemented(); });
+    channel.setMethodCallHandler([](const MethodCall &, const MethodResult &result) { result.notImplemented(); });
     return new QWidget();
 }

@@ -22,9 +22,8 @@ struct CodeRange {
 const std::vector<CodeRange> &_whiteSpace()
 {
     static const std::vector<CodeRange> ranges = {
-        {0x0009, 0x000D}, {0x0020, 0x0020}, {0x00A0, 0x00A0}, {0x1680, 0x1680},
-        {0x2000, 0x200A}, {0x2028, 0x2029}, {0x202F, 0x202F}, {0x205F, 0x205F},
-        {0x3000, 0x3000}, {0xFEFF, 0xFEFF},
+        {0x0009, 0x000D}, {0x0020, 0x0020}, {0x00A0, 0x00A0}, {0x1680, 0x1680}, {0x2000, 0x200A},
+        {0x2028, 0x2029}, {0x202F, 0x202F}, {0x205F, 0x205F}, {0x3000, 0x3000}, {0xFEFF, 0xFEFF},
     };
     return ranges;
 }
@@ -156,8 +155,8 @@ private:
                 inClass = true;
             } else if (c == u'(') {
                 if (i + 1 < m_in.size() && m_in.at(i + 1) == u'?') {
-                    if (i + 3 < m_in.size() && m_in.at(i + 2) == u'<' && m_in.at(i + 3) != u'='
-                        && m_in.at(i + 3) != u'!') {
+                    if (i + 3 < m_in.size() && m_in.at(i + 2) == u'<' && m_in.at(i + 3) != u'=' &&
+                        m_in.at(i + 3) != u'!') {
                         ++m_groupCount;
                         m_hasNamedGroups = true;
                     }
@@ -659,8 +658,8 @@ QRegularExpressionMatch EcmaRegex::run(const QString &subject, qsizetype offset,
         return {};
     // The subject is checked here instead of by PCRE2, except for a start
     // inside a surrogate pair, which PCRE2 must see to refuse safely.
-    const bool insidePair = offset > 0 && offset < subject.size() && subject.at(offset).isLowSurrogate()
-        && subject.at(offset - 1).isHighSurrogate();
+    const bool insidePair = offset > 0 && offset < subject.size() && subject.at(offset).isLowSurrogate() &&
+                            subject.at(offset - 1).isHighSurrogate();
     if (!insidePair)
         options |= QRegularExpression::DontCheckSubjectStringMatchOption;
     return m_regex.match(checkedSubject(subject), offset, QRegularExpression::NormalMatch, options);
@@ -681,8 +680,7 @@ bool EcmaRegex::contains(const QString &subject) const
     return match(subject).hasMatch();
 }
 
-void EcmaRegex::forEachMatch(const QString &subject,
-                             const std::function<void(QRegularExpressionMatch &&)> &visit) const
+void EcmaRegex::forEachMatch(const QString &subject, const std::function<void(QRegularExpressionMatch &&)> &visit) const
 {
     if (!isValid())
         return;

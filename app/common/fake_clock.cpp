@@ -103,8 +103,7 @@ void FakeClock::advance(qint64 ms)
     for (;;) {
         const auto next = std::min_element(state->pending.begin(), state->pending.end(),
                                            [](const State::Pending &a, const State::Pending &b) {
-                                               return a.dueMs != b.dueMs ? a.dueMs < b.dueMs
-                                                                         : a.sequence < b.sequence;
+                                               return a.dueMs != b.dueMs ? a.dueMs < b.dueMs : a.sequence < b.sequence;
                                            });
         if (next == state->pending.end() || next->dueMs > target)
             break;

@@ -13,8 +13,8 @@ namespace AnnotationStore {
 QCoro::Task<QList<NoteAnnotation>> listAnnotations(NotesDb &db, QString noteUuid)
 {
     auto job = [noteUuid](SqliteConnection &connection) {
-        return connection.query(u"annotations"_s, {}, u"note_uuid = ? AND deleted_at IS NULL"_s,
-                                {noteUuid}, u"created_at ASC"_s);
+        return connection.query(u"annotations"_s, {}, u"note_uuid = ? AND deleted_at IS NULL"_s, {noteUuid},
+                                u"created_at ASC"_s);
     };
     const SqlRows rows = co_await db.run(std::move(job));
     QList<NoteAnnotation> annotations;
@@ -39,8 +39,8 @@ QCoro::Task<NoteAnnotation> upsertAnnotation(NotesDb &db, AnnotationDraft draft)
     annotation.comment = draft.comment;
     annotation.updatedAt = Clock::instance().nowMs();
     auto job = [annotation](SqliteConnection &connection) {
-        const SqlRows existing = connection.query(u"annotations"_s, {u"created_at"_s}, u"uuid = ?"_s,
-                                                  {annotation.uuid}, QString(), 1);
+        const SqlRows existing =
+            connection.query(u"annotations"_s, {u"created_at"_s}, u"uuid = ?"_s, {annotation.uuid}, QString(), 1);
         const qint64 createdAt =
             existing.isEmpty()
                 ? annotation.updatedAt
@@ -48,9 +48,8 @@ QCoro::Task<NoteAnnotation> upsertAnnotation(NotesDb &db, AnnotationDraft draft)
         connection.execute(u"INSERT OR REPLACE INTO annotations(uuid, note_uuid, quote, prefix, "
                            u"suffix, color, comment, created_at, updated_at, deleted_at) "
                            u"VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, NULL)"_s,
-                           {annotation.uuid, annotation.noteUuid, annotation.quote,
-                            annotation.prefix, annotation.suffix, annotation.color,
-                            annotation.comment, createdAt, annotation.updatedAt});
+                           {annotation.uuid, annotation.noteUuid, annotation.quote, annotation.prefix,
+                            annotation.suffix, annotation.color, annotation.comment, createdAt, annotation.updatedAt});
         return createdAt;
     };
     annotation.createdAt = co_await db.run(std::move(job));

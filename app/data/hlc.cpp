@@ -50,10 +50,7 @@ std::optional<Hlc> Hlc::parse(const QString &text)
 
 QString Hlc::encode() const
 {
-    return QStringLiteral("%1-%2-%3")
-        .arg(m_millis)
-        .arg(m_counter, 4, 10, QLatin1Char('0'))
-        .arg(m_device);
+    return QStringLiteral("%1-%2-%3").arg(m_millis).arg(m_counter, 4, 10, QLatin1Char('0')).arg(m_device);
 }
 
 int Hlc::compareTo(const Hlc &other) const

@@ -30,8 +30,7 @@ QString applicationSupportFolder()
 
 Error badName(const QString &name)
 {
-    return Error{u"invalid-argument"_s,
-                 u"Invalid argument(s): \"%1\" is not a bare file name"_s.arg(name)};
+    return Error{u"invalid-argument"_s, u"Invalid argument(s): \"%1\" is not a bare file name"_s.arg(name)};
 }
 
 QString videosFolder(const QString &imagesFolder)

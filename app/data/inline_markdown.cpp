@@ -199,13 +199,10 @@ private:
             const qsizetype targetEnd = m_paren.from(textEnd + 2);
             if (targetEnd == textEnd + 2 || targetEnd >= m_size)
                 return i;
-            return cut(cursor, i,
-                       Cut{.kind = Kind::link,
-                            .from = i + 1,
-                            .to = textEnd,
-                            .targetFrom = textEnd + 2,
-                            .targetTo = targetEnd},
-                       targetEnd + 1);
+            return cut(
+                cursor, i,
+                Cut{.kind = Kind::link, .from = i + 1, .to = textEnd, .targetFrom = textEnd + 2, .targetTo = targetEnd},
+                targetEnd + 1);
         }
         default: { // '~'
             if (at(i + 1) != u'~')

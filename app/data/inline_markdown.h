@@ -8,13 +8,13 @@
 // "**bold**", "*italic*", "`code`", "[text](target)" or "~~strike~~". Markup
 // never nests, so at most one flag is set (or only link).
 struct InlineRun {
-    QString text{};                 // without the markup characters
-    qsizetype start = 0;            // UTF-16 offset in the source of text's first character
+    QString text{};      // without the markup characters
+    qsizetype start = 0; // UTF-16 offset in the source of text's first character
     bool bold = false;
     bool italic = false;
     bool code = false;
-    std::optional<QString> link{};  // target of a link's text
-    bool math = false;              // a TeX formula, trimmed
+    std::optional<QString> link{}; // target of a link's text
+    bool math = false;             // a TeX formula, trimmed
     bool strike = false;
 
     bool isPlain() const { return !bold && !italic && !code && !link && !math && !strike; }

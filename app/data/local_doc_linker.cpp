@@ -34,7 +34,7 @@ namespace {
 const QSet<QString> &skippedFolderNames()
 {
     static const QSet<QString> names = {
-        u"node_modules"_s, u"build"_s, u"dist"_s,   u"target"_s, u"Pods"_s,
+        u"node_modules"_s, u"build"_s,       u"dist"_s, u"target"_s, u"Pods"_s,
         u"DerivedData"_s,  u"__pycache__"_s, u"venv"_s, u"vendor"_s,
     };
     return names;
@@ -210,8 +210,7 @@ bool _writeBack(const QString &path, const QString &text)
 void _warnOutside(const Note &note)
 {
     qCWarning(lcData).noquote() << "Linked file of note" << note.id
-                                 << "lies outside its Space's workspace folder, left alone:"
-                                 << note.sourcePath;
+                                << "lies outside its Space's workspace folder, left alone:" << note.sourcePath;
 }
 
 // What reconciling one note with its file asks for.
@@ -286,8 +285,7 @@ QCoro::Task<LocalLinkSyncResult> LocalDocLinker::syncLinkedDocs(NotesDb &db, QSt
         try {
             co_await db.saveMarkdown(note.id, *step.fileWins, NoteKind::Doc);
         } catch (const std::exception &error) {
-            qCWarning(lcData).noquote() << "Cannot save note" << note.id << "from its linked file:"
-                                         << error.what();
+            qCWarning(lcData).noquote() << "Cannot save note" << note.id << "from its linked file:" << error.what();
             result.skipped.append(_skip(note, LocalLinkProblem::SaveFailed));
         }
     }

@@ -149,7 +149,7 @@ QStringList _splitTableRow(QStringView row)
 // Calls visit with each trimmed separator cell of a line that holds nothing
 // but dashes, colons, bars and white space; such a line has no escaped bars,
 // so its cells are simply the pieces between bars.
-template<typename Visit>
+template <typename Visit>
 void _forEachSeparatorCell(QStringView trimmed, Visit visit)
 {
     const QStringView inner = _rowInner(trimmed);
@@ -248,7 +248,9 @@ std::pair<MdAlign, std::optional<double>> _imageStyle(QStringView text)
             if (const std::optional<double> number = _widthNumber(value))
                 width = std::isnan(*number) ? 1.0 : std::clamp(*number / 100.0, 0.2, 1.0);
         } else if (_lowersTo(key, u"align")) {
-            align = _lowersTo(value, u"left") ? MdAlign::left : _lowersTo(value, u"right") ? MdAlign::right : MdAlign::center;
+            align = _lowersTo(value, u"left")    ? MdAlign::left
+                    : _lowersTo(value, u"right") ? MdAlign::right
+                                                 : MdAlign::center;
         }
     });
     return {align, width};
@@ -612,8 +614,8 @@ QString _escapeForPattern(const QString &text)
 
 QString mdTypeName(MdType type)
 {
-    static const char *const names[] = {"h1", "h2", "h3", "h4", "h5", "h6", "paragraph", "quote",
-                                        "code", "hr", "image", "bullet", "ordered", "todo", "table", "math"};
+    static const char *const names[] = {"h1",   "h2", "h3",    "h4",     "h5",      "h6",   "paragraph", "quote",
+                                        "code", "hr", "image", "bullet", "ordered", "todo", "table",     "math"};
     return QString::fromLatin1(names[static_cast<int>(type)]);
 }
 
@@ -670,18 +672,19 @@ std::optional<QString> parseImageVideo(const std::optional<QString> &attributes)
 
 QString applyImageStyle(const QString &markdown, const QString &source, MdAlign align, double widthFactor)
 {
-    const EcmaRegex re(QStringLiteral(R"(!\[([^\]]*)\]\()") + _escapeForPattern(source)
-                       + QStringLiteral(R"(\)(?:\s*\{([^}]*)\})?)"));
+    const EcmaRegex re(QStringLiteral(R"(!\[([^\]]*)\]\()") + _escapeForPattern(source) +
+                       QStringLiteral(R"(\)(?:\s*\{([^}]*)\})?)"));
     const QRegularExpressionMatch m = re.match(markdown);
     if (!m.hasMatch())
         return markdown;
-    const std::optional<QString> video = parseImageVideo(m.hasCaptured(2) ? std::optional(m.captured(2)) : std::nullopt);
+    const std::optional<QString> video =
+        parseImageVideo(m.hasCaptured(2) ? std::optional(m.captured(2)) : std::nullopt);
     QStringList attributes{QStringLiteral("width=%1%").arg(std::llround(widthFactor * 100.0)),
                            QStringLiteral("align=") + mdAlignName(align)};
     if (video)
         attributes.append(QStringLiteral("video=") + *video);
-    const QString replacement = QStringLiteral("![") + m.captured(1) + QStringLiteral("](") + source + u')' + u'{'
-                                + attributes.join(u' ') + u'}';
+    const QString replacement = QStringLiteral("![") + m.captured(1) + QStringLiteral("](") + source + u')' + u'{' +
+                                attributes.join(u' ') + u'}';
     QString result = markdown;
     result.replace(m.capturedStart(), m.capturedLength(), replacement);
     return result;

@@ -34,16 +34,16 @@ struct MdBlock {
     // Heading text, paragraph lines, item text, quote text, code, TeX source
     // or the image's file name; "" for rules and tables.
     QString text{};
-    bool checked = false;                      // todo: the box is ticked
-    qint64 number = 0;                         // ordered: the number as written
-    std::optional<QList<QStringList>> rows{};  // table: header row, then body rows, all fitted
-    std::optional<QList<MdAlign>> aligns{};    // table: one per column
-    std::optional<double> widthFactor{};       // image: 0.2 … 1.0; absent = natural size
-    MdAlign align = MdAlign::center;           // image: from the attribute block
-    std::optional<QString> video{};            // image: the video file it stands for
-    QString lang{};                            // code: the fence's first info word, lower case
-    qsizetype srcStart = 0;                    // where the block begins
-    qsizetype contentStart = 0;                // where its text begins; 0 for hr and image
+    bool checked = false;                     // todo: the box is ticked
+    qint64 number = 0;                        // ordered: the number as written
+    std::optional<QList<QStringList>> rows{}; // table: header row, then body rows, all fitted
+    std::optional<QList<MdAlign>> aligns{};   // table: one per column
+    std::optional<double> widthFactor{};      // image: 0.2 … 1.0; absent = natural size
+    MdAlign align = MdAlign::center;          // image: from the attribute block
+    std::optional<QString> video{};           // image: the video file it stands for
+    QString lang{};                           // code: the fence's first info word, lower case
+    qsizetype srcStart = 0;                   // where the block begins
+    qsizetype contentStart = 0;               // where its text begins; 0 for hr and image
 
     friend bool operator==(const MdBlock &, const MdBlock &) = default;
 };

@@ -387,8 +387,8 @@ NoteDoc markdownToDoc(const QString &markdown)
         }
         blocks.append(_withBold(BlockKind::Text, kept));
     }
-    while (blocks.size() > 1 && blocks.last().isEmpty() && blocks.last().kind != BlockKind::Image
-           && blocks.last().kind != BlockKind::Audio)
+    while (blocks.size() > 1 && blocks.last().isEmpty() && blocks.last().kind != BlockKind::Image &&
+           blocks.last().kind != BlockKind::Audio)
         blocks.removeLast();
     return NoteDoc(blocks);
 }

@@ -74,7 +74,7 @@ qsizetype indexOfPatternSpace(QStringView text);
 
 // Calls visit with each part between the matches of [\s,]+, in order, as a
 // split on that pattern gives them (empty parts included).
-template<typename Visit>
+template <typename Visit>
 void forEachAttributePart(QStringView text, Visit visit)
 {
     const auto separates = [](QChar c) { return c == u',' || isPatternSpace(c); };

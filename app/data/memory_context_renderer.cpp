@@ -31,9 +31,8 @@ void _blankLine(QString &out)
 
 QString _sceneIndexLine(const MemoryScene &scene)
 {
-    QString line = u"- ["_s + scene.displayName() + u"](memory/"_s + scene.slug + u".md) (`"_s
-        + scene.slug + u"`, "_s + QString::number(scene.activeCount)
-        + trPair(u" 条)"_s, u" items)"_s);
+    QString line = u"- ["_s + scene.displayName() + u"](memory/"_s + scene.slug + u".md) (`"_s + scene.slug + u"`, "_s +
+                   QString::number(scene.activeCount) + trPair(u" 条)"_s, u" items)"_s);
     const QString summary = trimText(scene.displaySummary());
     if (!summary.isEmpty())
         line += u" — "_s + QString(summary).replace(newline, u" "_s);
@@ -57,8 +56,7 @@ void _indexGroup(QString &out, const QList<MemoryScene> &scenes, MemorySceneCate
 
 void _frontmatter(QString &out, const MemoryScene &scene)
 {
-    const QString updatedAt =
-        QDateTime::fromMSecsSinceEpoch(scene.updatedAt).toString(u"yyyy-MM-dd'T'HH:mm:ss.zzz"_s);
+    const QString updatedAt = QDateTime::fromMSecsSinceEpoch(scene.updatedAt).toString(u"yyyy-MM-dd'T'HH:mm:ss.zzz"_s);
     _line(out, u"---"_s);
     _line(out, u"uuid: "_s + scene.uuid);
     _line(out, u"slug: "_s + scene.slug);
@@ -72,10 +70,13 @@ void _frontmatter(QString &out, const MemoryScene &scene)
 void _persona(QString &out, const MbtiProfile &profile)
 {
     _blankLine(out);
-    _line(out, trPair(u"- **性格底色（MBTI）**：`"_s, u"- **Persona (MBTI)**: `"_s) + profile.code
-                   + u"` · "_s + profile.title() + u" — "_s + profile.agentHint());
-    _line(out, trPair(u"- _提示：MBTI 仅作沟通与思考风格的底色参考，若与下方具体卡片或历史习惯冲突，一律以真实记录为准。_"_s,
-                      u"- _Note: MBTI is only a baseline hint for communication and thinking style; if it conflicts with specific cards or observed habits below, always follow the real records._"_s));
+    _line(out, trPair(u"- **性格底色（MBTI）**：`"_s, u"- **Persona (MBTI)**: `"_s) + profile.code + u"` · "_s +
+                   profile.title() + u" — "_s + profile.agentHint());
+    _line(
+        out,
+        trPair(
+            u"- _提示：MBTI 仅作沟通与思考风格的底色参考，若与下方具体卡片或历史习惯冲突，一律以真实记录为准。_"_s,
+            u"- _Note: MBTI is only a baseline hint for communication and thinking style; if it conflicts with specific cards or observed habits below, always follow the real records._"_s));
 }
 
 QString _prefix(const MemoryItem &item)
@@ -125,8 +126,9 @@ QString MemoryContextRenderer::renderIndex(const QList<MemoryScene> &scenes)
     QString out;
     _line(out, trPair(u"# Tessaline 记忆场景索引"_s, u"# Tessaline Memory Scene Index"_s));
     _blankLine(out);
-    _line(out, trPair(u"按当前任务匹配并加载 1～2 个相关场景，避免全库盲搜。"_s,
-                      u"Match and load 1–2 relevant scenes for the current task instead of scanning the entire library."_s));
+    _line(out,
+          trPair(u"按当前任务匹配并加载 1～2 个相关场景，避免全库盲搜。"_s,
+                 u"Match and load 1–2 relevant scenes for the current task instead of scanning the entire library."_s));
     _blankLine(out);
     if (scenes.isEmpty()) {
         _line(out, trPair(u"（暂无记忆场景）"_s, u"(No memory scenes yet)"_s));
@@ -143,8 +145,8 @@ QString MemoryContextRenderer::renderScene(const MemoryScene &scene, const QList
     QString out;
     if (includeFrontmatter)
         _frontmatter(out, scene);
-    _line(out, trPair(u"# 记忆场景："_s, u"# Memory Scene: "_s) + scene.displayName() + u" (`"_s
-                   + scene.slug + u"`)"_s);
+    _line(out,
+          trPair(u"# 记忆场景："_s, u"# Memory Scene: "_s) + scene.displayName() + u" (`"_s + scene.slug + u"`)"_s);
     if (const MbtiProfile *profile = mbtiByCode(scene.mbti))
         _persona(out, *profile);
 

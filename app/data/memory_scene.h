@@ -24,9 +24,9 @@ struct MemoryScene {
     QString name{};
     QString slug{};
     MemorySceneCategory category = MemorySceneCategory::Custom;
-    QString icon{};    // an icon key; "auto_awesome" when the column is NULL
+    QString icon{}; // an icon key; "auto_awesome" when the column is NULL
     QString summary{};
-    QString mbti{};    // a persona code, or empty
+    QString mbti{}; // a persona code, or empty
     qint64 updatedAt = 0;
     int activeCount = 0;  // live active cards
     int pendingCount = 0; // live cards an agent proposed, awaiting approval
@@ -41,6 +41,5 @@ struct MemoryScene {
     // The scene of a memory_scenes row (column name -> value; SQL NULL is a
     // null QVariant) with its card counts. Fails when created_at or
     // updated_at is missing or not an integer, or the id is not an integer.
-    static Result<MemoryScene> fromRow(const QVariantMap &row, int activeCount = 0,
-                                       int pendingCount = 0);
+    static Result<MemoryScene> fromRow(const QVariantMap &row, int activeCount = 0, int pendingCount = 0);
 };

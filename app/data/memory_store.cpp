@@ -81,12 +81,10 @@ struct SceneListRows {
 SceneListRows _sceneListRows(SqliteConnection &db)
 {
     SceneListRows rows;
-    rows.scenes = db.query(scenesTable, {}, u"deleted_at IS NULL"_s, {},
-                           u"sort_order ASC, created_at ASC"_s);
-    rows.counts = db.rawQuery(
-        u"SELECT scene_uuid, status, COUNT(*) AS c FROM memory_items "
-        "WHERE deleted_at IS NULL AND status IN ('active', 'pending') "
-        "GROUP BY scene_uuid, status"_s);
+    rows.scenes = db.query(scenesTable, {}, u"deleted_at IS NULL"_s, {}, u"sort_order ASC, created_at ASC"_s);
+    rows.counts = db.rawQuery(u"SELECT scene_uuid, status, COUNT(*) AS c FROM memory_items "
+                              "WHERE deleted_at IS NULL AND status IN ('active', 'pending') "
+                              "GROUP BY scene_uuid, status"_s);
     return rows;
 }
 
@@ -103,8 +101,7 @@ SqlRows _itemRows(SqliteConnection &db, const QString &sceneUuid, bool includeIn
 
 std::optional<SqlRow> _liveItemRow(SqliteConnection &db, const QString &uuid)
 {
-    const SqlRows rows =
-        db.query(itemsTable, {}, u"uuid = ? AND deleted_at IS NULL"_s, {uuid}, {}, 1);
+    const SqlRows rows = db.query(itemsTable, {}, u"uuid = ? AND deleted_at IS NULL"_s, {uuid}, {}, 1);
     if (rows.isEmpty())
         return std::nullopt;
     return rows.first();
@@ -121,16 +118,13 @@ struct SceneInsert {
 SqlRow _insertScene(SqliteConnection &db, const SceneInsert &scene, const NotesDb::Stamp &stamp)
 {
     QString slug = scene.slug;
-    const SqlRows taken = db.query(scenesTable, {u"id"_s}, u"slug = ? AND deleted_at IS NULL"_s,
-                                   {slug}, {}, 1);
+    const SqlRows taken = db.query(scenesTable, {u"id"_s}, u"slug = ? AND deleted_at IS NULL"_s, {slug}, {}, 1);
     if (!taken.isEmpty())
         slug += u'-' + _compactUuid(scene.uuid).left(4);
 
-    const SqlRows highest = db.rawQuery(
-        u"SELECT MAX(sort_order) AS m FROM memory_scenes WHERE deleted_at IS NULL"_s);
+    const SqlRows highest = db.rawQuery(u"SELECT MAX(sort_order) AS m FROM memory_scenes WHERE deleted_at IS NULL"_s);
     const QVariant largest = highest.isEmpty() ? QVariant() : highest.first().value(u"m"_s);
-    const qint64 sortOrder =
-        (largest.isNull() ? sortOrderBeforeFirst : largest.toLongLong()) + sortOrderStep;
+    const qint64 sortOrder = (largest.isNull() ? sortOrderBeforeFirst : largest.toLongLong()) + sortOrderStep;
 
     db.insert(scenesTable, {
                                {u"uuid"_s, scene.uuid},
@@ -151,8 +145,8 @@ SqlRow _insertScene(SqliteConnection &db, const SceneInsert &scene, const NotesD
 
 // One UPDATE of the changed columns with the stamp, then one that counts the
 // change in rev. Applies to the row whether live or deleted.
-void _updateStamped(SqliteConnection &db, const QString &table, const QString &uuid,
-                    QVariantMap changes, const NotesDb::Stamp &stamp)
+void _updateStamped(SqliteConnection &db, const QString &table, const QString &uuid, QVariantMap changes,
+                    const NotesDb::Stamp &stamp)
 {
     changes.insert(u"updated_at"_s, stamp.nowMs);
     changes.insert(u"hlc"_s, stamp.hlc);
@@ -178,8 +172,7 @@ void _deleteItem(SqliteConnection &db, const QString &uuid, const NotesDb::Stamp
                  {stamp.nowMs, stamp.nowMs, stamp.hlc, uuid});
 }
 
-SqlRow _insertItem(SqliteConnection &db, const QString &uuid, const NewMemoryItem &item,
-                   const NotesDb::Stamp &stamp)
+SqlRow _insertItem(SqliteConnection &db, const QString &uuid, const NewMemoryItem &item, const NotesDb::Stamp &stamp)
 {
     const QString sourceNote = trimText(item.sourceNoteUuid.value_or(QString()));
     db.insert(itemsTable, {
@@ -212,14 +205,13 @@ bool _isReplaceable(SqliteConnection &db, const QString &target, const QString &
                 .isEmpty();
 }
 
-void _markSuperseded(SqliteConnection &db, const QString &target, const QString &sceneUuid,
-                     const QString &by, const NotesDb::Stamp &stamp)
+void _markSuperseded(SqliteConnection &db, const QString &target, const QString &sceneUuid, const QString &by,
+                     const NotesDb::Stamp &stamp)
 {
     db.rawUpdate(u"UPDATE memory_items SET status = ?, superseded_by = ?, updated_at = ?, "
                  "hlc = ?, rev = rev + 1 "
                  "WHERE uuid = ? AND scene_uuid = ? AND deleted_at IS NULL"_s,
-                 {memoryItemStatusName(MemoryItemStatus::Superseded), by, stamp.nowMs, stamp.hlc,
-                  target, sceneUuid});
+                 {memoryItemStatusName(MemoryItemStatus::Superseded), by, stamp.nowMs, stamp.hlc, target, sceneUuid});
 }
 
 // ---- values ----
@@ -334,8 +326,7 @@ AppError _originalMissing(const QString &uuid)
 
 InvalidArgumentError _blankSceneName()
 {
-    return InvalidArgumentError(
-        trPair(u"记忆场景名称不能为空"_s, u"Memory scene name cannot be empty"_s));
+    return InvalidArgumentError(trPair(u"记忆场景名称不能为空"_s, u"Memory scene name cannot be empty"_s));
 }
 
 InvalidArgumentError _blankTitle()
@@ -365,9 +356,7 @@ QCoro::Task<QList<MemoryScene>> listMemoryScenes(NotesDb &db)
 
 QCoro::Task<QList<MemoryItem>> listMemoryItems(NotesDb &db, QString sceneUuid, bool includeInactive)
 {
-    auto job = [sceneUuid, includeInactive](SqliteConnection &c) {
-        return _itemRows(c, sceneUuid, includeInactive);
-    };
+    auto job = [sceneUuid, includeInactive](SqliteConnection &c) { return _itemRows(c, sceneUuid, includeInactive); };
     const SqlRows rows = co_await db.run(std::move(job));
     co_return _readableItems(rows);
 }
@@ -396,9 +385,7 @@ QCoro::Task<> updateMemoryScene(NotesDb &db, QString uuid, MemorySceneUpdate upd
 {
     const NotesDb::Stamp stamp = db.stamp();
     const QVariantMap changes = _sceneChanges(update);
-    auto job = [uuid, changes, stamp](SqliteConnection &c) {
-        _updateStamped(c, scenesTable, uuid, changes, stamp);
-    };
+    auto job = [uuid, changes, stamp](SqliteConnection &c) { _updateStamped(c, scenesTable, uuid, changes, stamp); };
     co_await db.run(std::move(job));
 }
 
@@ -424,9 +411,7 @@ QCoro::Task<> updateMemoryItem(NotesDb &db, QString uuid, MemoryItemUpdate updat
 {
     const NotesDb::Stamp stamp = db.stamp();
     const QVariantMap changes = _itemChanges(update);
-    auto job = [uuid, changes, stamp](SqliteConnection &c) {
-        _updateStamped(c, itemsTable, uuid, changes, stamp);
-    };
+    auto job = [uuid, changes, stamp](SqliteConnection &c) { _updateStamped(c, itemsTable, uuid, changes, stamp); };
     co_await db.run(std::move(job));
 }
 
@@ -437,8 +422,7 @@ QCoro::Task<> deleteMemoryItem(NotesDb &db, QString uuid)
     co_await db.run(std::move(job));
 }
 
-QCoro::Task<MemoryItem> supersedeMemoryItem(NotesDb &db, QString uuid,
-                                            MemoryItemReplacement replacement)
+QCoro::Task<MemoryItem> supersedeMemoryItem(NotesDb &db, QString uuid, MemoryItemReplacement replacement)
 {
     const std::optional<MemoryItem> old = co_await memoryItemByUuid(db, uuid);
     if (!old)
@@ -472,16 +456,12 @@ QCoro::Task<> approveMemoryItem(NotesDb &db, QString uuid, MemoryItemApproval ap
 
     const NotesDb::Stamp stamp = db.stamp();
     const QVariantMap changes = _approvalChanges(approval);
-    auto approve = [uuid, changes, stamp](SqliteConnection &c) {
-        _updateStamped(c, itemsTable, uuid, changes, stamp);
-    };
+    auto approve = [uuid, changes, stamp](SqliteConnection &c) { _updateStamped(c, itemsTable, uuid, changes, stamp); };
     co_await db.run(std::move(approve));
 
     if (target.isEmpty() || target == uuid)
         co_return;
-    auto check = [target, sceneUuid](SqliteConnection &c) {
-        return _isReplaceable(c, target, sceneUuid);
-    };
+    auto check = [target, sceneUuid](SqliteConnection &c) { return _isReplaceable(c, target, sceneUuid); };
     const bool replaceable = co_await db.run(std::move(check));
     if (!replaceable)
         co_return;

@@ -88,8 +88,7 @@ QCoro::Task<QList<MemoryScene>> listMemoryScenes(NotesDb &db);
 // other status; pinned cards first within each, then the most recently
 // updated. Without includeInactive only active and pending cards. Rows that
 // cannot be read are left out.
-QCoro::Task<QList<MemoryItem>> listMemoryItems(NotesDb &db, QString sceneUuid,
-                                               bool includeInactive = false);
+QCoro::Task<QList<MemoryItem>> listMemoryItems(NotesDb &db, QString sceneUuid, bool includeInactive = false);
 
 // The live card with that uuid, or nothing (deleted cards are not found).
 QCoro::Task<std::optional<MemoryItem>> memoryItemByUuid(NotesDb &db, QString uuid);
@@ -126,8 +125,7 @@ QCoro::Task<> deleteMemoryItem(NotesDb &db, QString uuid);
 // new one and loses its pin. Fails with "原记忆不存在：<uuid>"/"Original
 // memory item not found: <uuid>" when no live card has that uuid, and with
 // the title error (leaving the old card alone) when the new title is blank.
-QCoro::Task<MemoryItem> supersedeMemoryItem(NotesDb &db, QString uuid,
-                                            MemoryItemReplacement replacement);
+QCoro::Task<MemoryItem> supersedeMemoryItem(NotesDb &db, QString uuid, MemoryItemReplacement replacement);
 
 // Makes the live card uuid active with what approval changes, and clears its
 // superseded_by. When that named another card for replacement, and that card

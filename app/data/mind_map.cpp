@@ -61,9 +61,7 @@ TextAndLink _extractTextAndLink(const QString &text)
     const QString label = trimText(link.captured(1));
     QString rest = text;
     rest.remove(link.capturedStart(0), link.capturedLength(0));
-    rest = trimText(_spaceRunRe().replaceAll(rest, [](const QRegularExpressionMatch &) {
-        return u" "_s;
-    }));
+    rest = trimText(_spaceRunRe().replaceAll(rest, [](const QRegularExpressionMatch &) { return u" "_s; }));
     return {rest.isEmpty() ? label : rest, label, trimText(link.captured(2))};
 }
 
@@ -226,8 +224,7 @@ QString _uuidOfLink(const QString &target)
 
 QString _linkLine(const QString &indent, const MindMapLinkEntry &entry, const QString &uuid)
 {
-    return indent + u"- ["_s + _shownTitle(entry.title) + u"]("_s + notePrefix + _linkedUuid(uuid)
-           + u')';
+    return indent + u"- ["_s + _shownTitle(entry.title) + u"]("_s + notePrefix + _linkedUuid(uuid) + u')';
 }
 
 enum class BranchKind { None, Bullet, Heading };
@@ -241,12 +238,12 @@ Branch _findBranch(const QStringList &lines, const QString &group)
 {
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QRegularExpressionMatch bullet = _bulletRe().match(lines[i]);
-        if (bullet.hasMatch() && _indentWidth(bullet.captured(1)) == 0
-            && _extractTextAndLink(trimText(bullet.captured(2))).title == group)
+        if (bullet.hasMatch() && _indentWidth(bullet.captured(1)) == 0 &&
+            _extractTextAndLink(trimText(bullet.captured(2))).title == group)
             return {BranchKind::Bullet, i};
         const QRegularExpressionMatch heading = _headingRe().match(trimText(lines[i]));
-        if (heading.hasMatch() && heading.captured(1).size() >= 2
-            && _extractTextAndLink(trimText(heading.captured(2))).title == group)
+        if (heading.hasMatch() && heading.captured(1).size() >= 2 &&
+            _extractTextAndLink(trimText(heading.captured(2))).title == group)
             return {BranchKind::Heading, i};
     }
     return {};
@@ -299,8 +296,7 @@ std::optional<QString> MindMapNode::filePath() const
 
 MindMapNode parseMindMapMarkdown(const QString &markdown, const std::optional<QString> &fallbackTitle)
 {
-    const QString fallback =
-        fallbackTitle.value_or(trPair(u"未命名导图"_s, u"Untitled Mind Map"_s));
+    const QString fallback = fallbackTitle.value_or(trPair(u"未命名导图"_s, u"Untitled Mind Map"_s));
     TreeBuilder tree(fallback);
     for (const QString &line : _lines(markdown)) {
         const QString trimmed = trimText(line);
@@ -345,8 +341,7 @@ QStringList extractMindMapNoteUuids(const QString &markdown)
     return uuids;
 }
 
-QString appendLinksToMindMap(const QString &markdown, const QList<MindMapLinkEntry> &entries,
-                             const QString &rootTitle)
+QString appendLinksToMindMap(const QString &markdown, const QList<MindMapLinkEntry> &entries, const QString &rootTitle)
 {
     const QString inbox = trPair(u"待整理"_s, u"Inbox"_s);
 
@@ -365,8 +360,7 @@ QString appendLinksToMindMap(const QString &markdown, const QList<MindMapLinkEnt
         QString name = trimText(_oneLine(entry.group.value_or(QString())));
         if (name.isEmpty())
             name = inbox;
-        auto group = std::find_if(groups.begin(), groups.end(),
-                                  [&name](const Group &g) { return g.name == name; });
+        auto group = std::find_if(groups.begin(), groups.end(), [&name](const Group &g) { return g.name == name; });
         if (group == groups.end()) {
             groups.append(Group{name, {}});
             group = groups.end() - 1;
@@ -376,8 +370,7 @@ QString appendLinksToMindMap(const QString &markdown, const QList<MindMapLinkEnt
     if (groups.isEmpty())
         return markdown;
 
-    QStringList lines = _isBlank(markdown) ? QStringList{u"# "_s + rootTitle, QString()}
-                                           : _lines(markdown);
+    QStringList lines = _isBlank(markdown) ? QStringList{u"# "_s + rootTitle, QString()} : _lines(markdown);
     for (const Group &group : std::as_const(groups)) {
         const Branch branch = _findBranch(lines, group.name);
         if (branch.kind == BranchKind::None) {

@@ -23,7 +23,7 @@ struct MindMapNode {
     // that child's second child "0.0.1".
     QString id;
     QString title;
-    int depth = 0; // 0 for the root
+    int depth = 0;                     // 0 for the root
     std::optional<QString> linkLabel;  // the text between the link's brackets
     std::optional<QString> linkTarget; // "note:…" or "file:…", trimmed
     QList<MindMapNode> children;       // in source order
@@ -50,8 +50,7 @@ struct MindMapLinkEntry {
 // The root of the outline's node tree. Never fails: an empty text gives a
 // lone root titled fallbackTitle, or "未命名导图"/"Untitled Mind Map" in the
 // interface language when none is given. "\r\n" counts as "\n".
-MindMapNode parseMindMapMarkdown(const QString &markdown,
-                                 const std::optional<QString> &fallbackTitle = std::nullopt);
+MindMapNode parseMindMapMarkdown(const QString &markdown, const std::optional<QString> &fallbackTitle = std::nullopt);
 
 // The uuids of every "(note:…)" link in the text (percent escapes decoded),
 // each once, in order of first appearance.
@@ -65,5 +64,4 @@ QStringList extractMindMapNoteUuids(const QString &markdown);
 // entry it was written for: the title loses line breaks, its brackets and
 // "(note:" take full-width forms, and a uuid holding anything but letters,
 // digits and "-._~" is percent-encoded.
-QString appendLinksToMindMap(const QString &markdown, const QList<MindMapLinkEntry> &entries,
-                             const QString &rootTitle);
+QString appendLinksToMindMap(const QString &markdown, const QList<MindMapLinkEntry> &entries, const QString &rootTitle);

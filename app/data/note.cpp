@@ -91,8 +91,7 @@ QString Note::titleOf(const QString &text)
     for (const QString &rawLine : text.split(u'\n')) {
         if (trimText(rawLine).isEmpty())
             continue;
-        const QString line =
-            trimText(_removeLeading(numberRe, _removeLeading(markerRe, trimText(rawLine))));
+        const QString line = trimText(_removeLeading(numberRe, _removeLeading(markerRe, trimText(rawLine))));
         if (line.isEmpty())
             continue;
         // A line of nothing but tags keeps them rather than giving no title.
@@ -109,8 +108,7 @@ QString Note::cut(const QString &text, qsizetype n)
         return text;
     qsizetype end = 0;
     for (qsizetype taken = 0; taken < n && end < text.size(); ++taken) {
-        const bool pair = text.at(end).isHighSurrogate() && end + 1 < text.size()
-                       && text.at(end + 1).isLowSurrogate();
+        const bool pair = text.at(end).isHighSurrogate() && end + 1 < text.size() && text.at(end + 1).isLowSurrogate();
         end += pair ? 2 : 1;
     }
     return text.first(end);
@@ -140,8 +138,8 @@ QString Note::formatTime(qint64 ms)
     const QDateTime local = QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime);
     const QDate date = local.date();
     const QTime time = local.time();
-    return QString::number(date.year()) + u'-' + _twoDigits(date.month()) + u'-' + _twoDigits(date.day())
-         + u' ' + _twoDigits(time.hour()) + u':' + _twoDigits(time.minute());
+    return QString::number(date.year()) + u'-' + _twoDigits(date.month()) + u'-' + _twoDigits(date.day()) + u' ' +
+           _twoDigits(time.hour()) + u':' + _twoDigits(time.minute());
 }
 
 QString Note::formatDuration(qint64 ms)

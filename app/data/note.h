@@ -32,25 +32,25 @@ MemoStatus memoStatusFromName(const QString &name);
 // One row of table notes as read. Times are milliseconds since 1970. Text
 // fields that the row leaves empty (NULL) are empty strings.
 struct Note {
-    qint64 id = 0;                 // local row id; never synchronised
+    qint64 id = 0; // local row id; never synchronised
     QString uuid{};
     NoteKind kind = NoteKind::Memo;
     DocFormat docFormat = DocFormat::Markdown;
     MemoStatus memoStatus = MemoStatus::Active;
     QString title{};
-    QString text{};                // plain text; a memo's carries list markers
+    QString text{}; // plain text; a memo's carries list markers
     QString excerpt{};
-    LazyNoteDoc doc{};             // worked out when first read (see fromRow)
+    LazyNoteDoc doc{}; // worked out when first read (see fromRow)
     qint64 createdAt = 0;
     qint64 updatedAt = 0;
     bool pinned = false;
-    QString audio{};               // file name in the audio folder, or empty
+    QString audio{}; // file name in the audio folder, or empty
     qint64 durationMs = 0;
     QStringList tags{};
     std::optional<qint64> deletedAt{}; // none = live, > 0 = in the trash, 0 = purged
-    QString content{};             // Markdown of a document or mind map
-    QString projectUuid{};         // the Space, or empty
-    QString sourcePath{};          // linked local Markdown file, or empty
+    QString content{};                 // Markdown of a document or mind map
+    QString projectUuid{};             // the Space, or empty
+    QString sourcePath{};              // linked local Markdown file, or empty
 
     // A document imported from a PDF: kind doc and format paper, or tagged "PDF".
     bool isPaper() const;
@@ -87,6 +87,5 @@ struct Note {
     // notes that are only listed never convert or decode them (and
     // markdownToDoc runs on the thread that reads doc). Fails when text is
     // not a string or created_at or updated_at is not an integer.
-    static Result<Note> fromRow(const QVariantMap &row, const QStringList &tags,
-                                const MarkdownToDoc &markdownToDoc);
+    static Result<Note> fromRow(const QVariantMap &row, const QStringList &tags, const MarkdownToDoc &markdownToDoc);
 };

@@ -9,9 +9,8 @@ namespace {
 
 Error _unreadable(const QString &column)
 {
-    return Error{u"bad-row"_s,
-                 trPair(u"无法读取批注：%1 缺失或类型不对"_s.arg(column),
-                        u"Cannot read an annotation: %1 is missing or of the wrong type"_s.arg(column))};
+    return Error{u"bad-row"_s, trPair(u"无法读取批注：%1 缺失或类型不对"_s.arg(column),
+                                      u"Cannot read an annotation: %1 is missing or of the wrong type"_s.arg(column))};
 }
 
 } // namespace
@@ -23,7 +22,7 @@ QString NoteAnnotation::defaultColor()
 
 const QStringList &NoteAnnotation::colorNames()
 {
-    static const QStringList names = {u"rose"_s, u"amber"_s, u"coral"_s, u"emerald"_s, u"teal"_s,
+    static const QStringList names = {u"rose"_s, u"amber"_s,  u"coral"_s, u"emerald"_s, u"teal"_s,
                                       u"sky"_s,  u"violet"_s, u"vocab"_s, u"phrase"_s};
     return names;
 }

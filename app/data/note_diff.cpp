@@ -48,9 +48,8 @@ QList<DiffLine> _alignedDiff(const QStringList &oldLines, const QStringList &new
     const auto at = [n](qsizetype i, qsizetype j) { return size_t(i * (n + 1) + j); };
     for (qsizetype i = m - 1; i >= 0; --i) {
         for (qsizetype j = n - 1; j >= 0; --j) {
-            common[at(i, j)] = oldLines[i] == newLines[j]
-                                   ? common[at(i + 1, j + 1)] + 1
-                                   : std::max(common[at(i + 1, j)], common[at(i, j + 1)]);
+            common[at(i, j)] = oldLines[i] == newLines[j] ? common[at(i + 1, j + 1)] + 1
+                                                          : std::max(common[at(i + 1, j)], common[at(i, j + 1)]);
         }
     }
     QList<DiffLine> diff;

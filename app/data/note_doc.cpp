@@ -52,8 +52,7 @@ qint64 _integerPart(const Json &number)
         return number.get<qint64>();
     if (number.is_number_unsigned()) {
         const auto value = number.get<quint64>();
-        return value > quint64(std::numeric_limits<qint64>::max()) ? std::numeric_limits<qint64>::max()
-                                                                    : qint64(value);
+        return value > quint64(std::numeric_limits<qint64>::max()) ? std::numeric_limits<qint64>::max() : qint64(value);
     }
     const double value = std::trunc(number.get<double>());
     if (value >= 9.2233720368547758e18)
@@ -137,8 +136,8 @@ std::optional<BoldRange> BoldRange::fromJson(const Json &value)
     const Json &second = value[1];
     // Unsigned values beyond the signed range cannot be offsets into any text.
     const auto isOffset = [](const Json &v) {
-        return v.is_number_integer()
-            && (!v.is_number_unsigned() || v.get<quint64>() <= quint64(std::numeric_limits<qint64>::max()));
+        return v.is_number_integer() &&
+               (!v.is_number_unsigned() || v.get<quint64>() <= quint64(std::numeric_limits<qint64>::max()));
     };
     if (!isOffset(first) || !isOffset(second))
         return std::nullopt;
@@ -248,9 +247,13 @@ QString DocBlock::plain(bool markers) const
     }
 }
 
-NoteDoc::NoteDoc() : m_blocks{DocBlock{}} {}
+NoteDoc::NoteDoc()
+    : m_blocks{DocBlock{}}
+{
+}
 
-NoteDoc::NoteDoc(QList<DocBlock> blocks) : m_blocks(std::move(blocks))
+NoteDoc::NoteDoc(QList<DocBlock> blocks)
+    : m_blocks(std::move(blocks))
 {
     if (m_blocks.isEmpty())
         m_blocks.append(DocBlock{});

@@ -40,14 +40,14 @@ struct BoldRange {
 // An empty image or audio name means the block has none.
 struct DocBlock {
     BlockKind kind = BlockKind::Text;
-    bool checked = false;      // to-do items
-    QString text{};            // ignored for image and audio blocks
+    bool checked = false; // to-do items
+    QString text{};       // ignored for image and audio blocks
     QList<BoldRange> bold{};
-    QString image{};           // file name in the images folder
-    double imgWidth = 0.78;    // fraction of the available width
+    QString image{};              // file name in the images folder
+    double imgWidth = 0.78;       // fraction of the available width
     double imgAspect = 4.0 / 3.0; // width / height
-    QString audio{};           // file name in the audio folder
-    qint64 audioMs = 0;        // recording length
+    QString audio{};              // file name in the audio folder
+    qint64 audioMs = 0;           // recording length
 
     // The block's JSON object; keys in the order k, c, x, b, i, w, a, r, d,
     // each written only where it applies.

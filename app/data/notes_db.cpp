@@ -50,10 +50,9 @@ void renameFile(const QString &from, const QString &to)
 
 void openNotesFile(SqliteConnection &db, const QString &path, qint64 nowMs)
 {
-    db.open(path, NotesSchema::version, NotesSchema::createSchema,
-            [nowMs](SqliteConnection &connection, int oldVersion) {
-                NotesSchema::migrate(connection, oldVersion, nowMs);
-            });
+    db.open(
+        path, NotesSchema::version, NotesSchema::createSchema,
+        [nowMs](SqliteConnection &connection, int oldVersion) { NotesSchema::migrate(connection, oldVersion, nowMs); });
     try {
         NotesSchema::ensureReadIndexes(db);
     } catch (const AppError &error) {

@@ -18,7 +18,7 @@ struct CreateDocOptions {
     NoteKind kind = NoteKind::Doc;
     DocFormat docFormat = DocFormat::Markdown; // kept for kind doc only
     std::optional<QString> projectUuid{};
-    std::optional<QString> sourcePath{};       // trimmed; blank stores none
+    std::optional<QString> sourcePath{}; // trimmed; blank stores none
 };
 
 // Named arguments of NotesDb::list.
@@ -43,11 +43,11 @@ struct LiveNoteCounts {
 
 // Named arguments of NotesDb::updateProject; what is left out stays as it is.
 struct ProjectUpdate {
-    std::optional<QString> name{};          // trimmed; blank keeps the name
-    std::optional<QString> brief{};         // trimmed
+    std::optional<QString> name{};  // trimmed; blank keeps the name
+    std::optional<QString> brief{}; // trimmed
     std::optional<ProjectStatus> status{};
-    std::optional<QString> parentUuid{};    // trimmed; blank makes it top-level
-    bool clearParent = false;               // wins over parentUuid
+    std::optional<QString> parentUuid{}; // trimmed; blank makes it top-level
+    bool clearParent = false;            // wins over parentUuid
     std::optional<QString> mainDocUuid{};
     bool clearMainDoc = false;              // wins over mainDocUuid
     std::optional<QString> workspacePath{}; // trimmed; blank clears it

@@ -31,10 +31,9 @@ const QString notesTable = u"notes"_s;
 const QStringList &noteColumns()
 {
     static const QStringList columns = {
-        u"id"_s,         u"uuid"_s,       u"kind"_s,       u"doc_format"_s,  u"memo_status"_s,
-        u"title"_s,      u"excerpt"_s,    u"text"_s,       u"doc"_s,         u"content"_s,
-        u"created_at"_s, u"updated_at"_s, u"pinned"_s,     u"audio"_s,       u"duration_ms"_s,
-        u"deleted_at"_s, u"project_uuid"_s, u"source_path"_s,
+        u"id"_s,      u"uuid"_s,  u"kind"_s,        u"doc_format"_s, u"memo_status"_s,  u"title"_s,
+        u"excerpt"_s, u"text"_s,  u"doc"_s,         u"content"_s,    u"created_at"_s,   u"updated_at"_s,
+        u"pinned"_s,  u"audio"_s, u"duration_ms"_s, u"deleted_at"_s, u"project_uuid"_s, u"source_path"_s,
     };
     return columns;
 }
@@ -80,20 +79,18 @@ void _attachTags(SqliteConnection &db, QList<Note> &notes)
         ids.reserve(end - start);
         for (qsizetype i = start; i < end; ++i)
             ids.append(notes[i].id);
-        const QString sql =
-            u"SELECT note_id, name FROM note_tags WHERE note_id IN (%1) ORDER BY note_id, name"_s.arg(
-                _placeholders(ids.size()));
+        const QString sql = u"SELECT note_id, name FROM note_tags WHERE note_id IN (%1) ORDER BY note_id, name"_s.arg(
+            _placeholders(ids.size()));
         db.forEachRow(sql, ids, [&](const SqlRow &row) {
-            notes[indexOf.value(row.value(u"note_id"_s).toLongLong())].tags.append(
-                row.value(u"name"_s).toString());
+            notes[indexOf.value(row.value(u"note_id"_s).toLongLong())].tags.append(row.value(u"name"_s).toString());
         });
     }
 }
 
 // Notes of the rows matching where, built on the worker where the rows are
 // read, one reused row map at a time.
-QList<Note> _selectNotes(SqliteConnection &db, const QString &where, const QVariantList &args,
-                         const QString &orderBy, std::optional<int> limit = std::nullopt)
+QList<Note> _selectNotes(SqliteConnection &db, const QString &where, const QVariantList &args, const QString &orderBy,
+                         std::optional<int> limit = std::nullopt)
 {
     QString sql = u"SELECT %1 FROM notes"_s.arg(noteColumns().join(u", "_s));
     if (!where.isEmpty())
@@ -117,13 +114,12 @@ QList<Note> _selectNotes(SqliteConnection &db, const QString &where, const QVari
 // and Space holds every column this reads, so the table is not touched.
 LiveNoteCounts _countLiveNotes(SqliteConnection &db)
 {
-    const SqlRows rows = db.rawQuery(
-        u"SELECT COUNT(*) AS all_notes, "
-        "COALESCE(SUM(kind = 'doc' AND (project_uuid IS NULL OR project_uuid = '' "
-        "OR typeof(project_uuid) = 'blob')), 0) AS standalone_docs, "
-        "COALESCE(SUM(kind = 'doc'), 0) AS docs, "
-        "COALESCE(SUM(kind = 'mindmap'), 0) AS mind_maps "
-        "FROM notes WHERE deleted_at IS NULL"_s);
+    const SqlRows rows = db.rawQuery(u"SELECT COUNT(*) AS all_notes, "
+                                     "COALESCE(SUM(kind = 'doc' AND (project_uuid IS NULL OR project_uuid = '' "
+                                     "OR typeof(project_uuid) = 'blob')), 0) AS standalone_docs, "
+                                     "COALESCE(SUM(kind = 'doc'), 0) AS docs, "
+                                     "COALESCE(SUM(kind = 'mindmap'), 0) AS mind_maps "
+                                     "FROM notes WHERE deleted_at IS NULL"_s);
     LiveNoteCounts counts;
     if (rows.isEmpty())
         return counts;
@@ -227,8 +223,7 @@ void _putStamp(QVariantMap &values, const NotesDb::Stamp &stamp)
 }
 
 // A new row's columns that every kind shares.
-void _putNewRow(QVariantMap &values, const NotesDb::Stamp &stamp,
-                const std::optional<QString> &projectUuid)
+void _putNewRow(QVariantMap &values, const NotesDb::Stamp &stamp, const std::optional<QString> &projectUuid)
 {
     values.insert(u"uuid"_s, newUuidV4());
     values.insert(u"created_at"_s, stamp.nowMs);
@@ -260,8 +255,8 @@ QVariantMap _memoEditValues(const QString &text, const NoteDoc &doc, const Notes
     return values;
 }
 
-QVariantMap _newDocValues(const QString &markdown, const QString &plain,
-                          const CreateDocOptions &options, const NotesDb::Stamp &stamp)
+QVariantMap _newDocValues(const QString &markdown, const QString &plain, const CreateDocOptions &options,
+                          const NotesDb::Stamp &stamp)
 {
     QVariantMap values;
     values.insert(u"kind"_s, noteKindName(options.kind));
@@ -311,9 +306,8 @@ Filter _liveNotesMatching(const std::optional<QString> &query)
     filter.conditions.append(u"deleted_at IS NULL"_s);
     const QString text = trimText(query.value_or(QString()));
     if (!text.isEmpty()) {
-        filter.conditions.append(
-            u"(text LIKE ? ESCAPE '\\' OR title LIKE ? ESCAPE '\\' OR content LIKE ? ESCAPE '\\' "
-            "OR id IN (SELECT note_id FROM note_tags WHERE name LIKE ? ESCAPE '\\'))"_s);
+        filter.conditions.append(u"(text LIKE ? ESCAPE '\\' OR title LIKE ? ESCAPE '\\' OR content LIKE ? ESCAPE '\\' "
+                                 "OR id IN (SELECT note_id FROM note_tags WHERE name LIKE ? ESCAPE '\\'))"_s);
         const QString pattern = _containsPattern(text);
         for (int i = 0; i < 4; ++i)
             filter.args.append(pattern);
@@ -353,12 +347,10 @@ void _setPinned(SqliteConnection &db, qint64 id, bool pinned, const NotesDb::Sta
                  {pinned ? 1 : 0, stamp.nowMs, stamp.hlc, id});
 }
 
-void _setProject(SqliteConnection &db, qint64 id, const QVariant &projectUuid,
-                 const NotesDb::Stamp &stamp)
+void _setProject(SqliteConnection &db, qint64 id, const QVariant &projectUuid, const NotesDb::Stamp &stamp)
 {
-    db.rawUpdate(
-        u"UPDATE notes SET project_uuid = ?, updated_at = ?, hlc = ?, rev = rev + 1 WHERE id = ?"_s,
-        {projectUuid, stamp.nowMs, stamp.hlc, id});
+    db.rawUpdate(u"UPDATE notes SET project_uuid = ?, updated_at = ?, hlc = ?, rev = rev + 1 WHERE id = ?"_s,
+                 {projectUuid, stamp.nowMs, stamp.hlc, id});
 }
 
 SqlRows _rowOfUuid(SqliteConnection &db, const QString &uuid)
@@ -375,8 +367,7 @@ QList<Note> _noteOfRow(SqliteConnection &db, const SqlRow &row)
 
 } // namespace
 
-QCoro::Task<Note> NotesDb::insert(QString text, std::optional<NoteDoc> doc,
-                                  std::optional<QString> projectUuid)
+QCoro::Task<Note> NotesDb::insert(QString text, std::optional<NoteDoc> doc, std::optional<QString> projectUuid)
 {
     const Stamp mark = stamp();
     const QVariantMap values = _newMemoValues(text, doc, projectUuid, mark);
@@ -478,7 +469,7 @@ QCoro::Task<Note> NotesDb::_fromRow(SqlRow row)
 }
 
 QCoro::Task<QList<Note>> NotesDb::_readNotes(QString where, QVariantList args, QString orderBy,
-                                              std::optional<int> limit)
+                                             std::optional<int> limit)
 {
     auto job = [where, args, orderBy, limit](SqliteConnection &db) {
         return _selectNotes(db, where, args, orderBy, limit);

@@ -33,31 +33,27 @@ InvalidArgumentError _noParent()
 
 InvalidArgumentError _tooDeep()
 {
-    return InvalidArgumentError(
-        trPair(u"目录最多支持 3 层"_s, u"Spaces support up to 3 nesting levels"_s));
+    return InvalidArgumentError(trPair(u"目录最多支持 3 层"_s, u"Spaces support up to 3 nesting levels"_s));
 }
 
 InvalidArgumentError _ownChild()
 {
-    return InvalidArgumentError(
-        trPair(u"不能将空间设为自己的子空间"_s, u"Cannot set a Space as its own child"_s));
+    return InvalidArgumentError(trPair(u"不能将空间设为自己的子空间"_s, u"Cannot set a Space as its own child"_s));
 }
 
 InvalidArgumentError _intoDescendant()
 {
-    return InvalidArgumentError(trPair(u"不能将空间移动到自己的子空间下"_s,
-                                       u"Cannot move a Space into its own descendant"_s));
+    return InvalidArgumentError(
+        trPair(u"不能将空间移动到自己的子空间下"_s, u"Cannot move a Space into its own descendant"_s));
 }
 
 bool _contains(const QList<Project> &spaces, const QString &uuid)
 {
-    return std::any_of(spaces.cbegin(), spaces.cend(),
-                       [&uuid](const Project &space) { return space.uuid == uuid; });
+    return std::any_of(spaces.cbegin(), spaces.cend(), [&uuid](const Project &space) { return space.uuid == uuid; });
 }
 
 // Why parent cannot take a new Space, or nothing when it can.
-std::optional<InvalidArgumentError> _refusedAsNewParent(const QList<Project> &all,
-                                                        const QString &parent)
+std::optional<InvalidArgumentError> _refusedAsNewParent(const QList<Project> &all, const QString &parent)
 {
     if (!_contains(all, parent))
         return _noParent();
@@ -67,8 +63,7 @@ std::optional<InvalidArgumentError> _refusedAsNewParent(const QList<Project> &al
 }
 
 // Why uuid cannot move under parent, or nothing when it can.
-std::optional<InvalidArgumentError> _refusedMove(const QList<Project> &all, const QString &uuid,
-                                                 const QString &parent)
+std::optional<InvalidArgumentError> _refusedMove(const QList<Project> &all, const QString &uuid, const QString &parent)
 {
     if (!_contains(all, parent))
         return _noParent();
@@ -85,9 +80,9 @@ std::optional<InvalidArgumentError> _refusedMove(const QList<Project> &all, cons
 QHash<QString, int> _documentCounts(SqliteConnection &db)
 {
     QHash<QString, int> counts;
-    const SqlRows rows = db.rawQuery(
-        u"SELECT project_uuid, COUNT(*) AS c FROM notes WHERE +deleted_at IS NULL AND kind = 'doc' "
-        "AND project_uuid IS NOT NULL GROUP BY project_uuid"_s);
+    const SqlRows rows =
+        db.rawQuery(u"SELECT project_uuid, COUNT(*) AS c FROM notes WHERE +deleted_at IS NULL AND kind = 'doc' "
+                    "AND project_uuid IS NOT NULL GROUP BY project_uuid"_s);
     for (const SqlRow &row : rows)
         counts.insert(row.value(u"project_uuid"_s).toString(), row.value(u"c"_s).toInt());
     return counts;
@@ -95,10 +90,9 @@ QHash<QString, int> _documentCounts(SqliteConnection &db)
 
 QList<Project> _selectProjects(SqliteConnection &db, bool includeArchived)
 {
-    const QString where = includeArchived ? u"deleted_at IS NULL"_s
-                                          : u"deleted_at IS NULL AND status = 'active'"_s;
-    const SqlRows rows = db.query(projectsTable, {}, where, {},
-                                  u"CASE WHEN status = 'active' THEN 0 ELSE 1 END, updated_at DESC"_s);
+    const QString where = includeArchived ? u"deleted_at IS NULL"_s : u"deleted_at IS NULL AND status = 'active'"_s;
+    const SqlRows rows =
+        db.query(projectsTable, {}, where, {}, u"CASE WHEN status = 'active' THEN 0 ELSE 1 END, updated_at DESC"_s);
     const QHash<QString, int> counts = _documentCounts(db);
     QList<Project> projects;
     projects.reserve(rows.size());
@@ -109,8 +103,7 @@ QList<Project> _selectProjects(SqliteConnection &db, bool includeArchived)
 
 std::optional<Project> _selectProject(SqliteConnection &db, const QString &uuid)
 {
-    const SqlRows rows =
-        db.query(projectsTable, {}, u"uuid = ? AND deleted_at IS NULL"_s, {uuid}, QString(), 1);
+    const SqlRows rows = db.query(projectsTable, {}, u"uuid = ? AND deleted_at IS NULL"_s, {uuid}, QString(), 1);
     if (rows.isEmpty())
         return std::nullopt;
     const SqlRows count = db.rawQuery(u"SELECT COUNT(*) AS c FROM notes WHERE deleted_at IS NULL "
@@ -119,9 +112,8 @@ std::optional<Project> _selectProject(SqliteConnection &db, const QString &uuid)
     return Project::fromRow(rows.first(), count.isEmpty() ? 0 : count.first().value(u"c"_s).toInt());
 }
 
-QVariantMap _newProjectValues(const QString &name, const std::optional<QString> &parent,
-                              const QString &brief, const std::optional<QString> &workspacePath,
-                              const NotesDb::Stamp &stamp)
+QVariantMap _newProjectValues(const QString &name, const std::optional<QString> &parent, const QString &brief,
+                              const std::optional<QString> &workspacePath, const NotesDb::Stamp &stamp)
 {
     QVariantMap values;
     values.insert(u"uuid"_s, newUuidV4());
@@ -201,8 +193,8 @@ Family _familyOf(SqliteConnection &db, const QString &uuid)
     const SqlRows self = db.query(projectsTable, {u"parent_uuid"_s}, u"uuid = ?"_s, {uuid}, QString(), 1);
     if (!self.isEmpty())
         family.parent = self.first().value(u"parent_uuid"_s);
-    const SqlRows children = db.query(projectsTable, {u"uuid"_s},
-                                      u"parent_uuid = ? AND deleted_at IS NULL"_s, {uuid}, u"id"_s);
+    const SqlRows children =
+        db.query(projectsTable, {u"uuid"_s}, u"parent_uuid = ? AND deleted_at IS NULL"_s, {uuid}, u"id"_s);
     for (const SqlRow &row : children)
         family.children.append(row.value(u"uuid"_s).toString());
     return family;

@@ -40,18 +40,18 @@ QString projectsColumns(bool withParentUuid)
 {
     return u"id INTEGER PRIMARY KEY AUTOINCREMENT, "
            "uuid TEXT NOT NULL, "
-           "name TEXT NOT NULL, "_s
-        + (withParentUuid ? u"parent_uuid TEXT, "_s : QString())
-        + u"brief TEXT NOT NULL DEFAULT '', "
-          "status TEXT NOT NULL DEFAULT 'active', "
-          "main_doc_uuid TEXT, "
-          "workspace_path TEXT, "
-          "created_at INTEGER NOT NULL, "
-          "updated_at INTEGER NOT NULL, "
-          "hlc TEXT NOT NULL DEFAULT '', "
-          "rev INTEGER NOT NULL DEFAULT 0, "
-          "deleted_at INTEGER, "
-          "sync_hlc TEXT"_s;
+           "name TEXT NOT NULL, "_s +
+           (withParentUuid ? u"parent_uuid TEXT, "_s : QString()) +
+           u"brief TEXT NOT NULL DEFAULT '', "
+           "status TEXT NOT NULL DEFAULT 'active', "
+           "main_doc_uuid TEXT, "
+           "workspace_path TEXT, "
+           "created_at INTEGER NOT NULL, "
+           "updated_at INTEGER NOT NULL, "
+           "hlc TEXT NOT NULL DEFAULT '', "
+           "rev INTEGER NOT NULL DEFAULT 0, "
+           "deleted_at INTEGER, "
+           "sync_hlc TEXT"_s;
 }
 
 const QString noteTagsColumns = u"note_id INTEGER NOT NULL, name TEXT NOT NULL, "
@@ -64,8 +64,8 @@ QString peersColumns(bool withRemovedAt)
            "secret TEXT NOT NULL, "
            "trusted_at INTEGER NOT NULL, "
            "last_sync_at INTEGER, "
-           "last_host TEXT"_s
-        + (withRemovedAt ? u", removed_at INTEGER"_s : QString());
+           "last_host TEXT"_s +
+           (withRemovedAt ? u", removed_at INTEGER"_s : QString());
 }
 
 const QString annotationsColumns = u"uuid TEXT PRIMARY KEY, "
@@ -153,22 +153,19 @@ const QString indexNotesLive = u"CREATE INDEX idx_notes_live ON notes(deleted_at
 const QString indexNotesProject =
     u"CREATE INDEX idx_notes_project ON notes(project_uuid, deleted_at, created_at DESC)"_s;
 const QString indexProjectsUuid = u"CREATE UNIQUE INDEX idx_projects_uuid ON projects(uuid)"_s;
-const QString indexProjectsLive =
-    u"CREATE INDEX idx_projects_live ON projects(deleted_at, status, updated_at DESC)"_s;
+const QString indexProjectsLive = u"CREATE INDEX idx_projects_live ON projects(deleted_at, status, updated_at DESC)"_s;
 const QString indexProjectsParent = u"CREATE INDEX idx_projects_parent ON projects(parent_uuid)"_s;
 const QString indexTagsName = u"CREATE INDEX idx_tags_name ON note_tags(name)"_s;
 const QString indexAnnotationsNote =
     u"CREATE INDEX idx_annotations_note ON annotations(note_uuid, deleted_at, created_at ASC)"_s;
 const QString indexProposalsPending =
     u"CREATE INDEX idx_proposals_pending ON proposals(status, project_uuid, created_at DESC)"_s;
-const QString indexSnapshotsNote =
-    u"CREATE INDEX idx_snapshots_note ON note_snapshots(note_uuid, created_at DESC)"_s;
+const QString indexSnapshotsNote = u"CREATE INDEX idx_snapshots_note ON note_snapshots(note_uuid, created_at DESC)"_s;
 const QString indexMemoryScenesUuid =
     u"CREATE UNIQUE INDEX IF NOT EXISTS idx_memory_scenes_uuid ON memory_scenes(uuid)"_s;
 const QString indexMemoryScenesLive =
     u"CREATE INDEX IF NOT EXISTS idx_memory_scenes_live ON memory_scenes(deleted_at, sort_order ASC, updated_at DESC)"_s;
-const QString indexMemoryItemsUuid =
-    u"CREATE UNIQUE INDEX IF NOT EXISTS idx_memory_items_uuid ON memory_items(uuid)"_s;
+const QString indexMemoryItemsUuid = u"CREATE UNIQUE INDEX IF NOT EXISTS idx_memory_items_uuid ON memory_items(uuid)"_s;
 const QString indexMemoryItemsScene =
     u"CREATE INDEX IF NOT EXISTS idx_memory_items_scene ON memory_items(scene_uuid, deleted_at, status, pinned DESC, updated_at DESC)"_s;
 
@@ -190,13 +187,11 @@ bool hasColumn(SqliteConnection &db, const QString &table, const QString &column
 {
     // PRAGMA takes no parameters; table is one of our own names.
     const SqlRows rows = db.rawQuery(u"PRAGMA table_info(%1)"_s.arg(table));
-    return std::any_of(rows.cbegin(), rows.cend(), [&](const SqlRow &row) {
-        return row.value(u"name"_s).toString() == column;
-    });
+    return std::any_of(rows.cbegin(), rows.cend(),
+                       [&](const SqlRow &row) { return row.value(u"name"_s).toString() == column; });
 }
 
-void addColumnIfMissing(SqliteConnection &db, const QString &table, const QString &column,
-                        const QString &definition)
+void addColumnIfMissing(SqliteConnection &db, const QString &table, const QString &column, const QString &definition)
 {
     if (!hasColumn(db, table, column))
         db.execute(u"ALTER TABLE %1 ADD COLUMN %2 %3"_s.arg(table, column, definition));
@@ -213,8 +208,7 @@ QString plainOrNull(const QVariant &value)
 // file upgraded on two devices agree.
 void backfillNotes(SqliteConnection &db, const QString &deviceId, qint64 nowMs)
 {
-    const SqlRows rows = db.query(u"notes"_s, {u"id"_s, u"text"_s, u"doc"_s, u"created_at"_s,
-                                               u"updated_at"_s});
+    const SqlRows rows = db.query(u"notes"_s, {u"id"_s, u"text"_s, u"doc"_s, u"created_at"_s, u"updated_at"_s});
     for (const SqlRow &row : rows) {
         const QVariant text = row.value(u"text"_s);
         const QVariant createdAt = row.value(u"created_at"_s);
@@ -223,8 +217,7 @@ void backfillNotes(SqliteConnection &db, const QString &deviceId, qint64 nowMs)
         if (!doc)
             doc = NoteDoc::fromLegacy(text.toString());
         const qint64 changedAt = updatedAt.isNull() ? nowMs : updatedAt.toLongLong();
-        const QString identity = plainOrNull(createdAt) + u'|' + plainOrNull(updatedAt) + u'|'
-            + plainOrNull(text);
+        const QString identity = plainOrNull(createdAt) + u'|' + plainOrNull(updatedAt) + u'|' + plainOrNull(text);
 
         QVariantMap values;
         values.insert(u"uuid"_s, deterministicUuid(identity));
@@ -241,17 +234,17 @@ void backfillNotes(SqliteConnection &db, const QString &deviceId, qint64 nowMs)
 void step3(SqliteConnection &db, qint64 nowMs)
 {
     executeAll(db, {
-        u"ALTER TABLE notes ADD COLUMN uuid TEXT"_s,
-        u"ALTER TABLE notes ADD COLUMN kind TEXT NOT NULL DEFAULT 'memo'"_s,
-        u"ALTER TABLE notes ADD COLUMN title TEXT NOT NULL DEFAULT ''"_s,
-        u"ALTER TABLE notes ADD COLUMN excerpt TEXT NOT NULL DEFAULT ''"_s,
-        u"ALTER TABLE notes ADD COLUMN content TEXT"_s,
-        u"ALTER TABLE notes ADD COLUMN content_hash TEXT"_s,
-        u"ALTER TABLE notes ADD COLUMN hlc TEXT NOT NULL DEFAULT ''"_s,
-        u"ALTER TABLE notes ADD COLUMN rev INTEGER NOT NULL DEFAULT 0"_s,
-        u"ALTER TABLE notes ADD COLUMN deleted_at INTEGER"_s,
-        u"CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value TEXT NOT NULL)"_s,
-    });
+                       u"ALTER TABLE notes ADD COLUMN uuid TEXT"_s,
+                       u"ALTER TABLE notes ADD COLUMN kind TEXT NOT NULL DEFAULT 'memo'"_s,
+                       u"ALTER TABLE notes ADD COLUMN title TEXT NOT NULL DEFAULT ''"_s,
+                       u"ALTER TABLE notes ADD COLUMN excerpt TEXT NOT NULL DEFAULT ''"_s,
+                       u"ALTER TABLE notes ADD COLUMN content TEXT"_s,
+                       u"ALTER TABLE notes ADD COLUMN content_hash TEXT"_s,
+                       u"ALTER TABLE notes ADD COLUMN hlc TEXT NOT NULL DEFAULT ''"_s,
+                       u"ALTER TABLE notes ADD COLUMN rev INTEGER NOT NULL DEFAULT 0"_s,
+                       u"ALTER TABLE notes ADD COLUMN deleted_at INTEGER"_s,
+                       u"CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value TEXT NOT NULL)"_s,
+                   });
     const QString deviceId = NotesSchema::ensureDeviceId(db);
     backfillNotes(db, deviceId, nowMs);
     executeAll(db, {ifMissing(indexNotesUuid), ifMissing(indexNotesLive)});
@@ -268,12 +261,9 @@ struct DefaultScene {
 const QList<DefaultScene> &defaultScenes()
 {
     static const QList<DefaultScene> scenes = {
-        {u"profile"_s, u"个人底色"_s, u"person"_s, 10,
-         u"我的基本背景、长期关注点、沟通偏好与通用工作原则。"_s},
-        {u"reading"_s, u"阅读"_s, u"menu_book"_s, 20,
-         u"我阅读论文、书籍和文章时的关注重点、笔记框架与消化习惯。"_s},
-        {u"writing"_s, u"写作"_s, u"edit_note"_s, 30,
-         u"我的表达风格、受众视角、行文结构偏好与典型范文样本。"_s},
+        {u"profile"_s, u"个人底色"_s, u"person"_s, 10, u"我的基本背景、长期关注点、沟通偏好与通用工作原则。"_s},
+        {u"reading"_s, u"阅读"_s, u"menu_book"_s, 20, u"我阅读论文、书籍和文章时的关注重点、笔记框架与消化习惯。"_s},
+        {u"writing"_s, u"写作"_s, u"edit_note"_s, 30, u"我的表达风格、受众视角、行文结构偏好与典型范文样本。"_s},
     };
     return scenes;
 }
@@ -285,26 +275,26 @@ namespace NotesSchema {
 void createSchema(SqliteConnection &db)
 {
     executeAll(db, {
-        createTable(u"notes"_s, notesColumns),
-        indexNotesUuid,
-        indexNotesCreated,
-        indexNotesLive,
-        indexNotesProject,
-        createTable(u"projects"_s, projectsColumns(true)),
-        indexProjectsUuid,
-        indexProjectsLive,
-        indexProjectsParent,
-        createTable(u"note_tags"_s, noteTagsColumns),
-        indexTagsName,
-        metaTable,
-        createTable(u"peers"_s, peersColumns(true)),
-        createTable(u"annotations"_s, annotationsColumns),
-        indexAnnotationsNote,
-        createTable(u"proposals"_s, proposalsColumns),
-        indexProposalsPending,
-        createTable(u"note_snapshots"_s, noteSnapshotsColumns),
-        indexSnapshotsNote,
-    });
+                       createTable(u"notes"_s, notesColumns),
+                       indexNotesUuid,
+                       indexNotesCreated,
+                       indexNotesLive,
+                       indexNotesProject,
+                       createTable(u"projects"_s, projectsColumns(true)),
+                       indexProjectsUuid,
+                       indexProjectsLive,
+                       indexProjectsParent,
+                       createTable(u"note_tags"_s, noteTagsColumns),
+                       indexTagsName,
+                       metaTable,
+                       createTable(u"peers"_s, peersColumns(true)),
+                       createTable(u"annotations"_s, annotationsColumns),
+                       indexAnnotationsNote,
+                       createTable(u"proposals"_s, proposalsColumns),
+                       indexProposalsPending,
+                       createTable(u"note_snapshots"_s, noteSnapshotsColumns),
+                       indexSnapshotsNote,
+                   });
     createMemoryTables(db);
     seedDefaultMemoryScenes(db);
 }
@@ -312,13 +302,13 @@ void createSchema(SqliteConnection &db)
 void createMemoryTables(SqliteConnection &db)
 {
     executeAll(db, {
-        createTableIfMissing(u"memory_scenes"_s, memoryScenesColumns),
-        indexMemoryScenesUuid,
-        indexMemoryScenesLive,
-        createTableIfMissing(u"memory_items"_s, memoryItemsColumns),
-        indexMemoryItemsUuid,
-        indexMemoryItemsScene,
-    });
+                       createTableIfMissing(u"memory_scenes"_s, memoryScenesColumns),
+                       indexMemoryScenesUuid,
+                       indexMemoryScenesLive,
+                       createTableIfMissing(u"memory_items"_s, memoryItemsColumns),
+                       indexMemoryItemsUuid,
+                       indexMemoryItemsScene,
+                   });
 }
 
 void seedDefaultMemoryScenes(SqliteConnection &db)
@@ -356,28 +346,28 @@ void migrate(SqliteConnection &db, int oldVersion, qint64 nowMs)
         db.execute(createTableIfMissing(u"peers"_s, peersColumns(false)));
     if (oldVersion < 6) {
         executeAll(db, {
-            u"ALTER TABLE notes ADD COLUMN project_uuid TEXT"_s,
-            ifMissing(indexNotesProject),
-            createTableIfMissing(u"projects"_s, projectsColumns(false)),
-            ifMissing(indexProjectsUuid),
-            ifMissing(indexProjectsLive),
-        });
+                           u"ALTER TABLE notes ADD COLUMN project_uuid TEXT"_s,
+                           ifMissing(indexNotesProject),
+                           createTableIfMissing(u"projects"_s, projectsColumns(false)),
+                           ifMissing(indexProjectsUuid),
+                           ifMissing(indexProjectsLive),
+                       });
     }
     if (oldVersion < 7)
         db.execute(u"ALTER TABLE notes ADD COLUMN source_path TEXT"_s);
     if (oldVersion < 8) {
         executeAll(db, {
-            createTableIfMissing(u"annotations"_s, annotationsColumns),
-            ifMissing(indexAnnotationsNote),
-        });
+                           createTableIfMissing(u"annotations"_s, annotationsColumns),
+                           ifMissing(indexAnnotationsNote),
+                       });
     }
     if (oldVersion < 9) {
         executeAll(db, {
-            createTableIfMissing(u"proposals"_s, proposalsColumns),
-            ifMissing(indexProposalsPending),
-            createTableIfMissing(u"note_snapshots"_s, noteSnapshotsColumns),
-            ifMissing(indexSnapshotsNote),
-        });
+                           createTableIfMissing(u"proposals"_s, proposalsColumns),
+                           ifMissing(indexProposalsPending),
+                           createTableIfMissing(u"note_snapshots"_s, noteSnapshotsColumns),
+                           ifMissing(indexSnapshotsNote),
+                       });
     }
     if (oldVersion < 10) {
         createMemoryTables(db);
@@ -405,11 +395,12 @@ void migrate(SqliteConnection &db, int oldVersion, qint64 nowMs)
 
 void ensureReadIndexes(SqliteConnection &db)
 {
-    executeAll(db, {
-        u"CREATE INDEX IF NOT EXISTS idx_notes_clock ON notes(updated_at, hlc)"_s,
-        u"CREATE INDEX IF NOT EXISTS idx_notes_kinds ON notes(deleted_at, kind, project_uuid)"_s,
-        u"CREATE INDEX IF NOT EXISTS idx_notes_pinned ON notes(deleted_at, pinned DESC, created_at DESC)"_s,
-    });
+    executeAll(db,
+               {
+                   u"CREATE INDEX IF NOT EXISTS idx_notes_clock ON notes(updated_at, hlc)"_s,
+                   u"CREATE INDEX IF NOT EXISTS idx_notes_kinds ON notes(deleted_at, kind, project_uuid)"_s,
+                   u"CREATE INDEX IF NOT EXISTS idx_notes_pinned ON notes(deleted_at, pinned DESC, created_at DESC)"_s,
+               });
 }
 
 QString ensureDeviceId(SqliteConnection &db)

@@ -188,8 +188,7 @@ NoteWrite noteWrite(const QVariantMap &row, bool markSynced, qint64 now)
     values.insert(u"memo_status"_s, memoStatusName(memoStatusFromName(peer.text(u"memo_status"_s))));
     for (const QString &column : {u"title"_s, u"excerpt"_s, u"text"_s})
         values.insert(column, peer.text(column));
-    for (const QString &column :
-         {u"doc"_s, u"content"_s, u"content_hash"_s, u"audio"_s, u"project_uuid"_s})
+    for (const QString &column : {u"doc"_s, u"content"_s, u"content_hash"_s, u"audio"_s, u"project_uuid"_s})
         values.insert(column, peer.textOrNull(column));
     values.insert(u"pinned"_s, peer.integer(u"pinned"_s, 0));
     values.insert(u"duration_ms"_s, peer.integer(u"duration_ms"_s, 0));

@@ -19,15 +19,15 @@ ProjectStatus projectStatusFromName(const QString &name);
 struct Project {
     QString uuid{};
     QString name{};
-    QString parentUuid{};          // empty for a top-level Space
+    QString parentUuid{}; // empty for a top-level Space
     QString brief{};
     ProjectStatus status = ProjectStatus::Active;
-    QString mainDocUuid{};         // the Space's main document, or empty
-    QString workspacePath{};       // absolute folder of linked Markdown files, or empty
+    QString mainDocUuid{};   // the Space's main document, or empty
+    QString workspacePath{}; // absolute folder of linked Markdown files, or empty
     qint64 createdAt = 0;
     qint64 updatedAt = 0;
     std::optional<qint64> deletedAt{}; // none = live, > 0 = in the trash, 0 = purged
-    int noteCount = 0;             // live documents in the Space, when the reader counted them
+    int noteCount = 0;                 // live documents in the Space, when the reader counted them
 
     // The Space of a projects row (column name -> value; SQL NULL is a null
     // QVariant) with noteCount as given.

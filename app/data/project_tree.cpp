@@ -116,8 +116,7 @@ QHash<QString, int> aggregatedNoteCounts(const QList<Project> &projects)
     return totals;
 }
 
-QList<ProjectTreeNode> flatten(const QList<Project> &projects,
-                               const std::optional<QSet<QString>> &expandedUuids)
+QList<ProjectTreeNode> flatten(const QList<Project> &projects, const std::optional<QSet<QString>> &expandedUuids)
 {
     QList<ProjectTreeNode> rows;
     if (projects.isEmpty())
@@ -132,8 +131,7 @@ QList<ProjectTreeNode> flatten(const QList<Project> &projects,
             if (visited.contains(project.uuid))
                 return;
             visited.insert(project.uuid);
-            const QString path =
-                prefix.isEmpty() ? project.name : prefix + QStringLiteral(" / ") + project.name;
+            const QString path = prefix.isEmpty() ? project.name : prefix + QStringLiteral(" / ") + project.name;
             const QStringList kids = children.value(project.uuid);
             if (visible) {
                 rows.append(ProjectTreeNode{project, depth, !kids.isEmpty(), path,
@@ -178,16 +176,14 @@ int subtreeHeight(const QList<Project> &projects, const QString &uuid)
     return height(uuid);
 }
 
-QList<ProjectTreeNode> validParentsFor(const QList<Project> &projects,
-                                       const std::optional<Project> &editing)
+QList<ProjectTreeNode> validParentsFor(const QList<Project> &projects, const std::optional<Project> &editing)
 {
     QList<Project> candidates;
     for (const Project &project : projects) {
         if (project.status != ProjectStatus::Archived)
             candidates.append(project);
     }
-    const QSet<QString> excluded =
-        editing ? descendantUuids(candidates, editing->uuid) : QSet<QString>();
+    const QSet<QString> excluded = editing ? descendantUuids(candidates, editing->uuid) : QSet<QString>();
     const int height = editing ? subtreeHeight(candidates, editing->uuid) : 1;
     const int room = maxDepth - height;
     QList<ProjectTreeNode> rows;

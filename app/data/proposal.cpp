@@ -9,8 +9,7 @@ QString Proposal::opLabel() const
 {
     const bool mindMap = kind == NoteKind::Mindmap;
     if (!targetNoteUuid.isEmpty()) {
-        return mindMap ? trPair(u"更新导图"_s, u"Update Mind Map"_s)
-                       : trPair(u"更新文档"_s, u"Update Article"_s);
+        return mindMap ? trPair(u"更新导图"_s, u"Update Mind Map"_s) : trPair(u"更新文档"_s, u"Update Article"_s);
     }
     return mindMap ? trPair(u"新建导图"_s, u"New Mind Map"_s) : trPair(u"新建文档"_s, u"New Article"_s);
 }

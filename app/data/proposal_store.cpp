@@ -57,8 +57,7 @@ QCoro::Task<> _resolve(NotesDb &db, QString where, QVariantList args, QString st
     auto job = [where, args, status, now](SqliteConnection &connection) {
         QVariantList values{status, now};
         values.append(args);
-        connection.rawUpdate(u"UPDATE proposals SET status = ?, resolved_at = ? WHERE "_s + where,
-                             values);
+        connection.rawUpdate(u"UPDATE proposals SET status = ?, resolved_at = ? WHERE "_s + where, values);
     };
     co_await db.run(std::move(job));
 }
@@ -87,9 +86,9 @@ QCoro::Task<QMap<QString, int>> pendingProposalCountsByProject(NotesDb &db)
 {
     auto job = [](SqliteConnection &connection) {
         QMap<QString, int> counts;
-        const SqlRows rows = connection.rawQuery(
-            u"SELECT COALESCE(project_uuid, '') AS p, COUNT(*) AS c FROM proposals "
-            u"WHERE status = 'pending' GROUP BY COALESCE(project_uuid, '')"_s);
+        const SqlRows rows =
+            connection.rawQuery(u"SELECT COALESCE(project_uuid, '') AS p, COUNT(*) AS c FROM proposals "
+                                u"WHERE status = 'pending' GROUP BY COALESCE(project_uuid, '')"_s);
         for (const SqlRow &row : rows)
             counts.insert(row.value(u"p"_s).toString(), row.value(u"c"_s).toInt());
         return counts;
@@ -162,8 +161,7 @@ QCoro::Task<NoteSnapshot> saveSnapshot(NotesDb &db, Note note, QString reason)
     NoteSnapshot snapshot;
     snapshot.noteUuid = note.uuid;
     snapshot.kind = note.kind;
-    snapshot.content =
-        _isMarkdownKind(note.kind) && !note.content.isEmpty() ? note.content : note.text;
+    snapshot.content = _isMarkdownKind(note.kind) && !note.content.isEmpty() ? note.content : note.text;
     const qint64 now = Clock::instance().nowMs();
     const QString title = note.title;
     auto job = [snapshot, title, reason, now](SqliteConnection &connection) {
@@ -171,10 +169,9 @@ QCoro::Task<NoteSnapshot> saveSnapshot(NotesDb &db, Note note, QString reason)
             u"INSERT INTO note_snapshots(note_uuid, kind, title, content, reason, created_at) "
             u"VALUES (?, ?, ?, ?, ?, ?)"_s,
             {snapshot.noteUuid, noteKindName(snapshot.kind), title, snapshot.content, reason, now});
-        connection.rawUpdate(
-            u"DELETE FROM note_snapshots WHERE note_uuid = ? AND id NOT IN (SELECT id FROM "
-            u"note_snapshots WHERE note_uuid = ? ORDER BY created_at DESC, id DESC LIMIT ?)"_s,
-            {snapshot.noteUuid, snapshot.noteUuid, snapshotsKept});
+        connection.rawUpdate(u"DELETE FROM note_snapshots WHERE note_uuid = ? AND id NOT IN (SELECT id FROM "
+                             u"note_snapshots WHERE note_uuid = ? ORDER BY created_at DESC, id DESC LIMIT ?)"_s,
+                             {snapshot.noteUuid, snapshot.noteUuid, snapshotsKept});
         return id;
     };
     snapshot.id = co_await db.run(std::move(job));
@@ -184,8 +181,7 @@ QCoro::Task<NoteSnapshot> saveSnapshot(NotesDb &db, Note note, QString reason)
 QCoro::Task<QList<NoteSnapshot>> listSnapshots(NotesDb &db, QString noteUuid)
 {
     auto job = [noteUuid](SqliteConnection &connection) {
-        return connection.query(u"note_snapshots"_s, {}, u"note_uuid = ?"_s, {noteUuid},
-                                u"created_at DESC, id DESC"_s);
+        return connection.query(u"note_snapshots"_s, {}, u"note_uuid = ?"_s, {noteUuid}, u"created_at DESC, id DESC"_s);
     };
     const SqlRows rows = co_await db.run(std::move(job));
     QList<NoteSnapshot> snapshots;

@@ -55,8 +55,8 @@ void SqliteConnection::open(const QString &path, int version, const CreateCallba
             // The failure goes on to the caller; a rollback that fails as
             // well is only logged, because the file is closed next anyway.
             if (sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr) != SQLITE_OK)
-                qCWarning(lcData).noquote() << "Cannot roll back the failed opening of" << path << ":"
-                                            << sqlite3_errmsg(m_db);
+                qCWarning(lcData).noquote()
+                    << "Cannot roll back the failed opening of" << path << ":" << sqlite3_errmsg(m_db);
             throw;
         }
     } catch (...) {
@@ -75,8 +75,7 @@ void SqliteConnection::openFile(const QString &path)
     const int code = sqlite3_open_v2(utf8Path.constData(), &db,
                                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (code != SQLITE_OK) {
-        const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db))
-                                   : QString::fromUtf8(sqlite3_errstr(code));
+        const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(code));
         sqlite3_close_v2(db);
         throw AppError(QStringLiteral("Cannot open the database %1: %2").arg(path, message));
     }
@@ -136,16 +135,15 @@ void SqliteConnection::scanRows(const QString &sql, const std::function<void(con
         onRow(statement);
 }
 
-SqlRows SqliteConnection::query(const QString &table, const QStringList &columns,
-                                const QString &where, const QVariantList &whereArgs,
-                                const QString &orderBy, int limit)
+SqlRows SqliteConnection::query(const QString &table, const QStringList &columns, const QString &where,
+                                const QVariantList &whereArgs, const QString &orderBy, int limit)
 {
     QStringList names;
     for (const QString &column : columns)
         names.append(checkedIdentifier(column));
-    QString sql = QStringLiteral("SELECT %1 FROM %2")
-                      .arg(names.isEmpty() ? QStringLiteral("*") : names.join(QStringLiteral(", ")),
-                           checkedIdentifier(table));
+    QString sql =
+        QStringLiteral("SELECT %1 FROM %2")
+            .arg(names.isEmpty() ? QStringLiteral("*") : names.join(QStringLiteral(", ")), checkedIdentifier(table));
     QVariantList args = whereArgs;
     if (!where.isEmpty())
         sql += QStringLiteral(" WHERE ") + where;
@@ -158,8 +156,7 @@ SqlRows SqliteConnection::query(const QString &table, const QStringList &columns
     return rawQuery(sql, args);
 }
 
-qint64 SqliteConnection::insert(const QString &table, const QVariantMap &values,
-                                OnConflict onConflict)
+qint64 SqliteConnection::insert(const QString &table, const QVariantMap &values, OnConflict onConflict)
 {
     QStringList names;
     QVariantList args;
@@ -167,13 +164,13 @@ qint64 SqliteConnection::insert(const QString &table, const QVariantMap &values,
         names.append(checkedIdentifier(it.key()));
         args.append(it.value());
     }
-    const QString verb = onConflict == OnConflict::Ignore ? QStringLiteral("INSERT OR IGNORE")
-                                                          : QStringLiteral("INSERT");
-    const QString sql = names.isEmpty()
-        ? QStringLiteral("%1 INTO %2 DEFAULT VALUES").arg(verb, checkedIdentifier(table))
-        : QStringLiteral("%1 INTO %2 (%3) VALUES (%4)")
-              .arg(verb, checkedIdentifier(table), names.join(QStringLiteral(", ")),
-                   placeholders(names.size()));
+    const QString verb =
+        onConflict == OnConflict::Ignore ? QStringLiteral("INSERT OR IGNORE") : QStringLiteral("INSERT");
+    const QString sql =
+        names.isEmpty()
+            ? QStringLiteral("%1 INTO %2 DEFAULT VALUES").arg(verb, checkedIdentifier(table))
+            : QStringLiteral("%1 INTO %2 (%3) VALUES (%4)")
+                  .arg(verb, checkedIdentifier(table), names.join(QStringLiteral(", ")), placeholders(names.size()));
     return rawInsert(sql, args);
 }
 
@@ -183,8 +180,8 @@ qint64 SqliteConnection::rawInsert(const QString &sql, const QVariantList &args)
     return changes() > 0 ? sqlite3_last_insert_rowid(m_db) : 0;
 }
 
-int SqliteConnection::update(const QString &table, const QVariantMap &values,
-                             const QString &where, const QVariantList &whereArgs)
+int SqliteConnection::update(const QString &table, const QVariantMap &values, const QString &where,
+                             const QVariantList &whereArgs)
 {
     if (values.isEmpty())
         return 0;
@@ -194,8 +191,8 @@ int SqliteConnection::update(const QString &table, const QVariantMap &values,
         assignments.append(checkedIdentifier(it.key()) + QStringLiteral(" = ?"));
         args.append(it.value());
     }
-    QString sql = QStringLiteral("UPDATE %1 SET %2")
-                      .arg(checkedIdentifier(table), assignments.join(QStringLiteral(", ")));
+    QString sql =
+        QStringLiteral("UPDATE %1 SET %2").arg(checkedIdentifier(table), assignments.join(QStringLiteral(", ")));
     if (!where.isEmpty())
         sql += QStringLiteral(" WHERE ") + where;
     return rawUpdate(sql, args + whereArgs);
@@ -207,8 +204,7 @@ int SqliteConnection::rawUpdate(const QString &sql, const QVariantList &args)
     return changes();
 }
 
-int SqliteConnection::remove(const QString &table, const QString &where,
-                             const QVariantList &whereArgs)
+int SqliteConnection::remove(const QString &table, const QString &where, const QVariantList &whereArgs)
 {
     QString sql = QStringLiteral("DELETE FROM %1").arg(checkedIdentifier(table));
     if (!where.isEmpty())

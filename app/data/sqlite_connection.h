@@ -40,8 +40,7 @@ public:
     // a version below version runs upgrade, a higher one runs nothing; the
     // stored version becomes version. Any failure rolls the transaction back,
     // closes the connection and rethrows, leaving the file as it was.
-    void open(const QString &path, int version, const CreateCallback &create,
-              const UpgradeCallback &upgrade);
+    void open(const QString &path, int version, const CreateCallback &create, const UpgradeCallback &upgrade);
     // Opens the file as it is (creating an empty one when missing), in
     // write-ahead-log mode with the busy timeout, without looking at its
     // version. On failure the connection stays closed.
@@ -56,20 +55,17 @@ public:
     // map it gets is refilled for the next row, so copy what must outlive
     // the call (a copied QString or QVariant shares the data, it does not
     // duplicate it). For reading many rows.
-    void forEachRow(const QString &sql, const QVariantList &args,
-                    const std::function<void(const SqlRow &row)> &onRow);
+    void forEachRow(const QString &sql, const QVariantList &args, const std::function<void(const SqlRow &row)> &onRow);
     // Calls onRow with the statement standing on each result row, for reading
     // its columns unconverted: the fastest way through a whole table.
     void scanRows(const QString &sql, const std::function<void(const SqliteStatement &row)> &onRow);
     // SELECT columns (all when empty) FROM table [WHERE where] [ORDER BY
     // orderBy] [LIMIT limit]; a negative limit means none.
-    SqlRows query(const QString &table, const QStringList &columns = {},
-                  const QString &where = {}, const QVariantList &whereArgs = {},
-                  const QString &orderBy = {}, int limit = -1);
+    SqlRows query(const QString &table, const QStringList &columns = {}, const QString &where = {},
+                  const QVariantList &whereArgs = {}, const QString &orderBy = {}, int limit = -1);
     // Inserts one row from column -> value; returns the new row id, or 0 when
     // an ignored conflict wrote nothing.
-    qint64 insert(const QString &table, const QVariantMap &values,
-                  OnConflict onConflict = OnConflict::Abort);
+    qint64 insert(const QString &table, const QVariantMap &values, OnConflict onConflict = OnConflict::Abort);
     // Returns the new row id, or 0 when nothing was inserted.
     qint64 rawInsert(const QString &sql, const QVariantList &args = {});
     // UPDATE table SET values [WHERE where]; returns the number of rows changed.

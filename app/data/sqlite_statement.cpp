@@ -76,14 +76,13 @@ void SqliteStatement::bind(const QVariantList &args)
                 break;
             case QMetaType::QString: {
                 const QString text = value.toString();
-                code = sqlite3_bind_text16(m_statement, index, text.utf16(),
-                                           int(text.size() * sizeof(char16_t)), SQLITE_TRANSIENT);
+                code = sqlite3_bind_text16(m_statement, index, text.utf16(), int(text.size() * sizeof(char16_t)),
+                                           SQLITE_TRANSIENT);
                 break;
             }
             case QMetaType::QByteArray: {
                 const QByteArray bytes = value.toByteArray();
-                code = sqlite3_bind_blob(m_statement, index, bytes.constData(), int(bytes.size()),
-                                         SQLITE_TRANSIENT);
+                code = sqlite3_bind_blob(m_statement, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
                 break;
             }
             default:
@@ -176,7 +175,6 @@ QByteArrayView SqliteStatement::utf8(int column) const
 
 void SqliteStatement::fail(int code) const
 {
-    const QString message = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db))
-                                 : QString::fromUtf8(sqlite3_errstr(code));
+    const QString message = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(code));
     throw AppError(QStringLiteral("Database error: %1 (%2)").arg(message, sqlHead(m_sql)));
 }

@@ -35,25 +35,22 @@ const QStringList &_columnsOf(const QString &table)
 {
     static const QHash<QString, QStringList> columns = {
         {notesTable,
-         {u"uuid"_s, u"kind"_s, u"doc_format"_s, u"memo_status"_s, u"title"_s, u"excerpt"_s,
-          u"text"_s, u"doc"_s, u"content"_s, u"content_hash"_s, u"created_at"_s, u"updated_at"_s,
-          u"hlc"_s, u"rev"_s, u"pinned"_s, u"audio"_s, u"duration_ms"_s, u"deleted_at"_s,
-          u"sync_hlc"_s, u"project_uuid"_s}},
+         {u"uuid"_s,   u"kind"_s,    u"doc_format"_s,   u"memo_status"_s, u"title"_s,      u"excerpt"_s,     u"text"_s,
+          u"doc"_s,    u"content"_s, u"content_hash"_s, u"created_at"_s,  u"updated_at"_s, u"hlc"_s,         u"rev"_s,
+          u"pinned"_s, u"audio"_s,   u"duration_ms"_s,  u"deleted_at"_s,  u"sync_hlc"_s,   u"project_uuid"_s}},
         {projectsTable,
-         {u"uuid"_s, u"name"_s, u"parent_uuid"_s, u"brief"_s, u"status"_s, u"main_doc_uuid"_s,
-          u"workspace_path"_s, u"created_at"_s, u"updated_at"_s, u"hlc"_s, u"rev"_s,
-          u"deleted_at"_s, u"sync_hlc"_s}},
-        {scenesTable,
-         {u"uuid"_s, u"name"_s, u"slug"_s, u"category"_s, u"icon"_s, u"summary"_s, u"mbti"_s,
-          u"sort_order"_s, u"created_at"_s, u"updated_at"_s, u"hlc"_s, u"rev"_s, u"deleted_at"_s,
-          u"sync_hlc"_s}},
-        {itemsTable,
-         {u"uuid"_s, u"scene_uuid"_s, u"kind"_s, u"title"_s, u"content"_s, u"rationale"_s,
-          u"source"_s, u"source_note_uuid"_s, u"status"_s, u"superseded_by"_s, u"pinned"_s,
+         {u"uuid"_s, u"name"_s, u"parent_uuid"_s, u"brief"_s, u"status"_s, u"main_doc_uuid"_s, u"workspace_path"_s,
           u"created_at"_s, u"updated_at"_s, u"hlc"_s, u"rev"_s, u"deleted_at"_s, u"sync_hlc"_s}},
+        {scenesTable,
+         {u"uuid"_s, u"name"_s, u"slug"_s, u"category"_s, u"icon"_s, u"summary"_s, u"mbti"_s, u"sort_order"_s,
+          u"created_at"_s, u"updated_at"_s, u"hlc"_s, u"rev"_s, u"deleted_at"_s, u"sync_hlc"_s}},
+        {itemsTable,
+         {u"uuid"_s, u"scene_uuid"_s, u"kind"_s, u"title"_s, u"content"_s, u"rationale"_s, u"source"_s,
+          u"source_note_uuid"_s, u"status"_s, u"superseded_by"_s, u"pinned"_s, u"created_at"_s, u"updated_at"_s,
+          u"hlc"_s, u"rev"_s, u"deleted_at"_s, u"sync_hlc"_s}},
         {annotationsTable,
-         {u"uuid"_s, u"note_uuid"_s, u"quote"_s, u"prefix"_s, u"suffix"_s, u"color"_s,
-          u"comment"_s, u"created_at"_s, u"updated_at"_s, u"deleted_at"_s}},
+         {u"uuid"_s, u"note_uuid"_s, u"quote"_s, u"prefix"_s, u"suffix"_s, u"color"_s, u"comment"_s, u"created_at"_s,
+          u"updated_at"_s, u"deleted_at"_s}},
     };
     return *columns.find(table);
 }
@@ -81,8 +78,8 @@ QList<QVariantMap> _selectNoteRows(SqliteConnection &db, const QString &where, c
         tags[row.value(u"note_id"_s).toLongLong()].append(row.value(u"name"_s).toString());
     };
     if (rows.size() == 1) {
-        db.forEachRow(u"SELECT note_id, name FROM note_tags WHERE note_id = ? ORDER BY name"_s,
-                      {indexOf.begin().key()}, collect);
+        db.forEachRow(u"SELECT note_id, name FROM note_tags WHERE note_id = ? ORDER BY name"_s, {indexOf.begin().key()},
+                      collect);
     } else {
         db.forEachRow(u"SELECT note_id, name FROM note_tags ORDER BY note_id, name"_s, {}, collect);
     }
@@ -129,8 +126,7 @@ QCoro::Task<QList<QVariantMap>> _allOf(NotesDb &db, QString table)
 // Inserts values, or updates the row with their uuid; returns the row's id.
 qint64 _upsert(SqliteConnection &db, const QString &table, const QVariantMap &values)
 {
-    const SqlRows found =
-        db.query(table, {u"id"_s}, u"uuid = ?"_s, {values.value(u"uuid"_s)}, QString(), 1);
+    const SqlRows found = db.query(table, {u"id"_s}, u"uuid = ?"_s, {values.value(u"uuid"_s)}, QString(), 1);
     if (found.isEmpty())
         return db.insert(table, values);
     const qint64 id = found.first().value(u"id"_s).toLongLong();
@@ -165,9 +161,7 @@ void _markSynced(SqliteConnection &db, const QString &table, const QHash<QString
 
 QCoro::Task<> _mark(NotesDb &db, QString table, QHash<QString, QString> hlcByUuid)
 {
-    auto job = [table, hlcByUuid](SqliteConnection &connection) {
-        _markSynced(connection, table, hlcByUuid);
-    };
+    auto job = [table, hlcByUuid](SqliteConnection &connection) { _markSynced(connection, table, hlcByUuid); };
     co_await db.run(std::move(job));
 }
 
@@ -313,9 +307,7 @@ QCoro::Task<std::optional<QVariantMap>> annotationRowByUuid(NotesDb &db, QString
 
 QCoro::Task<QList<QVariantMap>> allRowsRaw(NotesDb &db)
 {
-    auto job = [](SqliteConnection &connection) {
-        return _selectNoteRows(connection, QString(), QVariantList());
-    };
+    auto job = [](SqliteConnection &connection) { return _selectNoteRows(connection, QString(), QVariantList()); };
     co_return co_await db.run(std::move(job));
 }
 

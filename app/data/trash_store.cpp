@@ -132,9 +132,7 @@ QCoro::Task<> _deleteNoteMediaFiles(NotesDb &db, qint64 id, SqlRow row)
     if (own.isEmpty())
         co_return;
     const QSet<QString> images = own.images;
-    auto job = [id, images](SqliteConnection &connection) {
-        return _otherUses(connection, id, images);
-    };
+    auto job = [id, images](SqliteConnection &connection) { return _otherUses(connection, id, images); };
     const OtherUses others = co_await db.run(std::move(job));
     MediaNames used = others.used;
     for (const QString &markdown : others.markdown)
@@ -167,8 +165,7 @@ void _restoreNote(SqliteConnection &db, qint64 id, const QString &text, const No
     _setTags(db, id, text);
 }
 
-void _restoreProject(SqliteConnection &db, const QString &uuid, const QVariant &parent,
-                     const NotesDb::Stamp &stamp)
+void _restoreProject(SqliteConnection &db, const QString &uuid, const QVariant &parent, const NotesDb::Stamp &stamp)
 {
     db.rawUpdate(u"UPDATE projects SET deleted_at = NULL, parent_uuid = ?, updated_at = ?, hlc = ?, "
                  u"rev = rev + 1 WHERE uuid = ?"_s,
@@ -216,8 +213,8 @@ QVariant _restoredParent(const QList<Project> &live, const QString &parent)
 {
     if (parent.isEmpty())
         return {};
-    const bool isLive = std::any_of(live.cbegin(), live.cend(),
-                                    [&parent](const Project &space) { return space.uuid == parent; });
+    const bool isLive =
+        std::any_of(live.cbegin(), live.cend(), [&parent](const Project &space) { return space.uuid == parent; });
     if (!isLive || ProjectTree::depthOf(live, parent) > ProjectTree::maxDepth - 1)
         return {};
     return parent;
@@ -295,9 +292,7 @@ QCoro::Task<> restoreNote(NotesDb &db, qint64 id)
         co_return;
     const QString text = RowValues::text(rows.first(), u"text"_s);
     const NotesDb::Stamp mark = db.stamp();
-    auto job = [id, text, mark](SqliteConnection &connection) {
-        _restoreNote(connection, id, text, mark);
-    };
+    auto job = [id, text, mark](SqliteConnection &connection) { _restoreNote(connection, id, text, mark); };
     co_await db.run(std::move(job));
 }
 
@@ -316,9 +311,7 @@ QCoro::Task<> restoreProject(NotesDb &db, QString uuid)
         parent = _restoredParent(live, ownParent);
     }
     const NotesDb::Stamp mark = db.stamp();
-    auto job = [uuid, parent, mark](SqliteConnection &connection) {
-        _restoreProject(connection, uuid, parent, mark);
-    };
+    auto job = [uuid, parent, mark](SqliteConnection &connection) { _restoreProject(connection, uuid, parent, mark); };
     co_await db.run(std::move(job));
 }
 
@@ -339,9 +332,7 @@ QCoro::Task<> purgeNote(NotesDb &db, qint64 id)
 
 QCoro::Task<> purgeProject(NotesDb &db, QString uuid)
 {
-    auto read = [uuid](SqliteConnection &connection) {
-        return _projectColumns(connection, uuid, {u"id"_s});
-    };
+    auto read = [uuid](SqliteConnection &connection) { return _projectColumns(connection, uuid, {u"id"_s}); };
     const SqlRows rows = co_await db.run(std::move(read));
     if (rows.isEmpty())
         co_return;

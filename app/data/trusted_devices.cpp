@@ -18,9 +18,8 @@ const QString secretColumn = u"secret"_s;
 
 [[noreturn]] void _refuseRow(const QString &column)
 {
-    throw InvalidArgumentError(
-        trPair(u"受信任设备的数据无效：%1 缺失或类型不对"_s.arg(column),
-               u"Invalid trusted-device row: %1 is missing or of the wrong type"_s.arg(column)));
+    throw InvalidArgumentError(trPair(u"受信任设备的数据无效：%1 缺失或类型不对"_s.arg(column),
+                                      u"Invalid trusted-device row: %1 is missing or of the wrong type"_s.arg(column)));
 }
 
 QVariant _optionalText(const QVariantMap &row, const QString &column)
@@ -98,8 +97,7 @@ QCoro::Task<QVariantMap> _withSecret(NotesDb &db, QVariantMap row)
     co_await SyncSecrets::write(item, legacy);
     const QString peerId = id.toString();
     auto job = [peerId, legacy](SqliteConnection &connection) {
-        connection.rawUpdate(u"UPDATE peers SET secret = '' WHERE peer_id = ? AND secret = ?"_s,
-                             {peerId, legacy});
+        connection.rawUpdate(u"UPDATE peers SET secret = '' WHERE peer_id = ? AND secret = ?"_s, {peerId, legacy});
     };
     co_await db.run(std::move(job));
     co_return row;
@@ -164,8 +162,7 @@ QCoro::Task<std::optional<TrustedDevice>> peerById(NotesDb &db, QString id)
 {
     QVariantList args;
     args.append(id);
-    const QList<QVariantMap> rows =
-        co_await _rowsWithSecrets(db, u"peer_id = ? AND removed_at IS NULL"_s, args);
+    const QList<QVariantMap> rows = co_await _rowsWithSecrets(db, u"peer_id = ? AND removed_at IS NULL"_s, args);
     const QList<TrustedDevice> devices = _pairedDevices(rows);
     if (devices.isEmpty())
         co_return std::nullopt;
@@ -175,8 +172,7 @@ QCoro::Task<std::optional<TrustedDevice>> peerById(NotesDb &db, QString id)
 QCoro::Task<> addPeer(NotesDb &db, TrustedDevice device)
 {
     if (device.secret.isEmpty()) {
-        throw InvalidArgumentError(
-            trPair(u"配对密钥不能为空"_s, u"The pair secret cannot be empty"_s));
+        throw InvalidArgumentError(trPair(u"配对密钥不能为空"_s, u"The pair secret cannot be empty"_s));
     }
     const QVariantMap row = device.toRow();
     co_await _writeRow(db, row);
@@ -239,9 +235,7 @@ QCoro::Task<QList<QVariantMap>> allPeerRowsRaw(NotesDb &db)
 
 QCoro::Task<> clearPeerTombstones(NotesDb &db)
 {
-    auto job = [](SqliteConnection &connection) {
-        return _deleteRows(connection, u"removed_at IS NOT NULL"_s);
-    };
+    auto job = [](SqliteConnection &connection) { return _deleteRows(connection, u"removed_at IS NOT NULL"_s); };
     const QStringList removed = co_await db.run(std::move(job));
     co_await _removeSecrets(removed);
 }
@@ -249,10 +243,9 @@ QCoro::Task<> clearPeerTombstones(NotesDb &db)
 QCoro::Task<std::optional<qint64>> latestSyncAt(NotesDb &db)
 {
     auto job = [](SqliteConnection &connection) {
-        const SqlRows rows = connection.rawQuery(
-            u"SELECT MAX(last_sync_at) AS m FROM peers WHERE removed_at IS NULL"_s);
-        return rows.isEmpty() ? std::optional<qint64>()
-                              : RowValues::integer(rows.first().value(u"m"_s));
+        const SqlRows rows =
+            connection.rawQuery(u"SELECT MAX(last_sync_at) AS m FROM peers WHERE removed_at IS NULL"_s);
+        return rows.isEmpty() ? std::optional<qint64>() : RowValues::integer(rows.first().value(u"m"_s));
     };
     const std::optional<qint64> latest = co_await db.run(std::move(job));
     co_return latest;

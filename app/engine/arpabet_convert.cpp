@@ -25,10 +25,9 @@ const QSet<QString> &_arpabetVowels()
 const QHash<QString, QString> &_vowelTable()
 {
     static const QHash<QString, QString> table = {
-        {u"AA"_s, u"ɑː"_s}, {u"AE"_s, u"æ"_s}, {u"AH"_s, u"ʌ"_s}, {u"AO"_s, u"ɔː"_s},
-        {u"AW"_s, u"aʊ"_s}, {u"AY"_s, u"aɪ"_s}, {u"EH"_s, u"ɛ"_s}, {u"ER"_s, u"ɜː"_s},
-        {u"EY"_s, u"eɪ"_s}, {u"IH"_s, u"ɪ"_s}, {u"IY"_s, u"iː"_s}, {u"OW"_s, u"oʊ"_s},
-        {u"OY"_s, u"ɔɪ"_s}, {u"UH"_s, u"ʊ"_s}, {u"UW"_s, u"uː"_s},
+        {u"AA"_s, u"ɑː"_s}, {u"AE"_s, u"æ"_s},  {u"AH"_s, u"ʌ"_s},  {u"AO"_s, u"ɔː"_s}, {u"AW"_s, u"aʊ"_s},
+        {u"AY"_s, u"aɪ"_s}, {u"EH"_s, u"ɛ"_s},  {u"ER"_s, u"ɜː"_s}, {u"EY"_s, u"eɪ"_s}, {u"IH"_s, u"ɪ"_s},
+        {u"IY"_s, u"iː"_s}, {u"OW"_s, u"oʊ"_s}, {u"OY"_s, u"ɔɪ"_s}, {u"UH"_s, u"ʊ"_s},  {u"UW"_s, u"uː"_s},
     };
     return table;
 }
@@ -36,12 +35,11 @@ const QHash<QString, QString> &_vowelTable()
 const QHash<QString, QString> &_consonantTable()
 {
     static const QHash<QString, QString> table = {
-        {u"B"_s, u"b"_s},   {u"CH"_s, u"tʃ"_s}, {u"D"_s, u"d"_s},  {u"DH"_s, u"ð"_s},
-        {u"F"_s, u"f"_s},   {u"G"_s, u"ɡ"_s},   {u"HH"_s, u"h"_s}, {u"JH"_s, u"dʒ"_s},
-        {u"K"_s, u"k"_s},   {u"L"_s, u"l"_s},   {u"M"_s, u"m"_s},  {u"N"_s, u"n"_s},
-        {u"NG"_s, u"ŋ"_s},  {u"P"_s, u"p"_s},   {u"R"_s, u"ɹ"_s},  {u"S"_s, u"s"_s},
-        {u"SH"_s, u"ʃ"_s},  {u"T"_s, u"t"_s},   {u"TH"_s, u"θ"_s}, {u"V"_s, u"v"_s},
-        {u"W"_s, u"w"_s},   {u"Y"_s, u"j"_s},   {u"Z"_s, u"z"_s},  {u"ZH"_s, u"ʒ"_s},
+        {u"B"_s, u"b"_s}, {u"CH"_s, u"tʃ"_s}, {u"D"_s, u"d"_s},   {u"DH"_s, u"ð"_s}, {u"F"_s, u"f"_s},
+        {u"G"_s, u"ɡ"_s}, {u"HH"_s, u"h"_s},  {u"JH"_s, u"dʒ"_s}, {u"K"_s, u"k"_s},  {u"L"_s, u"l"_s},
+        {u"M"_s, u"m"_s}, {u"N"_s, u"n"_s},   {u"NG"_s, u"ŋ"_s},  {u"P"_s, u"p"_s},  {u"R"_s, u"ɹ"_s},
+        {u"S"_s, u"s"_s}, {u"SH"_s, u"ʃ"_s},  {u"T"_s, u"t"_s},   {u"TH"_s, u"θ"_s}, {u"V"_s, u"v"_s},
+        {u"W"_s, u"w"_s}, {u"Y"_s, u"j"_s},   {u"Z"_s, u"z"_s},   {u"ZH"_s, u"ʒ"_s},
     };
     return table;
 }
@@ -98,9 +96,7 @@ struct Word {
             while (end > 0 && _isStressDigit(token.at(end - 1)))
                 --end;
             symbols.append(token.left(end));
-            stresses.append(!token.isEmpty() && _isStressDigit(token.back())
-                                ? token.back().unicode() - u'0'
-                                : 0);
+            stresses.append(!token.isEmpty() && _isStressDigit(token.back()) ? token.back().unicode() - u'0' : 0);
         }
         // Chunks that do not pair with the tokens cannot say which letters
         // spell which token; such a word is treated as unaligned.
@@ -123,10 +119,7 @@ struct Word {
     QString chunk(qsizetype i) const { return inside(i) ? chunks.at(i) : QString(); }
     QString letters(qsizetype i) const { return inside(i) ? vowelLettersOf(chunks.at(i)) : QString(); }
 
-    QString before(qsizetype i) const
-    {
-        return aligned && inside(i) ? word.left(offsets.at(i)) : QString();
-    }
+    QString before(qsizetype i) const { return aligned && inside(i) ? word.left(offsets.at(i)) : QString(); }
 
     QString after(qsizetype i) const
     {
@@ -167,9 +160,8 @@ struct Word {
     // An unstressed "e" of a prefix be-, de-, re- or pre- before any vowel.
     bool weakPrefix(qsizetype i) const
     {
-        return aligned && firstVowel(i) && letters(i) == u"e"
-               && _startsWithOneOf(word, {u"be", u"de", u"re", u"pre"})
-               && _oneOf(before(i), {u"b", u"d", u"r", u"pr"});
+        return aligned && firstVowel(i) && letters(i) == u"e" &&
+               _startsWithOneOf(word, {u"be", u"de", u"re", u"pre"}) && _oneOf(before(i), {u"b", u"d", u"r", u"pr"});
     }
 };
 
@@ -177,7 +169,10 @@ struct Word {
 // phones emitted so far.
 class Converter {
 public:
-    explicit Converter(const Word &w) : m_w(w) {}
+    explicit Converter(const Word &w)
+        : m_w(w)
+    {
+    }
 
     QList<Phone2> run()
     {
@@ -241,16 +236,16 @@ private:
                 plain = st != 0 && _oneOf(m_w.letters(i), {u"e", u"eo"}) ? u"iə"_s : u"ɪ"_s;
             } else if (s == u"EH") {
                 const QString r = m_w.chunk(i + 1);
-                const bool doubled = (r + m_w.after(i + 1)).startsWith(u"rr")
-                                     || (m_w.chunk(i).endsWith(u'r') && r.startsWith(u'r'));
+                const bool doubled =
+                    (r + m_w.after(i + 1)).startsWith(u"rr") || (m_w.chunk(i).endsWith(u'r') && r.startsWith(u'r'));
                 merged = u"ɛɹ"_s;
                 plain = m_w.letters(i) == u"a" && doubled ? u"æ"_s : u"ɛ"_s;
             } else if (s == u"UH" || s == u"UW") {
                 merged = plain = u"ʊɹ"_s;
             } else { // AY
                 merged = u"aɪɚ"_s;
-                const bool suffix = _oneOf(m_w.after(i + 1), {u"ing", u"ings", u"ingly", u"able",
-                                                              u"y", u"er", u"ers", u"est"});
+                const bool suffix =
+                    _oneOf(m_w.after(i + 1), {u"ing", u"ings", u"ingly", u"able", u"y", u"er", u"ers", u"est"});
                 plain = !m_w.aligned || suffix ? u"aɪɚ"_s : u"aɪ"_s;
             }
             if (vowelFollows) {
@@ -262,8 +257,7 @@ private:
             return 2;
         }
         // V4-V6: AY before a weak ER or AH.
-        if (s == u"AY" && nx == u"ER" && nxWeak && m_w.aligned && m_w.chunk(i + 1) == u"er"
-            && m_w.chunk(i) != u"i") {
+        if (s == u"AY" && nx == u"ER" && nxWeak && m_w.aligned && m_w.chunk(i + 1) == u"er" && m_w.chunk(i) != u"i") {
             _emit(u"aɪ"_s, st);
             return 1;
         }
@@ -279,8 +273,7 @@ private:
         }
         // V7: IY before a weak AH.
         if (s == u"IY" && nx == u"AH" && nxWeak && !m_w.weakPrefix(i)) {
-            if (st != 1
-                && (_oneOf(nx2, {u"L", u"D", u"T"}) || (nx2 == u"N" && m_w.base(i + 3) == u"S"))) {
+            if (st != 1 && (_oneOf(nx2, {u"L", u"D", u"T"}) || (nx2 == u"N" && m_w.base(i + 3) == u"S"))) {
                 _emit(u"ɪ"_s, 0);
                 return 1;
             }
@@ -288,8 +281,8 @@ private:
             return 2;
         }
         // V8a: glottal t before a syllabic n, after a stressed vowel.
-        if (st == 0 && s == u"AH" && nx == u"N" && pv == u"T" && nx2 != u"T" && m_phones.size() >= 2
-            && m_phones.last().symbol == u"t") {
+        if (st == 0 && s == u"AH" && nx == u"N" && pv == u"T" && nx2 != u"T" && m_phones.size() >= 2 &&
+            m_phones.last().symbol == u"t") {
             const Phone2 &vowel = m_phones.at(m_phones.size() - 2);
             if (vowelSet().contains(vowel.symbol) && vowel.stress != 0) {
                 m_phones.last().symbol = u"ʔ"_s;
@@ -298,14 +291,13 @@ private:
             }
         }
         // V8b: a W between two weak AHs spelled with u.
-        if (st == 0 && s == u"AH" && nx == u"W" && nx2 == u"AH" && m_w.stress(i + 2) == 0
-            && (m_w.chunk(i) + m_w.chunk(i + 1)).contains(u'u')) {
+        if (st == 0 && s == u"AH" && nx == u"W" && nx2 == u"AH" && m_w.stress(i + 2) == 0 &&
+            (m_w.chunk(i) + m_w.chunk(i + 1)).contains(u'u')) {
             _emit(u"uː"_s, 0);
             return 2;
         }
         // V8c: syllabic l.
-        if (st == 0 && s == u"AH" && nx == u"L" && i >= 1
-            && (!m_w.vowel(i + 2) || m_w.stress(i + 2) == 0)) {
+        if (st == 0 && s == u"AH" && nx == u"L" && i >= 1 && (!m_w.vowel(i + 2) || m_w.stress(i + 2) == 0)) {
             if (m_w.letters(i) == u"i" && m_w.vowel(i + 2)) {
                 _emit(u"ɪ"_s, 0);
                 return 1;
@@ -327,14 +319,14 @@ private:
             return 1;
         }
         // V8f: the weak a of ad-, acc-.
-        if (st == 0 && s == u"AE" && i == 0 && _startsWithOneOf(m_w.word, {u"ad", u"acc"})
-            && (nx == u"D" || nx == u"K")) {
+        if (st == 0 && s == u"AE" && i == 0 && _startsWithOneOf(m_w.word, {u"ad", u"acc"}) &&
+            (nx == u"D" || nx == u"K")) {
             _emit(u"ɐ"_s, 0);
             return 1;
         }
         // V8g, V8h: the short open o.
-        if ((s == u"AA" || s == u"AO") && m_w.letters(i) == u"a" && nx == u"N"
-            && (m_w.before(i).endsWith(u'w') || m_w.before(i).endsWith(u"qu"))) {
+        if ((s == u"AA" || s == u"AO") && m_w.letters(i) == u"a" && nx == u"N" &&
+            (m_w.before(i).endsWith(u'w') || m_w.before(i).endsWith(u"qu"))) {
             _emit(u"ɔ"_s, st);
             return 1;
         }
@@ -352,9 +344,8 @@ private:
         const QString nx = m_w.base(i + 1);
         const QString pv = m_w.base(i - 1);
         // C1: Y before a weak AH after n or l reads as a centring vowel.
-        if (s == u"Y" && nx == u"AH" && m_w.stress(i + 1) == 0 && (pv == u"N" || pv == u"L")
-            && m_w.base(i + 2) != u"L"
-            && (!m_w.aligned || (m_w.chunk(i) + m_w.chunk(i + 1)).contains(u'i'))) {
+        if (s == u"Y" && nx == u"AH" && m_w.stress(i + 1) == 0 && (pv == u"N" || pv == u"L") &&
+            m_w.base(i + 2) != u"L" && (!m_w.aligned || (m_w.chunk(i) + m_w.chunk(i + 1)).contains(u'i'))) {
             _emit(u"iə"_s, 0);
             return 2;
         }
@@ -382,16 +373,16 @@ private:
                 return u"ɐ"_s;
             if (i == 0 && nx == u"N" && m_w.word.startsWith(u"un"))
                 return u"ʌ"_s;
-            if (letters == u"a"
-                && _oneOf(m_w.before(i), {u"dis", u"mis", u"un", u"in", u"re", u"non", u"over", u"pre"})
-                && m_w.chunk(i).startsWith(u'a'))
+            if (letters == u"a" &&
+                _oneOf(m_w.before(i), {u"dis", u"mis", u"un", u"in", u"re", u"non", u"over", u"pre"}) &&
+                m_w.chunk(i).startsWith(u'a'))
                 return u"ɐ"_s;
         }
         if (const std::optional<QString> first = _firstSyllable(i))
             return *first;
         const std::optional<int> nextStress = m_w.nextVowelStress(i);
-        if (letters == u"e" && (nx == u"K" || nx == u"G") && m_w.chunk(i + 1).startsWith(u'x')
-            && nextStress && *nextStress != 0)
+        if (letters == u"e" && (nx == u"K" || nx == u"G") && m_w.chunk(i + 1).startsWith(u'x') && nextStress &&
+            *nextStress != 0)
             return u"ɛ"_s;
         if (_oneOf(letters, {u"i", u"ai", u"ui", u"y"}))
             return _weakI(i);
@@ -428,11 +419,10 @@ private:
             return false;
         const QString nx = m_w.base(i + 1);
         const QString pv = m_w.base(i - 1);
-        if (nx == u"D" && (pv == u"T" || pv == u"D")
-            && (m_w.endsWith(i, {u"D"}) || m_w.endsWith(i, {u"D", u"L", u"IY"})))
+        if (nx == u"D" && (pv == u"T" || pv == u"D") &&
+            (m_w.endsWith(i, {u"D"}) || m_w.endsWith(i, {u"D", u"L", u"IY"})))
             return true;
-        return nx == u"Z" && _oneOf(pv, {u"S", u"Z", u"SH", u"ZH", u"CH", u"JH"})
-               && m_w.endsWith(i, {u"Z"});
+        return nx == u"Z" && _oneOf(pv, {u"S", u"Z", u"SH", u"ZH", u"CH", u"JH"}) && m_w.endsWith(i, {u"Z"});
     }
 
     // The first vowel of the word before a stressed one: e-, be-, de-, di-.
@@ -460,8 +450,8 @@ private:
                 return u"ɪ"_s;
             return u"ᵻ"_s;
         }
-        if (m_w.letters(i) == u"i" && word.startsWith(u"di") && word.size() > 3
-            && !_isVowelLetter(word.at(2)) && word.at(2) != u's' && _isVowelLetter(word.at(3)))
+        if (m_w.letters(i) == u"i" && word.startsWith(u"di") && word.size() > 3 && !_isVowelLetter(word.at(2)) &&
+            word.at(2) != u's' && _isVowelLetter(word.at(3)))
             return u"ᵻ"_s;
         return std::nullopt;
     }
@@ -503,8 +493,7 @@ private:
             return u"ᵻ"_s;
         if (nx == u"F" && nx2 == u"AY")
             return u"ᵻ"_s;
-        if (nx == u"T" && m_w.endsWith(i, {u"T"}) && (pv == u"R" || pv == u"ER")
-            && m_w.word.endsWith(u"ite"))
+        if (nx == u"T" && m_w.endsWith(i, {u"T"}) && (pv == u"R" || pv == u"ER") && m_w.word.endsWith(u"ite"))
             return u"ᵻ"_s;
         return u"ɪ"_s;
     }
@@ -542,8 +531,8 @@ private:
         if (vowelFollows) {
             if (tail.startsWith(u'r'))
                 return u"ɔː"_s;
-            if (_oneOf(tail, {u"y", u"ies", u"ied", u"a", u"as", u"ah", u"er", u"ers"})
-                || _startsWithOneOf(tail, {u"ia", u"io", u"iu", u"ing", u"age"}))
+            if (_oneOf(tail, {u"y", u"ies", u"ied", u"a", u"as", u"ah", u"er", u"ers"}) ||
+                _startsWithOneOf(tail, {u"ia", u"io", u"iu", u"ing", u"age"}))
                 return u"oː"_s;
             return u"ɔː"_s;
         }
@@ -551,8 +540,8 @@ private:
             return u"oː"_s;
         if (m_w.before(i).endsWith(u'p') && tail.startsWith(u't'))
             return u"oː"_s;
-        for (const char16_t *stem : {u"forc", u"ford", u"sword", u"worn", u"torn", u"sworn",
-                                     u"borne", u"shorn", u"pork", u"divorc"}) {
+        for (const char16_t *stem :
+             {u"forc", u"ford", u"sword", u"worn", u"torn", u"sworn", u"borne", u"shorn", u"pork", u"divorc"}) {
             if (m_w.word.contains(QStringView(stem)))
                 return u"oː"_s;
         }
@@ -570,17 +559,15 @@ private:
                 continue;
             const Phone2 &prev = m_phones.at(i - 1);
             const Phone2 &next = m_phones.at(i + 1);
-            if (!(vowels.contains(prev.symbol) || prev.symbol == u"ɹ") || prev.symbol == u"n̩"
-                || prev.symbol == u"əl")
+            if (!(vowels.contains(prev.symbol) || prev.symbol == u"ɹ") || prev.symbol == u"n̩" || prev.symbol == u"əl")
                 continue;
             if (!vowels.contains(next.symbol) || next.symbol == u"n̩")
                 continue;
-            const bool finalO = next.symbol == u"oʊ"
-                                && (i + 2 == n || (i + 3 == n && m_phones.at(i + 2).symbol == u"z"));
+            const bool finalO =
+                next.symbol == u"oʊ" && (i + 2 == n || (i + 3 == n && m_phones.at(i + 2).symbol == u"z"));
             if (next.stress != 0 && !finalO)
                 continue;
-            if ((next.symbol == u"ə" || next.symbol == u"ɚ") && i + 2 < n
-                && m_phones.at(i + 2).symbol == u"n")
+            if ((next.symbol == u"ə" || next.symbol == u"ɚ") && i + 2 < n && m_phones.at(i + 2).symbol == u"n")
                 continue;
             m_phones[i].symbol = u"ɾ"_s;
         }
@@ -635,8 +622,7 @@ QString vowelLettersOf(const QString &s)
     return letters;
 }
 
-PhoneList convertWord(const QString &word, const QStringList &tokens,
-                      const std::optional<QStringList> &chunks)
+PhoneList convertWord(const QString &word, const QStringList &tokens, const std::optional<QStringList> &chunks)
 {
     const Word w(word, tokens, chunks);
     PhoneList phones;

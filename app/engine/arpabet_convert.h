@@ -20,8 +20,7 @@
 // may be empty), or nothing when the word could not be aligned.
 // Pure: the result may carry no primary stress; callers that need one apply
 // promote() afterwards.
-PhoneList convertWord(const QString &word, const QStringList &tokens,
-                      const std::optional<QStringList> &chunks);
+PhoneList convertWord(const QString &word, const QStringList &tokens, const std::optional<QStringList> &chunks);
 
 // s without every character other than the vowel letters a, e, i, o, u, y.
 QString vowelLettersOf(const QString &s);

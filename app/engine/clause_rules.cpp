@@ -117,8 +117,8 @@ void _join(Unit &prev, const Unit &next)
         phones.append(Phone{u"ɹ"_s, 0});
     } else if (_isKeptRVowel(last.symbol)) {
         phones.append(Phone{u"ɹ"_s, 0});
-    } else if (last.symbol == u"t" && (prev.text == u"it" || prev.text == u"at") && phones.size() > 1
-               && vowelSet().contains(phones.at(phones.size() - 2).symbol)) {
+    } else if (last.symbol == u"t" && (prev.text == u"it" || prev.text == u"at") && phones.size() > 1 &&
+               vowelSet().contains(phones.at(phones.size() - 2).symbol)) {
         last = Phone{u"ɾ"_s, 0};
     } else {
         return;

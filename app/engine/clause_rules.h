@@ -32,10 +32,10 @@ struct Unit {
 
 // One spoken word: a unit, or hyphen-joined units run together.
 struct SpokenGroup {
-    bool merged = false;  // made of hyphen-joined units
+    bool merged = false; // made of hyphen-joined units
     PhoneList phones;
-    QString source;       // the source of its first unit
-    QString text;         // the units' texts concatenated without separator
+    QString source; // the source of its first unit
+    QString text;   // the units' texts concatenated without separator
 
     friend bool operator==(const SpokenGroup &, const SpokenGroup &) = default;
 };

@@ -55,20 +55,17 @@ void G2pTables::loadFrom(const QString &folder)
 {
     const QString base = folder + u'/';
 
-    _eachRow(base + u"exceptions.tsv"_s, 2, [this](const QStringList &cells) {
-        exceptions.insert(cells.at(0), _phones(cells.at(1)));
-    });
+    _eachRow(base + u"exceptions.tsv"_s, 2,
+             [this](const QStringList &cells) { exceptions.insert(cells.at(0), _phones(cells.at(1))); });
 
     _eachRow(base + u"function_words.tsv"_s, 3, [this](const QStringList &cells) {
-        functionWords.insert(cells.at(0),
-                             FunctionWord{cells.at(1), _phones(cells.at(2)), _optionalPhones(cells, 3)});
+        functionWords.insert(cells.at(0), FunctionWord{cells.at(1), _phones(cells.at(2)), _optionalPhones(cells, 3)});
     });
 
     _eachRow(base + u"phrases.tsv"_s, 3, [this](const QStringList &cells) {
         const qsizetype words = cells.at(0).count(u' ') + 1;
         if (words > kMaxPhraseWords) {
-            qCWarning(lcEngine) << "phrases.tsv: skipped a phrase of" << words << "words, more than"
-                                << kMaxPhraseWords;
+            qCWarning(lcEngine) << "phrases.tsv: skipped a phrase of" << words << "words, more than" << kMaxPhraseWords;
             return;
         }
         PhraseEntry entry;
@@ -81,9 +78,8 @@ void G2pTables::loadFrom(const QString &folder)
         maxPhraseWords = std::max(maxPhraseWords, int(words));
     });
 
-    _eachRow(base + u"letters.tsv"_s, 2, [this](const QStringList &cells) {
-        letters.insert(cells.at(0), _phones(cells.at(1)));
-    });
+    _eachRow(base + u"letters.tsv"_s, 2,
+             [this](const QStringList &cells) { letters.insert(cells.at(0), _phones(cells.at(1))); });
 
     _eachRow(base + u"units.tsv"_s, 3, [this](const QStringList &cells) {
         const UnitWord unit{cells.at(1), cells.at(2)};

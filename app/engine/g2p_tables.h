@@ -61,14 +61,14 @@ inline constexpr int kMaxPhraseWords = 8;
 // The seven tab-separated tables of the phonemizer folder. Loaded once, then
 // only read: lookups never touch the files again.
 struct G2pTables {
-    QHash<QString, PhoneList> exceptions;        // word -> phones
-    QHash<QString, FunctionWord> functionWords;  // word -> entry
-    QHash<QString, PhraseEntry> phrases;         // lower-case words joined by " " -> entry
-    QHash<QString, PhoneList> letters;           // one character -> phones
-    QHash<QString, UnitWord> units;              // lower-cased unit, matched in any case
-    QHash<QString, UnitWord> unitsCased;         // unit as written, matched in that case only
-    QHash<QString, Abbreviation> abbreviations;  // lower case, no period -> entry
-    QHash<QString, ChatEntry> chat;              // lower-case chat word -> entry
+    QHash<QString, PhoneList> exceptions;       // word -> phones
+    QHash<QString, FunctionWord> functionWords; // word -> entry
+    QHash<QString, PhraseEntry> phrases;        // lower-case words joined by " " -> entry
+    QHash<QString, PhoneList> letters;          // one character -> phones
+    QHash<QString, UnitWord> units;             // lower-cased unit, matched in any case
+    QHash<QString, UnitWord> unitsCased;        // unit as written, matched in that case only
+    QHash<QString, Abbreviation> abbreviations; // lower case, no period -> entry
+    QHash<QString, ChatEntry> chat;             // lower-case chat word -> entry
     // The largest number of words of a phrase key; 1 before any phrase.
     int maxPhraseWords = 1;
 

@@ -36,8 +36,7 @@ QString _name(const std::string &key)
     return QString::fromStdString(key);
 }
 
-const Json &_member(const Json &object, const char *key, Json::value_t type, const QString &path,
-                    const QString &where)
+const Json &_member(const Json &object, const char *key, Json::value_t type, const QString &path, const QString &where)
 {
     const QString name = where.isEmpty() ? _name(key) : where + u'.' + _name(key);
     const auto it = object.find(key);
@@ -95,8 +94,8 @@ HomoModel _model(const Json &object, const QString &path, const QString &where)
     model.isNounVerb = kind == u"noun-verb";
     if (model.isNounVerb) {
         model.bias = _number(_member(object, "bias", Json::value_t::number_float, path, where), path, where);
-        model.weights = _weights(_member(object, "weights", Json::value_t::object, path, where), path,
-                                 where + u".weights"_s);
+        model.weights =
+            _weights(_member(object, "weights", Json::value_t::object, path, where), path, where + u".weights"_s);
         return model;
     }
     for (const Json &bias : _member(object, "bias", Json::value_t::array, path, where))
@@ -331,11 +330,10 @@ void Homographs::load(const QString &folder)
 
     // Everything is read before anything is kept, so a bad file changes nothing.
     const Json &pooled = _member(root, "pooled", Json::value_t::object, jsonPath, {});
-    const double bias = _number(_member(pooled, "bias", Json::value_t::number_float, jsonPath, u"pooled"_s),
-                                jsonPath, u"pooled.bias"_s);
-    const QHash<QString, double> weights =
-        _weights(_member(pooled, "weights", Json::value_t::object, jsonPath, u"pooled"_s), jsonPath,
-                 u"pooled.weights"_s);
+    const double bias = _number(_member(pooled, "bias", Json::value_t::number_float, jsonPath, u"pooled"_s), jsonPath,
+                                u"pooled.bias"_s);
+    const QHash<QString, double> weights = _weights(
+        _member(pooled, "weights", Json::value_t::object, jsonPath, u"pooled"_s), jsonPath, u"pooled.weights"_s);
     QSet<QString> bases;
     if (root.contains("plural_bases")) {
         for (const Json &base : _member(root, "plural_bases", Json::value_t::array, jsonPath, {}))
@@ -377,8 +375,7 @@ void Homographs::load(const QString &folder)
         rules[it.key()].append(it.value());
 }
 
-HomographReading Homographs::pronounce(const QString &word, const QStringList &sentence, int index,
-                                       bool joined) const
+HomographReading Homographs::pronounce(const QString &word, const QStringList &sentence, int index, bool joined) const
 {
     if (const auto it = words.constFind(word); it != words.cend()) {
         if (it->senses.isEmpty())

@@ -11,8 +11,8 @@
 
 // One reading of a homograph.
 struct Sense {
-    QString id;    // the label that rules name
-    QString role;  // "v" for the verb reading, "n" for the other one
+    QString id;   // the label that rules name
+    QString role; // "v" for the verb reading, "n" for the other one
     PhoneList phones;
 
     friend bool operator==(const Sense &, const Sense &) = default;
@@ -33,7 +33,7 @@ struct HomoModel {
 };
 
 struct HomographEntry {
-    QList<Sense> senses;  // in file order; never empty after load
+    QList<Sense> senses; // in file order; never empty after load
     HomoModel model;
 
     friend bool operator==(const HomographEntry &, const HomographEntry &) = default;
@@ -63,9 +63,9 @@ public:
     };
 
     QHash<QString, HomographEntry> words;
-    QHash<QString, QList<Rule>> rules;  // per word, in file order
+    QHash<QString, QList<Rule>> rules; // per word, in file order
     double pooledBias = 0;
-    QHash<QString, double> pooledWeights;  // shared noun-verb weights
+    QHash<QString, double> pooledWeights; // shared noun-verb weights
     QSet<QString> pluralBases;
 
     // Reads "homographs.json" and then "homograph_rules.tsv" of folder, adding
@@ -88,7 +88,7 @@ public:
     static QString tag(const QString &word);
 
 private:
-    const Sense &_choose(const HomographEntry &entry, const QString &word, const QStringList &sentence,
-                         int index, bool joined) const;
+    const Sense &_choose(const HomographEntry &entry, const QString &word, const QStringList &sentence, int index,
+                         bool joined) const;
     QList<double> _scores(const HomographEntry &entry, const QStringList &features) const;
 };

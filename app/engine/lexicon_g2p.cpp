@@ -234,10 +234,9 @@ TokenizedText LexiconG2P::tokenize(const QString &text)
         switch (token.kind) {
         case TokenKind::Hyphen: {
             const qsizetype at = token.start;
-            joined = previousWasWord && at > 0 && !isPatternSpace(normal.at(at - 1))
-                     && at + 1 < normal.size()
-                     && (isAsciiLetter(normal.at(at + 1)) || isAsciiDigit(normal.at(at + 1))
-                         || normal.at(at + 1) == kSpellOpen);
+            joined = previousWasWord && at > 0 && !isPatternSpace(normal.at(at - 1)) && at + 1 < normal.size() &&
+                     (isAsciiLetter(normal.at(at + 1)) || isAsciiDigit(normal.at(at + 1)) ||
+                      normal.at(at + 1) == kSpellOpen);
             break;
         }
         case TokenKind::Han: {
@@ -254,8 +253,8 @@ TokenizedText LexiconG2P::tokenize(const QString &text)
                 const int start = int(emitter.out.ids.size());
                 for (const Phone &phone : syllable.phones)
                     emitter.pushPhone(phone);
-                emitter.out.words.append({syllable.text.isEmpty() ? syllable.word : syllable.text,
-                                          start, int(emitter.out.ids.size())});
+                emitter.out.words.append(
+                    {syllable.text.isEmpty() ? syllable.word : syllable.text, start, int(emitter.out.ids.size())});
             }
             previousWasWord = false;
             joined = false;
@@ -279,8 +278,8 @@ TokenizedText LexiconG2P::tokenize(const QString &text)
                 flush();
             break;
         case TokenKind::Word: {
-            const QStringList keys = _isDigitRun(token.text) ? SpeechText::_numberWords(token.text)
-                                                             : QStringList{_wordKey(token.text)};
+            const QStringList keys =
+                _isDigitRun(token.text) ? SpeechText::_numberWords(token.text) : QStringList{_wordKey(token.text)};
             for (qsizetype k = 0; k < keys.size(); ++k) {
                 pending.append({keys.at(k), k == 0 && joined, false});
                 positions.append(firstWord.at(t) + int(k));
@@ -328,8 +327,7 @@ int LexiconG2P::_eos()
     return _id(u"<eos>"_s);
 }
 
-QList<Unit> LexiconG2P::_units(const QList<WordToken> &tokens, const QStringList &words,
-                               const QList<int> &positions)
+QList<Unit> LexiconG2P::_units(const QList<WordToken> &tokens, const QStringList &words, const QList<int> &positions)
 {
     QList<Unit> units;
     qsizetype i = 0;
@@ -363,13 +361,13 @@ QList<Unit> LexiconG2P::_units(const QList<WordToken> &tokens, const QStringList
             continue;
         }
 
-        const bool homograph = homographs.words.contains(w)
-                               || (w.endsWith(u's') && homographs.pluralBases.contains(w.chopped(1)));
+        const bool homograph =
+            homographs.words.contains(w) || (w.endsWith(u's') && homographs.pluralBases.contains(w.chopped(1)));
         if (homograph && !tables.exceptions.contains(w)) {
             const HomographReading reading = homographs.pronounce(w, words, positions.at(i), token.joined);
             if (!reading.phones.isEmpty()) {
-                units.append({w, reading.plural ? plural(reading.phones) : reading.phones, u"c"_s,
-                              std::nullopt, token.joined, u"homograph"_s});
+                units.append({w, reading.plural ? plural(reading.phones) : reading.phones, u"c"_s, std::nullopt,
+                              token.joined, u"homograph"_s});
                 ++i;
                 continue;
             }
@@ -441,8 +439,8 @@ std::optional<PhoneList> LexiconG2P::_spell(const QString &word) const
 
     QList<PhoneList> parts;
     for (qsizetype i = 0; i < letters.size(); ++i) {
-        const bool pair = letters.at(i).isHighSurrogate() && i + 1 < letters.size()
-                          && letters.at(i + 1).isLowSurrogate();
+        const bool pair =
+            letters.at(i).isHighSurrogate() && i + 1 < letters.size() && letters.at(i + 1).isLowSurrogate();
         const auto entry = tables.letters.constFind(letters.mid(i, pair ? 2 : 1));
         if (pair)
             ++i;
@@ -492,8 +490,8 @@ PhoneList LexiconG2P::_settleStress(const PhoneList &phones)
     for (qsizetype k = 0; k < vowels.size(); ++k) {
         if (stresses.at(k) != 2)
             continue;
-        const bool besidePrimary = (k > 0 && stresses.at(k - 1) == 1)
-                                   || (k + 1 < vowels.size() && stresses.at(k + 1) == 1);
+        const bool besidePrimary =
+            (k > 0 && stresses.at(k - 1) == 1) || (k + 1 < vowels.size() && stresses.at(k + 1) == 1);
         if (besidePrimary)
             settled[vowels.at(k)] = {settled.at(vowels.at(k)).symbol, 0};
     }

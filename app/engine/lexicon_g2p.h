@@ -73,7 +73,7 @@ public:
 private:
     // An English token waiting for the end of its clause.
     struct WordToken {
-        QString text;  // the lookup key
+        QString text; // the lookup key
         bool joined = false;
         bool spelled = false;
     };
@@ -85,8 +85,7 @@ private:
     static int _bos();
     static int _eos();
 
-    QList<Unit> _units(const QList<WordToken> &tokens, const QStringList &words,
-                       const QList<int> &positions);
+    QList<Unit> _units(const QList<WordToken> &tokens, const QStringList &words, const QList<int> &positions);
     int _phraseSize(const QList<WordToken> &tokens, qsizetype i) const;
     CachedWord _word(const QString &word);
     std::optional<PhoneList> _spell(const QString &word) const;

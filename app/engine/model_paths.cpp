@@ -18,9 +18,9 @@ bool isFile(const QString &path)
 
 bool holdsPack(const QString &candidate)
 {
-    return isFile(candidate + QStringLiteral("/tolvin/conv_frontend.onnx"))
-        || isFile(candidate + QStringLiteral("/tts/model.onnx"))
-        || isFile(candidate + QStringLiteral("/qwen35/model.gguf"));
+    return isFile(candidate + QStringLiteral("/tolvin/conv_frontend.onnx")) ||
+           isFile(candidate + QStringLiteral("/tts/model.onnx")) ||
+           isFile(candidate + QStringLiteral("/qwen35/model.gguf"));
 }
 
 // Opening the folder and reading one entry proves it can be listed; QDir's
@@ -87,7 +87,8 @@ ModelPaths ModelPaths::resolveAmong(const QStringList &baseFolders)
         if (createAndList(candidate))
             return ModelPaths{candidate};
     }
-    throw AppError(trPair(QStringLiteral("没有可读写的模型目录"), QStringLiteral("No readable/writable model directory available")));
+    throw AppError(trPair(QStringLiteral("没有可读写的模型目录"),
+                          QStringLiteral("No readable/writable model directory available")));
 }
 
 ModelStatus ModelPaths::status() const

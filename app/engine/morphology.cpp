@@ -28,7 +28,7 @@ struct Affix {
 
 struct Prefix {
     QString spelling;
-    PhoneList beforePrimary;  // when the stem's first vowel has primary stress
+    PhoneList beforePrimary; // when the stem's first vowel has primary stress
     PhoneList otherwise;
 };
 
@@ -44,12 +44,24 @@ PhoneList _p(const QString &symbols)
 const QList<Affix> &_suffixes()
 {
     static const QList<Affix> table = {
-        {u"fully"_s, _p(u"f əl i"_s)}, {u"lessly"_s, _p(u"l ə s l i"_s)}, {u"ness"_s, _p(u"n ə s"_s)},
-        {u"less"_s, _p(u"l ə s"_s)},   {u"ments"_s, _p(u"m ə n t s"_s)},  {u"ment"_s, _p(u"m ə n t"_s)},
-        {u"ful"_s, _p(u"f əl"_s)},     {u"dom"_s, _p(u"d ə m"_s)},        {u"ish"_s, _p(u"ɪ ʃ"_s)},
-        {u"able"_s, _p(u"ə b əl"_s)},  {u"ism"_s, _p(u"ɪ z ə m"_s)},      {u"ist"_s, _p(u"ɪ s t"_s)},
-        {u"wards"_s, _p(u"w ɚ d z"_s)}, {u"ward"_s, _p(u"w ɚ d"_s)},      {u"age"_s, _p(u"ɪ dʒ"_s)},
-        {u"ers"_s, _p(u"ɚ z"_s)},      {u"er"_s, _p(u"ɚ"_s)},             {u"est"_s, _p(u"ɪ s t"_s)},
+        {u"fully"_s, _p(u"f əl i"_s)},
+        {u"lessly"_s, _p(u"l ə s l i"_s)},
+        {u"ness"_s, _p(u"n ə s"_s)},
+        {u"less"_s, _p(u"l ə s"_s)},
+        {u"ments"_s, _p(u"m ə n t s"_s)},
+        {u"ment"_s, _p(u"m ə n t"_s)},
+        {u"ful"_s, _p(u"f əl"_s)},
+        {u"dom"_s, _p(u"d ə m"_s)},
+        {u"ish"_s, _p(u"ɪ ʃ"_s)},
+        {u"able"_s, _p(u"ə b əl"_s)},
+        {u"ism"_s, _p(u"ɪ z ə m"_s)},
+        {u"ist"_s, _p(u"ɪ s t"_s)},
+        {u"wards"_s, _p(u"w ɚ d z"_s)},
+        {u"ward"_s, _p(u"w ɚ d"_s)},
+        {u"age"_s, _p(u"ɪ dʒ"_s)},
+        {u"ers"_s, _p(u"ɚ z"_s)},
+        {u"er"_s, _p(u"ɚ"_s)},
+        {u"est"_s, _p(u"ɪ s t"_s)},
         {u"y"_s, _p(u"i"_s)},
     };
     return table;
@@ -89,14 +101,12 @@ const QList<Prefix> &_prefixes()
 const QList<std::pair<QString, QString>> &_spellings()
 {
     static const QList<std::pair<QString, QString>> table = {
-        {u"isation"_s, u"ization"_s}, {u"ising"_s, u"izing"_s}, {u"ised"_s, u"ized"_s},
-        {u"ises"_s, u"izes"_s},       {u"ise"_s, u"ize"_s},     {u"yse"_s, u"yze"_s},
-        {u"our"_s, u"or"_s},          {u"ourable"_s, u"orable"_s}, {u"ours"_s, u"ors"_s},
-        {u"oured"_s, u"ored"_s},      {u"ouring"_s, u"oring"_s}, {u"tre"_s, u"ter"_s},
-        {u"tres"_s, u"ters"_s},       {u"bre"_s, u"ber"_s},     {u"ence"_s, u"ense"_s},
-        {u"ogue"_s, u"og"_s},         {u"mme"_s, u"m"_s},       {u"lled"_s, u"led"_s},
-        {u"lling"_s, u"ling"_s},      {u"ller"_s, u"ler"_s},    {u"oul"_s, u"ol"_s},
-        {u"ae"_s, u"e"_s},            {u"enqui"_s, u"inqui"_s},
+        {u"isation"_s, u"ization"_s}, {u"ising"_s, u"izing"_s}, {u"ised"_s, u"ized"_s},    {u"ises"_s, u"izes"_s},
+        {u"ise"_s, u"ize"_s},         {u"yse"_s, u"yze"_s},     {u"our"_s, u"or"_s},       {u"ourable"_s, u"orable"_s},
+        {u"ours"_s, u"ors"_s},        {u"oured"_s, u"ored"_s},  {u"ouring"_s, u"oring"_s}, {u"tre"_s, u"ter"_s},
+        {u"tres"_s, u"ters"_s},       {u"bre"_s, u"ber"_s},     {u"ence"_s, u"ense"_s},    {u"ogue"_s, u"og"_s},
+        {u"mme"_s, u"m"_s},           {u"lled"_s, u"led"_s},    {u"lling"_s, u"ling"_s},   {u"ller"_s, u"ler"_s},
+        {u"oul"_s, u"ol"_s},          {u"ae"_s, u"e"_s},        {u"enqui"_s, u"inqui"_s},
     };
     return table;
 }
@@ -484,17 +494,16 @@ PhoneList joinPhones(const PhoneList &stem, const PhoneList &ending)
             result.append(Phone{u"ɹ"_s, 0});
         } else if (_isKeptRVowel(last.symbol)) {
             result.append(Phone{u"ɹ"_s, 0});
-        } else if (last.symbol == u"t" && result.size() >= 2
-                   && (vowels.contains(result.at(result.size() - 2).symbol)
-                       || result.at(result.size() - 2).symbol == u"ɹ")
-                   && first.stress == 0
-                   && !(first.symbol == u"ə" && ending.size() > 1 && ending.at(1).symbol == u"n")) {
+        } else if (last.symbol == u"t" && result.size() >= 2 &&
+                   (vowels.contains(result.at(result.size() - 2).symbol) ||
+                    result.at(result.size() - 2).symbol == u"ɹ") &&
+                   first.stress == 0 && !(first.symbol == u"ə" && ending.size() > 1 && ending.at(1).symbol == u"n")) {
             last = Phone{u"ɾ"_s, 0};
         } else if (last.symbol == u"i") {
             last.symbol = first.symbol == u"ɪ" ? u"i"_s : u"ɪ"_s;
         }
-    } else if (last.symbol == u"i"
-               && (first.symbol == u"n" || first.symbol == u"l" || first.symbol == u"f" || first.symbol == u"m")) {
+    } else if (last.symbol == u"i" &&
+               (first.symbol == u"n" || first.symbol == u"l" || first.symbol == u"f" || first.symbol == u"m")) {
         last.symbol = u"ɪ"_s;
     } else if (last.symbol == u"n" && (first.symbol == u"k" || first.symbol == u"ɡ")) {
         last = Phone{u"ŋ"_s, 0};

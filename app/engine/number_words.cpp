@@ -11,13 +11,11 @@ namespace {
 const std::array<QString, 20> &_smallWords()
 {
     static const std::array<QString, 20> words = {
-        QStringLiteral("zero"),     QStringLiteral("one"),      QStringLiteral("two"),
-        QStringLiteral("three"),    QStringLiteral("four"),     QStringLiteral("five"),
-        QStringLiteral("six"),      QStringLiteral("seven"),    QStringLiteral("eight"),
-        QStringLiteral("nine"),     QStringLiteral("ten"),      QStringLiteral("eleven"),
-        QStringLiteral("twelve"),   QStringLiteral("thirteen"), QStringLiteral("fourteen"),
-        QStringLiteral("fifteen"),  QStringLiteral("sixteen"),  QStringLiteral("seventeen"),
-        QStringLiteral("eighteen"), QStringLiteral("nineteen"),
+        QStringLiteral("zero"),    QStringLiteral("one"),       QStringLiteral("two"),      QStringLiteral("three"),
+        QStringLiteral("four"),    QStringLiteral("five"),      QStringLiteral("six"),      QStringLiteral("seven"),
+        QStringLiteral("eight"),   QStringLiteral("nine"),      QStringLiteral("ten"),      QStringLiteral("eleven"),
+        QStringLiteral("twelve"),  QStringLiteral("thirteen"),  QStringLiteral("fourteen"), QStringLiteral("fifteen"),
+        QStringLiteral("sixteen"), QStringLiteral("seventeen"), QStringLiteral("eighteen"), QStringLiteral("nineteen"),
     };
     return words;
 }
@@ -55,12 +53,9 @@ constexpr std::array<Scale, 4> kScales = {{
 const QString &_irregularOrdinal(const QString &word)
 {
     static const QHash<QString, QString> table = {
-        {QStringLiteral("one"), QStringLiteral("first")},
-        {QStringLiteral("two"), QStringLiteral("second")},
-        {QStringLiteral("three"), QStringLiteral("third")},
-        {QStringLiteral("five"), QStringLiteral("fifth")},
-        {QStringLiteral("eight"), QStringLiteral("eighth")},
-        {QStringLiteral("nine"), QStringLiteral("ninth")},
+        {QStringLiteral("one"), QStringLiteral("first")},      {QStringLiteral("two"), QStringLiteral("second")},
+        {QStringLiteral("three"), QStringLiteral("third")},    {QStringLiteral("five"), QStringLiteral("fifth")},
+        {QStringLiteral("eight"), QStringLiteral("eighth")},   {QStringLiteral("nine"), QStringLiteral("ninth")},
         {QStringLiteral("twelve"), QStringLiteral("twelfth")},
     };
     static const QString none;
@@ -71,10 +66,9 @@ const QString &_irregularOrdinal(const QString &word)
 const QStringList &_monthNames()
 {
     static const QStringList names = {
-        QStringLiteral("January"), QStringLiteral("February"), QStringLiteral("March"),
-        QStringLiteral("April"),   QStringLiteral("May"),      QStringLiteral("June"),
-        QStringLiteral("July"),    QStringLiteral("August"),   QStringLiteral("September"),
-        QStringLiteral("October"), QStringLiteral("November"), QStringLiteral("December"),
+        QStringLiteral("January"),   QStringLiteral("February"), QStringLiteral("March"),    QStringLiteral("April"),
+        QStringLiteral("May"),       QStringLiteral("June"),     QStringLiteral("July"),     QStringLiteral("August"),
+        QStringLiteral("September"), QStringLiteral("October"),  QStringLiteral("November"), QStringLiteral("December"),
     };
     return names;
 }

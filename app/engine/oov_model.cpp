@@ -182,8 +182,7 @@ double _tanh(double a)
 
 // bias + matrix · x for a row-major matrix of bias.size() rows, summed in
 // double and stored as floats.
-void _affine(std::span<const float> matrix, std::span<const float> bias, const float *x,
-             qsizetype width, float *result)
+void _affine(std::span<const float> matrix, std::span<const float> bias, const float *x, qsizetype width, float *result)
 {
     for (qsizetype row = 0; row < qsizetype(bias.size()); ++row) {
         const float *weights = matrix.data() + row * width;
@@ -196,8 +195,7 @@ void _affine(std::span<const float> matrix, std::span<const float> bias, const f
 
 bool _hasStress(const QString &token)
 {
-    return !token.isEmpty()
-           && (token.back() == u'0' || token.back() == u'1' || token.back() == u'2');
+    return !token.isEmpty() && (token.back() == u'0' || token.back() == u'1' || token.back() == u'2');
 }
 
 } // namespace
@@ -246,8 +244,7 @@ bool OovModel::load(const QString &folder)
     for (const QJsonValue &symbol : symbols.toArray())
         model.symbols.append(symbol.toString());
     const std::optional<qint64> slotCount = _integer(require(u"slots"_s));
-    if (!slotCount || *slotCount < std::numeric_limits<int>::min()
-        || *slotCount > std::numeric_limits<int>::max())
+    if (!slotCount || *slotCount < std::numeric_limits<int>::min() || *slotCount > std::numeric_limits<int>::max())
         throw _malformed(jsonPath, u"\"slots\" is not an integer"_s);
     model.slotCount = int(*slotCount);
     const QJsonValue tensorList = require(u"tensors"_s);
@@ -260,8 +257,7 @@ bool OovModel::load(const QString &folder)
     if (!bin.open(QIODevice::ReadOnly))
         throw AppError(binPath + u": "_s + bin.errorString());
     if (bin.size() > kMaxWeightFloats * qint64(sizeof(float))) {
-        return refuse(u"g2p.bin holds %1 bytes, more than the %2 a letter-to-sound network may have"_s
-                          .arg(bin.size())
+        return refuse(u"g2p.bin holds %1 bytes, more than the %2 a letter-to-sound network may have"_s.arg(bin.size())
                           .arg(kMaxWeightFloats * qint64(sizeof(float))));
     }
     model.weights.resize(std::size_t(bin.size() / qint64(sizeof(float))));
@@ -361,8 +357,7 @@ std::optional<PhoneList> OovModel::predict(const QString &word) const
     if (std::none_of(tokens.cbegin(), tokens.cend(), _hasStress))
         return std::nullopt;
 
-    const std::optional<QStringList> alignment =
-        aligner ? aligner->align(s, tokens) : std::optional<QStringList>();
+    const std::optional<QStringList> alignment = aligner ? aligner->align(s, tokens) : std::optional<QStringList>();
     return promote(convertWord(s, tokens, alignment));
 }
 

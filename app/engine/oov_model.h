@@ -31,16 +31,16 @@ public:
         qsizetype size = 0;
     };
 
-    QStringList letters;            // the alphabet, one code unit each, in index order
-    QHash<QChar, int> letterIndex;  // letter -> index counted from 1 (0 is no letter)
-    QStringList symbols;            // output class c >= 1 is symbols[c - 1]; 0 is the blank
-    int slotCount = 1;              // frames per letter ("slots" of "g2p.json")
+    QStringList letters;           // the alphabet, one code unit each, in index order
+    QHash<QChar, int> letterIndex; // letter -> index counted from 1 (0 is no letter)
+    QStringList symbols;           // output class c >= 1 is symbols[c - 1]; 0 is the blank
+    int slotCount = 1;             // frames per letter ("slots" of "g2p.json")
     std::optional<Aligner> aligner;
     // Why the last load turned the model off although its files exist (a
     // shape that does not fit, a network beyond the sane limits); empty
     // otherwise. Also logged.
     QString refusal;
-    std::vector<float> weights;     // the whole of "g2p.bin"
+    std::vector<float> weights; // the whole of "g2p.bin"
     QHash<QString, TensorView> tensors;
 
     // Reads "g2p.json", "g2p.bin" and "align.json" of folder. False, with

@@ -67,18 +67,18 @@ const EcmaRegex &_chatWordRe()
 
 const EcmaRegex &_romanRe()
 {
-    static const EcmaRegex re(QStringLiteral(
-        R"(\b([A-Z][A-Za-z.]+)[ ,]+(II|III|IV|VI|VII|VIII|IX|XI|XII|XIII|XIV|XV|XVI|XVIII|XX)\b)"));
+    static const EcmaRegex re(
+        QStringLiteral(R"(\b([A-Z][A-Za-z.]+)[ ,]+(II|III|IV|VI|VII|VIII|IX|XI|XII|XIII|XIV|XV|XVI|XVIII|XX)\b)"));
     return re;
 }
 
 int _romanValue(const QString &numeral)
 {
     static const QHash<QString, int> values = {
-        {QStringLiteral("II"), 2},    {QStringLiteral("III"), 3},  {QStringLiteral("IV"), 4},
-        {QStringLiteral("VI"), 6},    {QStringLiteral("VII"), 7},  {QStringLiteral("VIII"), 8},
-        {QStringLiteral("IX"), 9},    {QStringLiteral("XI"), 11},  {QStringLiteral("XII"), 12},
-        {QStringLiteral("XIII"), 13}, {QStringLiteral("XIV"), 14}, {QStringLiteral("XV"), 15},
+        {QStringLiteral("II"), 2},    {QStringLiteral("III"), 3},    {QStringLiteral("IV"), 4},
+        {QStringLiteral("VI"), 6},    {QStringLiteral("VII"), 7},    {QStringLiteral("VIII"), 8},
+        {QStringLiteral("IX"), 9},    {QStringLiteral("XI"), 11},    {QStringLiteral("XII"), 12},
+        {QStringLiteral("XIII"), 13}, {QStringLiteral("XIV"), 14},   {QStringLiteral("XV"), 15},
         {QStringLiteral("XVI"), 16},  {QStringLiteral("XVIII"), 18}, {QStringLiteral("XX"), 20},
     };
     return values.value(numeral);
@@ -113,10 +113,9 @@ const EcmaRegex &_wordBeforeNumberRe()
 const QSet<QString> &_numberingWords()
 {
     static const QSet<QString> words = {
-        QStringLiteral("ref"),   QStringLiteral("serial"), QStringLiteral("account"),
-        QStringLiteral("invoice"), QStringLiteral("order"), QStringLiteral("item"),
-        QStringLiteral("model"), QStringLiteral("part"),   QStringLiteral("phone"),
-        QStringLiteral("id"),
+        QStringLiteral("ref"),   QStringLiteral("serial"), QStringLiteral("account"), QStringLiteral("invoice"),
+        QStringLiteral("order"), QStringLiteral("item"),   QStringLiteral("model"),   QStringLiteral("part"),
+        QStringLiteral("phone"), QStringLiteral("id"),
     };
     return words;
 }
@@ -149,8 +148,8 @@ bool _followsNumberingWord(const QString &text, const Match &match)
     return word.hasMatch() && _numberingWords().contains(word.captured(1).toLower());
 }
 
-std::optional<QString> _abbreviationExpansion(const QString &text, const Match &match,
-                                              const G2pTables &tables, QString *kind)
+std::optional<QString> _abbreviationExpansion(const QString &text, const Match &match, const G2pTables &tables,
+                                              QString *kind)
 {
     const QString letters = match.captured(2);
     const QString key = letters.toLower();
@@ -221,9 +220,8 @@ QString _moneyWords(const Match &match)
     if (!fraction.isEmpty() && (fraction.size() >= 3 || !hasSubunit))
         return wholeWords + QStringLiteral(" point ") + _digitWords(fraction) + kSpace + currency.units;
 
-    const qint64 cents = fraction.isEmpty()
-        ? 0
-        : _digitValue(fraction.leftJustified(2, QLatin1Char('0'), true)).value_or(0);
+    const qint64 cents =
+        fraction.isEmpty() ? 0 : _digitValue(fraction.leftJustified(2, QLatin1Char('0'), true)).value_or(0);
     const std::optional<qint64> wholeValue = _digitValue(whole);
     const bool wholeIsZero = wholeValue && *wholeValue == 0;
     QStringList parts;
@@ -242,8 +240,8 @@ const EcmaRegex &_percentRe()
 
 const EcmaRegex &_phoneRe()
 {
-    static const EcmaRegex re(QStringLiteral(
-        R"((?<![\d-])(?:\+?(1)[-.\s])?\(?(\d{3})\)?[-.\s](\d{3})[-.\s](\d{4})(?![\d-]))"));
+    static const EcmaRegex re(
+        QStringLiteral(R"((?<![\d-])(?:\+?(1)[-.\s])?\(?(\d{3})\)?[-.\s](\d{3})[-.\s](\d{4})(?![\d-]))"));
     return re;
 }
 
@@ -282,15 +280,14 @@ const EcmaRegex &_wordWithApostropheRe()
 const QSet<QString> &_sentenceOpeners()
 {
     static const QSet<QString> words = {
-        QStringLiteral("the"),   QStringLiteral("he"),     QStringLiteral("she"),  QStringLiteral("it"),
-        QStringLiteral("i"),     QStringLiteral("we"),     QStringLiteral("they"), QStringLiteral("this"),
-        QStringLiteral("that"),  QStringLiteral("there"),  QStringLiteral("but"),  QStringLiteral("and"),
-        QStringLiteral("in"),    QStringLiteral("on"),     QStringLiteral("at"),   QStringLiteral("a"),
-        QStringLiteral("an"),    QStringLiteral("if"),     QStringLiteral("when"), QStringLiteral("what"),
-        QStringLiteral("why"),   QStringLiteral("how"),    QStringLiteral("who"),  QStringLiteral("my"),
-        QStringLiteral("our"),   QStringLiteral("you"),    QStringLiteral("then"), QStringLiteral("so"),
-        QStringLiteral("now"),   QStringLiteral("after"),  QStringLiteral("before"),
-        QStringLiteral("however"),
+        QStringLiteral("the"),  QStringLiteral("he"),    QStringLiteral("she"),    QStringLiteral("it"),
+        QStringLiteral("i"),    QStringLiteral("we"),    QStringLiteral("they"),   QStringLiteral("this"),
+        QStringLiteral("that"), QStringLiteral("there"), QStringLiteral("but"),    QStringLiteral("and"),
+        QStringLiteral("in"),   QStringLiteral("on"),    QStringLiteral("at"),     QStringLiteral("a"),
+        QStringLiteral("an"),   QStringLiteral("if"),    QStringLiteral("when"),   QStringLiteral("what"),
+        QStringLiteral("why"),  QStringLiteral("how"),   QStringLiteral("who"),    QStringLiteral("my"),
+        QStringLiteral("our"),  QStringLiteral("you"),   QStringLiteral("then"),   QStringLiteral("so"),
+        QStringLiteral("now"),  QStringLiteral("after"), QStringLiteral("before"), QStringLiteral("however"),
     };
     return words;
 }
@@ -319,8 +316,7 @@ QString _timeWords(const QString &text, const Match &match)
     if (halfDay.isEmpty())
         return words;
     words += kSpace + _halfDay(halfDay);
-    if (match.captured(0).endsWith(QLatin1Char('.'))
-        && _closesSentence(text, match.capturedEnd()))
+    if (match.captured(0).endsWith(QLatin1Char('.')) && _closesSentence(text, match.capturedEnd()))
         words += QStringLiteral(" .");
     return words;
 }
@@ -333,31 +329,30 @@ const EcmaRegex &_slashDateRe()
     return re;
 }
 
-const QString kMonthList = QStringLiteral(
-    "January|February|March|April|May|June|July|August|September|October|November|December|"
-    "Jan|Feb|Mar|Apr|Jun|Jul|Aug|Sept|Sep|Oct|Nov|Dec");
+const QString kMonthList =
+    QStringLiteral("January|February|March|April|May|June|July|August|September|October|November|December|"
+                   "Jan|Feb|Mar|Apr|Jun|Jul|Aug|Sept|Sep|Oct|Nov|Dec");
 
 const EcmaRegex &_dateMonthFirst()
 {
-    static const EcmaRegex re(QStringLiteral(R"(\b()") + kMonthList
-                              + QStringLiteral(R"()\.?\s+(\d{1,2})(?:st|nd|rd|th)?(?:,?\s+(\d{4}))?(?![\d:]))"));
+    static const EcmaRegex re(QStringLiteral(R"(\b()") + kMonthList +
+                              QStringLiteral(R"()\.?\s+(\d{1,2})(?:st|nd|rd|th)?(?:,?\s+(\d{4}))?(?![\d:]))"));
     return re;
 }
 
 const EcmaRegex &_dateDayFirst()
 {
-    static const EcmaRegex re(QStringLiteral(R"(\b(\d{1,2})(?:st|nd|rd|th)?\s+()") + kMonthList
-                              + QStringLiteral(R"()\b(?:,?\s+(\d{4}))?)"));
+    static const EcmaRegex re(QStringLiteral(R"(\b(\d{1,2})(?:st|nd|rd|th)?\s+()") + kMonthList +
+                              QStringLiteral(R"()\b(?:,?\s+(\d{4}))?)"));
     return re;
 }
 
 QString _monthName(int month)
 {
     static const QStringList names = {
-        QStringLiteral("January"), QStringLiteral("February"), QStringLiteral("March"),
-        QStringLiteral("April"),   QStringLiteral("May"),      QStringLiteral("June"),
-        QStringLiteral("July"),    QStringLiteral("August"),   QStringLiteral("September"),
-        QStringLiteral("October"), QStringLiteral("November"), QStringLiteral("December"),
+        QStringLiteral("January"),   QStringLiteral("February"), QStringLiteral("March"),    QStringLiteral("April"),
+        QStringLiteral("May"),       QStringLiteral("June"),     QStringLiteral("July"),     QStringLiteral("August"),
+        QStringLiteral("September"), QStringLiteral("October"),  QStringLiteral("November"), QStringLiteral("December"),
     };
     return names.at(month - 1);
 }
@@ -392,8 +387,7 @@ QString _escapeForPattern(const QString &key)
 
 const EcmaRegex &_ordinalRe()
 {
-    static const EcmaRegex re(QStringLiteral(R"(\b(\d+)(?:st|nd|rd|th)\b)"),
-                              EcmaRegex::Option::CaseInsensitive);
+    static const EcmaRegex re(QStringLiteral(R"(\b(\d+)(?:st|nd|rd|th)\b)"), EcmaRegex::Option::CaseInsensitive);
     return re;
 }
 
@@ -435,7 +429,10 @@ const EcmaRegex &_letterRunRe()
 // numbers without words is scanned once, not once per number.
 class NextLetterRun {
 public:
-    explicit NextLetterRun(const QString &text) : m_text(text) {}
+    explicit NextLetterRun(const QString &text)
+        : m_text(text)
+    {
+    }
 
     // Empty when no letter follows.
     QStringView at(qsizetype position)
@@ -477,68 +474,66 @@ QSet<QString> _wordSet(std::initializer_list<const char16_t *> words)
 
 const QSet<QString> &_phoneWords()
 {
-    static const QSet<QString> words = _wordSet({u"call", u"dial", u"ring", u"phone", u"telephone", u"tel",
-                                                 u"mobile", u"cell", u"fax", u"hotline", u"text", u"sms",
-                                                 u"whatsapp"});
+    static const QSet<QString> words = _wordSet({u"call", u"dial", u"ring", u"phone", u"telephone", u"tel", u"mobile",
+                                                 u"cell", u"fax", u"hotline", u"text", u"sms", u"whatsapp"});
     return words;
 }
 
 const QSet<QString> &_pinWords()
 {
-    static const QSet<QString> words = _wordSet({u"code", u"pin", u"extension", u"ext", u"passcode",
-                                                 u"password", u"zip", u"postcode", u"cvv", u"cvc", u"otp"});
+    static const QSet<QString> words = _wordSet(
+        {u"code", u"pin", u"extension", u"ext", u"passcode", u"password", u"zip", u"postcode", u"cvv", u"cvc", u"otp"});
     return words;
 }
 
 const QSet<QString> &_strongWords()
 {
-    static const QSet<QString> words = _wordSet({u"number", u"id", u"reference", u"ref", u"serial",
-                                                 u"account", u"tracking", u"booking", u"confirmation"});
+    static const QSet<QString> words = _wordSet(
+        {u"number", u"id", u"reference", u"ref", u"serial", u"account", u"tracking", u"booking", u"confirmation"});
     return words;
 }
 
 const QSet<QString> &_weakWords()
 {
-    static const QSet<QString> words = _wordSet({u"order", u"ticket", u"invoice", u"case", u"claim",
-                                                 u"policy", u"receipt", u"transaction", u"parcel",
-                                                 u"shipment", u"container", u"payment"});
+    static const QSet<QString> words =
+        _wordSet({u"order", u"ticket", u"invoice", u"case", u"claim", u"policy", u"receipt", u"transaction", u"parcel",
+                  u"shipment", u"container", u"payment"});
     return words;
 }
 
 const QSet<QString> &_linkingWords()
 {
-    static const QSet<QString> words = _wordSet({u"is", u"was", u"are", u"were", u"ends", u"ending", u"in",
-                                                 u"with", u"starts", u"starting", u"begins", u"beginning"});
+    static const QSet<QString> words = _wordSet({u"is", u"was", u"are", u"were", u"ends", u"ending", u"in", u"with",
+                                                 u"starts", u"starting", u"begins", u"beginning"});
     return words;
 }
 
 const QSet<QString> &_countedAlways()
 {
-    static const QSet<QString> words =
-        _wordSet({u"people", u"men", u"women", u"children", u"feet", u"miles"});
+    static const QSet<QString> words = _wordSet({u"people", u"men", u"women", u"children", u"feet", u"miles"});
     return words;
 }
 
 const QSet<QString> &_countedNever()
 {
     static const QSet<QString> words =
-        _wordSet({u"is", u"was", u"has", u"does", u"goes", u"ships", u"arrives", u"departs", u"leaves",
-                  u"shows", u"needs", u"blocks", u"remains", u"includes", u"contains"});
+        _wordSet({u"is", u"was", u"has", u"does", u"goes", u"ships", u"arrives", u"departs", u"leaves", u"shows",
+                  u"needs", u"blocks", u"remains", u"includes", u"contains"});
     return words;
 }
 
 const QSet<QString> &_yearContextWords()
 {
     static const QSet<QString> words =
-        _wordSet({u"in", u"since", u"by", u"from", u"until", u"till", u"before", u"after", u"during",
-                  u"around", u"circa", u"of", u"year", u"early", u"late", u"mid", u"summer", u"winter"});
+        _wordSet({u"in", u"since", u"by", u"from", u"until", u"till", u"before", u"after", u"during", u"around",
+                  u"circa", u"of", u"year", u"early", u"late", u"mid", u"summer", u"winter"});
     return words;
 }
 
 const QSet<QString> &_monthPrefixes()
 {
-    static const QSet<QString> words = _wordSet({u"jan", u"feb", u"mar", u"apr", u"may", u"jun", u"jul",
-                                                 u"aug", u"sep", u"oct", u"nov", u"dec"});
+    static const QSet<QString> words =
+        _wordSet({u"jan", u"feb", u"mar", u"apr", u"may", u"jun", u"jul", u"aug", u"sep", u"oct", u"nov", u"dec"});
     return words;
 }
 
@@ -548,12 +543,13 @@ bool _inYearContext(const QString &text, qsizetype position)
     if (words.isEmpty())
         return false;
     const QString &word = words.constLast();
-    return _yearContextWords().contains(word) || _monthPrefixes().contains(word.first(std::min<qsizetype>(3, word.size())));
+    return _yearContextWords().contains(word) ||
+           _monthPrefixes().contains(word.first(std::min<qsizetype>(3, word.size())));
 }
 
 // An integer number (no point) of three or more digits without a leading 0.
-QString _longNumberWords(const QString &text, const Match &match, const QString &digits,
-                         NextLetterRun &nextWord, const KnownWord &known)
+QString _longNumberWords(const QString &text, const Match &match, const QString &digits, NextLetterRun &nextWord,
+                         const KnownWord &known)
 {
     const std::optional<qint64> value = _digitValue(digits);
     const QString category = _identifier(text, match.capturedStart(1));
@@ -566,15 +562,15 @@ QString _longNumberWords(const QString &text, const Match &match, const QString 
         threshold = 5;
     const bool counted = _countedWord(nextWord.at(match.capturedEnd(1)), known);
     const bool enterYear = category == u"enter" && digits.size() == 4 && value && *value >= 1900 && *value <= 2099;
-    const bool readsDigits = digits.size() >= threshold
-        && (!category.isEmpty() || !digits.endsWith(QStringLiteral("000")))
-        && !enterYear
-        && (category == u"pin" || category == u"strong" || category == u"enter" || !counted);
+    const bool readsDigits = digits.size() >= threshold &&
+                             (!category.isEmpty() || !digits.endsWith(QStringLiteral("000"))) && !enterYear &&
+                             (category == u"pin" || category == u"strong" || category == u"enter" || !counted);
     if (readsDigits || !value)
         return _digitWords(digits, category == u"phone" ? QStringLiteral("oh") : QStringLiteral("zero"));
     if (digits.size() == 4) {
-        const bool year = (*value >= 1100 && *value <= 1999)
-            || (*value >= 2000 && *value <= 2099 && (_inYearContext(text, match.capturedStart(1)) || !counted));
+        const bool year =
+            (*value >= 1100 && *value <= 1999) ||
+            (*value >= 2000 && *value <= 2099 && (_inYearContext(text, match.capturedStart(1)) || !counted));
         return year ? _year(*value) : _cardinal(*value);
     }
     return _cardinal(*value);
@@ -602,23 +598,21 @@ const EcmaRegex &_interiorCapitals()
 
 const EcmaRegex &_hyphenCapitalsRe()
 {
-    static const EcmaRegex re(
-        QStringLiteral(R"((?<![A-Za-z'-])([A-Za-z]{1,5}(?:-[A-Za-z0-9]{1,5})+)(?![A-Za-z'-]))"));
+    static const EcmaRegex re(QStringLiteral(R"((?<![A-Za-z'-])([A-Za-z]{1,5}(?:-[A-Za-z0-9]{1,5})+)(?![A-Za-z'-]))"));
     return re;
 }
 
 const EcmaRegex &_acronymWordRe()
 {
-    static const EcmaRegex re(
-        QStringLiteral(R"((?<![A-Za-z'])(?<!\uE000)([A-Za-z]+(?:'[A-Za-z]+)*)(?![A-Za-z']))"));
+    static const EcmaRegex re(QStringLiteral(R"((?<![A-Za-z'])(?<!\uE000)([A-Za-z]+(?:'[A-Za-z]+)*)(?![A-Za-z']))"));
     return re;
 }
 
 const QSet<QString> &_acronyms()
 {
     static const QSet<QString> words =
-        _wordSet({u"US", u"IT", u"AI", u"ID", u"UN", u"EU", u"UK", u"LA", u"AD", u"BC", u"AM", u"PM", u"OS",
-                  u"PE", u"PA", u"MA", u"LED", u"SAT", u"RIP", u"ER"});
+        _wordSet({u"US", u"IT", u"AI", u"ID", u"UN", u"EU", u"UK",  u"LA",  u"AD",  u"BC",
+                  u"AM", u"PM", u"OS", u"PE", u"PA", u"MA", u"LED", u"SAT", u"RIP", u"ER"});
     return words;
 }
 
@@ -652,8 +646,8 @@ QString _splitCamelCase(const QString &word, const G2pTables &tables, const Know
     for (const QString &part : std::as_const(parts)) {
         const QString key = QString(part).remove(QLatin1Char('\'')).toLower();
         const bool capital = _isAllUpperWithLetter(part);
-        const bool spell = part.size() == 1 || (interior && capital && _acronyms().contains(part))
-            || (capital && !_isKnown(known, key) && !tables.abbreviations.contains(key));
+        const bool spell = part.size() == 1 || (interior && capital && _acronyms().contains(part)) ||
+                           (capital && !_isKnown(known, key) && !tables.abbreviations.contains(key));
         if (interior && !pieces.isEmpty() && pieces.constLast().spell && (spell || part == u"'s"))
             pieces.last().text += key;
         else
@@ -674,8 +668,7 @@ QString _spellHyphenatedCapitals(const QString &group, const KnownWord &known)
     return spell ? _spelled(parts.join(QString())) : group;
 }
 
-QString _spellAcronym(const QString &text, const Match &match, const G2pTables &tables,
-                      const KnownWord &known)
+QString _spellAcronym(const QString &text, const Match &match, const G2pTables &tables, const KnownWord &known)
 {
     const QString word = match.captured(1);
     if (word.size() == 1) {
@@ -706,8 +699,17 @@ QString _spellAcronym(const QString &text, const Match &match, const G2pTables &
 QString _foldCharacters(const QString &text)
 {
     static const std::array<std::pair<char16_t, char16_t>, 11> folds = {{
-        {u'’', u'\''}, {u'‘', u'\''}, {u'，', u','}, {u'。', u'.'}, {u'！', u'!'}, {u'？', u'?'},
-        {u'；', u';'}, {u'：', u':'}, {u'、', u','}, {u'“', u'"'}, {u'”', u'"'},
+        {u'’', u'\''},
+        {u'‘', u'\''},
+        {u'，', u','},
+        {u'。', u'.'},
+        {u'！', u'!'},
+        {u'？', u'?'},
+        {u'；', u';'},
+        {u'：', u':'},
+        {u'、', u','},
+        {u'“', u'"'},
+        {u'”', u'"'},
     }};
     QString result = text;
     for (const auto &[from, to] : folds)
@@ -794,9 +796,8 @@ QString _moneyPass(const QString &text)
 
 QString _percentPass(const QString &text)
 {
-    return _percentRe().replaceAll(text, [](const Match &match) {
-        return match.captured(1) + QStringLiteral(" percent");
-    });
+    return _percentRe().replaceAll(text,
+                                   [](const Match &match) { return match.captured(1) + QStringLiteral(" percent"); });
 }
 
 QString _phonePass(const QString &text)
@@ -807,7 +808,8 @@ QString _phonePass(const QString &text)
             const QString digits = match.captured(group);
             if (digits.isEmpty())
                 continue;
-            groups.append(digits == u"800" ? QStringLiteral("eight hundred") : _digitWords(digits, QStringLiteral("oh")));
+            groups.append(digits == u"800" ? QStringLiteral("eight hundred")
+                                           : _digitWords(digits, QStringLiteral("oh")));
         }
         return kSpace + groups.join(QStringLiteral(", ")) + kSpace;
     });
@@ -821,10 +823,10 @@ QString _timePass(const QString &text)
 QString _halfDayPass(const QString &text)
 {
     return _halfDayRe().replaceAll(text, [&](const Match &match) {
-        const bool endsSentence = match.captured(0).endsWith(QLatin1Char('.'))
-            && _closesSentence(text, match.capturedEnd());
-        return kSpace + _cardinalOfDigits(match.captured(1)) + kSpace + _halfDay(match.captured(2))
-            + (endsSentence ? QStringLiteral(" . ") : kSpace);
+        const bool endsSentence =
+            match.captured(0).endsWith(QLatin1Char('.')) && _closesSentence(text, match.capturedEnd());
+        return kSpace + _cardinalOfDigits(match.captured(1)) + kSpace + _halfDay(match.captured(2)) +
+               (endsSentence ? QStringLiteral(" . ") : kSpace);
     });
 }
 
@@ -851,8 +853,8 @@ QString _monthFirstDatePass(const QString &text)
 QString _dayFirstDatePass(const QString &text)
 {
     return _dateDayFirst().replaceAll(text, [](const Match &match) {
-        QString words = QStringLiteral(" the ") + _ordinalOfDigits(match.captured(1)) + QStringLiteral(" of ")
-            + match.captured(2).toLower();
+        QString words = QStringLiteral(" the ") + _ordinalOfDigits(match.captured(1)) + QStringLiteral(" of ") +
+                        match.captured(2).toLower();
         const QString year = match.captured(3);
         if (!year.isEmpty())
             words += kSpace + _year(_digitValue(year).value_or(0));
@@ -880,14 +882,13 @@ std::optional<EcmaRegex> _buildUnitPattern(const G2pTables &tables)
     if (keys.isEmpty())
         return std::nullopt;
     // Longest first so that "km" is tried before "m"; ties in a fixed order.
-    std::sort(keys.begin(), keys.end(), [](const QString &a, const QString &b) {
-        return a.size() != b.size() ? a.size() > b.size() : a < b;
-    });
+    std::sort(keys.begin(), keys.end(),
+              [](const QString &a, const QString &b) { return a.size() != b.size() ? a.size() > b.size() : a < b; });
     QStringList escaped;
     for (const QString &key : std::as_const(keys))
         escaped.append(_escapeForPattern(key));
-    return EcmaRegex(QStringLiteral(R"((^|[^\w.])(\d[\d,]*(?:\.\d+)?)\s?()") + escaped.join(QLatin1Char('|'))
-                         + QStringLiteral(")(?![A-Za-z])"),
+    return EcmaRegex(QStringLiteral(R"((^|[^\w.])(\d[\d,]*(?:\.\d+)?)\s?()") + escaped.join(QLatin1Char('|')) +
+                         QStringLiteral(")(?![A-Za-z])"),
                      EcmaRegex::Option::CaseInsensitive);
 }
 
@@ -906,8 +907,8 @@ QString _measurePass(const QString &text, const G2pTables &tables, const EcmaReg
         QString words;
         const qsizetype point = number.indexOf(QLatin1Char('.'));
         if (point >= 0) {
-            words = _cardinalOfDigits(number.first(point).remove(QLatin1Char(','))) + QStringLiteral(" point ")
-                + _digitWords(QStringView(number).sliced(number.lastIndexOf(QLatin1Char('.')) + 1));
+            words = _cardinalOfDigits(number.first(point).remove(QLatin1Char(','))) + QStringLiteral(" point ") +
+                    _digitWords(QStringView(number).sliced(number.lastIndexOf(QLatin1Char('.')) + 1));
         } else {
             words = _cardinalOfDigits(QString(number).remove(QLatin1Char(',')));
         }
@@ -927,9 +928,11 @@ QString _codePass(const QString &text)
         const QString digits = match.captured(2);
         if (letters.size() >= 3 && _hasLowerCase(letters))
             return match.captured(0);
-        const bool asNumber = !digits.startsWith(QLatin1Char('0'))
-            && (digits.size() <= 2 || std::all_of(digits.cbegin() + 1, digits.cend(), [](QChar c) { return c == u'0'; }));
-        const QString reading = asNumber ? kSpace + _cardinalOfDigits(digits) : QStringLiteral(", ") + _digitWords(digits);
+        const bool asNumber =
+            !digits.startsWith(QLatin1Char('0')) &&
+            (digits.size() <= 2 || std::all_of(digits.cbegin() + 1, digits.cend(), [](QChar c) { return c == u'0'; }));
+        const QString reading =
+            asNumber ? kSpace + _cardinalOfDigits(digits) : QStringLiteral(", ") + _digitWords(digits);
         return kSpace + _spelled(letters) + reading + kSpace;
     });
 }
@@ -949,8 +952,8 @@ QString _numberPass(const QString &text, const KnownWord &known)
         const qsizetype point = number.indexOf(QLatin1Char('.'));
         QString words;
         if (point >= 0) {
-            words = _numberWords(number.first(point)).join(kSpace) + QStringLiteral(" point ")
-                + _digitWords(QStringView(number).sliced(number.lastIndexOf(QLatin1Char('.')) + 1));
+            words = _numberWords(number.first(point)).join(kSpace) + QStringLiteral(" point ") +
+                    _digitWords(QStringView(number).sliced(number.lastIndexOf(QLatin1Char('.')) + 1));
         } else if (number.size() >= 3 && !number.startsWith(QLatin1Char('0'))) {
             words = _longNumberWords(text, match, number, nextWord, known);
         } else {
@@ -962,15 +965,12 @@ QString _numberPass(const QString &text, const KnownWord &known)
 
 QString _capitalPass(const QString &text, const G2pTables &tables, const KnownWord &known)
 {
-    const QString camel = _camelWordRe().replaceAll(text, [&](const Match &match) {
-        return _splitCamelCase(match.captured(1), tables, known);
-    });
-    const QString hyphenated = _hyphenCapitalsRe().replaceAll(camel, [&](const Match &match) {
-        return _spellHyphenatedCapitals(match.captured(1), known);
-    });
-    return _acronymWordRe().replaceAll(hyphenated, [&](const Match &match) {
-        return _spellAcronym(hyphenated, match, tables, known);
-    });
+    const QString camel = _camelWordRe().replaceAll(
+        text, [&](const Match &match) { return _splitCamelCase(match.captured(1), tables, known); });
+    const QString hyphenated = _hyphenCapitalsRe().replaceAll(
+        camel, [&](const Match &match) { return _spellHyphenatedCapitals(match.captured(1), known); });
+    return _acronymWordRe().replaceAll(
+        hyphenated, [&](const Match &match) { return _spellAcronym(hyphenated, match, tables, known); });
 }
 
 // --- Helpers of the passes -------------------------------------------------
@@ -1052,8 +1052,8 @@ bool _countedWord(QStringView next, const KnownWord &known)
 
 } // namespace
 
-QString _preNormalize(const QString &text, const G2pTables &tables,
-                      const std::optional<EcmaRegex> &unitPattern, const KnownWord &known)
+QString _preNormalize(const QString &text, const G2pTables &tables, const std::optional<EcmaRegex> &unitPattern,
+                      const KnownWord &known)
 {
     QString result = _foldCharacters(_replaceLoneSurrogates(text));
     result = _chatPass(result, tables);

@@ -35,8 +35,8 @@ using KnownWord = std::function<bool(const QString &key)>;
 // All passes in their fixed order, each on the output of the one before.
 // unitPattern is the measure pattern of _buildUnitPattern (the measure pass
 // is skipped without one).
-QString _preNormalize(const QString &text, const G2pTables &tables,
-                      const std::optional<EcmaRegex> &unitPattern, const KnownWord &known);
+QString _preNormalize(const QString &text, const G2pTables &tables, const std::optional<EcmaRegex> &unitPattern,
+                      const KnownWord &known);
 
 // The measure pattern over the keys of both unit tables, longest key first,
 // case-insensitive; nothing when both tables are empty.

@@ -13,7 +13,8 @@ ChannelMessenger *g_hostMessenger = nullptr;
 QVariantMap _asMap(const QString &method, const MethodReply &reply)
 {
     if (reply.isNotImplemented())
-        throw AppError(QStringLiteral("No implementation found for method %1 on channel %2").arg(method, kEngineChannel));
+        throw AppError(
+            QStringLiteral("No implementation found for method %1 on channel %2").arg(method, kEngineChannel));
     if (reply.isError())
         throw AppError(reply.error().code + QStringLiteral(": ") + reply.error().message);
     if (reply.value().typeId() == QMetaType::QVariantMap)

@@ -14,10 +14,30 @@ namespace {
 const QStringList &_initials()
 {
     static const QStringList initials = {
-        u"\u0288\u0361\u0282\u02B0"_s, u"\u0288\u0361\u0282"_s, u"t\u0361\u0255\u02B0"_s,
-        u"t\u0361\u0255"_s, u"t\u0361s\u02B0"_s, u"t\u0361s"_s, u"p\u02B0"_s, u"t\u02B0"_s,
-        u"k\u02B0"_s, u"p"_s, u"m"_s, u"f"_s, u"t"_s, u"n"_s, u"l"_s, u"k"_s, u"x"_s,
-        u"\u0255"_s, u"\u0282"_s, u"s"_s, u"\u0290"_s, u"w"_s, u"j"_s, u"\u0265"_s,
+        u"\u0288\u0361\u0282\u02B0"_s,
+        u"\u0288\u0361\u0282"_s,
+        u"t\u0361\u0255\u02B0"_s,
+        u"t\u0361\u0255"_s,
+        u"t\u0361s\u02B0"_s,
+        u"t\u0361s"_s,
+        u"p\u02B0"_s,
+        u"t\u02B0"_s,
+        u"k\u02B0"_s,
+        u"p"_s,
+        u"m"_s,
+        u"f"_s,
+        u"t"_s,
+        u"n"_s,
+        u"l"_s,
+        u"k"_s,
+        u"x"_s,
+        u"\u0255"_s,
+        u"\u0282"_s,
+        u"s"_s,
+        u"\u0290"_s,
+        u"w"_s,
+        u"j"_s,
+        u"\u0265"_s,
     };
     return initials;
 }
@@ -44,8 +64,7 @@ QStringList _characters(const QString &text)
 {
     QStringList characters;
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const bool pair = text.at(i).isHighSurrogate() && i + 1 < text.size()
-                          && text.at(i + 1).isLowSurrogate();
+        const bool pair = text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
         characters.append(text.mid(i, pair ? 2 : 1));
         if (pair)
             ++i;
@@ -166,8 +185,8 @@ QList<ZhSyllable> ZhG2P::phonemize(const QString &text) const
             PhoneList phones = _syllable(syllables.at(k));
             if (phones.isEmpty())
                 continue;
-            result.append(ZhSyllable{word, oneEach ? characters.at(k) : word, syllables.at(k),
-                                     std::move(phones), k == 0});
+            result.append(
+                ZhSyllable{word, oneEach ? characters.at(k) : word, syllables.at(k), std::move(phones), k == 0});
         }
     }
     _sandhi(result);

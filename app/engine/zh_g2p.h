@@ -10,11 +10,11 @@
 
 // One Mandarin syllable of a phonemized run.
 struct ZhSyllable {
-    QString word;      // the word of the cut this syllable belongs to
-    QString text;      // its own character, or the whole word when the word's
-                       // pinyin does not have one syllable per character
-    QString pinyin;    // as in the table, tone digit included
-    PhoneList phones;  // initial (stress 0) and final (stress = tone)
+    QString word;     // the word of the cut this syllable belongs to
+    QString text;     // its own character, or the whole word when the word's
+                      // pinyin does not have one syllable per character
+    QString pinyin;   // as in the table, tone digit included
+    PhoneList phones; // initial (stress 0) and final (stress = tone)
     bool wordStart = false;
 
     friend bool operator==(const ZhSyllable &, const ZhSyllable &) = default;
@@ -32,10 +32,10 @@ inline constexpr qsizetype kLongestZhPhrase = 16;
 // and applies the tone changes of yi, bu and consecutive third tones.
 class ZhG2P {
 public:
-    QHash<QString, QString> chars;    // one character -> pinyin
-    QHash<QString, QString> phrases;  // word -> pinyin, syllables separated by " "
-    QHash<QString, QString> pinyin;   // toneless syllable -> phone symbols run together
-    QSet<QString> prefixes;           // every non-empty prefix of every phrase key
+    QHash<QString, QString> chars;   // one character -> pinyin
+    QHash<QString, QString> phrases; // word -> pinyin, syllables separated by " "
+    QHash<QString, QString> pinyin;  // toneless syllable -> phone symbols run together
+    QSet<QString> prefixes;          // every non-empty prefix of every phrase key
 
     // Reads "zh_chars.tsv", "zh_phrases.tsv" and "zh_pinyin.tsv" of folder,
     // in that order; a missing file leaves its map as it was. Phrase keys

@@ -44,5 +44,4 @@ public:
 private:
     AppLocale();
     void syncFlag(AppLanguage language, std::optional<QLocale> locale);
-
 };

@@ -89,10 +89,10 @@ public:
 
     BlockKind kind = BlockKind::Text;
     bool checked = false;
-    QString image;              // file name in the images folder; empty for none
-    double imgWidth = 0.78;     // fraction of the editor's width
+    QString image;                // file name in the images folder; empty for none
+    double imgWidth = 0.78;       // fraction of the editor's width
     double imgAspect = 4.0 / 3.0; // width / height
-    QString audio;              // file name in the audio folder; empty for none
+    QString audio;                // file name in the audio folder; empty for none
     qint64 audioMs = 0;
 
 private:

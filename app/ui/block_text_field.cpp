@@ -82,8 +82,8 @@ BlockTextField::FirstLine BlockTextField::firstLine()
         const QTextLayout *layout = probe.firstBlock().layout();
         const QFontMetricsF metrics(font);
         const double baseline = layout && layout->lineCount() > 0
-            ? layout->position().y() + layout->lineAt(0).y() + layout->lineAt(0).ascent()
-            : lineHeight * 0.8;
+                                    ? layout->position().y() + layout->lineAt(0).y() + layout->lineAt(0).ascent()
+                                    : lineHeight * 0.8;
         return FirstLine{baseline, baseline - (metrics.ascent() - metrics.descent()) / 2};
     }();
     return line;
@@ -147,8 +147,8 @@ void BlockTextField::refreshStyle()
 {
     auto *highlighter = static_cast<BlockTextHighlighter *>(m_highlighter);
     highlighter->runs = m_block ? styledRuns(documentText(), m_block->bold()) : QList<StyledRun>();
-    highlighter->look = m_block ? BlockTextLook::of(m_block->kind, m_block->checked)
-                                : BlockTextLook::of(BlockKind::Text, false);
+    highlighter->look =
+        m_block ? BlockTextLook::of(m_block->kind, m_block->checked) : BlockTextLook::of(BlockKind::Text, false);
     {
         QScopedValueRollback guard(m_applying, true);
         highlighter->rehighlight();
@@ -200,8 +200,8 @@ void BlockTextField::keyPressEvent(QKeyEvent *event)
 void BlockTextField::paintEvent(QPaintEvent *event)
 {
     QTextEdit::paintEvent(event);
-    const BlockTextLook look = m_block ? BlockTextLook::of(m_block->kind, m_block->checked)
-                                       : BlockTextLook::of(BlockKind::Text, false);
+    const BlockTextLook look =
+        m_block ? BlockTextLook::of(m_block->kind, m_block->checked) : BlockTextLook::of(BlockKind::Text, false);
     const bool crossedOut = look.crossedOut;
     const bool hint = m_hintShown && document()->isEmpty();
     if (!crossedOut && !hint)
@@ -218,7 +218,8 @@ void BlockTextField::paintEvent(QPaintEvent *event)
             baseline = layout->position().y() + layout->lineAt(0).y() + layout->lineAt(0).ascent();
         painter.setFont(font());
         painter.setPen(Pal::dim());
-        painter.drawText(QPointF(0, baseline), trPair(QStringLiteral("现在的想法是..."), QStringLiteral("What's on your mind...")));
+        painter.drawText(QPointF(0, baseline),
+                         trPair(QStringLiteral("现在的想法是..."), QStringLiteral("What's on your mind...")));
     }
     if (crossedOut) {
         // A line through every laid-out line of text.

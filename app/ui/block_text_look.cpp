@@ -5,7 +5,11 @@
 BlockTextLook BlockTextLook::of(BlockKind kind, bool checked)
 {
     if (kind == BlockKind::Todo && checked)
-        return {.plain = Pal::meta(), .bold = Pal::meta(), .tag = Pal::accentText(), .crossedOut = true,
-                .strike = Pal::meta(), .strikeWidth = 1.5};
+        return {.plain = Pal::meta(),
+                .bold = Pal::meta(),
+                .tag = Pal::accentText(),
+                .crossedOut = true,
+                .strike = Pal::meta(),
+                .strikeWidth = 1.5};
     return {.plain = Pal::textStrong(), .bold = Pal::textStrong(), .tag = Pal::accentText()};
 }

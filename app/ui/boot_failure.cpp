@@ -39,8 +39,8 @@ BootFailure::BootFailure(const QString &message, const QString &rootPath, QWidge
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(0);
     column->addStretch(1);
-    auto *heading = makeLabel(trPair(QStringLiteral("数据打不开"), QStringLiteral("Unable to Open Database")), 18,
-                              500, Pal::textStrong(), 100, false);
+    auto *heading = makeLabel(trPair(QStringLiteral("数据打不开"), QStringLiteral("Unable to Open Database")), 18, 500,
+                              Pal::textStrong(), 100, false);
     heading->setObjectName(QStringLiteral("heading"));
     column->addWidget(heading);
     column->addSpacing(10);

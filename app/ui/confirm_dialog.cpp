@@ -57,13 +57,14 @@ QDialog *_build(QWidget *parent, const ConfirmDialogSpec &spec)
     auto *row = new QHBoxLayout();
     row->setSpacing(8);
     row->addStretch(1);
-    auto *cancel = _button(spec.cancelText.isEmpty() ? L10n::cancel() : spec.cancelText, Pal::meta(),
-                           Qt::transparent);
+    auto *cancel = _button(spec.cancelText.isEmpty() ? L10n::cancel() : spec.cancelText, Pal::meta(), Qt::transparent);
     cancel->setObjectName(QStringLiteral("confirmCancel"));
     row->addWidget(cancel);
     const QColor actionColour = spec.filledAction ? QColor(Qt::white) : spec.danger ? Pal::danger() : Pal::accentText();
     auto *action = _button(spec.actionText, actionColour,
-                           spec.filledAction ? Pal::accent() : spec.danger ? Pal::dangerBg() : Pal::accentTint());
+                           spec.filledAction ? Pal::accent()
+                           : spec.danger     ? Pal::dangerBg()
+                                             : Pal::accentTint());
     action->setObjectName(QStringLiteral("confirmAction"));
     row->addWidget(action);
     column->addLayout(row);

@@ -8,10 +8,10 @@ class QWidget;
 // What a confirmation dialog says.
 struct ConfirmDialogSpec {
     QString title;
-    QString body;             // "\n" breaks the line
-    QString actionText;       // the one button that answers yes
-    QString cancelText{};     // empty: L10n::cancel()
-    bool danger = false;      // the action text in the danger colour
+    QString body;              // "\n" breaks the line
+    QString actionText;        // the one button that answers yes
+    QString cancelText{};      // empty: L10n::cancel()
+    bool danger = false;       // the action text in the danger colour
     bool filledAction = false; // the action as a filled accent button
 };
 

@@ -135,8 +135,7 @@ void ImageBlock::refresh()
 {
     if (!m_block)
         return;
-    const std::optional<QString> path =
-        m_block->image.isEmpty() ? std::nullopt : ImageStore::fileSync(m_block->image);
+    const std::optional<QString> path = m_block->image.isEmpty() ? std::nullopt : ImageStore::fileSync(m_block->image);
     if (!path) {
         m_picture = QPixmap();
         m_picturePath.clear();
@@ -199,11 +198,10 @@ void ImageBlock::paintEvent(QPaintEvent *)
         const QSizeF source = m_picture.deviceIndependentSize();
         const double scale = std::max(inner.width() / source.width(), inner.height() / source.height());
         const QSizeF shown(inner.width() / scale, inner.height() / scale);
-        const QRectF from((source.width() - shown.width()) / 2, (source.height() - shown.height()) / 2,
-                          shown.width(), shown.height());
+        const QRectF from((source.width() - shown.width()) / 2, (source.height() - shown.height()) / 2, shown.width(),
+                          shown.height());
         const double ratio = m_picture.devicePixelRatio();
-        painter.drawPixmap(inner, m_picture,
-                           QRectF(from.topLeft() * ratio, from.size() * ratio));
+        painter.drawPixmap(inner, m_picture, QRectF(from.topLeft() * ratio, from.size() * ratio));
     } else {
         painter.fillRect(inner, Pal::cardAlt());
         _drawGlyph(painter, Glyph::Broken, QRectF(inner.center() - QPointF(11, 11), QSizeF(22, 22)), Pal::dim());

@@ -38,8 +38,8 @@ std::optional<Face> bestFace(const QString &family, const QString &language)
     Face face{QString::fromUtf8(reinterpret_cast<const char *>(matchedFamily))};
     FcLangSet *languages = nullptr;
     if (FcPatternGetLangSet(match.get(), FC_LANG, 0, &languages) == FcResultMatch)
-        face.holdsLanguage = FcLangSetHasLang(languages, reinterpret_cast<const FcChar8 *>(languageName.constData()))
-                             != FcLangDifferentLang;
+        face.holdsLanguage = FcLangSetHasLang(languages, reinterpret_cast<const FcChar8 *>(languageName.constData())) !=
+                             FcLangDifferentLang;
     return face;
 }
 

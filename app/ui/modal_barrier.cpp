@@ -153,8 +153,8 @@ void ModalBarrier::placeCard()
     if (!m_card)
         return;
     const int room = std::max(1, width() - 2 * kMargin);
-    const int cardWidth = std::min(room, std::clamp(m_card->sizeHint().width(), m_card->minimumWidth(),
-                                                    m_card->maximumWidth()));
+    const int cardWidth =
+        std::min(room, std::clamp(m_card->sizeHint().width(), m_card->minimumWidth(), m_card->maximumWidth()));
     const int wanted = m_card->hasHeightForWidth() ? m_card->heightForWidth(cardWidth) : m_card->sizeHint().height();
     const int cardHeight = std::min(std::max(wanted, m_card->minimumHeight()), std::max(1, height() - 2 * kMargin));
     m_card->setGeometry((width() - cardWidth) / 2, std::max(kMargin, (height() - cardHeight) / 2), cardWidth,

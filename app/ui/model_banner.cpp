@@ -141,14 +141,13 @@ QString ModelBanner::missingText(const QList<ModelPack> &packs)
 
 void ModelBanner::rebuild()
 {
-    setStyleSheet(QStringLiteral(
-                      "QWidget#ModelBanner { background: %1; border-bottom: 1px solid %2; }"
-                      "QLabel#modelBannerText { color: %3; font-size: 13px; background: transparent; }"
-                      "QPushButton#modelBannerDownload { color: #ffffff; background: %4; border: none;"
-                      " border-radius: 6px; padding: 4px 14px; font-size: 12px; font-weight: 600; }"
-                      "QToolButton#modelBannerClose { background: transparent; border: none;"
-                      " border-radius: 6px; padding: 2px 6px; }"
-                      "QToolButton#modelBannerClose:hover { background: %5; }")
+    setStyleSheet(QStringLiteral("QWidget#ModelBanner { background: %1; border-bottom: 1px solid %2; }"
+                                 "QLabel#modelBannerText { color: %3; font-size: 13px; background: transparent; }"
+                                 "QPushButton#modelBannerDownload { color: #ffffff; background: %4; border: none;"
+                                 " border-radius: 6px; padding: 4px 14px; font-size: 12px; font-weight: 600; }"
+                                 "QToolButton#modelBannerClose { background: transparent; border: none;"
+                                 " border-radius: 6px; padding: 2px 6px; }"
+                                 "QToolButton#modelBannerClose:hover { background: %5; }")
                       .arg(Pal::accentTint().name(), Pal::rule().name(), Pal::text().name(), Pal::accent().name(),
                            Pal::cardAlt().name()));
     m_download->setText(trPair(QString::fromUtf8("下载"), QStringLiteral("Download")));

@@ -29,8 +29,7 @@ public:
 
     // onInstalled runs when a pack has newly been installed (the host reads
     // the status again); compact narrows the side insets.
-    explicit ModelBanner(std::function<void()> onInstalled = {}, bool compact = false,
-                         QWidget *parent = nullptr);
+    explicit ModelBanner(std::function<void()> onInstalled = {}, bool compact = false, QWidget *parent = nullptr);
 
     void setModelStatus(const std::optional<ModelStatus> &status);
     const std::optional<ModelStatus> &modelStatus() const { return m_status; }

@@ -20,9 +20,10 @@ ConfirmDialogSpec _spec(ModelPack pack)
     const QString size = modelPackInfo(pack).sizeLabel;
     ConfirmDialogSpec spec;
     spec.title = trPair(QStringLiteral("尚未下载离线语音模型"), QStringLiteral("Offline voice model not downloaded"));
-    spec.body = trPair(title + QStringLiteral("（约 ") + size + QStringLiteral("）未安装。\n下载后完全在本机离线运行，不上传录音。"),
-                       title + QStringLiteral(" (~") + size
-                           + QStringLiteral(") is not installed.\nRuns completely offline on this device; audio is never uploaded."));
+    spec.body = trPair(
+        title + QStringLiteral("（约 ") + size + QStringLiteral("）未安装。\n下载后完全在本机离线运行，不上传录音。"),
+        title + QStringLiteral(" (~") + size +
+            QStringLiteral(") is not installed.\nRuns completely offline on this device; audio is never uploaded."));
     spec.cancelText = trPair(QStringLiteral("暂不"), QStringLiteral("Not Now"));
     spec.actionText = trPair(QStringLiteral("立即下载"), QStringLiteral("Download Now"));
     spec.filledAction = true;

@@ -105,38 +105,137 @@ const Palette &current()
 
 } // namespace
 
-Brightness Pal::brightness() { return g_brightness; }
-void Pal::setBrightness(Brightness brightness) { g_brightness = brightness; }
-bool Pal::isLight() { return g_brightness == Brightness::Light; }
+Brightness Pal::brightness()
+{
+    return g_brightness;
+}
+void Pal::setBrightness(Brightness brightness)
+{
+    g_brightness = brightness;
+}
+bool Pal::isLight()
+{
+    return g_brightness == Brightness::Light;
+}
 
-QColor Pal::page() { return QColor::fromRgb(current().page); }
-QColor Pal::card() { return QColor::fromRgb(current().card); }
-QColor Pal::cardAlt() { return QColor::fromRgb(current().cardAlt); }
-QColor Pal::sheet() { return QColor::fromRgb(current().sheet); }
-QColor Pal::text() { return QColor::fromRgb(current().text); }
-QColor Pal::textStrong() { return QColor::fromRgb(current().textStrong); }
-QColor Pal::meta() { return QColor::fromRgb(current().meta); }
-QColor Pal::dim() { return QColor::fromRgb(current().dim); }
-QColor Pal::accent() { return QColor::fromRgb(current().accent); }
-QColor Pal::accentText() { return QColor::fromRgb(current().accentText); }
-QColor Pal::accentTint() { return QColor::fromRgb(current().accentTint); }
-QColor Pal::gold() { return QColor::fromRgb(current().gold); }
-QColor Pal::goldText() { return QColor::fromRgb(current().goldText); }
-QColor Pal::link() { return QColor::fromRgb(current().link); }
-QColor Pal::rule() { return QColor::fromRgb(current().rule); }
-QColor Pal::border() { return QColor::fromRgb(current().border); }
-QColor Pal::inputBg() { return QColor::fromRgb(current().inputBg); }
-QColor Pal::popupBg() { return QColor::fromRgb(current().popupBg); }
-QColor Pal::handleBar() { return QColor::fromRgb(current().handleBar); }
-QColor Pal::marker() { return QColor::fromRgb(current().marker); }
-QColor Pal::danger() { return QColor::fromRgb(current().danger); }
-QColor Pal::dangerBg() { return QColor::fromRgb(current().dangerBg); }
-QColor Pal::codeBg() { return QColor::fromRgb(current().codeBg); }
-QColor Pal::codeText() { return QColor::fromRgb(current().codeText); }
-QColor Pal::codeKey() { return QColor::fromRgb(current().codeKey); }
-QColor Pal::codeString() { return QColor::fromRgb(current().codeString); }
-QColor Pal::codeNum() { return QColor::fromRgb(current().codeNum); }
-QColor Pal::codeComment() { return QColor::fromRgb(current().codeComment); }
+QColor Pal::page()
+{
+    return QColor::fromRgb(current().page);
+}
+QColor Pal::card()
+{
+    return QColor::fromRgb(current().card);
+}
+QColor Pal::cardAlt()
+{
+    return QColor::fromRgb(current().cardAlt);
+}
+QColor Pal::sheet()
+{
+    return QColor::fromRgb(current().sheet);
+}
+QColor Pal::text()
+{
+    return QColor::fromRgb(current().text);
+}
+QColor Pal::textStrong()
+{
+    return QColor::fromRgb(current().textStrong);
+}
+QColor Pal::meta()
+{
+    return QColor::fromRgb(current().meta);
+}
+QColor Pal::dim()
+{
+    return QColor::fromRgb(current().dim);
+}
+QColor Pal::accent()
+{
+    return QColor::fromRgb(current().accent);
+}
+QColor Pal::accentText()
+{
+    return QColor::fromRgb(current().accentText);
+}
+QColor Pal::accentTint()
+{
+    return QColor::fromRgb(current().accentTint);
+}
+QColor Pal::gold()
+{
+    return QColor::fromRgb(current().gold);
+}
+QColor Pal::goldText()
+{
+    return QColor::fromRgb(current().goldText);
+}
+QColor Pal::link()
+{
+    return QColor::fromRgb(current().link);
+}
+QColor Pal::rule()
+{
+    return QColor::fromRgb(current().rule);
+}
+QColor Pal::border()
+{
+    return QColor::fromRgb(current().border);
+}
+QColor Pal::inputBg()
+{
+    return QColor::fromRgb(current().inputBg);
+}
+QColor Pal::popupBg()
+{
+    return QColor::fromRgb(current().popupBg);
+}
+QColor Pal::handleBar()
+{
+    return QColor::fromRgb(current().handleBar);
+}
+QColor Pal::marker()
+{
+    return QColor::fromRgb(current().marker);
+}
+QColor Pal::danger()
+{
+    return QColor::fromRgb(current().danger);
+}
+QColor Pal::dangerBg()
+{
+    return QColor::fromRgb(current().dangerBg);
+}
+QColor Pal::codeBg()
+{
+    return QColor::fromRgb(current().codeBg);
+}
+QColor Pal::codeText()
+{
+    return QColor::fromRgb(current().codeText);
+}
+QColor Pal::codeKey()
+{
+    return QColor::fromRgb(current().codeKey);
+}
+QColor Pal::codeString()
+{
+    return QColor::fromRgb(current().codeString);
+}
+QColor Pal::codeNum()
+{
+    return QColor::fromRgb(current().codeNum);
+}
+QColor Pal::codeComment()
+{
+    return QColor::fromRgb(current().codeComment);
+}
 
-QColor Pal::green() { return accent(); }
-QColor Pal::greenText() { return accentText(); }
+QColor Pal::green()
+{
+    return accent();
+}
+QColor Pal::greenText()
+{
+    return accentText();
+}

@@ -102,8 +102,8 @@ private Q_SLOTS:
     void onSettingChanged(const QDBusMessage &message)
     {
         const QVariantList arguments = message.arguments();
-        if (arguments.size() < 3 || arguments.at(0).toString() != kAppearanceNamespace
-            || arguments.at(1).toString() != kColorSchemeKey)
+        if (arguments.size() < 3 || arguments.at(0).toString() != kAppearanceNamespace ||
+            arguments.at(1).toString() != kColorSchemeKey)
             return;
         ++m_changes;
         setPortalBrightness(brightnessFromScheme(arguments.at(2)));

@@ -39,8 +39,8 @@ NoteDoc RichNoteEditorState::doc() const
     QList<DocBlock> blocks;
     for (const auto &entry : m_entries)
         blocks.append(entry->toBlock());
-    while (blocks.size() >= 2 && blocks.last().kind == BlockKind::Text && trimText(blocks.last().text).isEmpty()
-           && blocks.last().bold.isEmpty())
+    while (blocks.size() >= 2 && blocks.last().kind == BlockKind::Text && trimText(blocks.last().text).isEmpty() &&
+           blocks.last().bold.isEmpty())
         blocks.removeLast();
     return NoteDoc(blocks);
 }

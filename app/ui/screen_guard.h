@@ -26,7 +26,10 @@ class ScreenGuard {
     static_assert(std::derived_from<T, QObject>, "ScreenGuard watches a QObject");
 
 public:
-    explicit ScreenGuard(T *owner) : m_owner(owner) {}
+    explicit ScreenGuard(T *owner)
+        : m_owner(owner)
+    {
+    }
 
     // The owner while it exists and is shown, else null.
     T *get() const
@@ -35,7 +38,9 @@ public:
         if (!owner)
             return nullptr;
         if constexpr (requires(const T &t) {
-                          { t.isShown() } -> std::convertible_to<bool>;
+                          {
+                              t.isShown()
+                              } -> std::convertible_to<bool>;
                       }) {
             if (!owner->isShown())
                 return nullptr;

@@ -14,9 +14,8 @@ SyncLifecycle::SyncLifecycle(QWidget *child, QWidget *parent)
     if (child)
         layout->addWidget(child);
 
-    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
-        handleLifecycle(lifecycleFor(state, m_paused));
-    });
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
+            [this](Qt::ApplicationState state) { handleLifecycle(lifecycleFor(state, m_paused)); });
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { handleLifecycle(Lifecycle::Detached); });
     SyncService::instance().ensureUp();
 }

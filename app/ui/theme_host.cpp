@@ -61,8 +61,8 @@ ThemeHost::~ThemeHost()
 
 bool ThemeHost::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == qApp && event->type() == QEvent::LocaleChange
-        && AppLocale::instance().value() == AppLanguage::System) {
+    if (watched == qApp && event->type() == QEvent::LocaleChange &&
+        AppLocale::instance().value() == AppLanguage::System) {
         AppLocale::instance().syncWithPlatform(AppLocale::platformLocale());
         scheduleRebuild();
     }

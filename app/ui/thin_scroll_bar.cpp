@@ -7,8 +7,11 @@
 void styleThinScrollBar(QScrollBar *bar, int width)
 {
     const QColor handle = Pal::handleBar();
-    const QString colour =
-        QStringLiteral("rgba(%1, %2, %3, %4)").arg(handle.red()).arg(handle.green()).arg(handle.blue()).arg(handle.alpha());
+    const QString colour = QStringLiteral("rgba(%1, %2, %3, %4)")
+                               .arg(handle.red())
+                               .arg(handle.green())
+                               .arg(handle.blue())
+                               .arg(handle.alpha());
     bar->setStyleSheet(
         QStringLiteral("QScrollBar:vertical { width: %1px; background: transparent; margin: 0; }"
                        "QScrollBar::handle:vertical { background: %2; border-radius: %3px; min-height: 24px; }"

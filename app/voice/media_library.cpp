@@ -58,7 +58,7 @@ MediaLibrary::MediaLibrary(QString path)
 {
 }
 
-template<typename Fn>
+template <typename Fn>
 Fn MediaLibrary::_resolve(const char *symbol)
 {
     if (!m_library.isLoaded() && !m_library.load()) {

@@ -34,7 +34,7 @@ public:
     std::unique_ptr<PcmRecorder> recorderOrRefusal();
 
 private:
-    template<typename Fn>
+    template <typename Fn>
     Fn _resolve(const char *symbol);
 
     QLibrary m_library;

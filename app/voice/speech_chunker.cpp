@@ -90,10 +90,9 @@ bool _endsSentenceAlways(QChar c)
 const QSet<QString> &_abbreviations()
 {
     static const QSet<QString> words = {
-        u"mr"_s,  u"mrs"_s, u"ms"_s,  u"dr"_s,  u"prof"_s, u"sr"_s,  u"jr"_s,
-        u"st"_s,  u"vs"_s,  u"etc"_s, u"fig"_s, u"figs"_s, u"eq"_s,  u"eqs"_s,
-        u"sec"_s, u"tab"_s, u"al"_s,  u"no"_s,  u"vol"_s,  u"pp"_s,  u"ch"_s,
-        u"ref"_s, u"inc"_s, u"ltd"_s, u"co"_s,  u"e.g"_s,  u"i.e"_s,
+        u"mr"_s,  u"mrs"_s, u"ms"_s,   u"dr"_s,  u"prof"_s, u"sr"_s,  u"jr"_s,  u"st"_s,  u"vs"_s,
+        u"etc"_s, u"fig"_s, u"figs"_s, u"eq"_s,  u"eqs"_s,  u"sec"_s, u"tab"_s, u"al"_s,  u"no"_s,
+        u"vol"_s, u"pp"_s,  u"ch"_s,   u"ref"_s, u"inc"_s,  u"ltd"_s, u"co"_s,  u"e.g"_s, u"i.e"_s,
     };
     return words;
 }
@@ -140,7 +139,10 @@ QString _lowerUnits(const QString &text)
 // Cuts the text of a note into raw chunks; merging comes afterwards.
 class RawChunker {
 public:
-    explicit RawChunker(const QString &text) : m_text(text) {}
+    explicit RawChunker(const QString &text)
+        : m_text(text)
+    {
+    }
 
     QList<SpeechChunk> paragraphs()
     {
@@ -161,8 +163,7 @@ private:
     {
         const Range range = _trimSlice(m_text, start, end);
         if (range.start < range.end) {
-            m_chunks.append({m_text.mid(range.start, range.end - range.start),
-                             int(range.start), int(range.end)});
+            m_chunks.append({m_text.mid(range.start, range.end - range.start), int(range.start), int(range.end)});
         }
     }
 
@@ -296,8 +297,7 @@ private:
 
 // Where key occurs from p on, looked for in a short window so that a word
 // further on is never taken for the one being spoken.
-std::optional<Range> _findWordInWindow(const QString &text, const QString &lower,
-                                       const QString &key, qsizetype p)
+std::optional<Range> _findWordInWindow(const QString &text, const QString &lower, const QString &key, qsizetype p)
 {
     if (p >= text.size() || key.isEmpty())
         return std::nullopt;
@@ -343,8 +343,8 @@ qsizetype _consumeOriginalToken(const QString &text, qsizetype j)
             ++i;
             continue;
         }
-        const bool separator = (c == u',' || c == u'.') && i > j && i + 1 < text.size()
-                               && isAsciiDigit(text.at(i - 1)) && isAsciiDigit(text.at(i + 1));
+        const bool separator = (c == u',' || c == u'.') && i > j && i + 1 < text.size() &&
+                               isAsciiDigit(text.at(i - 1)) && isAsciiDigit(text.at(i + 1));
         if (!separator)
             break;
         ++i;
@@ -358,7 +358,8 @@ qsizetype _consumeOriginalToken(const QString &text, qsizetype j)
 // match, and a long stretch without letters must not be walked each time.
 class SpeakableIndex {
 public:
-    explicit SpeakableIndex(const QString &text) : m_next(text.size() + 1)
+    explicit SpeakableIndex(const QString &text)
+        : m_next(text.size() + 1)
     {
         m_next[text.size()] = text.size();
         for (qsizetype i = text.size() - 1; i >= 0; --i)
@@ -381,8 +382,7 @@ struct Times {
     double endMs = 0;
 };
 
-QList<Times> _wordTimes(const QList<int> &durations, const QList<WordSpan> &words,
-                        double durationSec, double frameSec)
+QList<Times> _wordTimes(const QList<int> &durations, const QList<WordSpan> &words, double durationSec, double frameSec)
 {
     const double totalMs = durationSec > 0 ? durationSec * 1000 : 0;
     QList<Times> times;
@@ -452,8 +452,8 @@ QList<SpeechChunk> splitSpeechChunks(const QString &text)
         const int mergedWeight = lastWeight + _weight(between) + weight;
         // The text between (chunks without anything to speak) counts too: a
         // merged chunk stays within the limit like any other.
-        if (between.contains(u'\n') || (lastWeight >= kShortWeight && weight >= kShortWeight)
-            || lastWeight + weight > kMaxWeight || mergedWeight > kMaxWeight) {
+        if (between.contains(u'\n') || (lastWeight >= kShortWeight && weight >= kShortWeight) ||
+            lastWeight + weight > kMaxWeight || mergedWeight > kMaxWeight) {
             merged.append({chunk.start, chunk.end});
             lastWeight = weight;
             continue;
@@ -469,9 +469,8 @@ QList<SpeechChunk> splitSpeechChunks(const QString &text)
     return result;
 }
 
-QList<SpeechWordTiming> buildWordTimings(const QString &text, const QList<int> &durations,
-                                         const QList<WordSpan> &words, double durationSec,
-                                         double frameSec)
+QList<SpeechWordTiming> buildWordTimings(const QString &text, const QList<int> &durations, const QList<WordSpan> &words,
+                                         double durationSec, double frameSec)
 {
     if (text.isEmpty() || words.isEmpty())
         return {};
@@ -492,8 +491,8 @@ QList<SpeechWordTiming> buildWordTimings(const QString &text, const QList<int> &
         const Times &time = times.at(k);
         const qsizetype j = speakable.from(cursor);
         if (const std::optional<Range> found = _findWordInWindow(text, lower, key, j)) {
-            timings.append({text.mid(found->start, found->end - found->start), int(found->start),
-                            int(found->end), time.startMs, time.endMs});
+            timings.append({text.mid(found->start, found->end - found->start), int(found->start), int(found->end),
+                            time.startMs, time.endMs});
             cursor = found->end;
             continue;
         }

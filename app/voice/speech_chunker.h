@@ -21,7 +21,7 @@ struct SpeechChunk {
 };
 
 struct SpeechWordTiming {
-    QString text; // the word as written in the chunk text
+    QString text;  // the word as written in the chunk text
     int start = 0; // offsets in the chunk text
     int end = 0;
     double startMs = 0; // from the start of the chunk's audio
@@ -46,6 +46,5 @@ QList<SpeechChunk> splitSpeechChunks(const QString &text);
 // counts the audio is shared out by the words' written weight. Words are then
 // found in the chunk text from left to right; spoken words that are not
 // written as such (the words of a number) fall on the written token at hand.
-QList<SpeechWordTiming> buildWordTimings(const QString &text, const QList<int> &durations,
-                                         const QList<WordSpan> &words, double durationSec,
-                                         double frameSec);
+QList<SpeechWordTiming> buildWordTimings(const QString &text, const QList<int> &durations, const QList<WordSpan> &words,
+                                         double durationSec, double frameSec);

@@ -51,8 +51,8 @@ public:
         const QVariantMap reply = co_await engine.loadAsr(folder);
         if (!replyOk(reply)) {
             const QString cause = replyError(reply);
-            throw AppError(trPair(QString::fromUtf8("ASR 加载失败：") + cause,
-                                  QString::fromUtf8("Failed to load ASR: ") + cause));
+            throw AppError(
+                trPair(QString::fromUtf8("ASR 加载失败：") + cause, QString::fromUtf8("Failed to load ASR: ") + cause));
         }
         m_asrLoaded = true;
     }

@@ -11,7 +11,10 @@ namespace {
 // Small, fast and the same everywhere: xorshift32.
 class Random {
 public:
-    explicit Random(quint32 seed) : m_state(seed ? seed : 1) {}
+    explicit Random(quint32 seed)
+        : m_state(seed ? seed : 1)
+    {
+    }
 
     quint32 next()
     {
@@ -122,32 +125,74 @@ QStringList _split(const char16_t *words)
 QString _pronounce(const QString &word)
 {
     static const QList<std::pair<QString, QString>> rules = {
-        {u"tch"_s, u"t\u0283"_s}, {u"th"_s, u"\u03B8"_s}, {u"sh"_s, u"\u0283"_s},
-        {u"ch"_s, u"t\u0283"_s},  {u"ng"_s, u"\u014B"_s}, {u"ph"_s, u"f"_s},
-        {u"ck"_s, u"k"_s},        {u"ee"_s, u"i\u02D0"_s}, {u"ea"_s, u"i\u02D0"_s},
-        {u"oo"_s, u"u\u02D0"_s},  {u"ai"_s, u"e\u026A"_s}, {u"ay"_s, u"e\u026A"_s},
-        {u"ou"_s, u"a\u028A"_s},  {u"ow"_s, u"a\u028A"_s}, {u"oa"_s, u"o\u028A"_s},
-        {u"oi"_s, u"\u0254\u026A"_s}, {u"ar"_s, u"\u0251\u02D0\u0279"_s},
-        {u"or"_s, u"\u0254\u02D0\u0279"_s}, {u"er"_s, u"\u025A"_s},
-        {u"a"_s, u"\u00E6"_s},    {u"e"_s, u"\u025B"_s},  {u"i"_s, u"\u026A"_s},
-        {u"o"_s, u"\u0251\u02D0"_s}, {u"u"_s, u"\u028C"_s}, {u"y"_s, u"i"_s},
-        {u"b"_s, u"b"_s},         {u"c"_s, u"k"_s},       {u"d"_s, u"d"_s},
-        {u"f"_s, u"f"_s},         {u"g"_s, u"\u0261"_s},  {u"h"_s, u"h"_s},
-        {u"j"_s, u"d\u0292"_s},   {u"k"_s, u"k"_s},       {u"l"_s, u"l"_s},
-        {u"m"_s, u"m"_s},         {u"n"_s, u"n"_s},       {u"p"_s, u"p"_s},
-        {u"q"_s, u"k"_s},         {u"r"_s, u"\u0279"_s},  {u"s"_s, u"s"_s},
-        {u"t"_s, u"t"_s},         {u"v"_s, u"v"_s},       {u"w"_s, u"w"_s},
-        {u"x"_s, u"k s"_s},       {u"z"_s, u"z"_s},
+        {u"tch"_s, u"t\u0283"_s},
+        {u"th"_s, u"\u03B8"_s},
+        {u"sh"_s, u"\u0283"_s},
+        {u"ch"_s, u"t\u0283"_s},
+        {u"ng"_s, u"\u014B"_s},
+        {u"ph"_s, u"f"_s},
+        {u"ck"_s, u"k"_s},
+        {u"ee"_s, u"i\u02D0"_s},
+        {u"ea"_s, u"i\u02D0"_s},
+        {u"oo"_s, u"u\u02D0"_s},
+        {u"ai"_s, u"e\u026A"_s},
+        {u"ay"_s, u"e\u026A"_s},
+        {u"ou"_s, u"a\u028A"_s},
+        {u"ow"_s, u"a\u028A"_s},
+        {u"oa"_s, u"o\u028A"_s},
+        {u"oi"_s, u"\u0254\u026A"_s},
+        {u"ar"_s, u"\u0251\u02D0\u0279"_s},
+        {u"or"_s, u"\u0254\u02D0\u0279"_s},
+        {u"er"_s, u"\u025A"_s},
+        {u"a"_s, u"\u00E6"_s},
+        {u"e"_s, u"\u025B"_s},
+        {u"i"_s, u"\u026A"_s},
+        {u"o"_s, u"\u0251\u02D0"_s},
+        {u"u"_s, u"\u028C"_s},
+        {u"y"_s, u"i"_s},
+        {u"b"_s, u"b"_s},
+        {u"c"_s, u"k"_s},
+        {u"d"_s, u"d"_s},
+        {u"f"_s, u"f"_s},
+        {u"g"_s, u"\u0261"_s},
+        {u"h"_s, u"h"_s},
+        {u"j"_s, u"d\u0292"_s},
+        {u"k"_s, u"k"_s},
+        {u"l"_s, u"l"_s},
+        {u"m"_s, u"m"_s},
+        {u"n"_s, u"n"_s},
+        {u"p"_s, u"p"_s},
+        {u"q"_s, u"k"_s},
+        {u"r"_s, u"\u0279"_s},
+        {u"s"_s, u"s"_s},
+        {u"t"_s, u"t"_s},
+        {u"v"_s, u"v"_s},
+        {u"w"_s, u"w"_s},
+        {u"x"_s, u"k s"_s},
+        {u"z"_s, u"z"_s},
     };
     static const QSet<QString> vowels = {
-        u"i\u02D0"_s, u"u\u02D0"_s, u"e\u026A"_s, u"a\u028A"_s, u"o\u028A"_s, u"\u0254\u026A"_s,
-        u"\u0251\u02D0\u0279"_s, u"\u0254\u02D0\u0279"_s, u"\u025A"_s, u"\u00E6"_s, u"\u025B"_s,
-        u"\u026A"_s, u"\u0251\u02D0"_s, u"\u028C"_s, u"i"_s,
+        u"i\u02D0"_s,
+        u"u\u02D0"_s,
+        u"e\u026A"_s,
+        u"a\u028A"_s,
+        u"o\u028A"_s,
+        u"\u0254\u026A"_s,
+        u"\u0251\u02D0\u0279"_s,
+        u"\u0254\u02D0\u0279"_s,
+        u"\u025A"_s,
+        u"\u00E6"_s,
+        u"\u025B"_s,
+        u"\u026A"_s,
+        u"\u0251\u02D0"_s,
+        u"\u028C"_s,
+        u"i"_s,
     };
 
     // A final silent e after a consonant is not read.
     QString spelling = word;
-    if (spelling.size() > 2 && spelling.endsWith(u'e') && !QStringLiteral("aeiou").contains(spelling.at(spelling.size() - 2)))
+    if (spelling.size() > 2 && spelling.endsWith(u'e') &&
+        !QStringLiteral("aeiou").contains(spelling.at(spelling.size() - 2)))
         spelling.chop(1);
 
     QStringList phones;
@@ -210,8 +255,8 @@ QString lexiconFile(int fillerWords)
         add(word);
 
     // Filler: pronounceable pseudo-words of two to four syllables.
-    static const QStringList onsets = {u"b"_s, u"d"_s, u"f"_s, u"g"_s, u"k"_s, u"l"_s, u"m"_s,
-                                       u"n"_s, u"p"_s, u"r"_s, u"s"_s, u"t"_s, u"v"_s, u"z"_s,
+    static const QStringList onsets = {u"b"_s,  u"d"_s,  u"f"_s,  u"g"_s,  u"k"_s,  u"l"_s, u"m"_s,
+                                       u"n"_s,  u"p"_s,  u"r"_s,  u"s"_s,  u"t"_s,  u"v"_s, u"z"_s,
                                        u"br"_s, u"st"_s, u"pl"_s, u"tr"_s, u"sh"_s, u"ch"_s};
     static const QStringList nuclei = {u"a"_s, u"e"_s, u"i"_s, u"o"_s, u"u"_s, u"ee"_s, u"oa"_s, u"ai"_s};
     Random random(7);

@@ -78,12 +78,12 @@ const char16_t *const kHomographs = uR"({
 OovFixture::Network _network()
 {
     const QString letters = u"abcdefghijklmnopqrstuvwxyz'"_s;
-    const QStringList symbols = {u"AE1"_s, u"B"_s, u"K"_s, u"D"_s, u"EH1"_s, u"F"_s, u"G"_s, u"HH"_s,
-                                 u"IH1"_s, u"JH"_s, u"L"_s, u"M"_s, u"N"_s, u"AA1"_s, u"P"_s, u"R"_s,
-                                 u"S"_s, u"T"_s, u"AH1"_s, u"V"_s, u"W"_s, u"Y"_s, u"Z"_s};
+    const QStringList symbols = {u"AE1"_s, u"B"_s,  u"K"_s,   u"D"_s, u"EH1"_s, u"F"_s,   u"G"_s, u"HH"_s,
+                                 u"IH1"_s, u"JH"_s, u"L"_s,   u"M"_s, u"N"_s,   u"AA1"_s, u"P"_s, u"R"_s,
+                                 u"S"_s,   u"T"_s,  u"AH1"_s, u"V"_s, u"W"_s,   u"Y"_s,   u"Z"_s};
     // a b c d e f g h i j k l m n o p q r s t u v w x y z '
-    const QList<int> classOf = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 3, 11, 12, 13, 14, 15, 3, 16,
-                                17, 18, 19, 20, 21, 3, 22, 23, 0};
+    const QList<int> classOf = {1,  2,  3, 4,  5,  6,  7,  8,  9,  10, 3,  11, 12, 13,
+                                14, 15, 3, 16, 17, 18, 19, 20, 21, 3,  22, 23, 0};
     return OovFixture::letterCopy(letters, symbols, classOf, 2);
 }
 
@@ -155,9 +155,9 @@ void _speed(LexiconG2P &g2p, const QString &text, int words, const EspeakPhoneme
     const QByteArray utf8 = text.toUtf8();
     qsizetype ids = 0;
     qsizetype phonemeBytes = 0;
-    const Rounds rounds = _interleaved([&] { ids = _frontEnd(g2p, text); },
-                                       espeak.ok() ? std::function<void()>([&] { phonemeBytes = espeak.phonemize(utf8); })
-                                                   : std::function<void()>());
+    const Rounds rounds = _interleaved(
+        [&] { ids = _frontEnd(g2p, text); },
+        espeak.ok() ? std::function<void()>([&] { phonemeBytes = espeak.phonemize(utf8); }) : std::function<void()>());
     const auto perSecond = [words](double seconds) { return words / seconds; };
     const std::vector<double> ours = _scaled(rounds.ours, perSecond);
     const std::vector<double> theirs = _scaled(rounds.theirs, perSecond);

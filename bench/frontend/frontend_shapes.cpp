@@ -67,8 +67,8 @@ Case _tokenize(LexiconG2P &g2p, const char *name, std::function<QString(qsizetyp
 
 // A case that loads a table file of the given size, each size in a folder
 // of its own under base.
-Case _tableLoad(const char *name, const QString &base, const QString &file,
-                std::function<QString(qsizetype)> build, std::function<void(const QString &)> load)
+Case _tableLoad(const char *name, const QString &base, const QString &file, std::function<QString(qsizetype)> build,
+                std::function<void(const QString &)> load)
 {
     return {name, [=](qsizetype characters) {
                 const QString folder = base + u'/' + QString::number(characters);
@@ -84,18 +84,18 @@ std::vector<Case> cases(LexiconG2P &g2p, const QString &scratch)
 {
     std::vector<Case> list;
     list.push_back(_tokenize(g2p, "tokenize: ordinary prose", _prose));
-    list.push_back(_tokenize(g2p, "tokenize: \"12345 \" repeated",
-                             [](qsizetype n) { return _repeat(u"12345 "_s, n); }));
+    list.push_back(
+        _tokenize(g2p, "tokenize: \"12345 \" repeated", [](qsizetype n) { return _repeat(u"12345 "_s, n); }));
     list.push_back(_tokenize(g2p, "tokenize: \"etc. \" repeated", [](qsizetype n) { return _repeat(u"etc. "_s, n); }));
-    list.push_back(_tokenize(g2p, "tokenize: \"5 p.m. \" repeated",
-                             [](qsizetype n) { return _repeat(u"5 p.m. "_s, n); }));
+    list.push_back(
+        _tokenize(g2p, "tokenize: \"5 p.m. \" repeated", [](qsizetype n) { return _repeat(u"5 p.m. "_s, n); }));
     list.push_back(_tokenize(g2p, "tokenize: \"9,\" repeated, then \"999\"",
                              [](qsizetype n) { return _repeat(u"9,"_s, n) + u"999"_s; }));
     list.push_back(_tokenize(g2p, "tokenize: \"1,1,\" repeated", [](qsizetype n) { return _repeat(u"1,"_s, n); }));
     list.push_back(_tokenize(g2p, "tokenize: \"A.B.\" repeated", [](qsizetype n) { return _repeat(u"A.B."_s, n); }));
     list.push_back(_tokenize(g2p, "tokenize: one long word", _longWord));
-    list.push_back(_tokenize(g2p, "tokenize: \"record \" with no end mark",
-                             [](qsizetype n) { return _repeat(u"record "_s, n); }));
+    list.push_back(
+        _tokenize(g2p, "tokenize: \"record \" with no end mark", [](qsizetype n) { return _repeat(u"record "_s, n); }));
     list.push_back(_tokenize(g2p, "tokenize: Han run", [](qsizetype n) { return _repeat(u"中国人很好"_s, n); }));
 
     list.push_back({"chunker: ordinary prose", [](qsizetype characters) {
@@ -109,8 +109,8 @@ std::vector<Case> cases(LexiconG2P &g2p, const QString &scratch)
 
     // Word timings: every spoken word absent from the written text, once
     // with letters and once with ideographs.
-    for (const auto &[name, key] : {std::pair{"word timings: absent words", u"zzz"_s},
-                                    std::pair{"word timings: absent ideographs", u"中"_s}}) {
+    for (const auto &[name, key] :
+         {std::pair{"word timings: absent words", u"zzz"_s}, std::pair{"word timings: absent ideographs", u"中"_s}}) {
         list.push_back({name, [key](qsizetype characters) {
                             const QString text = _repeat(u"x, "_s, characters);
                             QList<WordSpan> words;
@@ -121,12 +121,14 @@ std::vector<Case> cases(LexiconG2P &g2p, const QString &scratch)
                         }});
     }
 
-    list.push_back(_tableLoad("tables: one long Mandarin phrase key", scratch + u"/zh"_s, u"zh_phrases.tsv"_s,
-                              [](qsizetype n) { return _repeat(u"中"_s, n) + u"\tzhong1\n"_s; },
-                              [](const QString &folder) { ZhG2P().load(folder); }));
-    list.push_back(_tableLoad("tables: one long English phrase key", scratch + u"/en"_s, u"phrases.tsv"_s,
-                              [](qsizetype n) { return _repeat(u"a "_s, n) + u"\tp\tæ\n"_s; },
-                              [](const QString &folder) { G2pTables().loadFrom(folder); }));
+    list.push_back(_tableLoad(
+        "tables: one long Mandarin phrase key", scratch + u"/zh"_s, u"zh_phrases.tsv"_s,
+        [](qsizetype n) { return _repeat(u"中"_s, n) + u"\tzhong1\n"_s; },
+        [](const QString &folder) { ZhG2P().load(folder); }));
+    list.push_back(_tableLoad(
+        "tables: one long English phrase key", scratch + u"/en"_s, u"phrases.tsv"_s,
+        [](qsizetype n) { return _repeat(u"a "_s, n) + u"\tp\tæ\n"_s; },
+        [](const QString &folder) { G2pTables().loadFrom(folder); }));
     return list;
 }
 

@@ -227,7 +227,6 @@ Launch launchOnce(const QString &path, const QString &title, const X11Probe::Con
     return launch;
 }
 
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -292,8 +291,8 @@ int main(int argc, char **argv)
         for (const QString &mode : {u"light"_s, u"dark"_s}) {
             setThemePreference(*home, mode);
             const QString file = shotsDir + u"/home-"_s + mode + u".png"_s;
-            const Launch shot = launchOnce(tessalinePath, u"Tessaline"_s, connection, server.displayName(),
-                                           homePainted, [&](X11Probe::WindowId window, const QSize &size) {
+            const Launch shot = launchOnce(tessalinePath, u"Tessaline"_s, connection, server.displayName(), homePainted,
+                                           [&](X11Probe::WindowId window, const QSize &size) {
                                                // Let the first frame settle before taking the picture.
                                                QThread::msleep(700);
                                                if (const auto image = grabber.grab(window, QRect(QPoint(), size)))
@@ -336,8 +335,7 @@ int main(int argc, char **argv)
     // Up to 10,000 notes the home screen keeps within twice the bare
     // window; a library ten times that may cost a little more.
     const double goal = notes <= kDefaultNotes ? 2.0 : 2.5;
-    std::printf("Start-up to the first painted home screen, %d notes; %d runs each after one warm-up\n", notes,
-                runs);
+    std::printf("Start-up to the first painted home screen, %d notes; %d runs each after one warm-up\n", notes, runs);
     std::printf("(private Xvfb %dx%dx24, no window manager, polled every %d ms)\n", kScreenSize.width(),
                 kScreenSize.height(), kPollMs);
     const std::optional<Summary> bareSummary = summarise(bareTimes);
@@ -353,8 +351,8 @@ int main(int argc, char **argv)
     printRow("tessaline (idle with the library)", homeMemory, 40, "MB");
     if (homeMemory) {
         constexpr double memoryGoalMb = 150;
-        std::printf("  tessaline idle: %.1f MB (median); goal under %.0f MB: %s\n", homeMemory->median,
-                    memoryGoalMb, homeMemory->median < memoryGoalMb ? "met" : "NOT met");
+        std::printf("  tessaline idle: %.1f MB (median); goal under %.0f MB: %s\n", homeMemory->median, memoryGoalMb,
+                    homeMemory->median < memoryGoalMb ? "met" : "NOT met");
     }
     return 0;
 }

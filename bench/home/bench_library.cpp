@@ -12,7 +12,7 @@ namespace {
 
 QString wordAt(int i)
 {
-    static const QStringList syllables = {u"ka"_s, u"lo"_s, u"mi"_s, u"ter"_s, u"vo"_s, u"nax"_s,
+    static const QStringList syllables = {u"ka"_s, u"lo"_s,  u"mi"_s, u"ter"_s, u"vo"_s,  u"nax"_s,
                                           u"ri"_s, u"pel"_s, u"su"_s, u"dor"_s, u"ben"_s, u"qui"_s};
     return syllables[i % 12] + syllables[(i / 12) % 12] + syllables[(i / 144) % 12];
 }
@@ -36,8 +36,8 @@ QCoro::Task<> writeNote(NotesDb &db, int i, QStringList spaces)
     CreateDocOptions options;
     if (i % 10 == 3)
         options.projectUuid = spaces[i % spaces.size()];
-    const QString markdown = u"# "_s + sentence(i, 5) + u"\n\n"_s + sentence(i + 2, 40) + u"\n\n- "_s
-                           + sentence(i + 3, 8) + u"\n- **"_s + sentence(i + 4, 4) + u"**"_s + tag + u"\n"_s;
+    const QString markdown = u"# "_s + sentence(i, 5) + u"\n\n"_s + sentence(i + 2, 40) + u"\n\n- "_s +
+                             sentence(i + 3, 8) + u"\n- **"_s + sentence(i + 4, 4) + u"**"_s + tag + u"\n"_s;
     co_await db.createDoc(markdown, options);
 }
 

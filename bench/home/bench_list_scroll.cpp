@@ -111,7 +111,8 @@ int main(int argc, char **argv)
         const bool warmUp = round == 0;
         const Pass longPass = scrollOnce(longDir.path());
         const Pass shortPass = scrollOnce(shortDir.path());
-        std::fprintf(stderr, "round %d%s: %d notes worst %.2f ms over %d frames; %d notes worst %.2f ms over %d frames\n",
+        std::fprintf(stderr,
+                     "round %d%s: %d notes worst %.2f ms over %d frames; %d notes worst %.2f ms over %d frames\n",
                      round, warmUp ? " (warm-up)" : "", notes, longPass.worstMs, longPass.frames, kShortNotes,
                      shortPass.worstMs, shortPass.frames);
         if (!warmUp) {

@@ -51,8 +51,8 @@ std::optional<QImage> X11Grabber::grab(unsigned long window, const QRect &area) 
     if (!image)
         return std::nullopt;
     QImage out(area.size(), QImage::Format_RGB32);
-    const bool plain32 = image->bits_per_pixel == 32 && image->red_mask == 0xff0000 && image->green_mask == 0xff00
-                      && image->blue_mask == 0xff && image->byte_order == LSBFirst;
+    const bool plain32 = image->bits_per_pixel == 32 && image->red_mask == 0xff0000 && image->green_mask == 0xff00 &&
+                         image->blue_mask == 0xff && image->byte_order == LSBFirst;
     for (int y = 0; y < area.height() && plain32; ++y) {
         // The server's pixels are already 0x00RRGGBB words.
         auto *line = reinterpret_cast<QRgb *>(out.scanLine(y));

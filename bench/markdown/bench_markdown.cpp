@@ -93,10 +93,10 @@ private:
     QString word()
     {
         static const char16_t *const words[] = {
-            u"note",   u"river",  u"garden", u"quiet",   u"signal", u"paper",   u"window",  u"harbour",
-            u"letter", u"morning", u"cable", u"stone",   u"orbit",  u"lantern", u"meadow",  u"engine",
-            u"silver", u"thread", u"market", u"compass", u"winter", u"copper",  u"journal", u"bridge",
-            u"café",   u"naïve",  u"Zürich", u"中文",    u"内容",   u"标点",    u"日本語",  u"Привет"};
+            u"note",   u"river",   u"garden", u"quiet",   u"signal", u"paper",   u"window",  u"harbour",
+            u"letter", u"morning", u"cable",  u"stone",   u"orbit",  u"lantern", u"meadow",  u"engine",
+            u"silver", u"thread",  u"market", u"compass", u"winter", u"copper",  u"journal", u"bridge",
+            u"café",   u"naïve",   u"Zürich", u"中文",    u"内容",   u"标点",    u"日本語",  u"Привет"};
         return QString::fromUtf16(words[below(std::size(words))]);
     }
 
@@ -119,16 +119,35 @@ private:
             if (i > 0)
                 out += u' ';
             switch (below(40)) {
-            case 0: out += u"**"_s + words(1 + below(3)) + u"**"_s; break;
-            case 1: out += u'*' + words(1 + below(2)) + u'*'; break;
-            case 2: out += u'`' + word() + u"()`"_s; break;
-            case 3: out += u'[' + words(1 + below(2)) + u"](note:"_s + QString::number(below(100000)) + u')'; break;
-            case 4: out += u"[site](https://example.com/"_s + word() + u')'; break;
-            case 5: out += u"~~"_s + words(1 + below(2)) + u"~~"_s; break;
-            case 6: out += u"$x^{"_s + QString::number(below(100)) + u"} + y$"_s; break;
-            case 7: out += u"\\$"_s + QString::number(below(1000)); break;
-            case 8: out += u"5 * 3"_s; break;
-            default: out += word();
+            case 0:
+                out += u"**"_s + words(1 + below(3)) + u"**"_s;
+                break;
+            case 1:
+                out += u'*' + words(1 + below(2)) + u'*';
+                break;
+            case 2:
+                out += u'`' + word() + u"()`"_s;
+                break;
+            case 3:
+                out += u'[' + words(1 + below(2)) + u"](note:"_s + QString::number(below(100000)) + u')';
+                break;
+            case 4:
+                out += u"[site](https://example.com/"_s + word() + u')';
+                break;
+            case 5:
+                out += u"~~"_s + words(1 + below(2)) + u"~~"_s;
+                break;
+            case 6:
+                out += u"$x^{"_s + QString::number(below(100)) + u"} + y$"_s;
+                break;
+            case 7:
+                out += u"\\$"_s + QString::number(below(1000));
+                break;
+            case 8:
+                out += u"5 * 3"_s;
+                break;
+            default:
+                out += word();
             }
         }
         return out;
@@ -137,16 +156,24 @@ private:
     QString block()
     {
         switch (below(20)) {
-        case 0: case 1:
+        case 0:
+        case 1:
             return QString(1 + below(6), u'#') + u' ' + prose(2 + below(6)) + u"\n\n"_s;
-        case 2: case 3: case 4: case 5: case 6: {
+        case 2:
+        case 3:
+        case 4:
+        case 5:
+        case 6: {
             QString p;
             for (int line = 1 + below(4); line > 0; --line)
                 p += prose(6 + below(30)) + u'\n';
             return p + u'\n';
         }
-        case 7: case 8: return list(u"- "_s);
-        case 9: return list(u"* "_s);
+        case 7:
+        case 8:
+            return list(u"- "_s);
+        case 9:
+            return list(u"* "_s);
         case 10: {
             QString l;
             for (int i = 1, n = 2 + below(6); i <= n; ++i)
@@ -165,21 +192,24 @@ private:
                 q += u"> "_s + prose(4 + below(20)) + u'\n';
             return q + u'\n';
         }
-        case 13: return codeFence();
-        case 14: return table();
+        case 13:
+            return codeFence();
+        case 14:
+            return table();
         case 15:
             if (chance(50))
                 return u"$$ E = mc^"_s + QString::number(below(9)) + u" $$\n\n"_s;
             return u"$$\n\\int_0^"_s + QString::number(below(100)) + u" f(x)\\,dx\n= \\sum_{k} a_k\n$$\n\n"_s;
         case 16: {
-            QString image = u"![](images/"_s + word() + QString::number(below(1000))
-                            + (chance(10) ? u".mp4)"_s : u".png)"_s);
+            QString image =
+                u"![](images/"_s + word() + QString::number(below(1000)) + (chance(10) ? u".mp4)"_s : u".png)"_s);
             if (chance(60))
-                image += u"{width="_s + QString::number(20 + below(81)) + u"% align="_s
-                         + (chance(50) ? u"left"_s : u"right"_s) + u'}';
+                image += u"{width="_s + QString::number(20 + below(81)) + u"% align="_s +
+                         (chance(50) ? u"left"_s : u"right"_s) + u'}';
             return image + u"\n\n"_s;
         }
-        case 17: return chance(50) ? u"---\n\n"_s : u"***\n\n"_s;
+        case 17:
+            return chance(50) ? u"---\n\n"_s : u"***\n\n"_s;
         default: {
             // A long paragraph of running prose, a single line.
             return prose(40 + below(80)) + u"\n\n"_s;
@@ -200,7 +230,8 @@ private:
         static const char16_t *const languages[] = {u"cpp", u"python", u"", u"js", u"Rust"};
         QString c = u"```"_s + QString::fromUtf16(languages[below(std::size(languages))]) + u'\n';
         for (int n = 1 + below(10); n > 0; --n)
-            c += QString(below(4) * 2, u' ') + u"call("_s + word() + u", **"_s + QString::number(below(100)) + u");\n"_s;
+            c +=
+                QString(below(4) * 2, u' ') + u"call("_s + word() + u", **"_s + QString::number(below(100)) + u");\n"_s;
         return c + u"```\n\n"_s;
     }
 
@@ -238,8 +269,8 @@ qsizetype parseOurs(const QString &text)
                 for (const QString &cell : row)
                     count += parseInline(cell).size();
             }
-        } else if (block.type != MdType::code && block.type != MdType::math && block.type != MdType::image
-                   && block.type != MdType::hr) {
+        } else if (block.type != MdType::code && block.type != MdType::math && block.type != MdType::image &&
+                   block.type != MdType::hr) {
             count += parseInline(block.text).size();
         }
     }
@@ -319,7 +350,8 @@ qsizetype parseAnchor(const QByteArray &utf8)
             return 0;
         out->blocks.back().text.append(text, size);
         if (!out->inCode)
-            out->runs.push_back(AnchorRun{std::string(text, size), out->openSpans.empty() ? -1 : out->openSpans.back()});
+            out->runs.push_back(
+                AnchorRun{std::string(text, size), out->openSpans.empty() ? -1 : out->openSpans.back()});
         return 0;
     };
     AnchorOutput out;
@@ -368,7 +400,7 @@ struct Call {
     long faults = 0;
 };
 
-template<typename Work>
+template <typename Work>
 Call timed(Work work, bool cold)
 {
     if (cold)
@@ -394,7 +426,7 @@ struct Series {
 
 // Runs the two sides in turn, the first of them alternating by round, so
 // neither always runs on a heap the other just left warm.
-template<typename Ours, typename Anchor>
+template <typename Ours, typename Anchor>
 void pair(int round, Series &oursSeries, Ours ours, Series &anchorSeries, Anchor anchor, bool cold)
 {
     if (round % 2 == 0) {
@@ -455,7 +487,8 @@ Ratios benchSize(Generator &generator, qsizetype megabytes, int rounds)
     std::printf(" cold heap (free pages handed back before each parse: adds the first touch of the output)\n");
     const Summary oursCold = show("ours (blocks + inline runs)", coldOurs);
     const Summary anchorCold = show("md4c (blocks + runs kept)", coldAnchor);
-    std::printf("  fresh pages in the last cold parse: ours %ld, md4c %ld (%.2fx)\n", coldOurs.faults, coldAnchor.faults,
+    std::printf("  fresh pages in the last cold parse: ours %ld, md4c %ld (%.2fx)\n", coldOurs.faults,
+                coldAnchor.faults,
                 static_cast<double>(coldOurs.faults) / static_cast<double>(std::max(1L, coldAnchor.faults)));
     printVerdict("ours against md4c, cold", oursCold, anchorCold, kGoalRatio);
     return Ratios{oursWarm.median / anchorWarm.median, oursCold.median / anchorCold.median};

@@ -221,8 +221,8 @@ int main(int argc, char **argv)
         else
             runs = args[i].toInt(&ok);
         if (!ok || runs < kMinimumRounds) {
-            std::fprintf(stderr, "usage: %s [runs] [--shot FILE]   (runs >= %d, default %d)\n", argv[0],
-                         kMinimumRounds, kDefaultRuns);
+            std::fprintf(stderr, "usage: %s [runs] [--shot FILE]   (runs >= %d, default %d)\n", argv[0], kMinimumRounds,
+                         kDefaultRuns);
             return 2;
         }
     }
@@ -250,10 +250,9 @@ int main(int argc, char **argv)
                            const auto colour = connection.pixel(window, QPoint(size.width() / 2, size.height() / 2));
                            return colour && colour->rgb() == kBareWindowFill;
                        }};
-    const Program tessaline{u"tessaline"_s, QStringLiteral(TESSALINE_RUNNER_PATH), u"Tessaline"_s,
-                            [&](X11Probe::WindowId window, const QSize &size) {
-                                return emptyHomeShown(grabber, window, size);
-                            }};
+    const Program tessaline{
+        u"tessaline"_s, QStringLiteral(TESSALINE_RUNNER_PATH), u"Tessaline"_s,
+        [&](X11Probe::WindowId window, const QSize &size) { return emptyHomeShown(grabber, window, size); }};
 
     std::vector<double> bareFrame;
     std::vector<double> hostFrame;
@@ -266,12 +265,12 @@ int main(int argc, char **argv)
         Launch bareLaunch;
         if (bareFirst)
             bareLaunch = launchOnce(bare, connection, server.displayName());
-        const Launch launch = launchOnce(tessaline, connection, server.displayName(),
-                                         [&](X11Probe::WindowId window, const QSize &size) {
-                                             if (run == runs && !shotFile.isEmpty())
-                                                 if (const auto image = grabber.grab(window, QRect(QPoint(), size)))
-                                                     image->save(shotFile);
-                                         });
+        const Launch launch =
+            launchOnce(tessaline, connection, server.displayName(), [&](X11Probe::WindowId window, const QSize &size) {
+                if (run == runs && !shotFile.isEmpty())
+                    if (const auto image = grabber.grab(window, QRect(QPoint(), size)))
+                        image->save(shotFile);
+            });
         if (!bareFirst)
             bareLaunch = launchOnce(bare, connection, server.displayName());
         for (const Launch *failed : {static_cast<const Launch *>(&bareLaunch), &launch}) {

@@ -67,7 +67,7 @@ struct Sample {
 
 QString wordAt(int i)
 {
-    static const QStringList syllables = {u"ka"_s, u"lo"_s, u"mi"_s, u"ter"_s, u"vo"_s, u"nax"_s,
+    static const QStringList syllables = {u"ka"_s, u"lo"_s,  u"mi"_s, u"ter"_s, u"vo"_s,  u"nax"_s,
                                           u"ri"_s, u"pel"_s, u"su"_s, u"dor"_s, u"ben"_s, u"qui"_s};
     return syllables[i % 12] + syllables[(i / 12) % 12] + syllables[(i / 144) % 12];
 }
@@ -97,9 +97,8 @@ QList<Sample> samples(int count)
                 DocBlock{.text = sentence(i + 1, 24) + tag},
             });
         } else {
-            sample.markdown = u"# "_s + sentence(i, 5) + u"\n\n"_s + sentence(i + 2, 40)
-                            + u"\n\n- "_s + sentence(i + 3, 8) + u"\n- **"_s + sentence(i + 4, 4)
-                            + u"**"_s + tag + u"\n"_s;
+            sample.markdown = u"# "_s + sentence(i, 5) + u"\n\n"_s + sentence(i + 2, 40) + u"\n\n- "_s +
+                              sentence(i + 3, 8) + u"\n- **"_s + sentence(i + 4, 4) + u"**"_s + tag + u"\n"_s;
         }
         list << sample;
     }
@@ -117,8 +116,8 @@ class RawDb {
 public:
     explicit RawDb(const QString &path)
     {
-        if (sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
-                            nullptr) != SQLITE_OK)
+        if (sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
+            SQLITE_OK)
             qFatal("cannot open %s", qPrintable(path));
         sqlite3_busy_timeout(m_db, 5000);
         sqlite3_exec(m_db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
@@ -170,10 +169,10 @@ void runToEnd(sqlite3_stmt *statement)
 // each as the store does, then the row read back.
 void rawInsert(RawDb &db, const QList<Sample> &list, qint64 now)
 {
-    sqlite3_stmt *insert = db.prepare(
-        "INSERT INTO notes (uuid, kind, doc_format, title, excerpt, text, doc, content, content_hash, "
-        "created_at, updated_at, hlc, rev, pinned, duration_ms) "
-        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, 0, 0)");
+    sqlite3_stmt *insert =
+        db.prepare("INSERT INTO notes (uuid, kind, doc_format, title, excerpt, text, doc, content, content_hash, "
+                   "created_at, updated_at, hlc, rev, pinned, duration_ms) "
+                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, 0, 0)");
     sqlite3_stmt *clearTags = db.prepare("DELETE FROM note_tags WHERE note_id = ?");
     sqlite3_stmt *addTag = db.prepare("INSERT OR IGNORE INTO note_tags (note_id, name) VALUES (?, ?)");
     sqlite3_stmt *readBack = db.prepare("SELECT * FROM notes WHERE id = ?");
@@ -211,10 +210,9 @@ void rawInsert(RawDb &db, const QList<Sample> &list, qint64 now)
         sqlite3_finalize(statement);
 }
 
-const char *const listSql =
-    "SELECT id, uuid, kind, doc_format, memo_status, title, excerpt, text, doc, content, "
-    "created_at, updated_at, pinned, audio, duration_ms, deleted_at, project_uuid, source_path "
-    "FROM notes WHERE deleted_at IS NULL ORDER BY pinned DESC, created_at DESC";
+const char *const listSql = "SELECT id, uuid, kind, doc_format, memo_status, title, excerpt, text, doc, content, "
+                            "created_at, updated_at, pinned, audio, duration_ms, deleted_at, project_uuid, source_path "
+                            "FROM notes WHERE deleted_at IS NULL ORDER BY pinned DESC, created_at DESC";
 const char *const searchSql =
     "SELECT id, uuid, kind, doc_format, memo_status, title, excerpt, text, doc, content, "
     "created_at, updated_at, pinned, audio, duration_ms, deleted_at, project_uuid, source_path "
@@ -345,11 +343,11 @@ void printRatio(const char *what, const Side &project, const Side &anchor)
 
 bool sameNote(const Note &a, const Note &b)
 {
-    return a.id == b.id && a.uuid == b.uuid && a.kind == b.kind && a.docFormat == b.docFormat
-        && a.memoStatus == b.memoStatus && a.title == b.title && a.text == b.text && a.excerpt == b.excerpt
-        && a.createdAt == b.createdAt && a.updatedAt == b.updatedAt && a.pinned == b.pinned
-        && a.audio == b.audio && a.durationMs == b.durationMs && a.tags == b.tags && a.content == b.content
-        && a.projectUuid == b.projectUuid && a.sourcePath == b.sourcePath && a.doc.value() == b.doc.value();
+    return a.id == b.id && a.uuid == b.uuid && a.kind == b.kind && a.docFormat == b.docFormat &&
+           a.memoStatus == b.memoStatus && a.title == b.title && a.text == b.text && a.excerpt == b.excerpt &&
+           a.createdAt == b.createdAt && a.updatedAt == b.updatedAt && a.pinned == b.pinned && a.audio == b.audio &&
+           a.durationMs == b.durationMs && a.tags == b.tags && a.content == b.content &&
+           a.projectUuid == b.projectUuid && a.sourcePath == b.sourcePath && a.doc.value() == b.doc.value();
 }
 
 // Both sides' records, field by field with the blocks worked out. Ids, uuids
@@ -383,8 +381,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const int count = argc > 1 ? std::max(insertBatches, QString::fromLocal8Bit(argv[1]).toInt()) : defaultNotes;
-    const int rounds =
-        argc > 2 ? std::max(kMinimumRounds, QString::fromLocal8Bit(argv[2]).toInt()) : defaultRounds;
+    const int rounds = argc > 2 ? std::max(kMinimumRounds, QString::fromLocal8Bit(argv[2]).toInt()) : defaultRounds;
     QTemporaryDir storeDir;
     QTemporaryDir rawDir;
     const QList<Sample> list = samples(count);

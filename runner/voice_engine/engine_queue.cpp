@@ -18,7 +18,8 @@ EngineQueue::~EngineQueue()
 {
     // Queued after every job posted so far, so those run first.
     QThread *thread = m_thread;
-    QMetaObject::invokeMethod(m_context, [thread] { thread->quit(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        m_context, [thread] { thread->quit(); }, Qt::QueuedConnection);
     m_thread->wait();
     delete m_context;
     delete m_thread;

@@ -57,9 +57,9 @@ Loaded load()
     ok = resolve(sherpa, "SherpaOnnxAcceptWaveformOffline", api.AcceptWaveformOffline, loaded.error) && ok;
     ok = resolve(sherpa, "SherpaOnnxDecodeOfflineStream", api.DecodeOfflineStream, loaded.error) && ok;
     ok = resolve(sherpa, "SherpaOnnxGetOfflineStreamResult", api.GetOfflineStreamResult, loaded.error) && ok;
-    ok = resolve(sherpa, "SherpaOnnxDestroyOfflineRecognizerResult", api.DestroyOfflineRecognizerResult,
-                 loaded.error)
-         && ok;
+    ok =
+        resolve(sherpa, "SherpaOnnxDestroyOfflineRecognizerResult", api.DestroyOfflineRecognizerResult, loaded.error) &&
+        ok;
     if (!ok)
         return loaded;
     loaded.sherpa = api;

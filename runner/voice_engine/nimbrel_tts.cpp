@@ -17,7 +17,10 @@ constexpr int kFrameSamples = 256;
 // every way out.
 class OwnedValues {
 public:
-    explicit OwnedValues(const OrtApiTable &api) : m_api(api) {}
+    explicit OwnedValues(const OrtApiTable &api)
+        : m_api(api)
+    {
+    }
     ~OwnedValues()
     {
         for (OrtValue *value : values)
@@ -153,8 +156,8 @@ QVariantMap NimbrelTts::synth(const QByteArray &ids, const std::optional<QByteAr
     if (folder.isEmpty())
         return Err(QStringLiteral("写入 WAV 失败: 无法创建临时目录"));
     m_wavFolderPath = folder;
-    const QString wavPath = QDir(folder).filePath(
-        QString::asprintf("tts_%.0f.wav", double(QDateTime::currentMSecsSinceEpoch())));
+    const QString wavPath =
+        QDir(folder).filePath(QString::asprintf("tts_%.0f.wav", double(QDateTime::currentMSecsSinceEpoch())));
     QString writeError;
     if (!writeWavFile(wavPath, waveform, &writeError))
         return Err(QStringLiteral("写入 WAV 失败: ") + writeError);
@@ -208,7 +211,8 @@ QVariantMap NimbrelTts::run(std::vector<float> &waveform, std::vector<int64_t> &
             return Err(QStringLiteral("未知输入 ") + QString::fromStdString(name));
         }
         OrtValue *value = nullptr;
-        if (OrtStatus *status = m_api.CreateTensorWithDataAsOrtValue(m_memoryInfo, data, bytes, shape, rank, type, &value))
+        if (OrtStatus *status =
+                m_api.CreateTensorWithDataAsOrtValue(m_memoryInfo, data, bytes, shape, rank, type, &value))
             return Err(QStringLiteral("创建张量失败 %1: %2").arg(QString::fromStdString(name), statusMessage(status)));
         inputs.values.push_back(value);
         inputNames.push_back(name.c_str());

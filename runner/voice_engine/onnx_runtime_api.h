@@ -58,19 +58,23 @@ public:
     static OrtApiTable fetch();
     explicit operator bool() const { return m_slots != nullptr; }
 
-    const char *GetErrorMessage(const OrtStatus *status) const { return slot<const char *(*)(const OrtStatus *)>(2)(status); }
+    const char *GetErrorMessage(const OrtStatus *status) const
+    {
+        return slot<const char *(*)(const OrtStatus *)>(2)(status);
+    }
     OrtStatus *CreateEnv(OrtLoggingLevel level, const char *logId, OrtEnv **out) const
     {
         return slot<OrtStatus *(*)(OrtLoggingLevel, const char *, OrtEnv **)>(3)(level, logId, out);
     }
-    OrtStatus *CreateSession(const OrtEnv *env, const char *path, const OrtSessionOptions *options, OrtSession **out) const
+    OrtStatus *CreateSession(const OrtEnv *env, const char *path, const OrtSessionOptions *options,
+                             OrtSession **out) const
     {
         return slot<OrtStatus *(*)(const OrtEnv *, const char *, const OrtSessionOptions *, OrtSession **)>(7)(
             env, path, options, out);
     }
     OrtStatus *Run(OrtSession *session, const OrtRunOptions *runOptions, const char *const *inputNames,
-                   const OrtValue *const *inputs, size_t inputCount, const char *const *outputNames,
-                   size_t outputCount, OrtValue **outputs) const
+                   const OrtValue *const *inputs, size_t inputCount, const char *const *outputNames, size_t outputCount,
+                   OrtValue **outputs) const
     {
         return slot<OrtStatus *(*)(OrtSession *, const OrtRunOptions *, const char *const *, const OrtValue *const *,
                                    size_t, const char *const *, size_t, OrtValue **)>(9)(
@@ -94,11 +98,13 @@ public:
     }
     OrtStatus *SessionGetInputName(const OrtSession *session, size_t index, OrtAllocator *allocator, char **out) const
     {
-        return slot<OrtStatus *(*)(const OrtSession *, size_t, OrtAllocator *, char **)>(36)(session, index, allocator, out);
+        return slot<OrtStatus *(*)(const OrtSession *, size_t, OrtAllocator *, char **)>(36)(session, index, allocator,
+                                                                                             out);
     }
     OrtStatus *SessionGetOutputName(const OrtSession *session, size_t index, OrtAllocator *allocator, char **out) const
     {
-        return slot<OrtStatus *(*)(const OrtSession *, size_t, OrtAllocator *, char **)>(37)(session, index, allocator, out);
+        return slot<OrtStatus *(*)(const OrtSession *, size_t, OrtAllocator *, char **)>(37)(session, index, allocator,
+                                                                                             out);
     }
     // `data` stays ours and must outlive the value; its length is in bytes.
     OrtStatus *CreateTensorWithDataAsOrtValue(const OrtMemoryInfo *info, void *data, size_t byteLength,
@@ -150,7 +156,10 @@ public:
     void ReleaseSessionOptions(OrtSessionOptions *options) const { slot<void (*)(OrtSessionOptions *)>(100)(options); }
 
 private:
-    explicit OrtApiTable(const void *const *slots) : m_slots(slots) {}
+    explicit OrtApiTable(const void *const *slots)
+        : m_slots(slots)
+    {
+    }
 
     template <typename Fn>
     Fn slot(int index) const

@@ -49,8 +49,8 @@ QString PrivateTempFolder::path()
         return m_dir->path();
     // QTemporaryDir makes the folder with mkdtemp semantics: a fresh random
     // name, created atomically, mode 0700.
-    auto dir = std::make_unique<QTemporaryDir>(QDir::tempPath() + QLatin1Char('/') + m_namePrefix
-                                               + QStringLiteral("-XXXXXX"));
+    auto dir =
+        std::make_unique<QTemporaryDir>(QDir::tempPath() + QLatin1Char('/') + m_namePrefix + QStringLiteral("-XXXXXX"));
     if (!dir->isValid())
         return QString();
     m_dir = std::move(dir);

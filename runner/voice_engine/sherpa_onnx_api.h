@@ -87,8 +87,8 @@ void SherpaOnnxDestroyOfflineRecognizer(const SherpaOnnxOfflineRecognizer *recog
 const SherpaOnnxOfflineStream *SherpaOnnxCreateOfflineStream(const SherpaOnnxOfflineRecognizer *recognizer);
 void SherpaOnnxDestroyOfflineStream(const SherpaOnnxOfflineStream *stream);
 void SherpaOnnxOfflineStreamSetOption(const SherpaOnnxOfflineStream *stream, const char *key, const char *value);
-void SherpaOnnxAcceptWaveformOffline(const SherpaOnnxOfflineStream *stream, int32_t sample_rate,
-                                     const float *samples, int32_t n);
+void SherpaOnnxAcceptWaveformOffline(const SherpaOnnxOfflineStream *stream, int32_t sample_rate, const float *samples,
+                                     int32_t n);
 void SherpaOnnxDecodeOfflineStream(const SherpaOnnxOfflineRecognizer *recognizer,
                                    const SherpaOnnxOfflineStream *stream);
 

@@ -16,8 +16,6 @@ namespace {
 constexpr int32_t kMinSampleRate = 1000;
 constexpr int32_t kMaxSampleRate = 768000;
 
-
-
 // A text that is not valid UTF-8 counts as no text.
 QString decodeUtf8Strict(const char *text)
 {

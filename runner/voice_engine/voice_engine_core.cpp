@@ -30,9 +30,8 @@ VoiceEngineCore::VoiceEngineCore(Options options)
     , m_queue(std::make_unique<EngineQueue>(QStringLiteral("tessaline.engine")))
 {
     const QString program = options.asrCheckProgram.isEmpty() ? defaultCheckProgram() : options.asrCheckProgram;
-    m_asr = std::make_unique<TolvinAsr>([program](const QString &folder, int32_t threads) {
-        return checkAsrBuildsInHelper(program, folder, threads);
-    });
+    m_asr = std::make_unique<TolvinAsr>(
+        [program](const QString &folder, int32_t threads) { return checkAsrBuildsInHelper(program, folder, threads); });
 }
 
 VoiceEngineCore::~VoiceEngineCore()

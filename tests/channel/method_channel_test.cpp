@@ -51,7 +51,8 @@ TEST_F(ChannelFixture, ErrorsAndNotImplementedReachTheCaller)
 {
     host.setMethodCallHandler([](const MethodCall &call, const MethodResult &result) {
         if (call.method == QLatin1String("fail"))
-            result.error(QStringLiteral("bad-args"), QStringLiteral("html missing"), QVariantMap{{QStringLiteral("k"), 1}});
+            result.error(QStringLiteral("bad-args"), QStringLiteral("html missing"),
+                         QVariantMap{{QStringLiteral("k"), 1}});
         else if (call.method == QLatin1String("throw"))
             throw std::runtime_error("boom");
         else if (call.method == QLatin1String("drop"))
@@ -171,7 +172,8 @@ QCoro::Task<int> addThroughChannel(const MethodChannel &channel, int a, int b)
 TEST_F(ChannelFixture, CallsCanBeAwaited)
 {
     host.setMethodCallHandler([](const MethodCall &call, const MethodResult &result) {
-        result.success(call.arguments.value(QStringLiteral("a")).toInt() + call.arguments.value(QStringLiteral("b")).toInt());
+        result.success(call.arguments.value(QStringLiteral("a")).toInt() +
+                       call.arguments.value(QStringLiteral("b")).toInt());
     });
     EXPECT_EQ(QCoro::waitFor(addThroughChannel(app, 2, 3)), 5);
 }
@@ -198,7 +200,8 @@ TEST(PlatformViewRegistryTest, EachViewGetsItsOwnChannelUntilItIsDestroyed)
     registry.registerViewFactory(QStringLiteral("tessaline/paper_reader"), QStringLiteral("tessaline/paper_reader_"),
                                  std::move(factory));
 
-    PlatformView first = registry.createView(QStringLiteral("tessaline/paper_reader"), {{QStringLiteral("htmlPath"), QStringLiteral("/a")}});
+    PlatformView first = registry.createView(QStringLiteral("tessaline/paper_reader"),
+                                             {{QStringLiteral("htmlPath"), QStringLiteral("/a")}});
     PlatformView second = registry.createView(QStringLiteral("tessaline/paper_reader"), {});
     ASSERT_NE(first.widget, nullptr);
     ASSERT_NE(second.widget, nullptr);

@@ -67,9 +67,8 @@ TEST(FakeClock, FiresInTimeOrderWithTheTimeOfEachShot)
     QStringList order;
     const auto add = [&](const QString &name, qint64 delay) {
         timers.push_back(clock.createTimer());
-        timers.back()->start(delay, [&clock, &order, name] {
-            order << QStringLiteral("%1@%2").arg(name).arg(clock.nowMs());
-        });
+        timers.back()->start(delay,
+                             [&clock, &order, name] { order << QStringLiteral("%1@%2").arg(name).arg(clock.nowMs()); });
     };
     add(QStringLiteral("mirror"), 600);
     add(QStringLiteral("sync"), 2'500);
@@ -85,9 +84,9 @@ TEST(FakeClock, FiresInTimeOrderWithTheTimeOfEachShot)
     });
 
     clock.advance(1'000);
-    EXPECT_EQ(order, QStringList({QStringLiteral("save@1300"), QStringLiteral("toast@1300"),
-                                  QStringLiteral("chained@1400"), QStringLiteral("follow@1500"),
-                                  QStringLiteral("mirror@1600")}));
+    EXPECT_EQ(order,
+              QStringList({QStringLiteral("save@1300"), QStringLiteral("toast@1300"), QStringLiteral("chained@1400"),
+                           QStringLiteral("follow@1500"), QStringLiteral("mirror@1600")}));
     EXPECT_EQ(clock.nowMs(), 2'000);
     EXPECT_EQ(clock.pendingTimers(), 1);
 

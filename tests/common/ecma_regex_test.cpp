@@ -57,8 +57,7 @@ TEST(EcmaRegex, MatchesWithEcmaScriptMeaning)
         {"dot in a class is literal", u"[.]"_s, u"ab.c"_s, u"."_s},
         {"escaped dollar is literal", u"\\$x"_s, u"a$x"_s, u"$x"_s},
         {"dollar in a class is literal", u"[$]"_s, u"a$\n"_s, u"$"_s},
-        {"backslash and dollar class", u"(?<![\\\\$])\\$([^$\\n]+?)\\$(?!\\$)"_s, u"\\$a and $x^2$"_s,
-         u"$x^2$"_s},
+        {"backslash and dollar class", u"(?<![\\\\$])\\$([^$\\n]+?)\\$(?!\\$)"_s, u"\\$a and $x^2$"_s, u"$x^2$"_s},
         {"\\v is only the vertical tab", u"\\v"_s, u"\n\u000B"_s, ch(0x000B)},
         {"\\u escape", u"(?<!\\uE000)x"_s, ch(0xE000) + u"xx"_s, u"x"_s},
         {"\\u without four hex digits is u", u"\\u12"_s, u"u12"_s, u"u12"_s},
@@ -84,8 +83,7 @@ TEST(EcmaRegex, MatchesWithEcmaScriptMeaning)
         {"\\w is ASCII", u"\\w+"_s, u"café"_s, u"caf"_s},
         {"\\b is ASCII", u"\\bé"_s, u"é"_s, std::nullopt},
         // Look-behind, as the normalisation patterns use it.
-        {"negative look-behind", u"(?<![A-Za-z'])([A-Za-z]+(?:'[A-Za-z]+)*)(?![A-Za-z'])"_s, u"'x don't"_s,
-         u"don't"_s},
+        {"negative look-behind", u"(?<![A-Za-z'])([A-Za-z]+(?:'[A-Za-z]+)*)(?![A-Za-z'])"_s, u"'x don't"_s, u"don't"_s},
         {"positive look-behind", u"(?<=\\$)\\d+"_s, u"12 $34"_s, u"34"_s},
         {"look-behind with a class", u"(?<![\\d:])(\\d{1,2}):([0-5]\\d)"_s, u"10:7 :12 9:05"_s, u"9:05"_s},
         // Case.
@@ -183,8 +181,7 @@ TEST(EcmaRegex, EmptyMatchesAdvanceOneCharacter)
 TEST(EcmaRegex, InvalidPatternsReportAndNeverMatch)
 {
     const std::vector<QString> invalid = {
-        u"(abc"_s, u"a)"_s, u"[abc"_s, u"[z-a]"_s, u"a++"_s, u"x*+"_s, u"(?i)a"_s, u"a\\"_s,
-        u"\\ud800"_s, u"*a"_s,
+        u"(abc"_s, u"a)"_s, u"[abc"_s, u"[z-a]"_s, u"a++"_s, u"x*+"_s, u"(?i)a"_s, u"a\\"_s, u"\\ud800"_s, u"*a"_s,
     };
     for (const QString &pattern : invalid) {
         SCOPED_TRACE(pattern.toStdString());
@@ -209,9 +206,8 @@ TEST(EcmaRegex, ALoneSurrogateDoesNotStopMatching)
     EXPECT_EQ(found.capturedEnd(2), lone.size());
 
     const EcmaRegex word(QStringLiteral("\\w+"));
-    const QString replaced = word.replaceAll(lone, [](const QRegularExpressionMatch &m) {
-        return m.captured().toUpper();
-    });
+    const QString replaced =
+        word.replaceAll(lone, [](const QRegularExpressionMatch &m) { return m.captured().toUpper(); });
     EXPECT_EQ(replaced, QStringLiteral("- A") + QChar(0xD800) + QStringLiteral(" B"));
 
     // A pair stays a pair, and a start inside it finds nothing rather than crashing.

@@ -45,8 +45,8 @@ TEST_F(AnnotationStoreTest, NewAnnotationGetsAUuidAndEqualTimes)
     EXPECT_TRUE(QRegularExpression(u"^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"_s)
                     .match(made.uuid)
                     .hasMatch());
-    const NoteAnnotation expected{made.uuid, u"n1"_s, u"quoted"_s, u"before "_s, u" after"_s,
-                                  u"amber"_s, u"why"_s, nowMs, nowMs};
+    const NoteAnnotation expected{made.uuid,  u"n1"_s,  u"quoted"_s, u"before "_s, u" after"_s,
+                                  u"amber"_s, u"why"_s, nowMs,       nowMs};
     EXPECT_EQ(made, expected);
     EXPECT_EQ(listed(u"n1"_s), QList<NoteAnnotation>{expected});
     // Annotations travel with the next sync; they do not start one.
@@ -98,17 +98,22 @@ TEST_F(AnnotationStoreTest, ColourIsOneOfTheKnownNamesElseAmber)
         QString stored;
     };
     const std::vector<Case> cases = {
-        {u"rose"_s, u"rose"_s},   {u"coral"_s, u"coral"_s},   {u"emerald"_s, u"emerald"_s},
-        {u"teal"_s, u"teal"_s},   {u"sky"_s, u"sky"_s},       {u"violet"_s, u"violet"_s},
-        {u"vocab"_s, u"vocab"_s}, {u"phrase"_s, u"phrase"_s}, {u""_s, u"amber"_s},
-        {u"Rose"_s, u"amber"_s},  {u"red\"><script>alert(1)</script>"_s, u"amber"_s},
+        {u"rose"_s, u"rose"_s},
+        {u"coral"_s, u"coral"_s},
+        {u"emerald"_s, u"emerald"_s},
+        {u"teal"_s, u"teal"_s},
+        {u"sky"_s, u"sky"_s},
+        {u"violet"_s, u"violet"_s},
+        {u"vocab"_s, u"vocab"_s},
+        {u"phrase"_s, u"phrase"_s},
+        {u""_s, u"amber"_s},
+        {u"Rose"_s, u"amber"_s},
+        {u"red\"><script>alert(1)</script>"_s, u"amber"_s},
     };
     for (const Case &c : cases) {
         const NoteAnnotation made = save(u"n1"_s, u"q"_s, u"a-"_s + c.given, c.given);
         EXPECT_EQ(made.color, c.stored) << c.given.toStdString();
-        EXPECT_EQ(rows(u"SELECT color FROM annotations WHERE uuid = ?"_s, {made.uuid})
-                      .first()
-                      .value(u"color"_s),
+        EXPECT_EQ(rows(u"SELECT color FROM annotations WHERE uuid = ?"_s, {made.uuid}).first().value(u"color"_s),
                   QVariant(c.stored));
     }
     // Rows written elsewhere read the same way.
@@ -138,11 +143,9 @@ TEST(NoteAnnotation, RowWithoutTextIdsIsRefused)
 
 TEST(NoteAnnotation, JsonKeepsItsKeyOrder)
 {
-    const NoteAnnotation annotation{u"u"_s, u"n"_s, u"引文"_s, u"p"_s, u"s"_s,
-                                    u"sky"_s, u"c"_s, 1, 2};
-    EXPECT_EQ(annotation.toJson().dump(),
-              R"({"uuid":"u","note_uuid":"n","quote":"引文","prefix":"p","suffix":"s",)"
-              R"("color":"sky","comment":"c","created_at":1,"updated_at":2})");
+    const NoteAnnotation annotation{u"u"_s, u"n"_s, u"引文"_s, u"p"_s, u"s"_s, u"sky"_s, u"c"_s, 1, 2};
+    EXPECT_EQ(annotation.toJson().dump(), R"({"uuid":"u","note_uuid":"n","quote":"引文","prefix":"p","suffix":"s",)"
+                                          R"("color":"sky","comment":"c","created_at":1,"updated_at":2})");
 }
 
 } // namespace

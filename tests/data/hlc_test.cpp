@@ -55,8 +55,7 @@ TEST(Hlc, ParseAcceptsOnlyThreeParts)
     EXPECT_EQ(*parsed, Hlc(12, 3, u"abc"_s));
     EXPECT_EQ(Hlc::parse(u"1-0000-seed"_s), Hlc(1, 0, u"seed"_s));
 
-    for (const QString &bad : {QString(), u""_s, u"12-3"_s, u"a-1-x"_s, u"1-b-x"_s,
-                               u"1-2-dev-ice"_s}) {
+    for (const QString &bad : {QString(), u""_s, u"12-3"_s, u"a-1-x"_s, u"1-b-x"_s, u"1-2-dev-ice"_s}) {
         EXPECT_FALSE(Hlc::parse(bad)) << bad.toStdString();
     }
 }
@@ -66,9 +65,9 @@ TEST(Hlc, ParseRefusesPartsBeyondTheBound)
     const QString max = QString::number(Hlc::maxPart);
     const QString beyond = QString::number(Hlc::maxPart + 1);
     EXPECT_EQ(Hlc::parse(max + u"-"_s + max + u"-d"_s), Hlc(Hlc::maxPart, Hlc::maxPart, u"d"_s));
-    for (const QString &bad : {beyond + u"-0000-d"_s, u"1-"_s + beyond + u"-d"_s,
-                               u"9223372036854775807-0000-d"_s, u"1-9223372036854775807-d"_s,
-                               u"9223372036854775808-0000-d"_s, u"1-99999999999999999999999-d"_s}) {
+    for (const QString &bad :
+         {beyond + u"-0000-d"_s, u"1-"_s + beyond + u"-d"_s, u"9223372036854775807-0000-d"_s,
+          u"1-9223372036854775807-d"_s, u"9223372036854775808-0000-d"_s, u"1-99999999999999999999999-d"_s}) {
         EXPECT_FALSE(Hlc::parse(bad)) << bad.toStdString();
     }
 }

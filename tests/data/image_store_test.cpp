@@ -50,8 +50,7 @@ TEST_F(ImageStoreTest, NamesResolveOnlyOnceTheFolderIsKnown)
     ImageStore::warmUp();
 
     EXPECT_TRUE(QFileInfo(images()).isDir());
-    EXPECT_EQ(ImageStore::fileSync(u"a.png"_s), QDir(images()).filePath(u"a.png"_s))
-        << "a missing file still resolves";
+    EXPECT_EQ(ImageStore::fileSync(u"a.png"_s), QDir(images()).filePath(u"a.png"_s)) << "a missing file still resolves";
     EXPECT_EQ(ImageStore::videoFileSync(u"clip.mp4"_s), QDir(videos()).filePath(u"clip.mp4"_s));
     EXPECT_FALSE(QFileInfo::exists(videos())) << "resolving never makes the videos folder";
     EXPECT_EQ(NotesDb::instance().imagesDir(), images());
@@ -60,8 +59,8 @@ TEST_F(ImageStoreTest, NamesResolveOnlyOnceTheFolderIsKnown)
 TEST_F(ImageStoreTest, NamesThatReachOutsideTheFolderResolveToNothing)
 {
     ImageStore::warmUp();
-    for (const QString &name : {u"../x.png"_s, u"sub/x.png"_s, u"/etc/passwd"_s, u".."_s,
-                                u"a..b.png"_s, u"sub\\x.png"_s, QString()}) {
+    for (const QString &name :
+         {u"../x.png"_s, u"sub/x.png"_s, u"/etc/passwd"_s, u".."_s, u"a..b.png"_s, u"sub\\x.png"_s, QString()}) {
         SCOPED_TRACE(name.toStdString());
         EXPECT_FALSE(ImageStore::fileSync(name));
         EXPECT_FALSE(ImageStore::videoFileSync(name));

@@ -46,10 +46,7 @@ protected:
         ASSERT_TRUE(handle.setFileTime(QDateTime::fromMSecsSinceEpoch(ms), QFileDevice::FileModificationTime));
     }
 
-    static qint64 modifiedMs(const QString &path)
-    {
-        return QFileInfo(path).lastModified().toMSecsSinceEpoch();
-    }
+    static qint64 modifiedMs(const QString &path) { return QFileInfo(path).lastModified().toMSecsSinceEpoch(); }
 
     static QByteArray bytesOf(const QString &path)
     {
@@ -123,9 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {u".git/a.md"_s, u"node_modules/a.md"_s, u"build/a.md"_s, u"Build/a.md"_s, u"dist/a.md"_s,
                   u"vendor/a.md"_s, u"__pycache__/a.md"_s, u"docs/.drafts/a.md"_s},
                  {u"Build/a.md"_s}},
-        ScanCase{"FiveLevelsDeepAtMost",
-                 {u"1/2/3/4/5/five.md"_s, u"1/2/3/4/5/6/six.md"_s},
-                 {u"1/2/3/4/5/five.md"_s}},
+        ScanCase{"FiveLevelsDeepAtMost", {u"1/2/3/4/5/five.md"_s, u"1/2/3/4/5/6/six.md"_s}, {u"1/2/3/4/5/five.md"_s}},
         ScanCase{"TopLevelFirstThenByPathIgnoringCase",
                  {u"a/a.md"_s, u"b.md"_s, u"A.md"_s, u"Zeta/z.md"_s, u"alpha/y.md"_s, u"C.md"_s},
                  {u"A.md"_s, u"b.md"_s, u"C.md"_s, u"a/a.md"_s, u"alpha/y.md"_s, u"Zeta/z.md"_s}}),
@@ -203,16 +198,15 @@ INSTANTIATE_TEST_SUITE_P(
                       u"# New\nfrom disk\n"_s, "# New\nfrom disk\n", std::nullopt},
         ReconcileCase{"UnicodeFileReadAsUtf8", u"old"_s, "# Caf\xc3\xa9 \xe2\x98\x95 \xf0\x9f\x8e\x89\n", 2500,
                       u"# Café ☕ 🎉\n"_s, "# Caf\xc3\xa9 \xe2\x98\x95 \xf0\x9f\x8e\x89\n", std::nullopt},
-        ReconcileCase{"NoteChangedLaterOverwritesFile", u"# Mine\n"_s, "# Theirs\n", 1000, u"# Mine\n"_s,
-                      "# Mine\n", std::nullopt},
+        ReconcileCase{"NoteChangedLaterOverwritesFile", u"# Mine\n"_s, "# Theirs\n", 1000, u"# Mine\n"_s, "# Mine\n",
+                      std::nullopt},
         ReconcileCase{"SameTimeGoesToNote", u"# Mine ☕\n"_s, "# Theirs\n", 2000, u"# Mine ☕\n"_s,
                       "# Mine \xe2\x98\x95\n", std::nullopt},
-        ReconcileCase{"EqualTextChangesNothing", u"same\n"_s, "same\n", 2500, u"same\n"_s, "same\n",
-                      std::nullopt},
+        ReconcileCase{"EqualTextChangesNothing", u"same\n"_s, "same\n", 2500, u"same\n"_s, "same\n", std::nullopt},
         ReconcileCase{"InvalidUtf8NewerLeftAlone", u"# Mine\n"_s, "caf\xe9 au lait\n", 2500, u"# Mine\n"_s,
                       "caf\xe9 au lait\n", LocalLinkProblem::NotUtf8},
-        ReconcileCase{"InvalidUtf8OlderNeverRewritten", u"# Mine\n"_s, "caf\xe9 au lait\n", 1000,
-                      u"# Mine\n"_s, "caf\xe9 au lait\n", LocalLinkProblem::NotUtf8},
+        ReconcileCase{"InvalidUtf8OlderNeverRewritten", u"# Mine\n"_s, "caf\xe9 au lait\n", 1000, u"# Mine\n"_s,
+                      "caf\xe9 au lait\n", LocalLinkProblem::NotUtf8},
         ReconcileCase{"CutUtf8SequenceAtEndLeftAlone", u"# Mine\n"_s, "price 5\xe2\x82", 1000, u"# Mine\n"_s,
                       "price 5\xe2\x82", LocalLinkProblem::NotUtf8}),
     [](const testing::TestParamInfo<ReconcileCase> &info) { return std::string(info.param.name); });
@@ -352,14 +346,12 @@ TEST_P(WriteBackTest, WritesOnlyWhatChanges)
 INSTANTIATE_TEST_SUITE_P(
     Linker, WriteBackTest,
     testing::Values(WriteBackCase{"BlankPath", u"  "_s, std::nullopt, u"x"_s, false, {}},
-                    WriteBackCase{"SameText", u"ws/a.md"_s, QByteArray("# Same \xe2\x98\x95\n"),
-                                  u"# Same ☕\n"_s, false, "# Same \xe2\x98\x95\n"},
-                    WriteBackCase{"NewText", u"ws/a.md"_s, QByteArray("old"), u"new ☕"_s, true,
-                                  "new \xe2\x98\x95"},
-                    WriteBackCase{"MissingFoldersAreMade", u"ws/x/y/a.md"_s, std::nullopt, u"fresh"_s, true,
-                                  "fresh"},
-                    WriteBackCase{"InvalidUtf8FileLeftAlone", u"ws/a.md"_s, QByteArray("\xff\xfe# Old\n"),
-                                  u"# New\n"_s, false, "\xff\xfe# Old\n"}),
+                    WriteBackCase{"SameText", u"ws/a.md"_s, QByteArray("# Same \xe2\x98\x95\n"), u"# Same ☕\n"_s, false,
+                                  "# Same \xe2\x98\x95\n"},
+                    WriteBackCase{"NewText", u"ws/a.md"_s, QByteArray("old"), u"new ☕"_s, true, "new \xe2\x98\x95"},
+                    WriteBackCase{"MissingFoldersAreMade", u"ws/x/y/a.md"_s, std::nullopt, u"fresh"_s, true, "fresh"},
+                    WriteBackCase{"InvalidUtf8FileLeftAlone", u"ws/a.md"_s, QByteArray("\xff\xfe# Old\n"), u"# New\n"_s,
+                                  false, "\xff\xfe# Old\n"}),
     [](const testing::TestParamInfo<WriteBackCase> &info) { return std::string(info.param.name); });
 
 TEST_F(LinkerTest, WriteBackReplacesTheFileWholeAndLeavesNoTemporaryFile)
@@ -375,8 +367,7 @@ TEST_F(LinkerTest, WriteBackReplacesTheFileWholeAndLeavesNoTemporaryFile)
     // never cut short or rewritten in place.
     EXPECT_EQ(before.readAll(), "old content\n");
     EXPECT_EQ(bytesOf(path), "new content\n");
-    EXPECT_EQ(QDir(file(u"ws"_s)).entryList(QDir::Files | QDir::Hidden | QDir::System),
-              QStringList{u"doc.md"_s});
+    EXPECT_EQ(QDir(file(u"ws"_s)).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{u"doc.md"_s});
 }
 
 } // namespace

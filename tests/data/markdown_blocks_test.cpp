@@ -25,7 +25,8 @@ MdBlock block(MdType type, const QString &text, qsizetype srcStart, qsizetype co
 
 MdBlock code(const QString &text, const QString &lang, qsizetype srcStart, qsizetype contentStart)
 {
-    return MdBlock{.type = MdType::code, .text = text, .lang = lang, .srcStart = srcStart, .contentStart = contentStart};
+    return MdBlock{
+        .type = MdType::code, .text = text, .lang = lang, .srcStart = srcStart, .contentStart = contentStart};
 }
 
 MdBlock rule(qsizetype at)
@@ -63,8 +64,7 @@ const MdAlign R = MdAlign::right;
 INSTANTIATE_TEST_SUITE_P(
     Markdown, BlocksTest,
     testing::Values(
-        BlocksCase{"EmptyText", u""_s, {}},
-        BlocksCase{"BlankLinesOnly", u"  \n\t\n"_s, {}},
+        BlocksCase{"EmptyText", u""_s, {}}, BlocksCase{"BlankLinesOnly", u"  \n\t\n"_s, {}},
         BlocksCase{"DashesUnderTitleAreARule", u"Title\n---"_s, {paragraph(u"Title"_s, 0), rule(6)}},
         BlocksCase{"IndentedRule", u"  ***\n___"_s, {rule(2), rule(6)}},
         BlocksCase{"ImageLineInsideParagraph", u"para\n![](a.png)"_s, {paragraph(u"para\n![](a.png)"_s, 0)}},
@@ -92,15 +92,11 @@ INSTANTIATE_TEST_SUITE_P(
                    u"  ```\na\n   ``` trailing\nb"_s,
                    {code(u"a"_s, u""_s, 0, 6), paragraph(u"b"_s, 24)}},
         BlocksCase{"OneLineFormula", u"$$x$$"_s, {block(MdType::math, u"x"_s, 0, 2)}},
-        BlocksCase{"FourDollarsOpenASpanningFormula",
-                   u"$$$$\ny\n$$"_s,
-                   {block(MdType::math, u"$$\ny"_s, 0, 2)}},
+        BlocksCase{"FourDollarsOpenASpanningFormula", u"$$$$\ny\n$$"_s, {block(MdType::math, u"$$\ny"_s, 0, 2)}},
         BlocksCase{"SpanningFormulaKeepsInnerLinesRaw",
                    u" $$ a\n  b \n c $$\nd"_s,
                    {block(MdType::math, u"a\n  b \nc"_s, 1, 3), paragraph(u"d"_s, 17)}},
-        BlocksCase{"UnclosedFormulaTakesTheRest",
-                   u"$$\nx\n\ny"_s,
-                   {block(MdType::math, u"x\n\ny"_s, 0, 2)}},
+        BlocksCase{"UnclosedFormulaTakesTheRest", u"$$\nx\n\ny"_s, {block(MdType::math, u"x\n\ny"_s, 0, 2)}},
         BlocksCase{"TableCellsAreFittedAndEscaped",
                    u"| a | b |\n|:--|--:|\n| 1 |\n| 1 | 2 | 3 |\n| a \\| b | c |\n\n| x |"_s,
                    {table({{u"a"_s, u"b"_s}, {u"1"_s, u""_s}, {u"1"_s, u"2"_s}, {u"a | b"_s, u"c"_s}}, {L, R}, 0),
@@ -112,15 +108,17 @@ INSTANTIATE_TEST_SUITE_P(
                    u"a | b | c | d\n:- | -:\t| :-: |-"_s,
                    {table({{u"a"_s, u"b"_s, u"c"_s, u"d"_s}}, {L, R, C, L}, 0)}},
         BlocksCase{"SeparatorCellMustBeDashes", u"| a |\n| x-y |"_s, {paragraph(u"| a |\n| x-y |"_s, 0)}},
-        BlocksCase{"TodoItems",
-                   u"- [X] done\n* [ ]\n+ [x]tight"_s,
-                   {MdBlock{.type = MdType::todo, .text = u"done"_s, .checked = true, .srcStart = 0, .contentStart = 6},
-                    block(MdType::todo, u""_s, 11, 16),
-                    MdBlock{.type = MdType::todo, .text = u"tight"_s, .checked = true, .srcStart = 17, .contentStart = 22}}},
-        BlocksCase{"OrderedItems",
-                   u"3) three\n 10. ten  "_s,
-                   {MdBlock{.type = MdType::ordered, .text = u"three"_s, .number = 3, .srcStart = 0, .contentStart = 3},
-                    MdBlock{.type = MdType::ordered, .text = u"ten"_s, .number = 10, .srcStart = 10, .contentStart = 14}}},
+        BlocksCase{
+            "TodoItems",
+            u"- [X] done\n* [ ]\n+ [x]tight"_s,
+            {MdBlock{.type = MdType::todo, .text = u"done"_s, .checked = true, .srcStart = 0, .contentStart = 6},
+             block(MdType::todo, u""_s, 11, 16),
+             MdBlock{.type = MdType::todo, .text = u"tight"_s, .checked = true, .srcStart = 17, .contentStart = 22}}},
+        BlocksCase{
+            "OrderedItems",
+            u"3) three\n 10. ten  "_s,
+            {MdBlock{.type = MdType::ordered, .text = u"three"_s, .number = 3, .srcStart = 0, .contentStart = 3},
+             MdBlock{.type = MdType::ordered, .text = u"ten"_s, .number = 10, .srcStart = 10, .contentStart = 14}}},
         BlocksCase{"LargestListNumber",
                    u"9223372036854775807. max"_s,
                    {MdBlock{.type = MdType::ordered,
@@ -129,23 +127,22 @@ INSTANTIATE_TEST_SUITE_P(
                             .srcStart = 0,
                             .contentStart = 21}}},
         // A number past 64 bits once wrapped into a negative item number.
-        BlocksCase{"ListNumberTooLargeStaysText",
-                   u"9223372036854775808. big\n99999999999999999999) bigger\n1. one"_s,
-                   {paragraph(u"9223372036854775808. big"_s, 0),
-                    paragraph(u"99999999999999999999) bigger"_s, 25),
-                    MdBlock{.type = MdType::ordered, .text = u"one"_s, .number = 1, .srcStart = 54, .contentStart = 57}}},
+        BlocksCase{
+            "ListNumberTooLargeStaysText",
+            u"9223372036854775808. big\n99999999999999999999) bigger\n1. one"_s,
+            {paragraph(u"9223372036854775808. big"_s, 0), paragraph(u"99999999999999999999) bigger"_s, 25),
+             MdBlock{.type = MdType::ordered, .text = u"one"_s, .number = 1, .srcStart = 54, .contentStart = 57}}},
         BlocksCase{"ParagraphKeepsIndentDropsTrailingSpace",
                    u"a  \n  b\t\n-not a bullet\n#nor heading"_s,
                    {paragraph(u"a\n  b\n-not a bullet\n#nor heading"_s, 0)}},
         BlocksCase{"ParagraphStopsBeforeOtherBlocks",
                    u"p\n# h\np\n> q\np\n- b\np\n2. o\np\n$$x$$\np\n```\n```\np\n| t |\n|---|"_s,
-                   {paragraph(u"p"_s, 0), block(MdType::h1, u"h"_s, 2, 4),
-                    paragraph(u"p"_s, 6), block(MdType::quote, u"q"_s, 8, 10),
-                    paragraph(u"p"_s, 12), block(MdType::bullet, u"b"_s, 14, 16),
-                    paragraph(u"p"_s, 18), MdBlock{.type = MdType::ordered, .text = u"o"_s, .number = 2, .srcStart = 20, .contentStart = 23},
-                    paragraph(u"p"_s, 25), block(MdType::math, u"x"_s, 27, 29),
-                    paragraph(u"p"_s, 33), code(u""_s, u""_s, 35, 39),
-                    paragraph(u"p"_s, 43), table({{u"t"_s}}, {L}, 45)}},
+                   {paragraph(u"p"_s, 0), block(MdType::h1, u"h"_s, 2, 4), paragraph(u"p"_s, 6),
+                    block(MdType::quote, u"q"_s, 8, 10), paragraph(u"p"_s, 12), block(MdType::bullet, u"b"_s, 14, 16),
+                    paragraph(u"p"_s, 18),
+                    MdBlock{.type = MdType::ordered, .text = u"o"_s, .number = 2, .srcStart = 20, .contentStart = 23},
+                    paragraph(u"p"_s, 25), block(MdType::math, u"x"_s, 27, 29), paragraph(u"p"_s, 33),
+                    code(u""_s, u""_s, 35, 39), paragraph(u"p"_s, 43), table({{u"t"_s}}, {L}, 45)}},
         BlocksCase{"CrLfKeepsCarriageReturnOnlyInRawLines",
                    u"# H\r\n- a\r\n```\r\ncode\r\n```\r\n> q\r\n$$\r\nx\r\n$$\r\npara\r\n"_s,
                    {block(MdType::h1, u"H"_s, 0, 2), block(MdType::bullet, u"a"_s, 5, 7),
@@ -192,7 +189,8 @@ INSTANTIATE_TEST_SUITE_P(
         ImageCase{"NoAttributeBlock", u"![alt](a.png)"_s, u"a.png"_s, {}, C, {}},
         ImageCase{"VideoFromName", u"![](media/clip.MOV)"_s, u"clip.MOV"_s, {}, C, u"clip.MOV"_s},
         ImageCase{"VideoAttributeWinsOverName", u"![](clip.mp4){video=v.mp4}"_s, u"clip.mp4"_s, {}, C, u"v.mp4"_s},
-        ImageCase{"PosterWithVideo", u"![](poster.png){width=40% video=v_1.webm}"_s, u"poster.png"_s, 0.4, C, u"v_1.webm"_s}),
+        ImageCase{"PosterWithVideo", u"![](poster.png){width=40% video=v_1.webm}"_s, u"poster.png"_s, 0.4, C,
+                  u"v_1.webm"_s}),
     [](const testing::TestParamInfo<ImageCase> &info) { return std::string(info.param.name); });
 
 TEST(ImageStyle, AbsentAttributesGiveDefaults)
@@ -212,9 +210,25 @@ TEST(ImageStyle, NotANumberWidthIsFullWidth)
 // be the one it gives, to the last bit.
 TEST(ImageStyle, WidthsReadAsToDoubleReadsThem)
 {
-    QStringList values{u"50"_s,    u"050"_s,   u"62.5"_s,  u"33.333333333333333333"_s, u"99.99999999999999999"_s,
-                       u"20.000000000000001"_s,  u"1e2"_s,   u"5E1"_s,   u"+50"_s,  u"-50"_s,  u"50."_s,  u".5"_s,
-                       u"5.5.5"_s, u"0x32"_s,  u"inf"_s,   u"INF"_s,   u"５０"_s, u"50%%"_s, u"%50"_s};
+    QStringList values{u"50"_s,
+                       u"050"_s,
+                       u"62.5"_s,
+                       u"33.333333333333333333"_s,
+                       u"99.99999999999999999"_s,
+                       u"20.000000000000001"_s,
+                       u"1e2"_s,
+                       u"5E1"_s,
+                       u"+50"_s,
+                       u"-50"_s,
+                       u"50."_s,
+                       u".5"_s,
+                       u"5.5.5"_s,
+                       u"0x32"_s,
+                       u"inf"_s,
+                       u"INF"_s,
+                       u"５０"_s,
+                       u"50%%"_s,
+                       u"%50"_s};
     std::mt19937 random(7);
     std::uniform_int_distribution<int> digit(0, 9);
     for (int i = 0; i < 2000; ++i) {
@@ -252,22 +266,16 @@ TEST_P(ApplyImageStyleTest, RewritesFirstMatchingImage)
 
 INSTANTIATE_TEST_SUITE_P(
     Markdown, ApplyImageStyleTest,
-    testing::Values(
-        ApplyCase{"KeepsVideoDropsOthers",
-                  u"![a](x.png){width=30% video=v.mp4 foo=1}"_s, u"x.png"_s, R, 0.456,
-                  u"![a](x.png){width=46% align=right video=v.mp4}"_s},
-        ApplyCase{"AppendsMissingBlockMidLine",
-                  u"see ![](p.png) here"_s, u"p.png"_s, L, 0.5,
-                  u"see ![](p.png){width=50% align=left} here"_s},
-        ApplyCase{"ReplacesSpaceBeforeOldBlock",
-                  u"![](p.png)  {align=left}\n![](p.png)"_s, u"p.png"_s, C, 0.125,
-                  u"![](p.png){width=13% align=center}\n![](p.png)"_s},
-        ApplyCase{"SourceIsLiteralText",
-                  u"![](aab.png) ![](a+b.png)"_s, u"a+b.png"_s, R, 1.0,
-                  u"![](aab.png) ![](a+b.png){width=100% align=right}"_s},
-        ApplyCase{"MissingSourceLeavesText",
-                  u"![](a.png){width=30%}"_s, u"b.png"_s, R, 0.5,
-                  u"![](a.png){width=30%}"_s}),
+    testing::Values(ApplyCase{"KeepsVideoDropsOthers", u"![a](x.png){width=30% video=v.mp4 foo=1}"_s, u"x.png"_s, R,
+                              0.456, u"![a](x.png){width=46% align=right video=v.mp4}"_s},
+                    ApplyCase{"AppendsMissingBlockMidLine", u"see ![](p.png) here"_s, u"p.png"_s, L, 0.5,
+                              u"see ![](p.png){width=50% align=left} here"_s},
+                    ApplyCase{"ReplacesSpaceBeforeOldBlock", u"![](p.png)  {align=left}\n![](p.png)"_s, u"p.png"_s, C,
+                              0.125, u"![](p.png){width=13% align=center}\n![](p.png)"_s},
+                    ApplyCase{"SourceIsLiteralText", u"![](aab.png) ![](a+b.png)"_s, u"a+b.png"_s, R, 1.0,
+                              u"![](aab.png) ![](a+b.png){width=100% align=right}"_s},
+                    ApplyCase{"MissingSourceLeavesText", u"![](a.png){width=30%}"_s, u"b.png"_s, R, 0.5,
+                              u"![](a.png){width=30%}"_s}),
     [](const testing::TestParamInfo<ApplyCase> &info) { return std::string(info.param.name); });
 
 TEST(SplitTableRow, EdgeCells)

@@ -108,28 +108,25 @@ INSTANTIATE_TEST_SUITE_P(
         ToDocCase{"UnpairedBoldMarkStays", u"a **b** c **d"_s, {text(u"a b c **d"_s, {{2, 3}})}},
         ToDocCase{"EmptyBoldPairGivesNoRange", u"a****b"_s, {text(u"ab"_s)}},
         ToDocCase{"FormulasLoseDollars", u"see $x^2$ and \\$5"_s, {text(u"see x^2 and $5"_s)}},
-        ToDocCase{"TableRowsAndRule",
-                  u"| a | b |\n|---|:-:|\n---"_s,
-                  {text(u"a  b"_s), text(u"——"_s)}},
+        ToDocCase{"TableRowsAndRule", u"| a | b |\n|---|:-:|\n---"_s, {text(u"a  b"_s), text(u"——"_s)}},
         ToDocCase{"ImageKeepsBareName",
                   u"![x](<dir/my pic.png?raw=1>){width=50%}\n  ![](b.png#frag)  "_s,
                   {picture(u"my pic.png"_s), picture(u"b.png"_s)}},
         ToDocCase{"QueryAtStartIsKept", u"![](?x)"_s, {picture(u"?x"_s)}},
         ToDocCase{"ListItems",
                   u"- [X] a\n  * [ ] **b**\n+ c\n7) d\n 12. e"_s,
-                  {item(BlockKind::Todo, u"a"_s, true), DocBlock{.kind = BlockKind::Todo, .text = u"b"_s, .bold = {{0, 1}}},
-                   item(BlockKind::Bullet, u"c"_s), item(BlockKind::Ordered, u"d"_s), item(BlockKind::Ordered, u"e"_s)}},
+                  {item(BlockKind::Todo, u"a"_s, true),
+                   DocBlock{.kind = BlockKind::Todo, .text = u"b"_s, .bold = {{0, 1}}}, item(BlockKind::Bullet, u"c"_s),
+                   item(BlockKind::Ordered, u"d"_s), item(BlockKind::Ordered, u"e"_s)}},
         ToDocCase{"HugeListNumberIsDropped", u"99999999999999999999. big"_s, {item(BlockKind::Ordered, u"big"_s)}},
         ToDocCase{"FencedCodeKeepsIndent",
                   u"```js\n  **x** y\n\n```\nz"_s,
                   {text(u"  x y"_s, {{2, 3}}), text(u""_s), text(u"z"_s)}},
-        ToDocCase{"Formulas",
-                  u"$$\nx\n$$\n$$ y $$\n$$  $$\n$$$"_s,
-                  {text(u"x"_s), text(u"y"_s), text(u"$$$"_s)}},
-        ToDocCase{"BlankLinesInsideKeptTrailingDropped", u"a\n\nb\n\n  \n"_s, {text(u"a"_s), text(u""_s), text(u"b"_s)}},
+        ToDocCase{"Formulas", u"$$\nx\n$$\n$$ y $$\n$$  $$\n$$$"_s, {text(u"x"_s), text(u"y"_s), text(u"$$$"_s)}},
+        ToDocCase{
+            "BlankLinesInsideKeptTrailingDropped", u"a\n\nb\n\n  \n"_s, {text(u"a"_s), text(u""_s), text(u"b"_s)}},
         ToDocCase{"TrailingImageStays", u"a\n![](p.png)"_s, {text(u"a"_s), picture(u"p.png"_s)}},
-        ToDocCase{"EmptyTextIsBlankDoc", u""_s, {}},
-        ToDocCase{"FenceLinesOnlyIsBlankDoc", u"```\n```"_s, {}}),
+        ToDocCase{"EmptyTextIsBlankDoc", u""_s, {}}, ToDocCase{"FenceLinesOnlyIsBlankDoc", u"```\n```"_s, {}}),
     [](const testing::TestParamInfo<ToDocCase> &info) { return std::string(info.param.name); });
 
 TEST(MarkdownToDoc, MemoRoundTrips)
@@ -157,17 +154,16 @@ TEST_P(MarkdownTitleTest, TakesFirstLineWithContent)
     EXPECT_EQ(markdownTitle(GetParam().markdown), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Convert, MarkdownTitleTest,
-    testing::Values(
-        TextCase{"SkipsBlankRuleAndFence", u"\n  \n---\n```js\nlet a = 1;"_s, u"let a = 1;"_s},
-        TextCase{"DropsHeadingMarks", u"## Hello"_s, u"Hello"_s},
-        TextCase{"HashWithoutSpaceStays", u"#Hello"_s, u"#Hello"_s},
-        TextCase{"KeepsInlineMarkup", u"  **Bold** [x](y)  "_s, u"**Bold** [x](y)"_s},
-        TextCase{"CutTo60", QString(61, u'a'), QString(60, u'a')},
-        TextCase{"CutNeverSplitsPairs", u"😀"_s.repeated(61), u"😀"_s.repeated(60)},
-        TextCase{"NothingSuitable", u"\n***\n```\n"_s, u""_s}),
-    [](const testing::TestParamInfo<TextCase> &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Convert, MarkdownTitleTest,
+                         testing::Values(TextCase{"SkipsBlankRuleAndFence", u"\n  \n---\n```js\nlet a = 1;"_s,
+                                                  u"let a = 1;"_s},
+                                         TextCase{"DropsHeadingMarks", u"## Hello"_s, u"Hello"_s},
+                                         TextCase{"HashWithoutSpaceStays", u"#Hello"_s, u"#Hello"_s},
+                                         TextCase{"KeepsInlineMarkup", u"  **Bold** [x](y)  "_s, u"**Bold** [x](y)"_s},
+                                         TextCase{"CutTo60", QString(61, u'a'), QString(60, u'a')},
+                                         TextCase{"CutNeverSplitsPairs", u"😀"_s.repeated(61), u"😀"_s.repeated(60)},
+                                         TextCase{"NothingSuitable", u"\n***\n```\n"_s, u""_s}),
+                         [](const testing::TestParamInfo<TextCase> &info) { return std::string(info.param.name); });
 
 class MarkdownPlainTextTest : public testing::TestWithParam<TextCase> {};
 
@@ -186,8 +182,7 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"TrailingBlankCodeDropped", u"a\n```\n\n```"_s, u"a"_s},
         TextCase{"Tables", u"| a | **b** |\n|---|---|\n| [l](u) | `c` |"_s, u"a  b\nl  c"_s},
         TextCase{"Formulas", u"$$ x^2 $$\n$$\n\\frac{a}{b}\n$$"_s, u"x^2\n\\frac{a}{b}"_s},
-        TextCase{"InlineMarkupRemoved",
-                 u"![](a.png){width=50%} see [link](u) *it* `c` $f$ \\$5 ~~s~~ __u__ a*b*c"_s,
+        TextCase{"InlineMarkupRemoved", u"![](a.png){width=50%} see [link](u) *it* `c` $f$ \\$5 ~~s~~ __u__ a*b*c"_s,
                  u" see link it c f $5 s u a*b*c"_s},
         TextCase{"HeadingThenQuoteMarks", u"  ## > x\n---"_s, u"x"_s},
         TextCase{"NumberKeptAsWritten", u"99999999999999999999. big\n007. bond"_s,

@@ -19,8 +19,8 @@ inline void PrintTo(MdAlign align, std::ostream *os)
 
 inline void PrintTo(const MdBlock &block, std::ostream *os)
 {
-    *os << '{' << mdTypeName(block.type).toStdString() << " \"" << block.text.toStdString() << "\" @"
-        << block.srcStart << '/' << block.contentStart;
+    *os << '{' << mdTypeName(block.type).toStdString() << " \"" << block.text.toStdString() << "\" @" << block.srcStart
+        << '/' << block.contentStart;
     if (block.checked)
         *os << " checked";
     if (block.number != 0)

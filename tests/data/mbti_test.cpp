@@ -51,21 +51,18 @@ TEST(MbtiTest, SixteenDistinctProfilesFourPerFamilyInFamilyOrder)
     ASSERT_EQ(profiles.size(), 16);
     const QStringList codes = codesOf(profiles);
     EXPECT_EQ(QSet<QString>(codes.cbegin(), codes.cend()).size(), 16);
-    const MbtiFamily families[] = {MbtiFamily::Analyst, MbtiFamily::Diplomat,
-                                   MbtiFamily::Sentinel, MbtiFamily::Explorer};
+    const MbtiFamily families[] = {MbtiFamily::Analyst, MbtiFamily::Diplomat, MbtiFamily::Sentinel,
+                                   MbtiFamily::Explorer};
     for (int i = 0; i < profiles.size(); ++i) {
         const MbtiProfile &p = profiles[i];
         EXPECT_EQ(p.family, families[i / 4]) << p.code.toStdString();
         EXPECT_EQ(p.code.size(), 4);
-        for (const QString &text : {p.titleZh, p.titleEn, p.taglineZh, p.taglineEn,
-                                    p.agentHintZh, p.agentHintEn})
+        for (const QString &text : {p.titleZh, p.titleEn, p.taglineZh, p.taglineEn, p.agentHintZh, p.agentHintEn})
             EXPECT_FALSE(text.isEmpty()) << p.code.toStdString();
         EXPECT_TRUE(p.taglineZh.contains(u" · "_s) && p.taglineEn.contains(u" · "_s));
     }
-    EXPECT_EQ(codesOf(mbtiByFamily(MbtiFamily::Analyst)),
-              (QStringList{u"INTJ"_s, u"INTP"_s, u"ENTJ"_s, u"ENTP"_s}));
-    EXPECT_EQ(codesOf(mbtiByFamily(MbtiFamily::Explorer)),
-              (QStringList{u"ISTP"_s, u"ISFP"_s, u"ESTP"_s, u"ESFP"_s}));
+    EXPECT_EQ(codesOf(mbtiByFamily(MbtiFamily::Analyst)), (QStringList{u"INTJ"_s, u"INTP"_s, u"ENTJ"_s, u"ENTP"_s}));
+    EXPECT_EQ(codesOf(mbtiByFamily(MbtiFamily::Explorer)), (QStringList{u"ISTP"_s, u"ISFP"_s, u"ESTP"_s, u"ESFP"_s}));
 }
 
 TEST(MbtiTest, GettersFollowTheInterfaceLanguage)
@@ -85,8 +82,9 @@ TEST(MbtiTest, GettersFollowTheInterfaceLanguage)
         ShownLanguage en(true);
         EXPECT_EQ(enfp->title(), u"Campaigner"_s);
         EXPECT_EQ(istj->tagline(), u"Fact-Checked · Reliable"_s);
-        EXPECT_EQ(istj->agentHint(),
-                  u"Relies on facts, verifiable steps, and clear boundaries; prefers structured, pragmatic accuracy without unverified speculation."_s);
+        EXPECT_EQ(
+            istj->agentHint(),
+            u"Relies on facts, verifiable steps, and clear boundaries; prefers structured, pragmatic accuracy without unverified speculation."_s);
         EXPECT_EQ(mbtiFamilyLabel(MbtiFamily::Explorer), u"Explorer · SP"_s);
     }
 }

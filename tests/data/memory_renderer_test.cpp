@@ -15,8 +15,8 @@ qint64 morningOfMarch7()
     return QDateTime(QDate(2025, 3, 7), QTime(9, 5)).toMSecsSinceEpoch();
 }
 
-MemoryScene makeScene(const QString &slug, const QString &name, MemorySceneCategory category,
-                      const QString &summary, int activeCount, const QString &mbti = {})
+MemoryScene makeScene(const QString &slug, const QString &name, MemorySceneCategory category, const QString &summary,
+                      int activeCount, const QString &mbti = {})
 {
     MemoryScene scene;
     scene.uuid = u"uuid-"_s + slug;
@@ -30,9 +30,8 @@ MemoryScene makeScene(const QString &slug, const QString &name, MemorySceneCateg
     return scene;
 }
 
-MemoryItem makeItem(MemoryItemKind kind, const QString &title, const QString &content,
-                    const QString &rationale, bool pinned = false,
-                    MemoryItemStatus status = MemoryItemStatus::Active)
+MemoryItem makeItem(MemoryItemKind kind, const QString &title, const QString &content, const QString &rationale,
+                    bool pinned = false, MemoryItemStatus status = MemoryItemStatus::Active)
 {
     MemoryItem item;
     item.kind = kind;
@@ -63,19 +62,16 @@ QList<MemoryScene> library()
 QList<MemoryItem> profileCards()
 {
     return {
-        makeItem(MemoryItemKind::Principle, u"Agent idea"_s, u"proposed"_s, {}, false,
-                 MemoryItemStatus::Pending),
+        makeItem(MemoryItemKind::Principle, u"Agent idea"_s, u"proposed"_s, {}, false, MemoryItemStatus::Pending),
         makeItem(MemoryItemKind::Knowledge, u"Background"_s, u"  I build note apps.\n"_s,
                  u" Context for every answer "_s, true),
-        makeItem(MemoryItemKind::Principle, u"Answer format"_s, u"Conclusion first.\nThen details."_s,
-                 u"Saves time"_s, true),
+        makeItem(MemoryItemKind::Principle, u"Answer format"_s, u"Conclusion first.\nThen details."_s, u"Saves time"_s,
+                 true),
         makeItem(MemoryItemKind::Example, u"Minimal program"_s, u"\nfn main() {}\n"_s, u"  "_s),
-        makeItem(MemoryItemKind::Knowledge, u"Old view"_s, u"outdated"_s, {}, false,
-                 MemoryItemStatus::Superseded),
+        makeItem(MemoryItemKind::Knowledge, u"Old view"_s, u"outdated"_s, {}, false, MemoryItemStatus::Superseded),
         makeItem(MemoryItemKind::Knowledge, u"Languages"_s, u" "_s, {}),
         makeItem(MemoryItemKind::Example, u"Status line"_s, u"Done > perfect"_s, u"Short and clear"_s),
-        makeItem(MemoryItemKind::Example, u"Put aside"_s, u"archived"_s, {}, false,
-                 MemoryItemStatus::Archived),
+        makeItem(MemoryItemKind::Example, u"Put aside"_s, u"archived"_s, {}, false, MemoryItemStatus::Archived),
     };
 }
 
@@ -83,12 +79,11 @@ TEST(MemoryRendererTest, TheIndexOfAnEmptyLibrary)
 {
     {
         ShownLanguage zh(false);
-        EXPECT_EQ(MemoryContextRenderer::renderIndex({}),
-                  u"# Tessaline 记忆场景索引\n"
-                  "\n"
-                  "按当前任务匹配并加载 1～2 个相关场景，避免全库盲搜。\n"
-                  "\n"
-                  "（暂无记忆场景）\n"_s);
+        EXPECT_EQ(MemoryContextRenderer::renderIndex({}), u"# Tessaline 记忆场景索引\n"
+                                                          "\n"
+                                                          "按当前任务匹配并加载 1～2 个相关场景，避免全库盲搜。\n"
+                                                          "\n"
+                                                          "（暂无记忆场景）\n"_s);
     }
     ShownLanguage en(true);
     EXPECT_EQ(MemoryContextRenderer::renderIndex({}),
@@ -103,19 +98,20 @@ TEST(MemoryRendererTest, TheIndexGroupsGeneralScenesBeforeCustomOnes)
 {
     {
         ShownLanguage zh(false);
-        EXPECT_EQ(MemoryContextRenderer::renderIndex(library()),
-                  u"# Tessaline 记忆场景索引\n"
-                  "\n"
-                  "按当前任务匹配并加载 1～2 个相关场景，避免全库盲搜。\n"
-                  "\n"
-                  "## 通用场景\n"
-                  "- [个人底色](memory/profile.md) (`profile`, 3 条) — 我的基本背景、长期关注点、沟通偏好与通用工作原则。\n"
-                  "- [阅读](memory/reading.md) (`reading`, 0 条) — 我阅读论文、书籍和文章时的关注重点、笔记框架与消化习惯。\n"
-                  "\n"
-                  "## 特定场景\n"
-                  "- [Deep Work](memory/deep-work.md) (`deep-work`, 2 条) — Focus blocks first. Guard the mornings.\n"
-                  "- [杂项](memory/scene-1a2b3c.md) (`scene-1a2b3c`, 0 条)\n"
-                  "\n"_s);
+        EXPECT_EQ(
+            MemoryContextRenderer::renderIndex(library()),
+            u"# Tessaline 记忆场景索引\n"
+            "\n"
+            "按当前任务匹配并加载 1～2 个相关场景，避免全库盲搜。\n"
+            "\n"
+            "## 通用场景\n"
+            "- [个人底色](memory/profile.md) (`profile`, 3 条) — 我的基本背景、长期关注点、沟通偏好与通用工作原则。\n"
+            "- [阅读](memory/reading.md) (`reading`, 0 条) — 我阅读论文、书籍和文章时的关注重点、笔记框架与消化习惯。\n"
+            "\n"
+            "## 特定场景\n"
+            "- [Deep Work](memory/deep-work.md) (`deep-work`, 2 条) — Focus blocks first. Guard the mornings.\n"
+            "- [杂项](memory/scene-1a2b3c.md) (`scene-1a2b3c`, 0 条)\n"
+            "\n"_s);
     }
     ShownLanguage en(true);
     EXPECT_EQ(MemoryContextRenderer::renderIndex(library()),
@@ -124,8 +120,10 @@ TEST(MemoryRendererTest, TheIndexGroupsGeneralScenesBeforeCustomOnes)
               "Match and load 1–2 relevant scenes for the current task instead of scanning the entire library.\n"
               "\n"
               "## General\n"
-              "- [Personal Profile](memory/profile.md) (`profile`, 3 items) — My background, long-term focus areas, communication preferences, and general working principles.\n"
-              "- [Reading](memory/reading.md) (`reading`, 0 items) — My focus areas, note-taking framework, and reading habits for papers, books, and articles.\n"
+              "- [Personal Profile](memory/profile.md) (`profile`, 3 items) — My background, long-term focus areas, "
+              "communication preferences, and general working principles.\n"
+              "- [Reading](memory/reading.md) (`reading`, 0 items) — My focus areas, note-taking framework, and "
+              "reading habits for papers, books, and articles.\n"
               "\n"
               "## Specific\n"
               "- [Deep Work](memory/deep-work.md) (`deep-work`, 2 items) — Focus blocks first. Guard the mornings.\n"
@@ -153,8 +151,7 @@ TEST(MemoryRendererTest, AFullSceneWithFrontMatterInChinese)
     const MemoryScene profile = library()[1];
     MemoryScene persona = profile;
     persona.mbti = u" intj "_s;
-    EXPECT_EQ(MemoryContextRenderer::renderScene(persona, profileCards(), true),
-              uR"md(---
+    EXPECT_EQ(MemoryContextRenderer::renderScene(persona, profileCards(), true), uR"md(---
 uuid: uuid-profile
 slug: profile
 name: "个人底色"
@@ -205,8 +202,7 @@ TEST(MemoryRendererTest, AFullSceneInEnglishKeepsTheStoredNameInTheFrontMatter)
     ShownLanguage en(true);
     MemoryScene persona = library()[1];
     persona.mbti = u"esfp"_s;
-    EXPECT_EQ(MemoryContextRenderer::renderScene(persona, profileCards(), true),
-              uR"md(---
+    EXPECT_EQ(MemoryContextRenderer::renderScene(persona, profileCards(), true), uR"md(---
 uuid: uuid-profile
 slug: profile
 name: "个人底色"
@@ -264,13 +260,13 @@ TEST(MemoryRendererTest, ScenesWithoutActiveCards)
         QString expected;
     };
     const std::vector<Case> cases = {
-        {"no summary", false, library()[2], u"# 记忆场景：杂项 (`scene-1a2b3c`)\n\n（当前场景还没有生效的记忆条目）\n"_s},
+        {"no summary", false, library()[2],
+         u"# 记忆场景：杂项 (`scene-1a2b3c`)\n\n（当前场景还没有生效的记忆条目）\n"_s},
         {"no summary, English", true, library()[2],
          u"# Memory Scene: 杂项 (`scene-1a2b3c`)\n\n(No active memory items in this scene yet)\n"_s},
         {"a summary of two lines", true, library()[0],
          u"# Memory Scene: Deep Work (`deep-work`)\n\n> Focus blocks first.\n> Guard the mornings.\n"_s},
-        {"an unknown persona code", false,
-         makeScene(u"x"_s, u"X"_s, MemorySceneCategory::Custom, {}, 0, u"ABCD"_s),
+        {"an unknown persona code", false, makeScene(u"x"_s, u"X"_s, MemorySceneCategory::Custom, {}, 0, u"ABCD"_s),
          u"# 记忆场景：X (`x`)\n\n（当前场景还没有生效的记忆条目）\n"_s},
     };
     for (const Case &c : cases) {
@@ -281,8 +277,7 @@ TEST(MemoryRendererTest, ScenesWithoutActiveCards)
 
 TEST(MemoryRendererTest, FrontMatterNamesAreEscapedOntoOneLine)
 {
-    MemoryScene scene = makeScene(u"quoted"_s, u"Say \"hi\"\nthen \\go"_s, MemorySceneCategory::Custom,
-                                  u"s"_s, 0);
+    MemoryScene scene = makeScene(u"quoted"_s, u"Say \"hi\"\nthen \\go"_s, MemorySceneCategory::Custom, u"s"_s, 0);
     const QString text = MemoryContextRenderer::renderScene(scene, {}, true);
     EXPECT_TRUE(text.startsWith(u"---\nuuid: uuid-quoted\nslug: quoted\nname: \"Say \\\"hi\\\" then \\\\go\"\n"
                                 "category: custom\n"_s))

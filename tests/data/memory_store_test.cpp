@@ -59,8 +59,7 @@ protected:
     // The stored row, read through a connection of the test's own.
     SqlRow row(const QString &table, const QString &uuid)
     {
-        const SqlRows rows =
-            DbTest::readFile(dbPath(), u"SELECT * FROM %1 WHERE uuid = ?"_s.arg(table), {uuid});
+        const SqlRows rows = DbTest::readFile(dbPath(), u"SELECT * FROM %1 WHERE uuid = ?"_s.arg(table), {uuid});
         return rows.isEmpty() ? SqlRow() : rows.first();
     }
     SqlRow sceneRow(const QString &uuid) { return row(u"memory_scenes"_s, uuid); }
@@ -68,9 +67,7 @@ protected:
 
     int count(const QString &table)
     {
-        return DbTest::readFile(dbPath(), u"SELECT COUNT(*) AS c FROM %1"_s.arg(table))
-            .first()[u"c"_s]
-            .toInt();
+        return DbTest::readFile(dbPath(), u"SELECT COUNT(*) AS c FROM %1"_s.arg(table)).first()[u"c"_s].toInt();
     }
 
     // A row written by the outside MCP script, straight into the file.
@@ -81,8 +78,7 @@ protected:
         file.insert(table, values);
     }
 
-    QString agentCard(const QString &sceneUuid, const QString &title,
-                      const QString &supersededBy = {})
+    QString agentCard(const QString &sceneUuid, const QString &title, const QString &supersededBy = {})
     {
         const QString uuid = newUuidV4();
         writeAsAgent(u"memory_items"_s, {{u"uuid"_s, uuid},
@@ -202,17 +198,14 @@ TEST_F(MemoryStoreTest, NewScenesGetSlugsFromTheirNamesAndComeAfterTheOthers)
         int sortOrder;
     };
     const std::vector<Case> cases = {
-        {u"Deep Work!"_s, u"deep-work"_s, 0, 40},
-        {u"  Deep Work!  "_s, u"deep-work-"_s, 4, 50},
-        {u"深度工作"_s, u"scene-"_s, 6, 60},
-        {u"--C++ & Rust 2024--"_s, u"c-rust-2024"_s, 0, 70},
+        {u"Deep Work!"_s, u"deep-work"_s, 0, 40}, {u"  Deep Work!  "_s, u"deep-work-"_s, 4, 50},
+        {u"深度工作"_s, u"scene-"_s, 6, 60},      {u"--C++ & Rust 2024--"_s, u"c-rust-2024"_s, 0, 70},
         {u"Über Café"_s, u"ber-caf"_s, 0, 80},
     };
     for (const Case &c : cases) {
         const qint64 before = revision();
         const MemoryScene created = scene(c.name);
-        const QString expectedSlug =
-            c.slugBeforeUuid + compact(created.uuid).left(c.uuidChars);
+        const QString expectedSlug = c.slugBeforeUuid + compact(created.uuid).left(c.uuidChars);
         EXPECT_EQ(created.slug, expectedSlug) << c.name.toStdString();
         EXPECT_EQ(revision(), before + 1);
 
@@ -288,7 +281,11 @@ TEST_F(MemoryStoreTest, UpdatingASceneChangesOnlyWhatIsGiven)
         {"icon is trimmed", make([](auto &x) { x.icon = u" code "_s; }), name, summary, u"code"_s, u"ISTJ"_s},
         {"mbti trimmed and upper-cased", make([](auto &x) { x.mbti = u" intj "_s; }), name, summary, icon, u"INTJ"_s},
         {"blank mbti empties it", make([](auto &x) { x.mbti = u" "_s; }), name, summary, icon, std::nullopt},
-        {"clearMbti wins over mbti", make([](auto &x) { x.mbti = u"entp"_s; x.clearMbti = true; }), name, summary, icon, std::nullopt},
+        {"clearMbti wins over mbti", make([](auto &x) {
+             x.mbti = u"entp"_s;
+             x.clearMbti = true;
+         }),
+         name, summary, icon, std::nullopt},
         {"nothing given still stamps", MemorySceneUpdate(), name, summary, icon, u"ISTJ"_s},
     };
     for (const Case &c : cases) {
@@ -426,9 +423,8 @@ TEST_F(MemoryStoreTest, CardsListPendingThenActiveThenHistoryAndScenesCountOnlyL
 
     EXPECT_EQ(titlesOf(items(sceneUuid)),
               (QStringList{u"pending"_s, u"pinned active"_s, u"new active"_s, u"old active"_s}));
-    EXPECT_EQ(titlesOf(items(sceneUuid, true)),
-              (QStringList{u"pending"_s, u"pinned active"_s, u"new active"_s, u"old active"_s,
-                           u"superseded pinned"_s, u"archived"_s}));
+    EXPECT_EQ(titlesOf(items(sceneUuid, true)), (QStringList{u"pending"_s, u"pinned active"_s, u"new active"_s,
+                                                             u"old active"_s, u"superseded pinned"_s, u"archived"_s}));
 
     const QList<MemoryScene> listed = scenes();
     ASSERT_EQ(listed.size(), 3);
@@ -565,9 +561,9 @@ TEST_F(MemoryStoreTest, SupersedingFailsForAMissingCardOrABlankTitleAndKeepsTheO
     const QString kept = card(sceneUuid, u"kept"_s).uuid;
     const SqlRow before = itemRow(kept);
     replacement.title = u" \n"_s;
-    EXPECT_EQ(thrownMessage<InvalidArgumentError>(
-                  [&] { wait(MemoryStore::supersedeMemoryItem(db(), kept, replacement)); }),
-              u"Invalid argument(s): 记忆标题不能为空"_s);
+    EXPECT_EQ(
+        thrownMessage<InvalidArgumentError>([&] { wait(MemoryStore::supersedeMemoryItem(db(), kept, replacement)); }),
+        u"Invalid argument(s): 记忆标题不能为空"_s);
     EXPECT_EQ(itemRow(kept), before);
     EXPECT_EQ(count(u"memory_items"_s), 2);
 }
@@ -628,10 +624,8 @@ TEST_F(MemoryStoreTest, ApprovalSupersedesNothingButALiveCardOfTheSameScene)
         QString named; // empty: the pending card's own uuid
     };
     const std::vector<Case> cases = {
-        {"a card of another scene", otherScene},
-        {"a deleted card", deleted},
-        {"an unknown uuid", u"no-such-card"_s},
-        {"the card itself", QString()},
+        {"a card of another scene", otherScene}, {"a deleted card", deleted},
+        {"an unknown uuid", u"no-such-card"_s},  {"the card itself", QString()},
         {"a hostile text", u"' OR 1=1 --"_s},
     };
     for (const Case &c : cases) {
@@ -694,15 +688,9 @@ TEST_F(MemoryStoreTest, RowsThatCannotBeReadAreLeftOutOfTheLists)
 
 TEST(MemoryRecordsTest, RowsReadWithDefaultsAndFailOnBadTimesOrIds)
 {
-    const QVariantMap itemRow = {{u"id"_s, qint64(7)},
-                                 {u"uuid"_s, u"i-1"_s},
-                                 {u"scene_uuid"_s, QVariant()},
-                                 {u"kind"_s, u"recipe"_s},
-                                 {u"title"_s, u"T"_s},
-                                 {u"source"_s, QVariant()},
-                                 {u"status"_s, u""_s},
-                                 {u"pinned"_s, qint64(2)},
-                                 {u"created_at"_s, qint64(1)},
+    const QVariantMap itemRow = {{u"id"_s, qint64(7)},        {u"uuid"_s, u"i-1"_s},    {u"scene_uuid"_s, QVariant()},
+                                 {u"kind"_s, u"recipe"_s},    {u"title"_s, u"T"_s},     {u"source"_s, QVariant()},
+                                 {u"status"_s, u""_s},        {u"pinned"_s, qint64(2)}, {u"created_at"_s, qint64(1)},
                                  {u"updated_at"_s, qint64(9)}};
     const Result<MemoryItem> item = MemoryItem::fromRow(itemRow);
     ASSERT_TRUE(item);
@@ -713,10 +701,11 @@ TEST(MemoryRecordsTest, RowsReadWithDefaultsAndFailOnBadTimesOrIds)
     EXPECT_TRUE(item->pinned);
     EXPECT_EQ(item->updatedAt, 9);
 
-    const Result<MemoryScene> scene = MemoryScene::fromRow(
-        {{u"uuid"_s, u"s-1"_s}, {u"category"_s, u"special"_s}, {u"created_at"_s, qint64(1)},
-         {u"updated_at"_s, qint64(2)}},
-        4, 1);
+    const Result<MemoryScene> scene = MemoryScene::fromRow({{u"uuid"_s, u"s-1"_s},
+                                                            {u"category"_s, u"special"_s},
+                                                            {u"created_at"_s, qint64(1)},
+                                                            {u"updated_at"_s, qint64(2)}},
+                                                           4, 1);
     ASSERT_TRUE(scene);
     EXPECT_EQ(scene->category, MemorySceneCategory::Custom);
     EXPECT_EQ(scene->icon, u"auto_awesome"_s);
@@ -745,8 +734,8 @@ TEST(MemoryRecordsTest, EnumerationsRoundTripByNameAndFallBackToTheirDefaults)
 {
     for (MemoryItemKind kind : {MemoryItemKind::Knowledge, MemoryItemKind::Principle, MemoryItemKind::Example})
         EXPECT_EQ(memoryItemKindFromName(memoryItemKindName(kind)), kind);
-    for (MemoryItemStatus status : {MemoryItemStatus::Active, MemoryItemStatus::Pending,
-                                    MemoryItemStatus::Superseded, MemoryItemStatus::Archived})
+    for (MemoryItemStatus status : {MemoryItemStatus::Active, MemoryItemStatus::Pending, MemoryItemStatus::Superseded,
+                                    MemoryItemStatus::Archived})
         EXPECT_EQ(memoryItemStatusFromName(memoryItemStatusName(status)), status);
     EXPECT_EQ(memorySceneCategoryFromName(u"general"_s), MemorySceneCategory::General);
     for (const QString &unknown : {u""_s, u"General"_s, u"other"_s}) {

@@ -48,16 +48,18 @@ INSTANTIATE_TEST_SUITE_P(
         LineDiffCase{"BothEmpty", u""_s, u""_s, {}},
         LineDiffCase{"AllAdded", u""_s, u"a\nb"_s, {added(u"a"_s), added(u"b"_s)}},
         LineDiffCase{"AllRemoved", u"a\nb"_s, u""_s, {removed(u"a"_s), removed(u"b"_s)}},
-        LineDiffCase{"RemovalBeforeAddition", u"a\nb\nc"_s, u"a\nx\nc"_s,
+        LineDiffCase{"RemovalBeforeAddition",
+                     u"a\nb\nc"_s,
+                     u"a\nx\nc"_s,
                      {same(u"a"_s), removed(u"b"_s), added(u"x"_s), same(u"c"_s)}},
         LineDiffCase{"FinalLineFeedsMatch", u"a\n"_s, u"a\n"_s, {same(u"a"_s), same(u""_s)}},
         LineDiffCase{"FinalLineFeedIsALine", u"a\n"_s, u"a"_s, {same(u"a"_s), removed(u""_s)}},
-        LineDiffCase{"CrLfEqualsLf", u"a\r\nb\r\n"_s, u"a\nb\n"_s,
-                     {same(u"a"_s), same(u"b"_s), same(u""_s)}},
-        LineDiffCase{"InsertionKeepsAlignment", u"a\nb"_s, u"x\na\ny\nb\nz"_s,
+        LineDiffCase{"CrLfEqualsLf", u"a\r\nb\r\n"_s, u"a\nb\n"_s, {same(u"a"_s), same(u"b"_s), same(u""_s)}},
+        LineDiffCase{"InsertionKeepsAlignment",
+                     u"a\nb"_s,
+                     u"x\na\ny\nb\nz"_s,
                      {added(u"x"_s), same(u"a"_s), added(u"y"_s), same(u"b"_s), added(u"z"_s)}},
-        LineDiffCase{"ExactTextComparison", u"a \nA"_s, u"a\nA"_s,
-                     {removed(u"a "_s), added(u"a"_s), same(u"A"_s)}}),
+        LineDiffCase{"ExactTextComparison", u"a \nA"_s, u"a\nA"_s, {removed(u"a "_s), added(u"a"_s), same(u"A"_s)}}),
     [](const testing::TestParamInfo<LineDiffCase> &info) { return std::string(info.param.name); });
 
 QStringList numbered(const QString &prefix, int count)
@@ -118,19 +120,15 @@ TEST_P(MindMapDiff, FindsTheNewNodes)
 INSTANTIATE_TEST_SUITE_P(
     Maps, MindMapDiff,
     testing::Values(
-        MindMapDiffCase{"EmptyOldListsAllButTheRoot", u""_s, u"# R\n- a\n- b"_s,
-                        {u"0.0"_s, u"0.1"_s}},
-        MindMapDiffCase{"BlankOldIsDepthFirst", u" \n\t"_s, u"# R\n- a\n  - c\n- b"_s,
-                        {u"0.0"_s, u"0.0.0"_s, u"0.1"_s}},
+        MindMapDiffCase{"EmptyOldListsAllButTheRoot", u""_s, u"# R\n- a\n- b"_s, {u"0.0"_s, u"0.1"_s}},
+        MindMapDiffCase{
+            "BlankOldIsDepthFirst", u" \n\t"_s, u"# R\n- a\n  - c\n- b"_s, {u"0.0"_s, u"0.0.0"_s, u"0.1"_s}},
         MindMapDiffCase{"IdenticalTexts", u"# R\n- a\n  - c"_s, u"# R\n- a\n  - c"_s, {}},
         MindMapDiffCase{"AddedLeaf", u"# R\n- a"_s, u"# R\n- a\n- b"_s, {u"0.1"_s}},
-        MindMapDiffCase{"MovedDeeperIsNew", u"# R\n- a\n- b"_s, u"# R\n- a\n  - b"_s,
-                        {u"0.0.0"_s}},
-        MindMapDiffCase{"ChangedLinkIsNew", u"# R\n- [A](note:1)"_s, u"# R\n- [A](note:2)"_s,
-                        {u"0.0"_s}},
+        MindMapDiffCase{"MovedDeeperIsNew", u"# R\n- a\n- b"_s, u"# R\n- a\n  - b"_s, {u"0.0.0"_s}},
+        MindMapDiffCase{"ChangedLinkIsNew", u"# R\n- [A](note:1)"_s, u"# R\n- [A](note:2)"_s, {u"0.0"_s}},
         MindMapDiffCase{"ChangedRootTitle", u"# R\n- a"_s, u"# S\n- a"_s, {u"0"_s}},
-        MindMapDiffCase{"SameNodeElsewhereAtSameDepthIsKnown", u"# R\n- x\n  - a"_s,
-                        u"# R\n- y\n  - a"_s, {u"0.0"_s}}),
+        MindMapDiffCase{"SameNodeElsewhereAtSameDepthIsKnown", u"# R\n- x\n  - a"_s, u"# R\n- y\n  - a"_s, {u"0.0"_s}}),
     [](const testing::TestParamInfo<MindMapDiffCase> &info) { return std::string(info.param.name); });
 
 } // namespace

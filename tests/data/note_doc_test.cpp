@@ -82,10 +82,10 @@ TEST(NoteDocTest, DecodeReadsBlocksTolerantly)
          uR"({"b":[{"k":"image","i":"p.png","w":0.5,"a":2},{"k":"audio","r":"r.m4a","d":1500.9}]})"_s,
          {DocBlock{.kind = BlockKind::Image, .image = u"p.png"_s, .imgWidth = 0.5, .imgAspect = 2.0},
           DocBlock{.kind = BlockKind::Audio, .audio = u"r.m4a"_s, .audioMs = 1500}}},
-        {"integers stay exact", uR"({"b":[{"k":"audio","d":9007199254740993}]})"_s,
+        {"integers stay exact",
+         uR"({"b":[{"k":"audio","d":9007199254740993}]})"_s,
          {DocBlock{.kind = BlockKind::Audio, .audioMs = 9007199254740993LL}}},
-        {"surrogate pairs in UTF-16 offsets", uR"({"b":[{"x":"😀b","b":[[0,2]]}]})"_s,
-         {text(u"😀b"_s, {{0, 2}})}},
+        {"surrogate pairs in UTF-16 offsets", uR"({"b":[{"x":"😀b","b":[[0,2]]}]})"_s, {text(u"😀b"_s, {{0, 2}})}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -155,13 +155,14 @@ TEST(NoteDocTest, FromLegacyMakesOneBlockPerLine)
     const std::vector<Case> cases{
         {"empty", u""_s, {DocBlock{}}},
         {"blank", u" \n\t\n"_s, {DocBlock{}}},
-        {"one line of each kind", u"- [x] done\n* item\n12. step\nplain"_s,
+        {"one line of each kind",
+         u"- [x] done\n* item\n12. step\nplain"_s,
          {DocBlock{.kind = BlockKind::Todo, .checked = true, .text = u"done"_s},
           DocBlock{.kind = BlockKind::Bullet, .text = u"item"_s}, ordered(u"step"_s), text(u"plain"_s)}},
-        {"to-do variants", u"  * [X] up\n- [ ]tight\n- [ ]  two"_s,
+        {"to-do variants",
+         u"  * [X] up\n- [ ]tight\n- [ ]  two"_s,
          {DocBlock{.kind = BlockKind::Todo, .checked = true, .text = u"up"_s},
-          DocBlock{.kind = BlockKind::Todo, .text = u"tight"_s},
-          DocBlock{.kind = BlockKind::Todo, .text = u" two"_s}}},
+          DocBlock{.kind = BlockKind::Todo, .text = u"tight"_s}, DocBlock{.kind = BlockKind::Todo, .text = u" two"_s}}},
         {"no space after the dash", u"-[ ] x"_s, {text(u"-[ ] x"_s)}},
         {"box without item space is a bullet", u"- [y] x"_s, {DocBlock{.kind = BlockKind::Bullet, .text = u"[y] x"_s}}},
         {"number needs a space", u"3.x"_s, {text(u"3.x"_s)}},
@@ -169,7 +170,8 @@ TEST(NoteDocTest, FromLegacyMakesOneBlockPerLine)
         {"only \\n splits", u"- a\r\nb\u2028c"_s, {text(u"- a\r"_s), text(u"b\u2028c"_s)}},
         {"bold pairs", u"a **b** c **d"_s, {text(u"a b c **d"_s, {{2, 3}})}},
         {"empty bold pair kept", u"x****y"_s, {text(u"xy"_s, {{1, 1}})}},
-        {"bold in items", u"- [ ] **buy** milk\n1. **😀**"_s,
+        {"bold in items",
+         u"- [ ] **buy** milk\n1. **😀**"_s,
          {DocBlock{.kind = BlockKind::Todo, .text = u"buy milk"_s, .bold = {{0, 3}}},
           DocBlock{.kind = BlockKind::Ordered, .text = u"😀"_s, .bold = {{0, 2}}}}},
     };
@@ -190,15 +192,21 @@ TEST(NoteDocTest, JoinNumbersOrderedRunsAndDropsTrailingBlankLines)
     const std::vector<Case> cases{
         {"media keep the count, others restart it",
          {ordered(u"a"_s), image(u"p.png"_s), ordered(u"b"_s), text(u"c"_s), ordered(u"d"_s)},
-         u"1. a\n2. b\nc\n1. d"_s, u"a\nb\nc\nd"_s},
+         u"1. a\n2. b\nc\n1. d"_s,
+         u"a\nb\nc\nd"_s},
         {"item markers",
          {DocBlock{.kind = BlockKind::Todo, .text = u"x"_s}, DocBlock{.kind = BlockKind::Todo, .checked = true},
           DocBlock{.kind = BlockKind::Bullet, .text = u"y"_s}, audio(u"r.m4a"_s)},
-         u"☐ x\n☑ \n• y"_s, u"x\n\ny"_s},
+         u"☐ x\n☑ \n• y"_s,
+         u"x\n\ny"_s},
         {"leading and inner blanks kept, trailing dropped",
          {text({}), text(u"a"_s), text(u" "_s), text(u"b"_s), text(u"\t"_s), text({}), image()},
-         u"\na\n \nb"_s, u"\na\n \nb"_s},
-        {"bullet marker keeps a trailing item", {text(u"a"_s), DocBlock{.kind = BlockKind::Bullet}}, u"a\n• "_s, u"a"_s},
+         u"\na\n \nb"_s,
+         u"\na\n \nb"_s},
+        {"bullet marker keeps a trailing item",
+         {text(u"a"_s), DocBlock{.kind = BlockKind::Bullet}},
+         u"a\n• "_s,
+         u"a"_s},
         {"only media", {image(u"p.png"_s), audio(u"r"_s)}, u""_s, u""_s},
     };
     for (const Case &c : cases) {
@@ -227,8 +235,8 @@ TEST(NoteDocTest, EmptinessAndMediaFiles)
 
 TEST(NoteDocTest, KindNamesRoundTrip)
 {
-    for (const BlockKind kind : {BlockKind::Text, BlockKind::Todo, BlockKind::Bullet, BlockKind::Ordered,
-                                 BlockKind::Image, BlockKind::Audio})
+    for (const BlockKind kind :
+         {BlockKind::Text, BlockKind::Todo, BlockKind::Bullet, BlockKind::Ordered, BlockKind::Image, BlockKind::Audio})
         EXPECT_EQ(blockKindFromName(blockKindName(kind)), kind);
     EXPECT_EQ(blockKindName(BlockKind::Ordered), u"ordered"_s);
     EXPECT_FALSE(blockKindFromName(u"Todo"_s).has_value());

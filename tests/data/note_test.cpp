@@ -121,9 +121,8 @@ TEST(NoteTest, FormatDurationRoundsToSeconds)
         QString text;
     };
     const std::vector<Case> cases{
-        {0, u"00:00"_s},      {499, u"00:00"_s},      {500, u"00:01"_s},
-        {59500, u"01:00"_s},  {125000, u"02:05"_s},   {3599499, u"59:59"_s},
-        {7500000, u"125:00"_s},
+        {0, u"00:00"_s},      {499, u"00:00"_s},     {500, u"00:01"_s},      {59500, u"01:00"_s},
+        {125000, u"02:05"_s}, {3599499, u"59:59"_s}, {7500000, u"125:00"_s},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.ms);
@@ -257,8 +256,8 @@ TEST_F(NoteFromRowTest, EmptyColumnsReadAsDefaults)
 TEST_F(NoteFromRowTest, PinnedOnlyForOne)
 {
     const std::vector<std::pair<const char *, QVariant>> cases{
-        {"int 1", QVariant(1)}, {"zero", QVariant(0LL)}, {"two", QVariant(2LL)},
-        {"text 1", QVariant(u"1"_s)}, {"null", QVariant()}, {"true", QVariant(true)},
+        {"int 1", QVariant(1)},       {"zero", QVariant(0LL)}, {"two", QVariant(2LL)},
+        {"text 1", QVariant(u"1"_s)}, {"null", QVariant()},    {"true", QVariant(true)},
     };
     for (const auto &[name, value] : cases) {
         SCOPED_TRACE(name);
@@ -309,9 +308,9 @@ TEST_F(NoteFromRowTest, BlocksAreWorkedOutWhenFirstRead)
 TEST_F(NoteFromRowTest, FailsWithoutTextOrTimes)
 {
     const std::vector<std::pair<QString, QVariant>> cases{
-        {u"text"_s, QVariant()},         {u"text"_s, QVariant(5LL)},
-        {u"created_at"_s, QVariant()},   {u"created_at"_s, QVariant(u"1000"_s)},
-        {u"updated_at"_s, QVariant()},   {u"updated_at"_s, QVariant(2.5)},
+        {u"text"_s, QVariant()},       {u"text"_s, QVariant(5LL)},
+        {u"created_at"_s, QVariant()}, {u"created_at"_s, QVariant(u"1000"_s)},
+        {u"updated_at"_s, QVariant()}, {u"updated_at"_s, QVariant(2.5)},
     };
     for (const auto &[column, value] : cases) {
         SCOPED_TRACE(column.toStdString() + " = " + value.toString().toStdString());

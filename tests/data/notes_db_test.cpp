@@ -22,55 +22,62 @@ const std::vector<ExpectedTable> &expectedTables()
 {
     static const std::vector<ExpectedTable> tables = {
         {u"notes"_s,
-         {u"id|INTEGER|0||1"_s, u"uuid|TEXT|1||0"_s, u"kind|TEXT|1|'memo'|0"_s,
-          u"doc_format|TEXT|1|'markdown'|0"_s, u"memo_status|TEXT|1|'active'|0"_s,
-          u"title|TEXT|1|''|0"_s, u"excerpt|TEXT|1|''|0"_s, u"text|TEXT|1||0"_s,
-          u"doc|TEXT|0||0"_s, u"content|TEXT|0||0"_s, u"content_hash|TEXT|0||0"_s,
-          u"created_at|INTEGER|1||0"_s, u"updated_at|INTEGER|1||0"_s, u"hlc|TEXT|1|''|0"_s,
-          u"rev|INTEGER|1|0|0"_s, u"pinned|INTEGER|1|0|0"_s, u"audio|TEXT|0||0"_s,
-          u"duration_ms|INTEGER|1|0|0"_s, u"deleted_at|INTEGER|0||0"_s, u"sync_hlc|TEXT|0||0"_s,
-          u"project_uuid|TEXT|0||0"_s, u"source_path|TEXT|0||0"_s}},
+         {u"id|INTEGER|0||1"_s,
+          u"uuid|TEXT|1||0"_s,
+          u"kind|TEXT|1|'memo'|0"_s,
+          u"doc_format|TEXT|1|'markdown'|0"_s,
+          u"memo_status|TEXT|1|'active'|0"_s,
+          u"title|TEXT|1|''|0"_s,
+          u"excerpt|TEXT|1|''|0"_s,
+          u"text|TEXT|1||0"_s,
+          u"doc|TEXT|0||0"_s,
+          u"content|TEXT|0||0"_s,
+          u"content_hash|TEXT|0||0"_s,
+          u"created_at|INTEGER|1||0"_s,
+          u"updated_at|INTEGER|1||0"_s,
+          u"hlc|TEXT|1|''|0"_s,
+          u"rev|INTEGER|1|0|0"_s,
+          u"pinned|INTEGER|1|0|0"_s,
+          u"audio|TEXT|0||0"_s,
+          u"duration_ms|INTEGER|1|0|0"_s,
+          u"deleted_at|INTEGER|0||0"_s,
+          u"sync_hlc|TEXT|0||0"_s,
+          u"project_uuid|TEXT|0||0"_s,
+          u"source_path|TEXT|0||0"_s}},
         {u"projects"_s,
-         {u"id|INTEGER|0||1"_s, u"uuid|TEXT|1||0"_s, u"name|TEXT|1||0"_s,
-          u"parent_uuid|TEXT|0||0"_s, u"brief|TEXT|1|''|0"_s, u"status|TEXT|1|'active'|0"_s,
-          u"main_doc_uuid|TEXT|0||0"_s, u"workspace_path|TEXT|0||0"_s,
-          u"created_at|INTEGER|1||0"_s, u"updated_at|INTEGER|1||0"_s, u"hlc|TEXT|1|''|0"_s,
-          u"rev|INTEGER|1|0|0"_s, u"deleted_at|INTEGER|0||0"_s, u"sync_hlc|TEXT|0||0"_s}},
+         {u"id|INTEGER|0||1"_s, u"uuid|TEXT|1||0"_s, u"name|TEXT|1||0"_s, u"parent_uuid|TEXT|0||0"_s,
+          u"brief|TEXT|1|''|0"_s, u"status|TEXT|1|'active'|0"_s, u"main_doc_uuid|TEXT|0||0"_s,
+          u"workspace_path|TEXT|0||0"_s, u"created_at|INTEGER|1||0"_s, u"updated_at|INTEGER|1||0"_s,
+          u"hlc|TEXT|1|''|0"_s, u"rev|INTEGER|1|0|0"_s, u"deleted_at|INTEGER|0||0"_s, u"sync_hlc|TEXT|0||0"_s}},
         {u"note_tags"_s, {u"note_id|INTEGER|1||1"_s, u"name|TEXT|1||2"_s}},
         {u"meta"_s, {u"key|TEXT|0||1"_s, u"value|TEXT|1||0"_s}},
         {u"peers"_s,
-         {u"peer_id|TEXT|0||1"_s, u"name|TEXT|1|''|0"_s, u"secret|TEXT|1||0"_s,
-          u"trusted_at|INTEGER|1||0"_s, u"last_sync_at|INTEGER|0||0"_s, u"last_host|TEXT|0||0"_s,
-          u"removed_at|INTEGER|0||0"_s}},
+         {u"peer_id|TEXT|0||1"_s, u"name|TEXT|1|''|0"_s, u"secret|TEXT|1||0"_s, u"trusted_at|INTEGER|1||0"_s,
+          u"last_sync_at|INTEGER|0||0"_s, u"last_host|TEXT|0||0"_s, u"removed_at|INTEGER|0||0"_s}},
         {u"annotations"_s,
-         {u"uuid|TEXT|0||1"_s, u"note_uuid|TEXT|1||0"_s, u"quote|TEXT|1||0"_s,
-          u"prefix|TEXT|1|''|0"_s, u"suffix|TEXT|1|''|0"_s, u"color|TEXT|1|'amber'|0"_s,
-          u"comment|TEXT|1|''|0"_s, u"created_at|INTEGER|1||0"_s, u"updated_at|INTEGER|1||0"_s,
-          u"deleted_at|INTEGER|0||0"_s}},
+         {u"uuid|TEXT|0||1"_s, u"note_uuid|TEXT|1||0"_s, u"quote|TEXT|1||0"_s, u"prefix|TEXT|1|''|0"_s,
+          u"suffix|TEXT|1|''|0"_s, u"color|TEXT|1|'amber'|0"_s, u"comment|TEXT|1|''|0"_s, u"created_at|INTEGER|1||0"_s,
+          u"updated_at|INTEGER|1||0"_s, u"deleted_at|INTEGER|0||0"_s}},
         {u"proposals"_s,
-         {u"uuid|TEXT|0||1"_s, u"project_uuid|TEXT|0||0"_s, u"target_note_uuid|TEXT|0||0"_s,
-          u"kind|TEXT|1|'doc'|0"_s, u"title|TEXT|1|''|0"_s, u"summary|TEXT|1|''|0"_s,
-          u"proposed_content|TEXT|1||0"_s, u"source_agent|TEXT|1|''|0"_s,
-          u"set_as_main|INTEGER|1|0|0"_s, u"status|TEXT|1|'pending'|0"_s,
+         {u"uuid|TEXT|0||1"_s, u"project_uuid|TEXT|0||0"_s, u"target_note_uuid|TEXT|0||0"_s, u"kind|TEXT|1|'doc'|0"_s,
+          u"title|TEXT|1|''|0"_s, u"summary|TEXT|1|''|0"_s, u"proposed_content|TEXT|1||0"_s,
+          u"source_agent|TEXT|1|''|0"_s, u"set_as_main|INTEGER|1|0|0"_s, u"status|TEXT|1|'pending'|0"_s,
           u"created_at|INTEGER|1||0"_s, u"resolved_at|INTEGER|0||0"_s}},
         {u"note_snapshots"_s,
-         {u"id|INTEGER|0||1"_s, u"note_uuid|TEXT|1||0"_s, u"kind|TEXT|1||0"_s,
-          u"title|TEXT|1||0"_s, u"content|TEXT|1||0"_s, u"reason|TEXT|1|''|0"_s,
-          u"created_at|INTEGER|1||0"_s}},
+         {u"id|INTEGER|0||1"_s, u"note_uuid|TEXT|1||0"_s, u"kind|TEXT|1||0"_s, u"title|TEXT|1||0"_s,
+          u"content|TEXT|1||0"_s, u"reason|TEXT|1|''|0"_s, u"created_at|INTEGER|1||0"_s}},
         {u"memory_scenes"_s,
          {u"id|INTEGER|0||1"_s, u"uuid|TEXT|1||0"_s, u"name|TEXT|1||0"_s, u"slug|TEXT|1||0"_s,
-          u"category|TEXT|1|'custom'|0"_s, u"icon|TEXT|1|'auto_awesome'|0"_s,
-          u"summary|TEXT|1|''|0"_s, u"mbti|TEXT|0||0"_s, u"sort_order|INTEGER|1|100|0"_s,
-          u"created_at|INTEGER|1||0"_s, u"updated_at|INTEGER|1||0"_s, u"hlc|TEXT|1|''|0"_s,
-          u"rev|INTEGER|1|0|0"_s, u"deleted_at|INTEGER|0||0"_s, u"sync_hlc|TEXT|0||0"_s}},
+          u"category|TEXT|1|'custom'|0"_s, u"icon|TEXT|1|'auto_awesome'|0"_s, u"summary|TEXT|1|''|0"_s,
+          u"mbti|TEXT|0||0"_s, u"sort_order|INTEGER|1|100|0"_s, u"created_at|INTEGER|1||0"_s,
+          u"updated_at|INTEGER|1||0"_s, u"hlc|TEXT|1|''|0"_s, u"rev|INTEGER|1|0|0"_s, u"deleted_at|INTEGER|0||0"_s,
+          u"sync_hlc|TEXT|0||0"_s}},
         {u"memory_items"_s,
-         {u"id|INTEGER|0||1"_s, u"uuid|TEXT|1||0"_s, u"scene_uuid|TEXT|1||0"_s,
-          u"kind|TEXT|1|'knowledge'|0"_s, u"title|TEXT|1||0"_s, u"content|TEXT|1|''|0"_s,
-          u"rationale|TEXT|1|''|0"_s, u"source|TEXT|1|'user'|0"_s,
-          u"source_note_uuid|TEXT|0||0"_s, u"status|TEXT|1|'active'|0"_s,
-          u"superseded_by|TEXT|0||0"_s, u"pinned|INTEGER|1|0|0"_s, u"created_at|INTEGER|1||0"_s,
-          u"updated_at|INTEGER|1||0"_s, u"hlc|TEXT|1|''|0"_s, u"rev|INTEGER|1|0|0"_s,
-          u"deleted_at|INTEGER|0||0"_s, u"sync_hlc|TEXT|0||0"_s}},
+         {u"id|INTEGER|0||1"_s, u"uuid|TEXT|1||0"_s, u"scene_uuid|TEXT|1||0"_s, u"kind|TEXT|1|'knowledge'|0"_s,
+          u"title|TEXT|1||0"_s, u"content|TEXT|1|''|0"_s, u"rationale|TEXT|1|''|0"_s, u"source|TEXT|1|'user'|0"_s,
+          u"source_note_uuid|TEXT|0||0"_s, u"status|TEXT|1|'active'|0"_s, u"superseded_by|TEXT|0||0"_s,
+          u"pinned|INTEGER|1|0|0"_s, u"created_at|INTEGER|1||0"_s, u"updated_at|INTEGER|1||0"_s, u"hlc|TEXT|1|''|0"_s,
+          u"rev|INTEGER|1|0|0"_s, u"deleted_at|INTEGER|0||0"_s, u"sync_hlc|TEXT|0||0"_s}},
     };
     return tables;
 }
@@ -91,7 +98,7 @@ const QStringList expectedIndexes = {
     u"CREATE UNIQUE INDEX idx_memory_scenes_uuid ON memory_scenes(uuid)"_s,
     u"CREATE INDEX idx_memory_scenes_live ON memory_scenes(deleted_at, sort_order ASC, updated_at DESC)"_s,
     u"CREATE UNIQUE INDEX idx_memory_items_uuid ON memory_items(uuid)"_s,
-    u"CREATE INDEX idx_memory_items_scene ON memory_items(scene_uuid, deleted_at, status, pinned DESC, updated_at DESC)"_s,    // Made on every open, after the versioned shape.
+    u"CREATE INDEX idx_memory_items_scene ON memory_items(scene_uuid, deleted_at, status, pinned DESC, updated_at DESC)"_s, // Made on every open, after the versioned shape.
     u"CREATE INDEX idx_notes_clock ON notes(updated_at, hlc)"_s,
     u"CREATE INDEX idx_notes_kinds ON notes(deleted_at, kind, project_uuid)"_s,
     u"CREATE INDEX idx_notes_pinned ON notes(deleted_at, pinned DESC, created_at DESC)"_s,
@@ -102,8 +109,8 @@ QStringList columnsOf(const QString &path, const QString &table)
     QStringList columns;
     for (const SqlRow &row : DbTest::readFile(path, u"PRAGMA table_info(%1)"_s.arg(table))) {
         columns << u"%1|%2|%3|%4|%5"_s.arg(row[u"name"_s].toString(), row[u"type"_s].toString(),
-                                          row[u"notnull"_s].toString(),
-                                          row[u"dflt_value"_s].toString(), row[u"pk"_s].toString());
+                                           row[u"notnull"_s].toString(), row[u"dflt_value"_s].toString(),
+                                           row[u"pk"_s].toString());
     }
     return columns;
 }
@@ -149,9 +156,8 @@ TEST_F(NotesDbTest, ANewFileHasEveryTableColumnAndIndexInOrder)
 TEST_F(NotesDbTest, ANewFileHoldsTheThreeDefaultScenes)
 {
     openDb();
-    const SqlRows scenes = DbTest::wait(NotesDb::instance().run([](SqliteConnection &db) {
-        return db.rawQuery(u"SELECT * FROM memory_scenes ORDER BY id"_s);
-    }));
+    const SqlRows scenes = DbTest::wait(NotesDb::instance().run(
+        [](SqliteConnection &db) { return db.rawQuery(u"SELECT * FROM memory_scenes ORDER BY id"_s); }));
     struct Scene {
         QString slug, name, icon;
         int sortOrder;
@@ -190,8 +196,7 @@ TEST_F(NotesDbTest, TheDeviceIdIsMadeOnceAndKeptAcrossStarts)
     EXPECT_TRUE(QRegularExpression(u"^[0-9a-f]{16}$"_s).match(first).hasMatch()) << first.toStdString();
     EXPECT_EQ(reopenDb().deviceId(), first);
     NotesDb::resetInstanceForTesting();
-    EXPECT_EQ(column(DbTest::readFile(dbPath(), u"SELECT key, value FROM meta"_s), u"value"_s),
-              QStringList{first});
+    EXPECT_EQ(column(DbTest::readFile(dbPath(), u"SELECT key, value FROM meta"_s), u"value"_s), QStringList{first});
 }
 
 TEST_F(NotesDbTest, OpenUsesTheApplicationSupportFolderAndRecordsIt)
@@ -268,9 +273,8 @@ TEST_F(NotesDbTest, OnlyALegacyFileWithItsLogIsMovedIntoPlace)
     openDb();
     EXPECT_FALSE(QFileInfo::exists(QDir(root()).filePath(u"pembry.db"_s)));
     EXPECT_FALSE(QFileInfo::exists(QDir(root()).filePath(u"pembry.db-wal"_s)));
-    const SqlRows notes = DbTest::wait(NotesDb::instance().run([](SqliteConnection &db) {
-        return db.rawQuery(u"SELECT text FROM notes"_s);
-    }));
+    const SqlRows notes = DbTest::wait(
+        NotesDb::instance().run([](SqliteConnection &db) { return db.rawQuery(u"SELECT text FROM notes"_s); }));
     EXPECT_EQ(column(notes, u"text"_s), QStringList{u"from the log"_s});
 }
 
@@ -297,8 +301,8 @@ TEST_F(NotesDbTest, AFileFromANewerVersionOpensUnchangedAndIsStoredAs15)
 {
     openDb();
     NotesDb::resetInstanceForTesting();
-    onFile({u"ALTER TABLE notes ADD COLUMN later TEXT"_s, u"DELETE FROM memory_scenes"_s,
-            u"PRAGMA user_version = 16"_s});
+    onFile(
+        {u"ALTER TABLE notes ADD COLUMN later TEXT"_s, u"DELETE FROM memory_scenes"_s, u"PRAGMA user_version = 16"_s});
     const QStringList before = schemaDump(dbPath());
 
     reopenDb();
@@ -333,38 +337,46 @@ TEST_F(NotesDbTest, TheClockRestartsAboveEveryStoredValue)
         {"updated_at only", {note + u"('a', 'x', 1, 1500, '')"_s}, 1500, 0},
         {"clock ahead of updated_at, compared as numbers not text",
          {note + u"('a', 'x', 1, 1000, '9000-0001-b')"_s, note + u"('b', 'x', 1, 1200, '10000-0002-a')"_s},
-         10000, 2},
+         10000,
+         2},
         {"a row read late, with an older updated_at, can still hold the largest clock",
          {note + u"('a', 'x', 1, 1000, '50000-0001-a')"_s, note + u"('b', 'x', 1, 2000, '3000-0000-b')"_s},
-         50000, 1},
+         50000,
+         1},
         {"a later updated_at in another table wins",
          {note + u"('a', 'x', 1, 1000, '10000-0002-a')"_s,
           u"INSERT INTO memory_items(uuid, scene_uuid, title, created_at, updated_at) VALUES ('i', 's', 't', 1, 20000)"_s},
-         20000, 0},
-        {"unreadable clock texts are skipped",
-         {note + u"('a', 'x', 1, 1000, '99999-1-de-v')"_s}, 1000, 0},
+         20000,
+         0},
+        {"unreadable clock texts are skipped", {note + u"('a', 'x', 1, 1000, '99999-1-de-v')"_s}, 1000, 0},
         {"an unreadable text ranked first does not hide a readable one",
          {note + u"('a', 'x', 1, 1000, '99999-1-de-v')"_s, note + u"('b', 'x', 1, 1000, '5000-0003-b')"_s},
-         5000, 3},
+         5000,
+         3},
         {"counters compare as numbers",
          {note + u"('a', 'x', 1, 1000, '7000-0002-a')"_s, note + u"('b', 'x', 1, 1000, '7000-10000-b')"_s},
-         7000, 10000},
+         7000,
+         10000},
         {"a clock text beyond the 64-bit limit is skipped",
          {note + u"('a', 'x', 1, 1000, '9223372036854775807-9223372036854775807-x')"_s,
           note + u"('b', 'x', 1, 1000, '1-99999999999999999999-x')"_s},
-         1000, 0},
+         1000,
+         0},
         {"a clock at its limit is restored and the next stamp still reads",
          {note + u"('a', 'x', 1, 1000, '9007199254740991-9007199254740991-x')"_s},
-         Hlc::maxPart, Hlc::maxPart},
+         Hlc::maxPart,
+         Hlc::maxPart},
         {"an updated_at beyond any clock is left out",
          {note + u"('a', 'x', 1, 9223372036854775807, '')"_s,
           u"INSERT INTO memory_items(uuid, scene_uuid, title, created_at, updated_at, hlc) "
           "VALUES ('i', 's', 't', 1, 9007199254740992, '12-0000-agent')"_s,
           note + u"('b', 'x', 1, 1200, '')"_s},
-         1200, 0},
+         1200,
+         0},
         {"a text written another way still counts when it reads as a clock",
          {note + u"('a', 'x', 1, 1000, '10000-0002-a')"_s, note + u"('b', 'x', 1, 1000, '+12000-0001-b')"_s},
-         12000, 1},
+         12000,
+         1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

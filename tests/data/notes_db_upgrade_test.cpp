@@ -31,8 +31,7 @@ const std::map<int, QStringList> &addedByStep()
           u"ALTER TABLE notes ADD COLUMN kind TEXT NOT NULL DEFAULT 'memo'"_s,
           u"ALTER TABLE notes ADD COLUMN title TEXT NOT NULL DEFAULT ''"_s,
           u"ALTER TABLE notes ADD COLUMN excerpt TEXT NOT NULL DEFAULT ''"_s,
-          u"ALTER TABLE notes ADD COLUMN content TEXT"_s,
-          u"ALTER TABLE notes ADD COLUMN content_hash TEXT"_s,
+          u"ALTER TABLE notes ADD COLUMN content TEXT"_s, u"ALTER TABLE notes ADD COLUMN content_hash TEXT"_s,
           u"ALTER TABLE notes ADD COLUMN hlc TEXT NOT NULL DEFAULT ''"_s,
           u"ALTER TABLE notes ADD COLUMN rev INTEGER NOT NULL DEFAULT 0"_s,
           u"ALTER TABLE notes ADD COLUMN deleted_at INTEGER"_s,
@@ -105,8 +104,8 @@ const std::map<int, QStringList> &addedByStep()
 QStringList shapeOf(const QString &path)
 {
     QStringList shape;
-    const SqlRows objects = DbTest::readFile(
-        path, u"SELECT type, name FROM sqlite_master WHERE name NOT LIKE 'sqlite_%' ORDER BY name"_s);
+    const SqlRows objects =
+        DbTest::readFile(path, u"SELECT type, name FROM sqlite_master WHERE name NOT LIKE 'sqlite_%' ORDER BY name"_s);
     for (const SqlRow &object : objects) {
         const QString name = object[u"name"_s].toString();
         if (object[u"type"_s] == u"index"_s) {
@@ -167,11 +166,12 @@ TEST_F(NotesDbUpgradeTest, EveryOlderVersionEndsWithTheCurrentShapeAndItsRows)
     for (const int version : {2, 6, 10, 12, 14}) {
         SCOPED_TRACE(version);
         QFile::remove(dbPath());
-        const QString note = version < 3
-            ? u"INSERT INTO notes(text, created_at, updated_at, pinned, audio, duration_ms) "
-              "VALUES ('kept', 10, 20, 1, 'a.m4a', 1234)"_s
-            : u"INSERT INTO notes(uuid, kind, text, created_at, updated_at, pinned, audio, duration_ms, hlc, rev) "
-              "VALUES ('u-kept', 'doc', 'kept', 10, 20, 1, 'a.m4a', 1234, '20-0000-x', 3)"_s;
+        const QString note =
+            version < 3
+                ? u"INSERT INTO notes(text, created_at, updated_at, pinned, audio, duration_ms) "
+                  "VALUES ('kept', 10, 20, 1, 'a.m4a', 1234)"_s
+                : u"INSERT INTO notes(uuid, kind, text, created_at, updated_at, pinned, audio, duration_ms, hlc, rev) "
+                  "VALUES ('u-kept', 'doc', 'kept', 10, 20, 1, 'a.m4a', 1234, '20-0000-x', 3)"_s;
         buildFileAt(version, {note, u"INSERT INTO note_tags VALUES (1, 'keep')"_s});
 
         openDb();
@@ -203,13 +203,15 @@ TEST_F(NotesDbUpgradeTest, EveryOlderVersionEndsWithTheCurrentShapeAndItsRows)
 
 TEST_F(NotesDbUpgradeTest, Version2NotesGetIdentityTitlesAndAFirstClockValue)
 {
-    const QString doc =
-        uR"({"v":1,"b":[{"k":"todo","x":"Buy milk #shop"},{"k":"bullet","x":"eggs"}]})"_s;
-    buildFileAt(2, {
-        u"INSERT INTO notes(text, doc, created_at, updated_at) VALUES ('text before blocks', '%1', 100, 200)"_s.arg(doc),
-        u"INSERT INTO notes(text, created_at, updated_at) VALUES ('- [x] done\n* item\n12. step', 300, 400)"_s,
-        u"INSERT INTO notes(text, created_at, updated_at) VALUES ('no time', 500, NULL)"_s,
-    });
+    const QString doc = uR"({"v":1,"b":[{"k":"todo","x":"Buy milk #shop"},{"k":"bullet","x":"eggs"}]})"_s;
+    buildFileAt(
+        2,
+        {
+            u"INSERT INTO notes(text, doc, created_at, updated_at) VALUES ('text before blocks', '%1', 100, 200)"_s.arg(
+                doc),
+            u"INSERT INTO notes(text, created_at, updated_at) VALUES ('- [x] done\n* item\n12. step', 300, 400)"_s,
+            u"INSERT INTO notes(text, created_at, updated_at) VALUES ('no time', 500, NULL)"_s,
+        });
 
     NotesDb &db = openDb();
     const QString device = db.deviceId();
@@ -247,20 +249,20 @@ TEST_F(NotesDbUpgradeTest, Version12DocumentsTaggedPdfBecomePapers)
 {
     const QString note = u"INSERT INTO notes(id, uuid, kind, text, created_at, updated_at) VALUES "_s;
     buildFileAt(12, {
-        note + u"(1, 'doc-pdf', 'doc', 'a', 1, 1)"_s,
-        note + u"(2, 'memo-pdf', 'memo', 'b', 1, 1)"_s,
-        note + u"(3, 'doc-plain', 'doc', 'c', 1, 1)"_s,
-        note + u"(4, 'doc-other-tag', 'doc', 'd', 1, 1)"_s,
-        u"INSERT INTO note_tags VALUES (1, 'PDF'), (2, 'PDF'), (4, 'pdf')"_s,
-    });
+                        note + u"(1, 'doc-pdf', 'doc', 'a', 1, 1)"_s,
+                        note + u"(2, 'memo-pdf', 'memo', 'b', 1, 1)"_s,
+                        note + u"(3, 'doc-plain', 'doc', 'c', 1, 1)"_s,
+                        note + u"(4, 'doc-other-tag', 'doc', 'd', 1, 1)"_s,
+                        u"INSERT INTO note_tags VALUES (1, 'PDF'), (2, 'PDF'), (4, 'pdf')"_s,
+                    });
 
     openDb();
     const SqlRows notes = read(u"SELECT uuid, doc_format FROM notes ORDER BY id"_s);
     QStringList formats;
     for (const SqlRow &row : notes)
         formats << row[u"uuid"_s].toString() + u'=' + row[u"doc_format"_s].toString();
-    EXPECT_EQ(formats, (QStringList{u"doc-pdf=paper"_s, u"memo-pdf=markdown"_s,
-                                    u"doc-plain=markdown"_s, u"doc-other-tag=markdown"_s}));
+    EXPECT_EQ(formats, (QStringList{u"doc-pdf=paper"_s, u"memo-pdf=markdown"_s, u"doc-plain=markdown"_s,
+                                    u"doc-other-tag=markdown"_s}));
 }
 
 TEST_F(NotesDbUpgradeTest, ScenesThatWereAllDeletedAreNotSeededAgain)

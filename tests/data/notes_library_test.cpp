@@ -23,19 +23,17 @@ constexpr int noteCount = 330;
 const QStringList &phrases()
 {
     static const QStringList words = {
-        u"discount 100% off"_s, u"100 apples"_s,    u"snake_case name"_s, u"snakeXcase name"_s,
-        u"it's late"_s,         u"its tail"_s,      u"say \"hi\" now"_s,  u"back\\slash"_s,
-        u"Apple pie"_s,         u"APPLE juice"_s,   u"naïve idea"_s,      u"标签 说明"_s,
-        u"plain words"_s,       u"under_score"_s,   u"50%_done"_s,        u"quote ' single"_s,
-        u"Plain again"_s,
+        u"discount 100% off"_s, u"100 apples"_s,     u"snake_case name"_s, u"snakeXcase name"_s, u"it's late"_s,
+        u"its tail"_s,          u"say \"hi\" now"_s, u"back\\slash"_s,     u"Apple pie"_s,       u"APPLE juice"_s,
+        u"naïve idea"_s,        u"标签 说明"_s,      u"plain words"_s,     u"under_score"_s,     u"50%_done"_s,
+        u"quote ' single"_s,    u"Plain again"_s,
     };
     return words;
 }
 
 const QStringList &tagNames()
 {
-    static const QStringList tags = {u"work"_s, u"Work"_s, u"home"_s, u"a_b"_s, u"a%b"_s,
-                                     u"标签"_s, u"axb"_s};
+    static const QStringList tags = {u"work"_s, u"Work"_s, u"home"_s, u"a_b"_s, u"a%b"_s, u"标签"_s, u"axb"_s};
     return tags;
 }
 
@@ -112,8 +110,7 @@ protected:
 
     QString spaceFor(int i) const
     {
-        const QStringList spaces = {QString(), top, mid, leaf, archived, archivedChild,
-                                    trashed, liftedChild, ghost};
+        const QStringList spaces = {QString(), top, mid, leaf, archived, archivedChild, trashed, liftedChild, ghost};
         return spaces[(i * 5 + i / 3) % spaces.size()];
     }
 
@@ -130,21 +127,20 @@ protected:
             if (i % 9 == 0)
                 tagText += u" #"_s + tags[(i + 2) % tags.size()];
             const QString space = spaceFor(i);
-            const std::optional<QString> project =
-                space.isEmpty() ? std::nullopt : std::optional<QString>(space);
+            const std::optional<QString> project = space.isEmpty() ? std::nullopt : std::optional<QString>(space);
             m_clock.advance(1);
             Note note;
             switch (i % 3) {
             case 0:
-                note = DbTest::wait(db().insert(u"%1 %2\n%3%4"_s.arg(i).arg(first, second, tagText),
-                                                std::nullopt, project));
+                note = DbTest::wait(
+                    db().insert(u"%1 %2\n%3%4"_s.arg(i).arg(first, second, tagText), std::nullopt, project));
                 break;
             default: {
                 CreateDocOptions options;
                 options.kind = i % 3 == 1 ? NoteKind::Doc : NoteKind::Mindmap;
                 options.projectUuid = project;
-                note = DbTest::wait(db().createDoc(
-                    u"# Note %1 %2\n\n- %3%4\n"_s.arg(i).arg(first, second, tagText), options));
+                note = DbTest::wait(
+                    db().createDoc(u"# Note %1 %2\n\n- %3%4\n"_s.arg(i).arg(first, second, tagText), options));
                 break;
             }
             }
@@ -228,10 +224,29 @@ protected:
 TEST_F(NotesLibraryTest, SearchMatchesEveryCharacterLiterallyAndAsciiWithoutCase)
 {
     const QStringList queries = {
-        QString(), u"   "_s, u"apple"_s, u"APPLE"_s, u"100%"_s, u"100"_s, u"%"_s, u"_"_s,
-        u"snake_case"_s, u"a_b"_s, u"a%b"_s, u"50%_"_s, u"it's"_s, u"'"_s, u"\"hi\""_s,
-        u"back\\slash"_s, u"\\"_s, u"标签"_s, u"work"_s, u"naïve"_s, u"NAÏVE"_s,
-        u"  plain words "_s, u"no such words"_s,
+        QString(),
+        u"   "_s,
+        u"apple"_s,
+        u"APPLE"_s,
+        u"100%"_s,
+        u"100"_s,
+        u"%"_s,
+        u"_"_s,
+        u"snake_case"_s,
+        u"a_b"_s,
+        u"a%b"_s,
+        u"50%_"_s,
+        u"it's"_s,
+        u"'"_s,
+        u"\"hi\""_s,
+        u"back\\slash"_s,
+        u"\\"_s,
+        u"标签"_s,
+        u"work"_s,
+        u"naïve"_s,
+        u"NAÏVE"_s,
+        u"  plain words "_s,
+        u"no such words"_s,
     };
     for (const QString &query : queries) {
         SCOPED_TRACE(query.toStdString());

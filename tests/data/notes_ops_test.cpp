@@ -91,7 +91,7 @@ TEST_F(NoteOpsTest, AMemoTakesItsTitleAndExcerptFromItsDocumentAndTagsFromItsTex
     });
     const QString text = u"☑ ship it\n• with care #b #a"_s;
     const Note memo = DbTest::wait(db().insert(text, blocks, u"space-1"_s));
-    EXPECT_EQ(memo.title, u"ship it"_s);       // titleOf of "☑ ship it\n• with care"
+    EXPECT_EQ(memo.title, u"ship it"_s); // titleOf of "☑ ship it\n• with care"
     EXPECT_EQ(memo.excerpt, u"ship it with care"_s);
     EXPECT_EQ(memo.doc, blocks);
     EXPECT_EQ(memo.tags, (QStringList{u"a"_s, u"b"_s}));
@@ -164,11 +164,9 @@ TEST_F(NoteOpsTest, CreateDocStoresTheDerivedColumns)
     };
     const std::vector<Case> cases = {
         {"a paper document", NoteKind::Doc, DocFormat::Paper, std::nullopt, u"paper"_s, {}},
-        {"a mind map is never a paper", NoteKind::Mindmap, DocFormat::Paper, std::nullopt,
-         u"markdown"_s, {}},
+        {"a mind map is never a paper", NoteKind::Mindmap, DocFormat::Paper, std::nullopt, u"markdown"_s, {}},
         {"a blank source path is none", NoteKind::Doc, DocFormat::Markdown, u"  "_s, u"markdown"_s, {}},
-        {"a source path is trimmed", NoteKind::Doc, DocFormat::Markdown, u" /x/a.md "_s, u"markdown"_s,
-         u"/x/a.md"_s},
+        {"a source path is trimmed", NoteKind::Doc, DocFormat::Markdown, u" /x/a.md "_s, u"markdown"_s, u"/x/a.md"_s},
     };
     const QString markdown = u"# Plan *now*\n\n- [x] done #tag\n- next, #other\n"_s;
     for (const Case &c : cases) {
@@ -321,8 +319,7 @@ TEST_F(NoteOpsTest, LinkedLocalDocsAreLiveDocumentsWithASourcePathInStorageOrder
     // Storage order, not creation order.
     SpaceTest::execute(u"UPDATE notes SET created_at = 1 WHERE id = ?"_s, {first.id});
 
-    EXPECT_EQ(uuidsOf(DbTest::wait(db().linkedLocalDocs(std::nullopt))),
-              (QStringList{first.uuid, second.uuid}));
+    EXPECT_EQ(uuidsOf(DbTest::wait(db().linkedLocalDocs(std::nullopt))), (QStringList{first.uuid, second.uuid}));
     EXPECT_EQ(uuidsOf(DbTest::wait(db().linkedLocalDocs(u"p"_s))), QStringList{first.uuid});
 }
 

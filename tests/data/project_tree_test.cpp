@@ -36,9 +36,14 @@ QStringList rowsOf(const QList<ProjectTreeNode> &rows)
 const QList<Project> &forest()
 {
     static const QList<Project> projects = {
-        space(u"a"_s, {}, 1), space(u"b"_s, u"a"_s, 2), space(u"c"_s, u"b"_s, 4),
-        space(u"d"_s, u"b"_s, 8), space(u"e"_s, {}, 16), space(u"f"_s, u"e"_s, 32),
-        space(u"g"_s), space(u"o"_s, u"zz"_s, 64),
+        space(u"a"_s, {}, 1),
+        space(u"b"_s, u"a"_s, 2),
+        space(u"c"_s, u"b"_s, 4),
+        space(u"d"_s, u"b"_s, 8),
+        space(u"e"_s, {}, 16),
+        space(u"f"_s, u"e"_s, 32),
+        space(u"g"_s),
+        space(u"o"_s, u"zz"_s, 64),
     };
     return projects;
 }
@@ -64,9 +69,9 @@ TEST(ProjectTreeTest, DepthHeightAndDescendantsOfEveryShape)
         {u"b"_s, 2, 2, {u"b"_s, u"c"_s, u"d"_s}},
         {u"c"_s, 3, 1, {u"c"_s}},
         {u"e"_s, 1, 2, {u"e"_s, u"f"_s}},
-        {u"o"_s, 1, 1, {u"o"_s}},               // its parent is missing
+        {u"o"_s, 1, 1, {u"o"_s}}, // its parent is missing
         {u"missing"_s, 1, 1, {u"missing"_s}},
-        {u"zz"_s, 1, 2, {u"zz"_s, u"o"_s}},     // absent, but o names it
+        {u"zz"_s, 1, 2, {u"zz"_s, u"o"_s}}, // absent, but o names it
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.uuid.toStdString());
@@ -79,8 +84,8 @@ TEST(ProjectTreeTest, DepthHeightAndDescendantsOfEveryShape)
 TEST(ProjectTreeTest, FlattenListsRootsThenChildrenDepthFirstWithAggregatedCounts)
 {
     const QList<ProjectTreeNode> rows = ProjectTree::flatten(forest());
-    EXPECT_EQ(rowsOf(rows), (QStringList{u"a@0"_s, u"b@1"_s, u"c@2"_s, u"d@2"_s, u"e@0"_s,
-                                         u"f@1"_s, u"g@0"_s, u"o@0"_s}));
+    EXPECT_EQ(rowsOf(rows),
+              (QStringList{u"a@0"_s, u"b@1"_s, u"c@2"_s, u"d@2"_s, u"e@0"_s, u"f@1"_s, u"g@0"_s, u"o@0"_s}));
     ASSERT_EQ(rows.size(), 8);
     EXPECT_EQ(rows[2].path, u"A / B / C"_s);
     EXPECT_EQ(rows[0].noteCount, 1 + 2 + 4 + 8);
@@ -129,11 +134,14 @@ TEST(ProjectTreeTest, ValidParentsLeaveRoomForTheSubtree)
         QStringList offered;
     };
     const std::vector<Case> cases = {
-        {"a new Space goes under levels 1 and 2", std::nullopt,
+        {"a new Space goes under levels 1 and 2",
+         std::nullopt,
          {u"a@0"_s, u"b@1"_s, u"e@0"_s, u"f@1"_s, u"g@0"_s, u"o@0"_s}},
-        {"a leaf may also go under level 2 outside itself", space(u"g"_s),
+        {"a leaf may also go under level 2 outside itself",
+         space(u"g"_s),
          {u"a@0"_s, u"b@1"_s, u"e@0"_s, u"f@1"_s, u"o@0"_s}},
-        {"a Space of height 2 only under top-level Spaces outside its subtree", space(u"e"_s),
+        {"a Space of height 2 only under top-level Spaces outside its subtree",
+         space(u"e"_s),
          {u"a@0"_s, u"g@0"_s, u"o@0"_s}},
         {"a Space of height 3 nowhere", space(u"a"_s), {}},
     };

@@ -50,8 +50,8 @@ TEST_F(ProjectsTest, CreateTrimsStampsAndReadsTheRowBack)
 {
     openDb();
     const qint64 revision = db().revision().value();
-    const Project made = DbTest::wait(
-        db().createProject(u"  Research \u3000"_s, u"  "_s, u" brief "_s, u"  /home/me/ws "_s));
+    const Project made =
+        DbTest::wait(db().createProject(u"  Research \u3000"_s, u"  "_s, u" brief "_s, u"  /home/me/ws "_s));
 
     EXPECT_EQ(made.name, u"Research"_s);
     EXPECT_EQ(made.brief, u"brief"_s);
@@ -94,8 +94,7 @@ TEST_F(ProjectsTest, CreateRefusesWithTheMessageInTheInterfaceLanguage)
     const std::vector<Case> cases = {
         {"blank name", u" \t\u3000"_s, {}, u"项目名称不能为空"_s, u"Space name cannot be empty"_s},
         {"unknown parent", u"X"_s, u"nope"_s, u"父空间不存在"_s, u"Parent Space does not exist"_s},
-        {"parent in the trash", u"X"_s, trashed.uuid, u"父空间不存在"_s,
-         u"Parent Space does not exist"_s},
+        {"parent in the trash", u"X"_s, trashed.uuid, u"父空间不存在"_s, u"Parent Space does not exist"_s},
         {"under a third-level Space", u"X"_s, leaf.uuid, u"目录最多支持 3 层"_s,
          u"Spaces support up to 3 nesting levels"_s},
         {"under an archived Space", u"X"_s, archived.uuid, {}, {}},
@@ -106,9 +105,7 @@ TEST_F(ProjectsTest, CreateRefusesWithTheMessageInTheInterfaceLanguage)
         for (const bool english : {false, true}) {
             SpaceTest::LanguageScope language(english);
             const qint64 revision = db().revision().value();
-            const QString expected = c.zh.isEmpty()
-                ? QString()
-                : u"Invalid argument(s): "_s + (english ? c.en : c.zh);
+            const QString expected = c.zh.isEmpty() ? QString() : u"Invalid argument(s): "_s + (english ? c.en : c.zh);
             EXPECT_EQ(refusalOf(db().createProject(c.spaceName, c.parent)), expected);
             if (!expected.isEmpty()) {
                 EXPECT_EQ(db().revision().value(), revision) << "a refusal stamps nothing";
@@ -134,12 +131,9 @@ TEST_F(ProjectsTest, MovesThatBreakTheTreeAreRefused)
         {"under its own child", top, middle.uuid, u"Cannot move a Space into its own descendant"_s},
         {"under its own grandchild", top, leaf.uuid, u"Cannot move a Space into its own descendant"_s},
         {"a parent that does not exist", single, u"nope"_s, u"Parent Space does not exist"_s},
-        {"height 2 under a second-level Space", other, middle.uuid,
-         u"Spaces support up to 3 nesting levels"_s},
-        {"height 3 under a top-level Space", top, single.uuid,
-         u"Spaces support up to 3 nesting levels"_s},
-        {"a leaf under a third-level Space", single, leaf.uuid,
-         u"Spaces support up to 3 nesting levels"_s},
+        {"height 2 under a second-level Space", other, middle.uuid, u"Spaces support up to 3 nesting levels"_s},
+        {"height 3 under a top-level Space", top, single.uuid, u"Spaces support up to 3 nesting levels"_s},
+        {"a leaf under a third-level Space", single, leaf.uuid, u"Spaces support up to 3 nesting levels"_s},
         {"height 2 under a top-level Space", other, single.uuid, {}},
     };
     SpaceTest::LanguageScope english(true);
@@ -185,12 +179,12 @@ TEST_F(ProjectsTest, UpdateChangesOnlyWhatIsGiven)
     EXPECT_EQ(row[u"rev"_s].toInt(), 2);
 
     ProjectUpdate clearing;
-    clearing.name = u"   "_s;           // blank keeps the name
-    clearing.clearParent = true;        // always allowed
-    clearing.parentUuid = leaf.uuid;    // ignored beside clearParent
+    clearing.name = u"   "_s;        // blank keeps the name
+    clearing.clearParent = true;     // always allowed
+    clearing.parentUuid = leaf.uuid; // ignored beside clearParent
     clearing.clearMainDoc = true;
     clearing.mainDocUuid = u"doc-2"_s;
-    clearing.workspacePath = u"  "_s;   // blank clears
+    clearing.workspacePath = u"  "_s; // blank clears
     DbTest::wait(db().updateProject(leaf.uuid, clearing));
     row = stored(leaf.uuid);
     EXPECT_EQ(row[u"name"_s].toString(), u"Renamed"_s);

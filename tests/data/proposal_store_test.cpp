@@ -50,8 +50,8 @@ protected:
         execute(u"INSERT INTO proposals(uuid, project_uuid, target_note_uuid, kind, title, summary, "
                 u"proposed_content, source_agent, set_as_main, status, created_at) "
                 u"VALUES (?, ?, ?, ?, 'T', ?, ?, 'claude', ?, ?, ?)"_s,
-                {row.uuid, row.projectUuid, row.targetNoteUuid, row.kind, row.summary, row.content,
-                 row.setAsMain, row.status, row.createdAt});
+                {row.uuid, row.projectUuid, row.targetNoteUuid, row.kind, row.summary, row.content, row.setAsMain,
+                 row.status, row.createdAt});
     }
 
     SqlRow proposalRow(const QString &uuid)
@@ -75,10 +75,7 @@ protected:
         return wait(db().createDoc(markdown, options));
     }
 
-    void trash(const Note &note)
-    {
-        execute(u"UPDATE notes SET deleted_at = 5 WHERE uuid = ?"_s, {note.uuid});
-    }
+    void trash(const Note &note) { execute(u"UPDATE notes SET deleted_at = 5 WHERE uuid = ?"_s, {note.uuid}); }
 
     Note reread(const Note &note) { return *wait(db().findByUuid(note.uuid)); }
 
@@ -160,8 +157,11 @@ TEST_F(ProposalStoreTest, DismissingResolvesPendingProposals)
 TEST_F(ProposalStoreTest, ApplyReplacesALiveDocumentAfterASnapshot)
 {
     const Note target = doc(u"# Old\ntext"_s);
-    addProposal({.uuid = u"p"_s, .targetNoteUuid = target.uuid, .kind = u"mindmap"_s,
-                 .summary = u"tidy"_s, .content = u"# New\nmore"_s});
+    addProposal({.uuid = u"p"_s,
+                 .targetNoteUuid = target.uuid,
+                 .kind = u"mindmap"_s,
+                 .summary = u"tidy"_s,
+                 .content = u"# New\nmore"_s});
     const qint64 revision = db().revision().value();
     m_clock.advance(10);
 
@@ -176,8 +176,7 @@ TEST_F(ProposalStoreTest, ApplyReplacesALiveDocumentAfterASnapshot)
     EXPECT_EQ(applied.snapshot->noteUuid, target.uuid);
     EXPECT_EQ(applied.snapshot->kind, NoteKind::Doc);
     EXPECT_EQ(applied.snapshot->content, u"# Old\ntext"_s);
-    EXPECT_EQ(wait(ProposalStore::listSnapshots(db(), target.uuid)),
-              QList<NoteSnapshot>{*applied.snapshot});
+    EXPECT_EQ(wait(ProposalStore::listSnapshots(db(), target.uuid)), QList<NoteSnapshot>{*applied.snapshot});
     const SqlRow snapshotRow = rows(u"SELECT title, reason FROM note_snapshots"_s).first();
     EXPECT_EQ(snapshotRow.value(u"title"_s), QVariant(u"Old"_s));
     EXPECT_EQ(snapshotRow.value(u"reason"_s), QVariant(u"Before merge: tidy"_s));
@@ -190,8 +189,8 @@ TEST_F(ProposalStoreTest, ApplyReplacesALiveDocumentAfterASnapshot)
 TEST_F(ProposalStoreTest, ApplyToAMemoWritesWhatAMemoNeeds)
 {
     const Note memo = wait(db().insert(u"old line"_s, NoteDoc::fromLegacy(u"old line"_s)));
-    addProposal({.uuid = u"p"_s, .targetNoteUuid = memo.uuid, .kind = u"memo"_s,
-                 .content = u"- [ ] call\n**bold** text"_s});
+    addProposal(
+        {.uuid = u"p"_s, .targetNoteUuid = memo.uuid, .kind = u"memo"_s, .content = u"- [ ] call\n**bold** text"_s});
 
     const AppliedProposal applied = wait(ProposalStore::applyProposal(db(), u"p"_s));
 
@@ -201,10 +200,8 @@ TEST_F(ProposalStoreTest, ApplyToAMemoWritesWhatAMemoNeeds)
     EXPECT_EQ(applied.note.text, expected.join(true));
     // The stored block document is the new one, so the editor neither shows
     // nor saves the old blocks.
-    const QString stored = rows(u"SELECT doc FROM notes WHERE uuid = ?"_s, {memo.uuid})
-                               .first()
-                               .value(u"doc"_s)
-                               .toString();
+    const QString stored =
+        rows(u"SELECT doc FROM notes WHERE uuid = ?"_s, {memo.uuid}).first().value(u"doc"_s).toString();
     EXPECT_EQ(NoteDoc::decode(stored), expected);
     EXPECT_EQ(applied.snapshot->content, u"old line"_s);
     EXPECT_EQ(rows(u"SELECT reason FROM note_snapshots"_s).first().value(u"reason"_s),
@@ -293,8 +290,7 @@ TEST_F(ProposalStoreTest, KeepsTheNewestTenSnapshotsPerNote)
     const Note third = doc(u"# C"_s);
     const NoteSnapshot first = wait(ProposalStore::saveSnapshot(db(), third, u"r"_s));
     const NoteSnapshot second = wait(ProposalStore::saveSnapshot(db(), third, u"r"_s));
-    EXPECT_EQ(wait(ProposalStore::listSnapshots(db(), third.uuid)),
-              (QList<NoteSnapshot>{second, first}));
+    EXPECT_EQ(wait(ProposalStore::listSnapshots(db(), third.uuid)), (QList<NoteSnapshot>{second, first}));
 }
 
 TEST_F(ProposalStoreTest, RestoreWritesTheSnapshotBack)

@@ -33,10 +33,11 @@ public:
     {
         QList<QString> pieces;
         for (const char16_t *piece :
-             {u"*", u"**", u"_", u"`", u"```", u"$", u"$$", u"~", u"~~", u"[", u"]", u"(", u")", u"!", u"{",
-              u"}", u"|", u"#", u"-", u"+", u":", u">", u".", u",", u"=", u"%", u"\\", u"x", u"X", u"a", u"0",
-              u"7", u"99", u" ", u" ", u"\t", u"\n", u"\r", u"\u2028", u"\u2029", u"\u0085", u"\u00A0",
-              u"\u3000", u"\uFEFF", u"中", u"😀", u"video=", u"width=", u"align="})
+             {u"*",      u"**",     u"_",      u"`",      u"```", u"$",  u"$$",     u"~",      u"~~",     u"[",
+              u"]",      u"(",      u")",      u"!",      u"{",   u"}",  u"|",      u"#",      u"-",      u"+",
+              u":",      u">",      u".",      u",",      u"=",   u"%",  u"\\",     u"x",      u"X",      u"a",
+              u"0",      u"7",      u"99",     u" ",      u" ",   u"\t", u"\n",     u"\r",     u"\u2028", u"\u2029",
+              u"\u0085", u"\u00A0", u"\u3000", u"\uFEFF", u"中",  u"😀",  u"video=", u"width=", u"align="})
             pieces.append(QString::fromUtf16(piece));
         // Lone halves of a surrogate pair and NUL, which literals cannot hold.
         pieces.append(QString(QChar(0xD83D)));

@@ -39,11 +39,9 @@ TEST_F(SqliteConnectionTest, ValuesTravelBoundAndComeBackWithTheirTypes)
     values.insert(u"data"_s, QByteArray("\0\x01", 2));
     const qint64 id = m_db.insert(u"items"_s, values);
     EXPECT_EQ(id, 1);
-    m_db.rawInsert(u"INSERT INTO items(id, name) VALUES (?, ?)"_s,
-                   {Q_INT64_C(9007199254740993), u"雪 😀"_s});
+    m_db.rawInsert(u"INSERT INTO items(id, name) VALUES (?, ?)"_s, {Q_INT64_C(9007199254740993), u"雪 😀"_s});
 
-    const SqlRows rows = m_db.query(u"items"_s, {}, u"name = ? OR id > ?"_s, {hostile, 2},
-                                    u"id ASC"_s);
+    const SqlRows rows = m_db.query(u"items"_s, {}, u"name = ? OR id > ?"_s, {hostile, 2}, u"id ASC"_s);
     ASSERT_EQ(rows.size(), 2);
     EXPECT_EQ(rows[0][u"name"_s], hostile);
     EXPECT_EQ(rows[0][u"amount"_s].typeId(), QMetaType::Double);
@@ -95,8 +93,9 @@ TEST_F(SqliteConnectionTest, OpensInWalModeAndRecordsTheVersion)
 
     int seenOld = -1;
     SqliteConnection again;
-    again.open(path(), 3, [](SqliteConnection &) { FAIL() << "create on an existing file"; },
-               [&](SqliteConnection &, int oldVersion) { seenOld = oldVersion; });
+    again.open(
+        path(), 3, [](SqliteConnection &) { FAIL() << "create on an existing file"; },
+        [&](SqliteConnection &, int oldVersion) { seenOld = oldVersion; });
     EXPECT_EQ(seenOld, 1);
     EXPECT_EQ(again.userVersion(), 3);
 }

@@ -75,10 +75,9 @@ public:
 TEST_F(TrashTest, ANoteTrashedThirtyOneDaysAgoBecomesASynchronisingTombstoneAtOpen)
 {
     const Project space = wait(db().createProject(u"Space"_s, QString()));
-    const Note note = wait(db().insert(u"Plan #work"_s,
-                                       NoteDoc({DocBlock{.text = u"Plan #work"_s}, image(u"a.png"_s),
-                                                audio(u"rec.m4a"_s)}),
-                                       space.uuid));
+    const Note note = wait(
+        db().insert(u"Plan #work"_s,
+                    NoteDoc({DocBlock{.text = u"Plan #work"_s}, image(u"a.png"_s), audio(u"rec.m4a"_s)}), space.uuid));
     wait(db().setPinned(note.id, true));
     wait(SyncRows::markSynced(db(), {{note.uuid, u"1-0000-peer"_s}}));
     touch(imagePath(u"a.png"_s));
@@ -94,8 +93,8 @@ TEST_F(TrashTest, ANoteTrashedThirtyOneDaysAgoBecomesASynchronisingTombstoneAtOp
     EXPECT_EQ(row[u"deleted_at"_s].toLongLong(), 0);
     for (const QString &column : {u"title"_s, u"excerpt"_s, u"text"_s})
         EXPECT_EQ(row[column].toString(), QString()) << column.toStdString();
-    for (const QString &column : {u"doc"_s, u"content"_s, u"content_hash"_s, u"audio"_s,
-                                  u"project_uuid"_s, u"source_path"_s})
+    for (const QString &column :
+         {u"doc"_s, u"content"_s, u"content_hash"_s, u"audio"_s, u"project_uuid"_s, u"source_path"_s})
         EXPECT_TRUE(row[column].isNull()) << column.toStdString();
     EXPECT_EQ(row[u"pinned"_s].toLongLong(), 0);
     EXPECT_EQ(row[u"uuid"_s].toString(), note.uuid);
@@ -143,10 +142,10 @@ TEST_F(TrashTest, AnImageAnotherLiveOrTrashedNoteUsesIsKept)
     const std::vector<Case> cases = {
         {"no other note", [](TrashTest &, const QString &) {}, false},
         {"a live memo", [](TrashTest &t, const QString &name) { t.memo(u"b"_s, {image(name)}); }, true},
-        {"a memo in the trash",
-         [](TrashTest &t, const QString &name) { t.trash(t.memo(u"b"_s, {image(name)})); }, true},
-        {"a purged tombstone",
-         [](TrashTest &t, const QString &name) { t.purge(t.memo(u"b"_s, {image(name)})); }, false},
+        {"a memo in the trash", [](TrashTest &t, const QString &name) { t.trash(t.memo(u"b"_s, {image(name)})); },
+         true},
+        {"a purged tombstone", [](TrashTest &t, const QString &name) { t.purge(t.memo(u"b"_s, {image(name)})); },
+         false},
         {"a document by path",
          [](TrashTest &t, const QString &name) { t.doc(u"# D\n\n![x](images/"_s + name + u")"_s); }, true},
         // The document shows the picture although the image pattern reads
@@ -174,9 +173,8 @@ TEST_F(TrashTest, AMediaNameThatIsNotBareDeletesNothing)
     touch(QDir(root()).filePath(u"images/sub/x.png"_s));
     touch(imagePath(u"keep.png"_s));
     touch(imagePath(u"plain.png"_s));
-    const QList<DocBlock> media = {image(u"../tessaline.db"_s), image(u"sub/x.png"_s), image(u".."_s),
-                                   audio(u"../tessaline.db"_s), audio(u"../images/keep.png"_s),
-                                   image(u"plain.png"_s)};
+    const QList<DocBlock> media = {image(u"../tessaline.db"_s), image(u"sub/x.png"_s),          image(u".."_s),
+                                   audio(u"../tessaline.db"_s), audio(u"../images/keep.png"_s), image(u"plain.png"_s)};
     const Note note = memo(u"hostile"_s, media);
     const Note markdown = doc(u"![](../../tessaline.db)\n![](images/..)"_s);
 
@@ -263,16 +261,13 @@ TEST_F(TrashTest, ARestoredSpaceKeepsItsParentOnlyWhenItIsLiveWithRoomBelow)
         QString restoredParent;
     };
     const std::vector<Case> cases = {
-        {top.uuid, top.uuid},
-        {middle.uuid, middle.uuid},
-        {leaf.uuid, QString()},  // a fourth level
-        {gone.uuid, QString()},  // in the trash
+        {top.uuid, top.uuid},      {middle.uuid, middle.uuid}, {leaf.uuid, QString()}, // a fourth level
+        {gone.uuid, QString()},                                                        // in the trash
         {u"nowhere"_s, QString()},
     };
     for (const Case &c : cases) {
         const Project space = wait(db().createProject(u"Child"_s, QString()));
-        execute(u"UPDATE projects SET parent_uuid = ?, deleted_at = 5 WHERE uuid = ?"_s,
-                {c.parent, space.uuid});
+        execute(u"UPDATE projects SET parent_uuid = ?, deleted_at = 5 WHERE uuid = ?"_s, {c.parent, space.uuid});
         wait(TrashStore::restoreProject(db(), space.uuid));
         const SqlRow row = storedSpace(space.uuid);
         EXPECT_TRUE(row[u"deleted_at"_s].isNull());

@@ -10,19 +10,16 @@ using DbTest::wait;
 
 void PrintTo(const TrustedDevice &device, std::ostream *os)
 {
-    *os << device.id.toStdString() << " \"" << device.name.toStdString() << "\" trusted "
-        << device.trustedAt;
+    *os << device.id.toStdString() << " \"" << device.name.toStdString() << "\" trusted " << device.trustedAt;
 }
 
 namespace {
 
 class TrustedDevicesTest : public OpenStoreFixture {
 protected:
-    static TrustedDevice device(const QString &id, qint64 trustedAt,
-                                std::optional<qint64> removedAt = std::nullopt)
+    static TrustedDevice device(const QString &id, qint64 trustedAt, std::optional<qint64> removedAt = std::nullopt)
     {
-        return TrustedDevice{id,      u"Name "_s + id, u"secret-"_s + id, trustedAt, std::nullopt,
-                             QString(), removedAt};
+        return TrustedDevice{id, u"Name "_s + id, u"secret-"_s + id, trustedAt, std::nullopt, QString(), removedAt};
     }
 
     QStringList activeIds()
@@ -33,10 +30,7 @@ protected:
         return ids;
     }
 
-    QString storedSecret(const QString &id)
-    {
-        return m_secrets.items().value(SyncSecrets::peerSecretItem(id));
-    }
+    QString storedSecret(const QString &id) { return m_secrets.items().value(SyncSecrets::peerSecretItem(id)); }
 
     QVariant secretColumn(const QString &id)
     {
@@ -247,16 +241,21 @@ TEST_F(TrustedDevicesTest, MalformedRawRowIsRefusedAndNotStored)
         QVariant value;
     };
     const std::vector<Case> cases = {
-        {"peer_id", 42},          {"peer_id", u""_s},     {"secret", 7},
-        {"trusted_at", u"soon"_s}, {"trusted_at", QVariant()}, {"trusted_at", 1.5},
-        {"last_sync_at", u"x"_s}, {"removed_at", true},    {"name", 3},
+        {"peer_id", 42},
+        {"peer_id", u""_s},
+        {"secret", 7},
+        {"trusted_at", u"soon"_s},
+        {"trusted_at", QVariant()},
+        {"trusted_at", 1.5},
+        {"last_sync_at", u"x"_s},
+        {"removed_at", true},
+        {"name", 3},
         {"last_host", QVariantList{}},
     };
     for (const Case &c : cases) {
         QVariantMap row = device(u"bad"_s, 1).toRow();
         row.insert(QString::fromLatin1(c.column), c.value);
-        EXPECT_THROW(wait(TrustedDevices::upsertPeerRaw(db(), row)), InvalidArgumentError)
-            << c.column;
+        EXPECT_THROW(wait(TrustedDevices::upsertPeerRaw(db(), row)), InvalidArgumentError) << c.column;
     }
     EXPECT_TRUE(rows(u"SELECT * FROM peers"_s).isEmpty());
     EXPECT_TRUE(m_secrets.items().isEmpty());

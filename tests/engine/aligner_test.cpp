@@ -27,10 +27,10 @@ Aligner _aligner(const char *json)
 
 struct AlignCase {
     const char *name;
-    const char *table;       // align.json content
+    const char *table; // align.json content
     const char16_t *word;
-    const char16_t *tokens;  // space-separated, may be empty
-    const char16_t *chunks;  // "|"-separated, nullptr for no alignment
+    const char16_t *tokens; // space-separated, may be empty
+    const char16_t *chunks; // "|"-separated, nullptr for no alignment
 };
 
 void PrintTo(const AlignCase &c, std::ostream *os)
@@ -44,8 +44,8 @@ TEST_P(AlignerAlign, SplitsTheWord)
 {
     const AlignCase &c = GetParam();
     const QString tokens = QString::fromUtf16(c.tokens);
-    const std::optional<QStringList> chunks = _aligner(c.table).align(
-        QString::fromUtf16(c.word), tokens.isEmpty() ? QStringList() : tokens.split(u' '));
+    const std::optional<QStringList> chunks =
+        _aligner(c.table).align(QString::fromUtf16(c.word), tokens.isEmpty() ? QStringList() : tokens.split(u' '));
     if (!c.chunks) {
         EXPECT_FALSE(chunks) << chunks->join(u'|').toStdString();
         return;
@@ -69,14 +69,11 @@ const AlignCase kCases[] = {
     {"one_token_five_letters", kTable, u"abcde", u"AA", nullptr},
     {"no_tokens", kTable, u"a", u"", nullptr},
     // Equal totals: the shorter chunk is kept, walking back from the end.
-    {"tie_picks_shorter", R"({"P": {"": 0, "a": 0, "ab": 0}, "Q": {"": 0, "b": 0, "ab": 0}})",
-     u"ab", u"P Q", u"ab|"},
+    {"tie_picks_shorter", R"({"P": {"": 0, "a": 0, "ab": 0}, "Q": {"": 0, "b": 0, "ab": 0}})", u"ab", u"P Q", u"ab|"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, AlignerAlign, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<AlignCase> &info) {
-                             return std::string(info.param.name);
-                         });
+                         [](const testing::TestParamInfo<AlignCase> &info) { return std::string(info.param.name); });
 
 // The table grows with phones times letters: words past the read limit are
 // not aligned at all.

@@ -9,9 +9,9 @@ namespace {
 struct ConvertCase {
     const char *name;
     const char16_t *word;
-    const char16_t *tokens;  // space-separated
-    const char16_t *chunks;  // "|"-separated, or nullptr for an unaligned word
-    const char16_t *phones;  // the text forms of the phones, space-separated
+    const char16_t *tokens; // space-separated
+    const char16_t *chunks; // "|"-separated, or nullptr for an unaligned word
+    const char16_t *phones; // the text forms of the phones, space-separated
 };
 
 void PrintTo(const ConvertCase &c, std::ostream *os)
@@ -35,8 +35,7 @@ TEST_P(ConvertWord, GivesThePhones)
     std::optional<QStringList> chunks;
     if (c.chunks)
         chunks = QString::fromUtf16(c.chunks).split(u'|');
-    const PhoneList phones =
-        convertWord(QString::fromUtf16(c.word), QString::fromUtf16(c.tokens).split(u' '), chunks);
+    const PhoneList phones = convertWord(QString::fromUtf16(c.word), QString::fromUtf16(c.tokens).split(u' '), chunks);
     EXPECT_EQ(_describe(phones), QString::fromUtf16(c.phones));
 }
 
@@ -117,8 +116,7 @@ const ConvertCase kCases[] = {
     {"prefix_then_a", u"misad", u"M IH2 S AH0 D", u"m|i|s|a|d", u"m ˌɪ s ɐ d"},
     {"first_ex", u"exist", u"IH0 G Z IH1 S T", u"e|x||i|s|t", u"ɛ ɡ z ˈɪ s t"},
     {"first_e_other_consonant", u"event", u"IH0 V EH1 N T", u"e|v|e|n|t", u"ɪ v ˈɛ n t"},
-    {"first_e_then_vowel", u"enormous", u"IH0 N AO1 R M AH0 S", u"e|n|o|r|m|ou|s",
-     u"ɪ n ˈɔːɹ m ə s"},
+    {"first_e_then_vowel", u"enormous", u"IH0 N AO1 R M AH0 S", u"e|n|o|r|m|ou|s", u"ɪ n ˈɔːɹ m ə s"},
     {"first_e_double", u"essential", u"IH0 S EH1 N SH AH0 L", u"e|ss|e|n|t|ia|l", u"ɪ s ˈɛ n ʃ əl"},
     {"first_e_closed", u"entice", u"IH0 N T AY1 S", u"e|n|t|i|ce", u"ɛ n t ˈaɪ s"},
     {"prefix_be_g", u"begin", u"B IH0 G IH1 N", u"b|e|g|i|n", u"b ɪ ɡ ˈɪ n"},
@@ -127,8 +125,7 @@ const ConvertCase kCases[] = {
     {"prefix_pre", u"prefer", u"P R IH0 F ER1", u"p|r|e|f|er", u"p ɹ ɪ f ˈɜː"},
     {"prefix_di", u"divide", u"D IH0 V AY1 D", u"d|i|v|i|de", u"d ᵻ v ˈaɪ d"},
     {"e_before_x", u"lexic", u"L IH0 K S IY1 K", u"l|e|x||i|c", u"l ɛ k s ˈiː k"},
-    {"weak_i_before_ful", u"beautiful", u"B Y UW1 T IH0 F AH0 L", u"b||eau|t|i|f|u|l",
-     u"b j ˈuː ɾ i f əl"},
+    {"weak_i_before_ful", u"beautiful", u"B Y UW1 T IH0 F AH0 L", u"b||eau|t|i|f|u|l", u"b j ˈuː ɾ i f əl"},
     {"weak_i_before_ty", u"ability", u"AH0 B IH1 L IH0 T IY0", u"a|b|i|l|i|t|y", u"ɐ b ˈɪ l ᵻ ɾ i"},
     {"weak_i_rite", u"favorite", u"F EY1 V ER0 IH0 T", u"f|a|v|or|i|te", u"f ˈeɪ v ɚ ɹ ᵻ t"},
     {"weak_e_et", u"pocket", u"P AA1 K AH0 T", u"p|o|ck|e|t", u"p ˈɑː k ɪ t"},
@@ -163,9 +160,7 @@ const ConvertCase kCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Rules, ConvertWord, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<ConvertCase> &info) {
-                             return std::string(info.param.name);
-                         });
+                         [](const testing::TestParamInfo<ConvertCase> &info) { return std::string(info.param.name); });
 
 TEST(ConvertWord, NoTokensGiveNoPhones)
 {

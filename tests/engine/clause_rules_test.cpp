@@ -24,8 +24,8 @@ QString _text(const PhoneList &phones)
 }
 
 // A unit of a test clause; strong is left out when empty.
-Unit _unit(const QString &text, const QString &phones, const QString &kind = u"c"_s,
-           const QString &strong = {}, bool joined = false, const QString &source = u"dictionary"_s)
+Unit _unit(const QString &text, const QString &phones, const QString &kind = u"c"_s, const QString &strong = {},
+           bool joined = false, const QString &source = u"dictionary"_s)
 {
     Unit unit{text, _ph(phones), kind, std::nullopt, joined, source};
     if (!strong.isEmpty())
@@ -72,9 +72,7 @@ TEST(ClauseRules, StressClauseByKindAndPosition)
         QStringList expected;
     };
     const std::vector<Case> cases = {
-        {"a lone content word without stress is promoted",
-         {_unit(u"cat"_s, u"k æ t"_s)},
-         {u"k ˈæ t"_s}},
+        {"a lone content word without stress is promoted", {_unit(u"cat"_s, u"k æ t"_s)}, {u"k ˈæ t"_s}},
         {"u loses all stress, even at the end, when a stress follows elsewhere",
          {_unit(u"look"_s, u"l ˈʊ k"_s), _unit(u"the"_s, u"ð ˈə"_s, u"u"_s)},
          {u"l ˈʊ k"_s, u"ð ə"_s}},
@@ -94,8 +92,7 @@ TEST(ClauseRules, StressClauseByKindAndPosition)
          {_unit(u"am"_s, u"ˌæ m"_s, u"ur"_s, u"ˈæ m"_s), _unit(u"home"_s, u"h ˈoʊ m"_s)},
          {u"æ m"_s, u"h ˈoʊ m"_s}},
         {"ur is strong when nothing stressed follows",
-         {_unit(u"who"_s, u"h ˈuː"_s), _unit(u"is"_s, u"ɪ z"_s, u"ur"_s, u"ˈɪ z"_s),
-          _unit(u"the"_s, u"ð ə"_s, u"u"_s)},
+         {_unit(u"who"_s, u"h ˈuː"_s), _unit(u"is"_s, u"ɪ z"_s, u"ur"_s, u"ˈɪ z"_s), _unit(u"the"_s, u"ð ə"_s, u"u"_s)},
          {u"h ˈuː"_s, u"ˈɪ z"_s, u"ð ə"_s}},
         {"seen is read after the later unit's own treatment",
          {_unit(u"can"_s, u"k ə n"_s, u"ur"_s, u"k ˈæ n"_s), _unit(u"the"_s, u"ð ˈiː"_s, u"u"_s)},
@@ -106,9 +103,7 @@ TEST(ClauseRules, StressClauseByKindAndPosition)
         {"s is strong when nothing stressed follows",
          {_unit(u"some"_s, u"s ə m"_s, u"s"_s, u"s ˈʌ m"_s)},
          {u"s ˈʌ m"_s}},
-        {"si without a later stress is strong or promoted",
-         {_unit(u"there"_s, u"ð ɚ"_s, u"si"_s)},
-         {u"ð ˈɚ"_s}},
+        {"si without a later stress is strong or promoted", {_unit(u"there"_s, u"ð ɚ"_s, u"si"_s)}, {u"ð ˈɚ"_s}},
         {"si with a later stress inside the clause is weak",
          {_unit(u"go"_s, u"ɡ ˈoʊ"_s), _unit(u"there"_s, u"ð ˌɛɹ"_s, u"si"_s), _unit(u"now"_s, u"n ˈaʊ"_s)},
          {u"ɡ ˈoʊ"_s, u"ð ɛɹ"_s, u"n ˈaʊ"_s}},
@@ -150,37 +145,38 @@ TEST(ClauseRules, JoinClauseBetweenNeighbours)
     const Unit apple = _unit(u"apple"_s, u"ˈæ p əl"_s);
     const Unit is = _unit(u"is"_s, u"ɪ z"_s);
     const std::vector<Case> cases = {
-        {"the before a vowel ends in ɪ", {_unit(u"the"_s, u"ð ə"_s, u"u"_s), apple},
-         {u"ð ɪ"_s, u"ˈæ p əl"_s}},
-        {"the keeps the stress of its vowel", {_unit(u"the"_s, u"ð ˈə"_s, u"u"_s), apple},
-         {u"ð ˈɪ"_s, u"ˈæ p əl"_s}},
+        {"the before a vowel ends in ɪ", {_unit(u"the"_s, u"ð ə"_s, u"u"_s), apple}, {u"ð ɪ"_s, u"ˈæ p əl"_s}},
+        {"the keeps the stress of its vowel", {_unit(u"the"_s, u"ð ˈə"_s, u"u"_s), apple}, {u"ð ˈɪ"_s, u"ˈæ p əl"_s}},
         {"to before a vowel ends in ʊ", {_unit(u"to"_s, u"t ə"_s, u"u"_s), is}, {u"t ʊ"_s, u"ɪ z"_s}},
-        {"the still changes before and", {_unit(u"the"_s, u"ð ə"_s), _unit(u"and"_s, u"ə n d"_s)},
+        {"the still changes before and",
+         {_unit(u"the"_s, u"ð ə"_s), _unit(u"and"_s, u"ə n d"_s)},
          {u"ð ɪ"_s, u"ə n d"_s}},
-        {"the before a consonant is unchanged", {_unit(u"the"_s, u"ð ə"_s), _unit(u"cat"_s, u"k ˈæ t"_s)},
+        {"the before a consonant is unchanged",
+         {_unit(u"the"_s, u"ð ə"_s), _unit(u"cat"_s, u"k ˈæ t"_s)},
          {u"ð ə"_s, u"k ˈæ t"_s}},
-        {"a phrase ending in the", {_unit(u"of the"_s, u"ə v ð ə"_s, u"u"_s), apple},
-         {u"ə v ð ɪ"_s, u"ˈæ p əl"_s}},
+        {"a phrase ending in the", {_unit(u"of the"_s, u"ə v ð ə"_s, u"u"_s), apple}, {u"ə v ð ɪ"_s, u"ˈæ p əl"_s}},
         {"split r-vowel before a vowel", {_unit(u"car"_s, u"k ˈɑːɹ"_s), is}, {u"k ˈɑː ɹ"_s, u"ɪ z"_s}},
         {"ɪɹ splits", {_unit(u"here"_s, u"h ˈɪɹ"_s), is}, {u"h ˈɪ ɹ"_s, u"ɪ z"_s}},
         {"ʊɹ splits between words", {_unit(u"tour"_s, u"t ˈʊɹ"_s), is}, {u"t ˈʊ ɹ"_s, u"ɪ z"_s}},
         {"ɚ gains ɹ", {_unit(u"water"_s, u"w ˈɔː ɾ ɚ"_s), is}, {u"w ˈɔː ɾ ɚ ɹ"_s, u"ɪ z"_s}},
         {"aɪɚ gains ɹ", {_unit(u"fire"_s, u"f ˈaɪɚ"_s), is}, {u"f ˈaɪɚ ɹ"_s, u"ɪ z"_s}},
-        {"no r before a consonant", {_unit(u"car"_s, u"k ˈɑːɹ"_s), _unit(u"park"_s, u"p ˈɑːɹ k"_s)},
+        {"no r before a consonant",
+         {_unit(u"car"_s, u"k ˈɑːɹ"_s), _unit(u"park"_s, u"p ˈɑːɹ k"_s)},
          {u"k ˈɑːɹ"_s, u"p ˈɑːɹ k"_s}},
-        {"no r before and", {_unit(u"car"_s, u"k ˈɑːɹ"_s), _unit(u"and"_s, u"ə n d"_s)},
-         {u"k ˈɑːɹ"_s, u"ə n d"_s}},
-        {"no r before or", {_unit(u"water"_s, u"w ˈɔː ɾ ɚ"_s), _unit(u"or"_s, u"ɔːɹ"_s)},
-         {u"w ˈɔː ɾ ɚ"_s, u"ɔːɹ"_s}},
-        {"no r before a phrase beginning with if", {_unit(u"car"_s, u"k ˈɑːɹ"_s), _unit(u"if so"_s, u"ɪ f s ˈoʊ"_s)},
+        {"no r before and", {_unit(u"car"_s, u"k ˈɑːɹ"_s), _unit(u"and"_s, u"ə n d"_s)}, {u"k ˈɑːɹ"_s, u"ə n d"_s}},
+        {"no r before or", {_unit(u"water"_s, u"w ˈɔː ɾ ɚ"_s), _unit(u"or"_s, u"ɔːɹ"_s)}, {u"w ˈɔː ɾ ɚ"_s, u"ɔːɹ"_s}},
+        {"no r before a phrase beginning with if",
+         {_unit(u"car"_s, u"k ˈɑːɹ"_s), _unit(u"if so"_s, u"ɪ f s ˈoʊ"_s)},
          {u"k ˈɑːɹ"_s, u"ɪ f s ˈoʊ"_s}},
         {"it before a vowel ends in ɾ", {_unit(u"it"_s, u"ɪ t"_s), is}, {u"ɪ ɾ"_s, u"ɪ z"_s}},
         {"at before a vowel ends in ɾ", {_unit(u"at"_s, u"ˈæ t"_s), apple}, {u"ˈæ ɾ"_s, u"ˈæ p əl"_s}},
         {"other words ending in t keep it", {_unit(u"sat"_s, u"s ˈæ t"_s), is}, {u"s ˈæ t"_s, u"ɪ z"_s}},
         {"it of one phone keeps it", {_unit(u"it"_s, u"t"_s), is}, {u"t"_s, u"ɪ z"_s}},
-        {"it before a consonant keeps t", {_unit(u"it"_s, u"ɪ t"_s), _unit(u"was"_s, u"w ə z"_s)},
+        {"it before a consonant keeps t",
+         {_unit(u"it"_s, u"ɪ t"_s), _unit(u"was"_s, u"w ə z"_s)},
          {u"ɪ t"_s, u"w ə z"_s}},
-        {"a neighbour without phones is skipped", {_unit(u"car"_s, u"k ˈɑːɹ"_s), _unit(u"hm"_s, u""_s), is},
+        {"a neighbour without phones is skipped",
+         {_unit(u"car"_s, u"k ˈɑːɹ"_s), _unit(u"hm"_s, u""_s), is},
          {u"k ˈɑːɹ"_s, u""_s, u"ɪ z"_s}},
         {"every pair in turn",
          {_unit(u"the"_s, u"ð ə"_s, u"u"_s), _unit(u"other"_s, u"ˈʌ ð ɚ"_s), _unit(u"end"_s, u"ˈɛ n d"_s)},

@@ -34,8 +34,8 @@ struct FakeRecognizer {
     QList<QByteArray> pieces;
     QList<std::optional<QString>> languages;
     QList<int> rates;
-    QList<QVariantMap> replies{QVariantMap{{QStringLiteral("ok"), true}, {QStringLiteral("text"), QStringLiteral("x")},
-                                           {QStringLiteral("ms"), 1}}};
+    QList<QVariantMap> replies{QVariantMap{
+        {QStringLiteral("ok"), true}, {QStringLiteral("text"), QStringLiteral("x")}, {QStringLiteral("ms"), 1}}};
 
     TranscribeFunction function()
     {
@@ -137,7 +137,9 @@ TEST(DictationDecoder, JoinsTrimmedTextsAndAddsUpTheTimes)
     engine.replies = {
         {{QStringLiteral("ok"), true}, {QStringLiteral("text"), QStringLiteral(" 你好 ")}, {QStringLiteral("ms"), 10}},
         {{QStringLiteral("ok"), true}, {QStringLiteral("text"), QStringLiteral(" \n ")}, {QStringLiteral("ms"), 20}},
-        {{QStringLiteral("ok"), true}, {QStringLiteral("text"), QStringLiteral("world\uFEFF")}, {QStringLiteral("ms"), 30.7}},
+        {{QStringLiteral("ok"), true},
+         {QStringLiteral("text"), QStringLiteral("world\uFEFF")},
+         {QStringLiteral("ms"), 30.7}},
     };
     AsrResult result;
     ASSERT_EQ(decode(engine, QByteArray(480000 * 2, '\0'), &result, QStringLiteral("zh")), QString());

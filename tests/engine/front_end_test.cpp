@@ -81,8 +81,7 @@ TEST_F(FrontEnd, MixedNoteToPhonesAndWordTimes)
         EXPECT_EQ(TokenDescription::phones(tokens), expected.at(c).phones) << c;
         EXPECT_EQ(TokenDescription::spans(tokens), expected.at(c).spans) << c;
 
-        const QList<SpeechWordTiming> timings =
-            buildWordTimings(chunk.text, durations(tokens), tokens.words, 0, 0.01);
+        const QList<SpeechWordTiming> timings = buildWordTimings(chunk.text, durations(tokens), tokens.words, 0, 0.01);
         QStringList words;
         for (const SpeechWordTiming &t : timings) {
             const int start = chunk.start + t.start;

@@ -47,8 +47,7 @@ TEST(G2pTables, LoadsEverySevenTables)
     ASSERT_EQ(_load(tables, {}), QString());
 
     EXPECT_EQ(tables.exceptions.value(u"read"_s), _phones(u"ɹ ˈiː d"_s));
-    EXPECT_EQ(tables.functionWords.value(u"the"_s),
-              (FunctionWord{u"u"_s, _phones(u"ð ə"_s), _phones(u"ð ˈiː"_s)}));
+    EXPECT_EQ(tables.functionWords.value(u"the"_s), (FunctionWord{u"u"_s, _phones(u"ð ə"_s), _phones(u"ð ˈiː"_s)}));
     EXPECT_EQ(tables.functionWords.value(u"of"_s), (FunctionWord{u"u"_s, _phones(u"ə v"_s), std::nullopt}));
     EXPECT_EQ(tables.phrases.value(u"of course"_s),
               (PhraseEntry{u"s"_s, {_phones(u"ə v"_s), _phones(u"k ˈɔː s"_s)}, std::nullopt}));
@@ -74,8 +73,7 @@ TEST(G2pTables, RowReaderRules)
         std::function<void(const G2pTables &)> check;
     };
     const std::vector<Case> cases = {
-        {"comments and empty lines add nothing", u"exceptions.tsv"_s,
-         u"# comment\tp\n\n   \n  # indented\tp\n"_s,
+        {"comments and empty lines add nothing", u"exceptions.tsv"_s, u"# comment\tp\n\n   \n  # indented\tp\n"_s,
          [](const G2pTables &t) { EXPECT_TRUE(t.exceptions.isEmpty()); }},
         {"trailing TAB gives three cells", u"function_words.tsv"_s, u"and\tu\tə n d\t\n"_s,
          [](const G2pTables &t) {
@@ -117,7 +115,9 @@ TEST(G2pTables, RowReaderRules)
              EXPECT_EQ(t.unitsCased.keys(), QStringList{u"GB"_s});
          }},
         {"chat flag must be exactly 1", u"chat.tsv"_s, u"idk\tI don't know\t0\n"_s,
-         [](const G2pTables &t) { EXPECT_EQ(t.chat.value(u"idk"_s), (ChatEntry{u"I don't know"_s, false})); }},
+         [](const G2pTables &t) {
+             EXPECT_EQ(t.chat.value(u"idk"_s), (ChatEntry{u"I don't know"_s, false}));
+         }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -138,21 +138,21 @@ TEST(G2pTables, BadPhonesEndTheLoad)
         std::function<void(const G2pTables &)> check;
     };
     std::vector<Case> cases(4);
-    cases[0] = {"unknown symbol: earlier rows stay, the rest is not read", {}, u"g 不在音素表内"_s,
-                [](const G2pTables &t) {
-                    EXPECT_EQ(t.exceptions.keys(), QStringList{u"good"_s});
-                    EXPECT_TRUE(t.functionWords.isEmpty()) << "later files are not read";
-                    EXPECT_TRUE(t.chat.isEmpty());
-                }};
+    cases[0] = {
+        "unknown symbol: earlier rows stay, the rest is not read", {}, u"g 不在音素表内"_s, [](const G2pTables &t) {
+            EXPECT_EQ(t.exceptions.keys(), QStringList{u"good"_s});
+            EXPECT_TRUE(t.functionWords.isEmpty()) << "later files are not read";
+            EXPECT_TRUE(t.chat.isEmpty());
+        }};
     cases[0].options.replace[u"exceptions.tsv"_s] = u"good\tp\nbad\tg\nlater\tp\n"_s;
-    cases[1] = {"stress mark on a consonant in a phrase piece", {}, u"重音标在辅音 k 上"_s,
-                [](const G2pTables &t) {
+    cases[1] = {"stress mark on a consonant in a phrase piece", {}, u"重音标在辅音 k 上"_s, [](const G2pTables &t) {
                     EXPECT_EQ(t.functionWords.size(), 2);
                     EXPECT_TRUE(t.letters.isEmpty());
                 }};
     cases[1].options.append[u"phrases.tsv"_s] = u"at all\tu\tə t | ˈk ɔː l\n"_s;
-    cases[2] = {"bad stressed form of a function word", {}, u"<sp> 不在音素表内"_s,
-                [](const G2pTables &t) { EXPECT_FALSE(t.functionWords.contains(u"to"_s)); }};
+    cases[2] = {"bad stressed form of a function word", {}, u"<sp> 不在音素表内"_s, [](const G2pTables &t) {
+                    EXPECT_FALSE(t.functionWords.contains(u"to"_s));
+                }};
     cases[2].options.replace[u"function_words.tsv"_s] = u"to\tu\tt ə\tt <sp>\n"_s;
     cases[3] = {"bad letter after good ones", {}, u"Q 不在音素表内"_s, [](const G2pTables &t) {
                     EXPECT_EQ(t.letters.value(u"z"_s), _phones(u"z ˈɛ d"_s));
@@ -172,8 +172,8 @@ TEST(G2pTables, MissingFilesLeaveTablesEmpty)
 {
     G2pTables tables;
     PhonemizerFixture::Options options;
-    options.omit = {u"exceptions.tsv"_s, u"function_words.tsv"_s, u"phrases.tsv"_s, u"letters.tsv"_s,
-                    u"units.tsv"_s, u"abbreviations.tsv"_s};
+    options.omit = {u"exceptions.tsv"_s, u"function_words.tsv"_s, u"phrases.tsv"_s,
+                    u"letters.tsv"_s,    u"units.tsv"_s,          u"abbreviations.tsv"_s};
     ASSERT_EQ(_load(tables, options), QString());
     EXPECT_TRUE(tables.exceptions.isEmpty());
     EXPECT_TRUE(tables.phrases.isEmpty());

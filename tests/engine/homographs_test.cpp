@@ -137,8 +137,7 @@ TEST(Homographs, LoadsSensesModelsAndRules)
     ASSERT_EQ(lead.size(), 7);
     EXPECT_EQ(lead.at(0), (Homographs::Rule{u"metal"_s, {{u"first"_s, {}}}}));
     EXPECT_EQ(lead.at(2).conditions,
-              (QList<std::pair<QString, QSet<QString>>>{{u"aux"_s, {u"will"_s, u"to"_s}},
-                                                        {u"next"_s, {u"it"_s}}}));
+              (QList<std::pair<QString, QSet<QString>>>{{u"aux"_s, {u"will"_s, u"to"_s}}, {u"next"_s, {u"it"_s}}}));
     EXPECT_TRUE(homographs.rules.value(u"bass"_s).at(0).conditions.isEmpty());
 }
 
@@ -162,8 +161,7 @@ TEST(Homographs, RulesPickTheSense)
         {"aux skips negations and adverbs", u"we will not always lead it"_s, 4, false, kLeadVerb},
         {"aux skips pronouns and determiners", u"will he the lead it"_s, 3, false, kLeadVerb},
         {"aux reads 'll as will", u"we'll lead it"_s, 1, false, kLeadVerb},
-        {"aux looks at most five words back", u"will they not very often really lead it"_s, 6, false,
-         kLeadMetal},
+        {"aux looks at most five words back", u"will they not very often really lead it"_s, 6, false, kLeadMetal},
         {"aux within five words", u"will they not very often lead it"_s, 5, false, kLeadVerb},
         {"every condition of a rule must hold", u"will lead"_s, 1, false, kLeadMetal},
         {"before skips negations", u"must not lead"_s, 2, false, kLeadVerb},
@@ -242,10 +240,8 @@ TEST(Homographs, PluralsOfListedWords)
     };
     const std::vector<Case> cases = {
         {"a listed word", u"record"_s, u"x record"_s, 1, {_ph(kRecordNoun), false}},
-        {"a plural is chosen in the same position", u"records"_s, u"want to records"_s, 2,
-         {_ph(kRecordVerb), true}},
-        {"the plural of an adjective reading is the verb", u"closes"_s, u"the closes"_s, 1,
-         {_ph(kCloseVerb), true}},
+        {"a plural is chosen in the same position", u"records"_s, u"want to records"_s, 2, {_ph(kRecordVerb), true}},
+        {"the plural of an adjective reading is the verb", u"closes"_s, u"the closes"_s, 1, {_ph(kCloseVerb), true}},
         {"an unlisted word", u"table"_s, u"table"_s, 0, {}},
         {"an empty word", u""_s, u"x"_s, 0, {}},
         {"a lone surrogate", QString(QChar(0xDC00)), u"x"_s, 0, {}},
@@ -290,32 +286,46 @@ TEST(Homographs, Features)
         QStringList absent;
     };
     const std::vector<Case> cases = {
-        {"a slice of the word alone", u"probe"_s, 0,
+        {"a slice of the word alone",
+         u"probe"_s,
+         0,
          {u"tp1=<s>"_s, u"tp2=<s>"_s, u"tn1=</s>"_s, u"tn2=</s>"_s, u"tp2p1=<s>+<s>"_s, u"tp1n1=<s>+</s>"_s,
           u"tn1n2=</s>+</s>"_s, u"first"_s, u"p1=<s>"_s, u"p2=<s>"_s, u"n1=</s>"_s, u"n2=</s>"_s},
          {u"cap"_s, u"w=probe"_s}},
-        {"after a sentence end", u"We sang . probe it now"_s, 3,
-         {u"first"_s, u"tp1=<s>"_s, u"p1=<s>"_s, u"n1=it"_s, u"n2=now"_s, u"tn1=SUBJ"_s, u"tn1n2=SUBJ+ADV"_s,
-          u"w=it"_s, u"w=now"_s},
+        {"after a sentence end",
+         u"We sang . probe it now"_s,
+         3,
+         {u"first"_s, u"tp1=<s>"_s, u"p1=<s>"_s, u"n1=it"_s, u"n2=now"_s, u"tn1=SUBJ"_s, u"tn1n2=SUBJ+ADV"_s, u"w=it"_s,
+          u"w=now"_s},
          {u"w=we"_s, u"w=sang"_s, u"p1=."_s, u"tp1=PUNCT"_s}},
-        {"a capital inside the sentence", u"the Probe works"_s, 1,
+        {"a capital inside the sentence",
+         u"the Probe works"_s,
+         1,
          {u"cap"_s, u"tp1=DET"_s, u"tp2=<s>"_s, u"tp1n1=DET+S"_s, u"p1=the"_s, u"w=the"_s, u"w=works"_s},
          {u"first"_s}},
         {"a capital at the start", u"Probe it"_s, 0, {u"first"_s}, {u"cap"_s, u"w=probe"_s}},
-        {"the end mark belongs to the sentence", u"I probe !"_s, 1,
+        {"the end mark belongs to the sentence",
+         u"I probe !"_s,
+         1,
          {u"n1=!"_s, u"tn1=PUNCT"_s, u"n2=</s>"_s, u"tp2p1=<s>+SUBJ"_s, u"w=i"_s},
          {u"w=!"_s}},
-        {"the window reaches six words", u"a b c d e f g probe h i j k l m n"_s, 7,
+        {"the window reaches six words",
+         u"a b c d e f g probe h i j k l m n"_s,
+         7,
          {u"w=b"_s, u"w=m"_s, u"p2=f"_s},
          {u"w=a"_s, u"w=n"_s}},
         // Far into a text without end marks the word is no sentence start,
         // and nothing beyond six words either side counts.
-        {"deep inside a long sentence", u"a "_s.repeated(500) + u"probe b c"_s + u" d"_s.repeated(500), 500,
+        {"deep inside a long sentence",
+         u"a "_s.repeated(500) + u"probe b c"_s + u" d"_s.repeated(500),
+         500,
          {u"p1=a"_s, u"n2=c"_s, u"tp2=DET"_s, u"w=d"_s},
          {u"first"_s, u"cap"_s}},
         {"six words in at the sentence start", u"a b c d e f probe"_s, 6, {u"w=a"_s}, {u"first"_s}},
         {"the bag leaves out the word in any case", u"PROBE probe Probe"_s, 1, {u"p1=probe"_s}, {u"w=probe"_s}},
-        {"the bag holds only words that begin with a letter", u"7 , probe é x"_s, 2,
+        {"the bag holds only words that begin with a letter",
+         u"7 , probe é x"_s,
+         2,
          {u"tp1=PUNCT"_s, u"tp2=NUM"_s, u"n1=é"_s, u"tn1=PUNCT"_s, u"w=x"_s},
          {u"w=7"_s, u"w=,"_s, u"w=é"_s}},
     };
@@ -346,14 +356,14 @@ TEST(Homographs, Tags)
         QString tag;
     };
     const std::vector<Case> cases = {
-        {u"<s>"_s, u"<s>"_s},       {u"</s>"_s, u"</s>"_s},   {u""_s, u"W"_s},           {u"42"_s, u"NUM"_s},
-        {u","_s, u"PUNCT"_s},       {u"é"_s, u"PUNCT"_s},     {u"'ll"_s, u"PUNCT"_s},    {u"The"_s, u"DET"_s},
-        {u"to"_s, u"TO"_s},         {u"THEIR"_s, u"POSS"_s},  {u"it's"_s, u"BE"_s},      {u"won't"_s, u"MODAL"_s},
-        {u"never"_s, u"NEG"_s},     {u"John's"_s, u"POS"_s},  {u"Bob's"_s, u"POS"_s},    {u"b's"_s, u"W"_s},
-        {u"quickly"_s, u"LY"_s},    {u"fly"_s, u"W"_s},       {u"running"_s, u"ING"_s},  {u"sing"_s, u"W"_s},
-        {u"wanted"_s, u"ED"_s},     {u"bed"_s, u"W"_s},       {u"dogs"_s, u"S"_s},       {u"gas"_s, u"W"_s},
-        {u"glass"_s, u"W"_s},       {u"Paris"_s, u"S"_s},     {u"London"_s, u"CAP"_s},   {u"cat"_s, u"W"_s},
-        {u"Very"_s, u"ADV"_s},      {u"among"_s, u"PREP"_s},  {u"whether"_s, u"CONJ"_s}, {u"having"_s, u"HAVE"_s},
+        {u"<s>"_s, u"<s>"_s},    {u"</s>"_s, u"</s>"_s},  {u""_s, u"W"_s},           {u"42"_s, u"NUM"_s},
+        {u","_s, u"PUNCT"_s},    {u"é"_s, u"PUNCT"_s},    {u"'ll"_s, u"PUNCT"_s},    {u"The"_s, u"DET"_s},
+        {u"to"_s, u"TO"_s},      {u"THEIR"_s, u"POSS"_s}, {u"it's"_s, u"BE"_s},      {u"won't"_s, u"MODAL"_s},
+        {u"never"_s, u"NEG"_s},  {u"John's"_s, u"POS"_s}, {u"Bob's"_s, u"POS"_s},    {u"b's"_s, u"W"_s},
+        {u"quickly"_s, u"LY"_s}, {u"fly"_s, u"W"_s},      {u"running"_s, u"ING"_s},  {u"sing"_s, u"W"_s},
+        {u"wanted"_s, u"ED"_s},  {u"bed"_s, u"W"_s},      {u"dogs"_s, u"S"_s},       {u"gas"_s, u"W"_s},
+        {u"glass"_s, u"W"_s},    {u"Paris"_s, u"S"_s},    {u"London"_s, u"CAP"_s},   {u"cat"_s, u"W"_s},
+        {u"Very"_s, u"ADV"_s},   {u"among"_s, u"PREP"_s}, {u"whether"_s, u"CONJ"_s}, {u"having"_s, u"HAVE"_s},
     };
     for (const Case &c : cases)
         EXPECT_EQ(Homographs::tag(c.word), c.tag) << c.word.toStdString();
@@ -394,7 +404,7 @@ TEST(Homographs, BadDataFailsTheLoad)
     struct Case {
         const char *name;
         QString json;
-        QString message;  // part of the error
+        QString message; // part of the error
     };
     const std::vector<Case> cases = {
         {"malformed JSON", u"{\"pooled\": "_s, u"JSON"_s},
@@ -406,10 +416,11 @@ TEST(Homographs, BadDataFailsTheLoad)
         {"weight of the wrong type", u"{\"pooled\": {\"bias\": 0, \"weights\": {\"a\": true}}, \"words\": {}}"_s,
          u"pooled.weights.a"_s},
         {"plural bases of the wrong type",
-         u"{\"pooled\": {\"bias\": 0, \"weights\": {}}, \"words\": {}, \"plural_bases\": [1]}"_s,
-         u"plural_bases"_s},
-        {"a symbol outside the phone set", words(u"{\"senses\": [{\"id\": \"n\", \"role\": \"n\", \"phones\": "
-                                                 u"\"g\"}], "_s + model + u"}"_s),
+         u"{\"pooled\": {\"bias\": 0, \"weights\": {}}, \"words\": {}, \"plural_bases\": [1]}"_s, u"plural_bases"_s},
+        {"a symbol outside the phone set",
+         words(u"{\"senses\": [{\"id\": \"n\", \"role\": \"n\", \"phones\": "
+               u"\"g\"}], "_s +
+               model + u"}"_s),
          u"g 不在音素表内"_s},
         {"a sense without phones", words(u"{\"senses\": [{\"id\": \"n\", \"role\": \"n\"}], "_s + model + u"}"_s),
          u"phones"_s},

@@ -30,12 +30,11 @@ TEST_P(CardinalTest, readsNumber)
 
 INSTANTIATE_TEST_SUITE_P(
     Values, CardinalTest,
-    testing::Values(IntCase{0, u"zero"}, IntCase{7, u"seven"}, IntCase{13, u"thirteen"},
-                    IntCase{19, u"nineteen"}, IntCase{20, u"twenty"}, IntCase{40, u"forty"},
-                    IntCase{42, u"forty two"}, IntCase{99, u"ninety nine"}, IntCase{100, u"one hundred"},
-                    IntCase{105, u"one hundred five"}, IntCase{999, u"nine hundred ninety nine"},
-                    IntCase{1000, u"one thousand"}, IntCase{2024, u"two thousand twenty four"},
-                    IntCase{1'000'000, u"one million"},
+    testing::Values(IntCase{0, u"zero"}, IntCase{7, u"seven"}, IntCase{13, u"thirteen"}, IntCase{19, u"nineteen"},
+                    IntCase{20, u"twenty"}, IntCase{40, u"forty"}, IntCase{42, u"forty two"},
+                    IntCase{99, u"ninety nine"}, IntCase{100, u"one hundred"}, IntCase{105, u"one hundred five"},
+                    IntCase{999, u"nine hundred ninety nine"}, IntCase{1000, u"one thousand"},
+                    IntCase{2024, u"two thousand twenty four"}, IntCase{1'000'000, u"one million"},
                     IntCase{1'200'005, u"one million two hundred thousand five"},
                     IntCase{3'000'000'017, u"three billion seventeen"},
                     IntCase{1'000'000'000'000'000, u"one thousand trillion"}, IntCase{-5, u"minus five"},
@@ -55,13 +54,14 @@ TEST_P(OrdinalTest, makesLastWordOrdinal)
     EXPECT_EQ(_ordinalWords(GetParam().n), QString::fromUtf16(GetParam().expected));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Values, OrdinalTest,
-    testing::Values(IntCase{0, u"zeroth"}, IntCase{1, u"first"}, IntCase{2, u"second"}, IntCase{3, u"third"},
-                    IntCase{4, u"fourth"}, IntCase{5, u"fifth"}, IntCase{8, u"eighth"}, IntCase{9, u"ninth"},
-                    IntCase{11, u"eleventh"}, IntCase{12, u"twelfth"}, IntCase{20, u"twentieth"},
-                    IntCase{21, u"twenty first"}, IntCase{30, u"thirtieth"}, IntCase{100, u"one hundredth"},
-                    IntCase{1002, u"one thousand second"}, IntCase{1'000'000, u"one millionth"}));
+INSTANTIATE_TEST_SUITE_P(Values, OrdinalTest,
+                         testing::Values(IntCase{0, u"zeroth"}, IntCase{1, u"first"}, IntCase{2, u"second"},
+                                         IntCase{3, u"third"}, IntCase{4, u"fourth"}, IntCase{5, u"fifth"},
+                                         IntCase{8, u"eighth"}, IntCase{9, u"ninth"}, IntCase{11, u"eleventh"},
+                                         IntCase{12, u"twelfth"}, IntCase{20, u"twentieth"},
+                                         IntCase{21, u"twenty first"}, IntCase{30, u"thirtieth"},
+                                         IntCase{100, u"one hundredth"}, IntCase{1002, u"one thousand second"},
+                                         IntCase{1'000'000, u"one millionth"}));
 
 class YearTest : public testing::TestWithParam<IntCase> {};
 
@@ -70,16 +70,17 @@ TEST_P(YearTest, readsYear)
     EXPECT_EQ(_year(GetParam().n), QString::fromUtf16(GetParam().expected));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Values, YearTest,
-    testing::Values(IntCase{1984, u"nineteen eighty four"}, IntCase{1905, u"nineteen oh five"},
-                    IntCase{2005, u"two thousand five"}, IntCase{2009, u"two thousand nine"},
-                    IntCase{2010, u"twenty ten"}, IntCase{2024, u"twenty twenty four"},
-                    IntCase{1066, u"ten sixty six"}, IntCase{1900, u"nineteen hundred"},
-                    IntCase{2100, u"twenty one hundred"}, IntCase{2000, u"two thousand"},
-                    IntCase{1000, u"one thousand"}, IntCase{1001, u"ten oh one"}, IntCase{2999, u"twenty nine ninety nine"},
-                    IntCase{999, u"nine hundred ninety nine"}, IntCase{3000, u"three thousand"},
-                    IntCase{24, u"twenty four"}, IntCase{-1984, u"minus one thousand nine hundred eighty four"}));
+INSTANTIATE_TEST_SUITE_P(Values, YearTest,
+                         testing::Values(IntCase{1984, u"nineteen eighty four"}, IntCase{1905, u"nineteen oh five"},
+                                         IntCase{2005, u"two thousand five"}, IntCase{2009, u"two thousand nine"},
+                                         IntCase{2010, u"twenty ten"}, IntCase{2024, u"twenty twenty four"},
+                                         IntCase{1066, u"ten sixty six"}, IntCase{1900, u"nineteen hundred"},
+                                         IntCase{2100, u"twenty one hundred"}, IntCase{2000, u"two thousand"},
+                                         IntCase{1000, u"one thousand"}, IntCase{1001, u"ten oh one"},
+                                         IntCase{2999, u"twenty nine ninety nine"},
+                                         IntCase{999, u"nine hundred ninety nine"}, IntCase{3000, u"three thousand"},
+                                         IntCase{24, u"twenty four"},
+                                         IntCase{-1984, u"minus one thousand nine hundred eighty four"}));
 
 struct DateCase {
     const char16_t *month;
@@ -104,14 +105,12 @@ TEST_P(DateWordsTest, readsDate)
 
 INSTANTIATE_TEST_SUITE_P(
     Values, DateWordsTest,
-    testing::Values(DateCase{u"March", u"3", u"", u"march third"},
-                    DateCase{u"Sept", u"9", u"", u"september ninth"},
+    testing::Values(DateCase{u"March", u"3", u"", u"march third"}, DateCase{u"Sept", u"9", u"", u"september ninth"},
                     DateCase{u"Sept", u"9", u"2024", u"september ninth twenty twenty four"},
                     DateCase{u"DEC", u"25", u"1999", u"december twenty fifth nineteen ninety nine"},
                     DateCase{u"may", u"05", u"24", u"may fifth twenty four"},
                     // A text that names no month is used as written, lower-cased.
-                    DateCase{u"Smarch", u"1", u"", u"smarch first"},
-                    DateCase{u"Ma", u"2", u"", u"ma second"},
+                    DateCase{u"Smarch", u"1", u"", u"smarch first"}, DateCase{u"Ma", u"2", u"", u"ma second"},
                     DateCase{u"June", u"99999999999999999999", u"",
                              u"june nine nine nine nine nine nine nine nine nine nine nine nine nine nine nine nine "
                              u"nine nine nine ninth"}));
@@ -158,8 +157,9 @@ TEST(NumberWordsTest, hugeDigitStringsAreReadDigitByDigit)
     EXPECT_EQ(_numberWords(twenty).join(u' '),
               u"one two three four five six seven eight nine zero one two three four five six seven eight nine zero"_s);
     EXPECT_EQ(_cardinalOfDigits(twenty), _digitWords(twenty));
-    EXPECT_EQ(_ordinalOfDigits(u"100000000000000000001"),
-              u"one zero zero zero zero zero zero zero zero zero zero zero zero zero zero zero zero zero zero zero first"_s);
+    EXPECT_EQ(
+        _ordinalOfDigits(u"100000000000000000001"),
+        u"one zero zero zero zero zero zero zero zero zero zero zero zero zero zero zero zero zero zero zero first"_s);
 
     const QString hundreds = QString(400, u'7');
     const QStringList words = _numberWords(hundreds);

@@ -77,8 +77,8 @@ void write(const QString &dir, const Network &network)
     writeFile(dir, u"g2p.bin"_s, weights(network));
 }
 
-Network letterCopy(const QString &letters, const QStringList &symbols, const QList<int> &classOf,
-                   int slotCount, int layers)
+Network letterCopy(const QString &letters, const QStringList &symbols, const QList<int> &classOf, int slotCount,
+                   int layers)
 {
     // Inputs are one-hot: dimension x for letter index x (1 to L, 0 unused)
     // and dimension L + 1 for a frame after a letter's first.
@@ -116,8 +116,8 @@ Network letterCopy(const QString &letters, const QStringList &symbols, const QLi
         const QString l = QString::number(layer);
         for (const QString &suffix : {QString(), u"_reverse"_s}) {
             network.add(u"gru__weight_ih_l"_s + l + suffix, inputWeights, {3 * h, input});
-            network.add(u"gru__weight_hh_l"_s + l + suffix,
-                        std::vector<float>(std::size_t(3 * h * h), 0.0f), {3 * h, h});
+            network.add(u"gru__weight_hh_l"_s + l + suffix, std::vector<float>(std::size_t(3 * h * h), 0.0f),
+                        {3 * h, h});
             network.add(u"gru__bias_ih_l"_s + l + suffix, inputBias);
             network.add(u"gru__bias_hh_l"_s + l + suffix, std::vector<float>(std::size_t(3 * h), 0.0f));
         }

@@ -51,7 +51,7 @@ void writeFile(const QString &dir, const QString &name, const QByteArray &bytes)
 // above 1 every frame after a letter's first is a blank, so repeated letters
 // are not merged. Layers after the first copy the forward half of the layer
 // before.
-Network letterCopy(const QString &letters, const QStringList &symbols, const QList<int> &classOf,
-                   int slotCount = 1, int layers = 1);
+Network letterCopy(const QString &letters, const QStringList &symbols, const QList<int> &classOf, int slotCount = 1,
+                   int layers = 1);
 
 } // namespace OovFixture

@@ -64,8 +64,7 @@ QByteArray _editedJson(const OovFixture::Network &network, const std::function<v
 }
 
 // Sets one field of one tensor entry of g2p.json.
-std::function<void(QJsonObject &)> _setTensorField(const QString &name, const QString &field,
-                                                   const QJsonValue &value)
+std::function<void(QJsonObject &)> _setTensorField(const QString &name, const QString &field, const QJsonValue &value)
 {
     return [=](QJsonObject &root) {
         QJsonObject tensors = root.value(u"tensors"_s).toObject();
@@ -101,7 +100,7 @@ TEST(OovModel, LoadsTheFiles)
 struct PredictCase {
     const char *name;
     const char16_t *word;
-    const char16_t *phones;  // "none" for no prediction
+    const char16_t *phones; // "none" for no prediction
 };
 
 void PrintTo(const PredictCase &c, std::ostream *os)
@@ -135,9 +134,7 @@ const PredictCase kPredictCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, OovPredict, testing::ValuesIn(kPredictCases),
-                         [](const testing::TestParamInfo<PredictCase> &info) {
-                             return std::string(info.param.name);
-                         });
+                         [](const testing::TestParamInfo<PredictCase> &info) { return std::string(info.param.name); });
 
 TEST(OovModel, SpellableKeepsTheAlphabet)
 {
@@ -218,9 +215,9 @@ OovFixture::Network _handNetwork(float forward, float backward, float bias)
 
 struct StateCase {
     const char *name;
-    float forward;   // logit weight of the forward state
-    float backward;  // logit weight of the backward state
-    float value;     // the state probed: the logit is positive when it lies beyond
+    float forward;  // logit weight of the forward state
+    float backward; // logit weight of the backward state
+    float value;    // the state probed: the logit is positive when it lies beyond
 };
 
 void PrintTo(const StateCase &c, std::ostream *os)
@@ -235,7 +232,7 @@ class OovGruState : public testing::TestWithParam<StateCase> {};
 TEST_P(OovGruState, MatchesTheHandComputedState)
 {
     const StateCase &c = GetParam();
-    const float weight = c.forward + c.backward;  // +1 or -1
+    const float weight = c.forward + c.backward; // +1 or -1
     const float margin = 1e-4f;
     Loaded below(_handNetwork(c.forward, c.backward, -weight * (c.value - margin)));
     Loaded above(_handNetwork(c.forward, c.backward, -weight * (c.value + margin)));
@@ -251,9 +248,7 @@ const StateCase kStateCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Hand, OovGruState, testing::ValuesIn(kStateCases),
-                         [](const testing::TestParamInfo<StateCase> &info) {
-                             return std::string(info.param.name);
-                         });
+                         [](const testing::TestParamInfo<StateCase> &info) { return std::string(info.param.name); });
 
 TEST(OovModel, MissingFilesLeaveTheModelOff)
 {
@@ -270,7 +265,7 @@ TEST(OovModel, MissingFilesLeaveTheModelOff)
 
 struct CorruptCase {
     const char *name;
-    std::function<void(OovFixture::Network &)> network;  // changes before writing
+    std::function<void(OovFixture::Network &)> network; // changes before writing
     std::function<void(QJsonObject &)> json;            // changes to g2p.json
     std::function<void(QByteArray &)> bin;              // changes to g2p.bin
     const char *reason;                                 // part of the refusal
@@ -325,37 +320,48 @@ const CorruptCase kCorruptCases[] = {
     {"negative_dimension", _shape(u"slot", {-1, 12}), {}, {}, "lies outside g2p.bin"},
     {"product_overflows", _shape(u"slot", {qint64(1) << 40, qint64(1) << 40}), {}, {}, "lies outside g2p.bin"},
     {"embedding_rows_disagree", _shape(u"embed__weight", {131}), {}, {}, "\"embed__weight\" does not fit"},
-    {"slot_count_disagrees", {}, [](QJsonObject &root) { root.insert(u"slots"_s, 3); }, {},
-     "\"slot\" does not fit"},
+    {"slot_count_disagrees", {}, [](QJsonObject &root) { root.insert(u"slots"_s, 3); }, {}, "\"slot\" does not fit"},
     {"input_weights_disagree", _shape(u"gru__weight_ih_l0", {35, 12}), {}, {}, "\"gru__weight_ih_l0\" does not fit"},
-    {"recurrent_weights_disagree", _shape(u"gru__weight_hh_l0_reverse", {36, 11}), {}, {},
+    {"recurrent_weights_disagree",
+     _shape(u"gru__weight_hh_l0_reverse", {36, 11}),
+     {},
+     {},
      "\"gru__weight_hh_l0_reverse\" does not fit"},
     {"gate_biases_not_three", _shape(u"gru__bias_ih_l0", {35}), {}, {}, "\"gru__bias_ih_l0\" does not fit"},
     {"recurrent_bias_disagrees", _shape(u"gru__bias_hh_l0", {35}), {}, {}, "\"gru__bias_hh_l0\" does not fit"},
     {"output_weights_disagree", _shape(u"out__weight", {9, 23}), {}, {}, "\"out__weight\" does not fit"},
     {"classes_without_symbols",
-     [](OovFixture::Network &network) { network.symbols.removeLast(); }, {}, {}, "\"out__bias\" does not fit"},
+     [](OovFixture::Network &network) { network.symbols.removeLast(); },
+     {},
+     {},
+     "\"out__bias\" does not fit"},
     // Beyond the sane limits: every frame count and size agrees, but each
     // unknown word would cost minutes.
-    {"too_many_slots", [](OovFixture::Network &network) { network = _network(5); }, {}, {},
+    {"too_many_slots",
+     [](OovFixture::Network &network) { network = _network(5); },
+     {},
+     {},
      "5 slots per letter, more than the 4"},
-    {"weights_over_the_limit", {}, {},
-     [](QByteArray &bin) { bin.append(QByteArray(8 * 1024 * 1024, '\0')); }, "more than the 8388608"},
+    {"weights_over_the_limit",
+     {},
+     {},
+     [](QByteArray &bin) { bin.append(QByteArray(8 * 1024 * 1024, '\0')); },
+     "more than the 8388608"},
     // A second view of floats another tensor already holds: a small file
     // could describe a network of any size this way.
-    {"tensors_share_floats", {},
+    {"tensors_share_floats",
+     {},
      [](QJsonObject &root) {
          QJsonObject tensors = root.value(u"tensors"_s).toObject();
          tensors.insert(u"out__weight_copy"_s, tensors.value(u"out__weight"_s));
          root.insert(u"tensors"_s, tensors);
      },
-     {}, "together hold more floats than g2p.bin"},
+     {},
+     "together hold more floats than g2p.bin"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Files, OovCorrupt, testing::ValuesIn(kCorruptCases),
-                         [](const testing::TestParamInfo<CorruptCase> &info) {
-                             return std::string(info.param.name);
-                         });
+                         [](const testing::TestParamInfo<CorruptCase> &info) { return std::string(info.param.name); });
 
 TEST(OovModel, WordsPastTheReadLimitAreNotPredicted)
 {
@@ -381,9 +387,7 @@ TEST(OovModel, TrailingBytesAreIgnored)
 TEST(OovModel, MalformedJsonIsAnError)
 {
     const OovFixture::Network network = _network();
-    const auto remove = [](const QString &key) {
-        return [=](QJsonObject &root) { root.remove(key); };
-    };
+    const auto remove = [](const QString &key) { return [=](QJsonObject &root) { root.remove(key); }; };
     const QList<QByteArray> files = {
         "{\"letters\": ",
         "[1, 2]",
@@ -393,11 +397,12 @@ TEST(OovModel, MalformedJsonIsAnError)
         _editedJson(network, remove(u"tensors"_s)),
         _editedJson(network, [](QJsonObject &root) { root.insert(u"slots"_s, u"two"_s); }),
         _editedJson(network, _setTensorField(u"slot"_s, u"offset"_s, 1.5)),
-        _editedJson(network, [](QJsonObject &root) {
-            QJsonObject tensors = root.value(u"tensors"_s).toObject();
-            tensors.insert(u"slot"_s, QJsonObject{{u"shape"_s, QJsonArray{1, 12}}});
-            root.insert(u"tensors"_s, tensors);
-        }),
+        _editedJson(network,
+                    [](QJsonObject &root) {
+                        QJsonObject tensors = root.value(u"tensors"_s).toObject();
+                        tensors.insert(u"slot"_s, QJsonObject{{u"shape"_s, QJsonArray{1, 12}}});
+                        root.insert(u"tensors"_s, tensors);
+                    }),
     };
     for (const QByteArray &json : files) {
         QTemporaryDir dir;

@@ -13,11 +13,10 @@ TEST(PhoneSet, IdsFollowTheFixedSymbolOrder)
         int id;
     };
     const std::vector<Case> cases = {
-        {u"<pad>"_s, 0},  {u"<bos>"_s, 1},   {u"<eos>"_s, 2},     {u"<sp>"_s, 3},
-        {u"<unk>"_s, 4},  {u","_s, 5},       {u"\""_s, 11},       {u"\u2014"_s, 15},
-        {u"\u2026"_s, 16}, {u"p"_s, 17},     {u"\u0261"_s, 22},   {u"\u0294"_s, 42},
-        {u"ə"_s, 43},     {u"\u1D7B"_s, 46}, {u"n\u0329"_s, 75},  {u"kʰ"_s, 76},
-        {u"\u0290"_s, 88}, {u"ai"_s, 89},    {u"\u014B\u030D"_s, 127}, {u"ʊŋ"_s, 137},
+        {u"<pad>"_s, 0},   {u"<bos>"_s, 1},   {u"<eos>"_s, 2},   {u"<sp>"_s, 3},           {u"<unk>"_s, 4},
+        {u","_s, 5},       {u"\""_s, 11},     {u"\u2014"_s, 15}, {u"\u2026"_s, 16},        {u"p"_s, 17},
+        {u"\u0261"_s, 22}, {u"\u0294"_s, 42}, {u"ə"_s, 43},      {u"\u1D7B"_s, 46},        {u"n\u0329"_s, 75},
+        {u"kʰ"_s, 76},     {u"\u0290"_s, 88}, {u"ai"_s, 89},     {u"\u014B\u030D"_s, 127}, {u"ʊŋ"_s, 137},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.symbol.toStdString());
@@ -43,10 +42,9 @@ TEST(PhoneSet, SubsetsHoldPhonesAndStressBearers)
         bool vowel;
     };
     const std::vector<Case> cases = {
-        {u"p"_s, true, false},  {u"tʃ"_s, true, false}, {u"æ"_s, true, true},
-        {u"n̩"_s, true, true},   {u"kʰ"_s, true, false}, {u"ʈ͡ʂʰ"_s, true, false},
-        {u"ai"_s, true, true},  {u"ɻ̩"_s, true, true},  {u"<sp>"_s, false, false},
-        {u"ɥ"_s, false, false}, {u"g"_s, false, false},
+        {u"p"_s, true, false},     {u"tʃ"_s, true, false},  {u"æ"_s, true, true},   {u"n̩"_s, true, true},
+        {u"kʰ"_s, true, false},    {u"ʈ͡ʂʰ"_s, true, false}, {u"ai"_s, true, true},  {u"ɻ̩"_s, true, true},
+        {u"<sp>"_s, false, false}, {u"ɥ"_s, false, false},  {u"g"_s, false, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.symbol.toStdString());

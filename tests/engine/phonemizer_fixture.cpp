@@ -69,8 +69,7 @@ QString write(const QString &dir, const Options &options)
             continue;
         }
         QFile file(folder.filePath(name));
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
-            || file.write(it.value().toUtf8()) < 0) {
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(it.value().toUtf8()) < 0) {
             ADD_FAILURE() << "cannot write " << name.toStdString();
         }
     }

@@ -84,39 +84,36 @@ TEST_P(PreNormalizeTest, rewritesText)
     EXPECT_EQ(_normalize(QString::fromUtf16(GetParam().input)), QString::fromUtf16(GetParam().expected));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Fold, PreNormalizeTest,
-    testing::Values(Case{u"don’t ‘go’", u"don't 'go'"}, Case{u"“hi”", u"\"hi\""},
-                    Case{u"你好，世界。对！吗？是；是：一、二", u"你好,世界.对!吗?是;是:一,二"},
-                    // Only lower-case words and plain marks: nothing changes.
-                    Case{u"hello, world; fine: yes! ok?", u"hello, world; fine: yes! ok?"}));
+INSTANTIATE_TEST_SUITE_P(Fold, PreNormalizeTest,
+                         testing::Values(Case{u"don’t ‘go’", u"don't 'go'"}, Case{u"“hi”", u"\"hi\""},
+                                         Case{u"你好，世界。对！吗？是；是：一、二", u"你好,世界.对!吗?是;是:一,二"},
+                                         // Only lower-case words and plain marks: nothing changes.
+                                         Case{u"hello, world; fine: yes! ok?", u"hello, world; fine: yes! ok?"}));
 
-INSTANTIATE_TEST_SUITE_P(
-    ChatAndDash, PreNormalizeTest,
-    testing::Values(Case{u"btw it works", u"by the way it works"},
-                    // Lower-case-only entry: the capitals are then spelled as an acronym.
-                    Case{u"BTW", u"<BTW>"}, Case{u"lol ok", u"ok"}, Case{u"omg", u"<omg>"},
-                    Case{u"wait--what", u"wait — what"}, Case{u"wait - what", u"wait — what"},
-                    Case{u"well-known", u"well-known"}));
+INSTANTIATE_TEST_SUITE_P(ChatAndDash, PreNormalizeTest,
+                         testing::Values(Case{u"btw it works", u"by the way it works"},
+                                         // Lower-case-only entry: the capitals are then spelled as an acronym.
+                                         Case{u"BTW", u"<BTW>"}, Case{u"lol ok", u"ok"}, Case{u"omg", u"<omg>"},
+                                         Case{u"wait--what", u"wait — what"}, Case{u"wait - what", u"wait — what"},
+                                         Case{u"well-known", u"well-known"}));
 
-INSTANTIATE_TEST_SUITE_P(
-    Roman, PreNormalizeTest,
-    testing::Values(Case{u"Henry VIII", u"Henry the eighth"}, Case{u"Louis, XIV", u"Louis the fourteenth"},
-                    Case{u"Pope John XX", u"Pope John the twentieth"},
-                    // XVII is not in the list; the capital pass spells it instead.
-                    Case{u"Henry XVII", u"Henry <XVII>"}));
+INSTANTIATE_TEST_SUITE_P(Roman, PreNormalizeTest,
+                         testing::Values(Case{u"Henry VIII", u"Henry the eighth"},
+                                         Case{u"Louis, XIV", u"Louis the fourteenth"},
+                                         Case{u"Pope John XX", u"Pope John the twentieth"},
+                                         // XVII is not in the list; the capital pass spells it instead.
+                                         Case{u"Henry XVII", u"Henry <XVII>"}));
 
-INSTANTIATE_TEST_SUITE_P(
-    Abbreviations, PreNormalizeTest,
-    testing::Values(Case{u"Dr. Smith", u"doctor Smith"}, Case{u"St. Paul", u"saint Paul"},
-                    Case{u"Main St.", u"Main St."}, Case{u"Mr. Smith", u"mister Smith"},
-                    Case{u"mr. smith", u"mr. smith"}, Case{u"No. 5", u"number five"},
-                    Case{u"order no. A7", u"order number A7"}, Case{u"no. A7", u"no. A7"},
-                    Case{u"tea, cakes etc.", u"tea, cakes et cetera ."},
-                    Case{u"(etc. and more", u"( et cetera and more"},
-                    Case{u"est. 1999", u"established nineteen ninety nine"},
-                    Case{u"cost est. soon", u"cost estimated soon"},
-                    Case{u"appt. 5", u"appointment five"}, Case{u"6 ft. wide", u"six ft. wide"}));
+INSTANTIATE_TEST_SUITE_P(Abbreviations, PreNormalizeTest,
+                         testing::Values(Case{u"Dr. Smith", u"doctor Smith"}, Case{u"St. Paul", u"saint Paul"},
+                                         Case{u"Main St.", u"Main St."}, Case{u"Mr. Smith", u"mister Smith"},
+                                         Case{u"mr. smith", u"mr. smith"}, Case{u"No. 5", u"number five"},
+                                         Case{u"order no. A7", u"order number A7"}, Case{u"no. A7", u"no. A7"},
+                                         Case{u"tea, cakes etc.", u"tea, cakes et cetera ."},
+                                         Case{u"(etc. and more", u"( et cetera and more"},
+                                         Case{u"est. 1999", u"established nineteen ninety nine"},
+                                         Case{u"cost est. soon", u"cost estimated soon"},
+                                         Case{u"appt. 5", u"appointment five"}, Case{u"6 ft. wide", u"six ft. wide"}));
 
 INSTANTIATE_TEST_SUITE_P(
     Money, PreNormalizeTest,
@@ -128,18 +125,17 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{u"€ 20", u"twenty euros"}, Case{u"₹5.5", u"five rupees and fifty paise"},
                     Case{u"50%", u"fifty percent"}, Case{u"7 %", u"seven percent"}));
 
-INSTANTIATE_TEST_SUITE_P(
-    PhoneNumbers, PreNormalizeTest,
-    testing::Values(Case{u"(555) 010-2000", u"five five five, oh one oh, two oh oh oh"},
-                    Case{u"+1 800 555 0199", u"one, eight hundred, five five five, oh one nine nine"},
-                    Case{u"555.123.4567", u"five five five, one two three, four five six seven"}));
+INSTANTIATE_TEST_SUITE_P(PhoneNumbers, PreNormalizeTest,
+                         testing::Values(Case{u"(555) 010-2000", u"five five five, oh one oh, two oh oh oh"},
+                                         Case{u"+1 800 555 0199",
+                                              u"one, eight hundred, five five five, oh one nine nine"},
+                                         Case{u"555.123.4567", u"five five five, one two three, four five six seven"}));
 
 INSTANTIATE_TEST_SUITE_P(
     Times, PreNormalizeTest,
     testing::Values(Case{u"9:05", u"nine oh five"}, Case{u"3:30 p.m. tomorrow", u"three thirty <PM> tomorrow"},
                     Case{u"at 3:30 p.m.", u"at three thirty <PM> ."}, Case{u"5pm", u"five <PM>"},
-                    Case{u"5 p.m. The end", u"five <PM> . The end"},
-                    Case{u"5 p.m. tomorrow", u"five <PM> tomorrow"},
+                    Case{u"5 p.m. The end", u"five <PM> . The end"}, Case{u"5 p.m. tomorrow", u"five <PM> tomorrow"},
                     Case{u"5 p.m. Tomorrow", u"five <PM> Tomorrow"}, Case{u"11 AM", u"eleven <AM>"},
                     Case{u"25:30", u"twenty five thirty"}, Case{u"9:00", u"nine o'clock"},
                     Case{u"9:00 am", u"nine <AM>"}, Case{u"14:00", u"fourteen hundred"}));
@@ -148,60 +144,54 @@ INSTANTIATE_TEST_SUITE_P(
     Dates, PreNormalizeTest,
     testing::Values(Case{u"12/25/2024", u"december twenty fifth twenty twenty four"},
                     Case{u"25/12/2024", u"december twenty fifth twenty twenty four"},
-                    Case{u"13/05/2024", u"may thirteenth twenty twenty four"},
-                    Case{u"13/13/2024", u"13/13/2024"}, Case{u"1/2/24", u"january second twenty four"},
-                    Case{u"March 3, 2024", u"march third twenty twenty four"},
-                    Case{u"Sept 9th", u"september ninth"}, Case{u"May 5", u"may fifth"},
-                    Case{u"may 5", u"may five"}, Case{u"Dec. 1st", u"december first"},
+                    Case{u"13/05/2024", u"may thirteenth twenty twenty four"}, Case{u"13/13/2024", u"13/13/2024"},
+                    Case{u"1/2/24", u"january second twenty four"},
+                    Case{u"March 3, 2024", u"march third twenty twenty four"}, Case{u"Sept 9th", u"september ninth"},
+                    Case{u"May 5", u"may fifth"}, Case{u"may 5", u"may five"}, Case{u"Dec. 1st", u"december first"},
                     Case{u"3 March 2024", u"the third of march twenty twenty four"},
                     Case{u"5 Jan", u"the fifth of jan"}, Case{u"21st March", u"the twenty first of march"}));
 
-INSTANTIATE_TEST_SUITE_P(
-    Measures, PreNormalizeTest,
-    testing::Values(Case{u"5 km", u"five kilometers"}, Case{u"1 km", u"one kilometer"},
-                    Case{u"2.5 km", u"two point five kilometers"}, Case{u"1.0 km", u"one point zero kilometer"},
-                    Case{u"5KM", u"five kilometers"}, Case{u"1,500 km", u"one thousand five hundred kilometers"},
-                    Case{u"5 MB", u"five megabytes"}, Case{u"5 mb", u"five mb"},
-                    Case{u"5-inch", u"five inches"}, Case{u"10-20mm", u"ten twenty millimeters"},
-                    Case{u"3 m/s", u"three meters per second"}, Case{u"5 kmh", u"five kmh"}));
+INSTANTIATE_TEST_SUITE_P(Measures, PreNormalizeTest,
+                         testing::Values(Case{u"5 km", u"five kilometers"}, Case{u"1 km", u"one kilometer"},
+                                         Case{u"2.5 km", u"two point five kilometers"},
+                                         Case{u"1.0 km", u"one point zero kilometer"}, Case{u"5KM", u"five kilometers"},
+                                         Case{u"1,500 km", u"one thousand five hundred kilometers"},
+                                         Case{u"5 MB", u"five megabytes"}, Case{u"5 mb", u"five mb"},
+                                         Case{u"5-inch", u"five inches"}, Case{u"10-20mm", u"ten twenty millimeters"},
+                                         Case{u"3 m/s", u"three meters per second"}, Case{u"5 kmh", u"five kmh"}));
 
-INSTANTIATE_TEST_SUITE_P(
-    OrdinalsCodesDecimals, PreNormalizeTest,
-    testing::Values(Case{u"21st", u"twenty first"}, Case{u"1th", u"first"}, Case{u"2ND", u"second"},
-                    Case{u"A-12", u"<A> twelve"}, Case{u"F-100", u"<F> one hundred"},
-                    Case{u"B-737", u"<B>, seven three seven"}, Case{u"COVID-19", u"<COVID> nineteen"},
-                    Case{u"X-05", u"<X>, zero five"}, Case{u"abc-123", u"abc-123"},
-                    Case{u"3.14", u"three point one four"}));
+INSTANTIATE_TEST_SUITE_P(OrdinalsCodesDecimals, PreNormalizeTest,
+                         testing::Values(Case{u"21st", u"twenty first"}, Case{u"1th", u"first"},
+                                         Case{u"2ND", u"second"}, Case{u"A-12", u"<A> twelve"},
+                                         Case{u"F-100", u"<F> one hundred"}, Case{u"B-737", u"<B>, seven three seven"},
+                                         Case{u"COVID-19", u"<COVID> nineteen"}, Case{u"X-05", u"<X>, zero five"},
+                                         Case{u"abc-123", u"abc-123"}, Case{u"3.14", u"three point one four"}));
 
 INSTANTIATE_TEST_SUITE_P(
     Numbers, PreNormalizeTest,
-    testing::Values(Case{u"in 1984", u"in nineteen eighty four"},
-                    Case{u"2024 people", u"two thousand twenty four people"},
-                    Case{u"since 2024 people", u"since twenty twenty four people"},
-                    Case{u"2024", u"twenty twenty four"}, Case{u"1850 people", u"eighteen fifty people"},
-                    Case{u"my PIN is 1234", u"my <PIN> is one two three four"},
-                    Case{u"call 5550100", u"call five five five oh one oh oh"},
-                    Case{u"1234567", u"one two three four five six seven"},
-                    Case{u"1000000", u"one million"}, Case{u"150", u"one hundred fifty"},
-                    Case{u"order 12345", u"order one two three four five"},
-                    Case{u"ticket 12000", u"ticket one two zero zero zero"},
-                    Case{u"order 1234", u"order twelve thirty four"},
-                    Case{u"1234567 apples", u"one million two hundred thirty four thousand five hundred sixty seven apples"},
-                    Case{u"account number is 1234567 apples", u"account number is one two three four five six seven apples"},
-                    Case{u"enter 1999", u"enter nineteen ninety nine"},
-                    Case{u"enter 2345", u"enter two three four five"},
-                    Case{u"007", u"zero zero seven"}, Case{u"0.5", u"zero point five"},
-                    Case{u"x -5", u"<X> -5"}, Case{u"x—5", u"<X>—5"}, Case{u"x/5", u"<X>/5"}));
+    testing::Values(
+        Case{u"in 1984", u"in nineteen eighty four"}, Case{u"2024 people", u"two thousand twenty four people"},
+        Case{u"since 2024 people", u"since twenty twenty four people"}, Case{u"2024", u"twenty twenty four"},
+        Case{u"1850 people", u"eighteen fifty people"}, Case{u"my PIN is 1234", u"my <PIN> is one two three four"},
+        Case{u"call 5550100", u"call five five five oh one oh oh"},
+        Case{u"1234567", u"one two three four five six seven"}, Case{u"1000000", u"one million"},
+        Case{u"150", u"one hundred fifty"}, Case{u"order 12345", u"order one two three four five"},
+        Case{u"ticket 12000", u"ticket one two zero zero zero"}, Case{u"order 1234", u"order twelve thirty four"},
+        Case{u"1234567 apples", u"one million two hundred thirty four thousand five hundred sixty seven apples"},
+        Case{u"account number is 1234567 apples", u"account number is one two three four five six seven apples"},
+        Case{u"enter 1999", u"enter nineteen ninety nine"}, Case{u"enter 2345", u"enter two three four five"},
+        Case{u"007", u"zero zero seven"}, Case{u"0.5", u"zero point five"}, Case{u"x -5", u"<X> -5"},
+        Case{u"x—5", u"<X>—5"}, Case{u"x/5", u"<X>/5"}));
 
-INSTANTIATE_TEST_SUITE_P(
-    Capitals, PreNormalizeTest,
-    testing::Values(Case{u"FastPath", u"fast-path"}, Case{u"XMLParser", u"<XML>-parser"},
-                    Case{u"iOS", u"<IOS>"}, Case{u"macOS", u"mac-<OS>"}, Case{u"iPhone", u"<I>-phone"},
-                    Case{u"HelloWorld", u"hello-world"}, Case{u"U-S-A", u"<USA>"},
-                    Case{u"T-shirt", u"<T>-shirt"}, Case{u"NASA", u"<NASA>"}, Case{u"US", u"<US>"},
-                    Case{u"IT", u"<IT>"}, Case{u"x", u"<X>"}, Case{u"A.", u"<A>."}, Case{u"A cat", u"A cat"},
-                    Case{u"I and a", u"I and a"}, Case{u"UNESCO", u"UNESCO"},
-                    Case{u"ABCDEFGH", u"ABCDEFGH"}, Case{u"Hello", u"Hello"}));
+INSTANTIATE_TEST_SUITE_P(Capitals, PreNormalizeTest,
+                         testing::Values(Case{u"FastPath", u"fast-path"}, Case{u"XMLParser", u"<XML>-parser"},
+                                         Case{u"iOS", u"<IOS>"}, Case{u"macOS", u"mac-<OS>"},
+                                         Case{u"iPhone", u"<I>-phone"}, Case{u"HelloWorld", u"hello-world"},
+                                         Case{u"U-S-A", u"<USA>"}, Case{u"T-shirt", u"<T>-shirt"},
+                                         Case{u"NASA", u"<NASA>"}, Case{u"US", u"<US>"}, Case{u"IT", u"<IT>"},
+                                         Case{u"x", u"<X>"}, Case{u"A.", u"<A>."}, Case{u"A cat", u"A cat"},
+                                         Case{u"I and a", u"I and a"}, Case{u"UNESCO", u"UNESCO"},
+                                         Case{u"ABCDEFGH", u"ABCDEFGH"}, Case{u"Hello", u"Hello"}));
 
 TEST(PreNormalizeTest, knownWordsAreNotSpelled)
 {
@@ -304,8 +294,14 @@ TEST(PreNormalizeTest, numberCommasGoAsRepeatedReplacementRemovesThem)
             text = next;
         }
     };
-    QStringList cases = {u"1,234,567 and 12,34"_s, u"9,9,9,999"_s, u"1,234,56"_s, u"1,,234"_s,
-                         u",123"_s,                u"a,123"_s,     u"1,2345,6"_s, QString()};
+    QStringList cases = {u"1,234,567 and 12,34"_s,
+                         u"9,9,9,999"_s,
+                         u"1,234,56"_s,
+                         u"1,,234"_s,
+                         u",123"_s,
+                         u"a,123"_s,
+                         u"1,2345,6"_s,
+                         QString()};
     quint32 state = 7;
     for (int i = 0; i < 300; ++i) {
         QString text;
@@ -323,16 +319,16 @@ TEST(PreNormalizeTest, numberCommasGoAsRepeatedReplacementRemovesThem)
 TEST(PreNormalizeTest, numbersInARowEachSeeTheWordAfterThem)
 {
     EXPECT_EQ(_readable(_numberPass(u"2024 2025 people"_s, _known)),
-              _readable(_numberPass(u"2024 people"_s, _known)).replace(u" people"_s, QString()) + u" "_s
-                  + _readable(_numberPass(u"2025 people"_s, _known)));
+              _readable(_numberPass(u"2024 people"_s, _known)).replace(u" people"_s, QString()) + u" "_s +
+                  _readable(_numberPass(u"2025 people"_s, _known)));
 }
 
 TEST(NormalizerHelpersTest, closesSentenceOnlyBeforeAnOpener)
 {
     const QList<std::pair<QString, bool>> cases = {
-        {QString(), true},       {u"   "_s, true},         {u" The end"_s, true},
-        {u" However, no"_s, true}, {u" It"_s, true},  {u" I'm"_s, false},      {u" Tomorrow"_s, false},
-        {u" the end"_s, false},  {u" 5 more"_s, false},    {u" Éclair"_s, false},
+        {QString(), true},     {u"   "_s, true},      {u" The end"_s, true},   {u" However, no"_s, true},
+        {u" It"_s, true},      {u" I'm"_s, false},    {u" Tomorrow"_s, false}, {u" the end"_s, false},
+        {u" 5 more"_s, false}, {u" Éclair"_s, false},
     };
     for (const auto &[after, expected] : cases)
         EXPECT_EQ(_closesSentence(u"x"_s + after, 1), expected) << after.toStdString();

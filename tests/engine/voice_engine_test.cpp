@@ -49,7 +49,8 @@ TEST_F(VoiceEngineClientFixture, SendsEachMethodWithItsArguments)
 
     ASSERT_EQ(calls.size(), 5);
     EXPECT_EQ(calls[0].method, QStringLiteral("loadAsr"));
-    EXPECT_EQ(calls[0].arguments, (QVariantMap{{QStringLiteral("dir"), QStringLiteral("/m/tolvin")}, {QStringLiteral("threads"), 4}}));
+    EXPECT_EQ(calls[0].arguments,
+              (QVariantMap{{QStringLiteral("dir"), QStringLiteral("/m/tolvin")}, {QStringLiteral("threads"), 4}}));
     EXPECT_EQ(calls[1].arguments, (QVariantMap{{QStringLiteral("pcm"), QByteArray("\x01\x02", 2)},
                                                {QStringLiteral("rate"), 16000},
                                                {QStringLiteral("language"), QVariant()}}));
@@ -68,7 +69,8 @@ TEST_F(VoiceEngineClientFixture, AReplyThatIsNotAMapIsAnEmptyResponse)
         answer = MethodReply::success(value);
         QVariantMap reply;
         EXPECT_EQ(outcome(engine.loadTts(QStringLiteral("x")), &reply), QString());
-        EXPECT_EQ(reply, (QVariantMap{{QStringLiteral("ok"), false}, {QStringLiteral("error"), QStringLiteral("空返回")}}));
+        EXPECT_EQ(reply,
+                  (QVariantMap{{QStringLiteral("ok"), false}, {QStringLiteral("error"), QStringLiteral("空返回")}}));
     }
 }
 

@@ -47,8 +47,8 @@ TEST(ZhG2P, LoadsTheThreeTables)
     EXPECT_EQ(zh.chars.value(u"卅"_s), u"san1 shi2"_s);
     EXPECT_EQ(zh.phrases.value(u"中国人"_s), u"zhong1 guo2 ren2"_s);
     EXPECT_EQ(zh.pinyin.value(u"zhong"_s), u"ʈ͡ʂʊŋ"_s);
-    const QSet<QString> expected = {u"中"_s, u"中国"_s, u"中国人"_s, u"中华"_s,
-                                    u"中华人"_s, u"中华人民"_s, u"一"_s, u"一个"_s};
+    const QSet<QString> expected = {u"中"_s,     u"中国"_s,     u"中国人"_s, u"中华"_s,
+                                    u"中华人"_s, u"中华人民"_s, u"一"_s,     u"一个"_s};
     EXPECT_EQ(zh.prefixes, expected);
 }
 
@@ -296,8 +296,7 @@ TEST(ZhG2P, ChangesTonesOfYiBuAndThirdTones)
 
     // Only the tone changes: the syllable keeps the table's pinyin and the
     // initial keeps stress 0.
-    EXPECT_EQ(_describe(zh.phonemize(u"一个"_s)),
-              (QStringList{u"*一/一个 yi1 i2"_s, u"个/一个 ge4 k ɤ4"_s}));
+    EXPECT_EQ(_describe(zh.phonemize(u"一个"_s)), (QStringList{u"*一/一个 yi1 i2"_s, u"个/一个 ge4 k ɤ4"_s}));
     EXPECT_EQ(_describe(zh.phonemize(u"你好"_s)), (QStringList{u"*你 ni3 n i2"_s, u"*好 hao3 x ɑu3"_s}));
 }
 

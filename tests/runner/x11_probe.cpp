@@ -35,10 +35,9 @@ bool hasName(Display *dpy, Window window, const QByteArray &name)
     unsigned long count = 0;
     unsigned long remaining = 0;
     unsigned char *data = nullptr;
-    if (XGetWindowProperty(dpy, window, XA_WM_NAME, 0, 1024, False, AnyPropertyType, &type, &format,
-                           &count, &remaining, &data)
-            != Success
-        || !data)
+    if (XGetWindowProperty(dpy, window, XA_WM_NAME, 0, 1024, False, AnyPropertyType, &type, &format, &count, &remaining,
+                           &data) != Success ||
+        !data)
         return false;
     const bool matches = format == 8 && QByteArray(reinterpret_cast<const char *>(data), int(count)) == name;
     XFree(data);

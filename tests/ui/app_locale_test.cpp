@@ -23,18 +23,22 @@ TEST_F(AppLocaleTest, LoadReadsChoiceAndPlatformLanguage)
         bool readFails = false;
     };
     const std::vector<Case> cases{
-        {"en ignores a Chinese platform", QStringLiteral("en"), QLocale(QStringLiteral("zh_CN")), AppLanguage::En, true},
-        {"zh ignores an English platform", QStringLiteral("zh"), QLocale(QStringLiteral("en_US")), AppLanguage::Zh, false},
-        {"unknown text follows system", QStringLiteral("fr"), QLocale(QStringLiteral("en_US")), AppLanguage::System, true},
+        {"en ignores a Chinese platform", QStringLiteral("en"), QLocale(QStringLiteral("zh_CN")), AppLanguage::En,
+         true},
+        {"zh ignores an English platform", QStringLiteral("zh"), QLocale(QStringLiteral("en_US")), AppLanguage::Zh,
+         false},
+        {"unknown text follows system", QStringLiteral("fr"), QLocale(QStringLiteral("en_US")), AppLanguage::System,
+         true},
         {"empty text follows system", QStringLiteral(""), QLocale(QStringLiteral("zh_TW")), AppLanguage::System, false},
         {"no value follows system", std::nullopt, QLocale(QStringLiteral("zh_Hans_CN")), AppLanguage::System, false},
-        {"traditional script", QStringLiteral("system"), QLocale(QStringLiteral("zh_Hant_HK")), AppLanguage::System, false},
+        {"traditional script", QStringLiteral("system"), QLocale(QStringLiteral("zh_Hant_HK")), AppLanguage::System,
+         false},
         {"japanese", QStringLiteral("system"), QLocale(QStringLiteral("ja_JP")), AppLanguage::System, true},
         {"french", QStringLiteral("system"), QLocale(QStringLiteral("fr_FR")), AppLanguage::System, true},
         {"no platform locale", QStringLiteral("system"), std::nullopt, AppLanguage::System, false},
         {"C locale counts as none", QStringLiteral("system"), QLocale::c(), AppLanguage::System, false},
-        {"failed read follows system", QStringLiteral("zh"), QLocale(QStringLiteral("en_GB")), AppLanguage::System, true,
-         true},
+        {"failed read follows system", QStringLiteral("zh"), QLocale(QStringLiteral("en_GB")), AppLanguage::System,
+         true, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -51,8 +51,8 @@ private:
 // A store that refuses writes while down.
 struct Store {
     bool down = false;
-    QStringList log;            // "<job> start", "<job> end"
-    QList<qint64> startedAtMs;  // since kStart, one per job started
+    QStringList log;           // "<job> start", "<job> end"
+    QList<qint64> startedAtMs; // since kStart, one per job started
 };
 
 // A save that logs when it starts and ends, waits for gate when given, and
@@ -169,8 +169,7 @@ TEST_F(AutosaveTest, SavesOfOneNoteNeverInterleave)
     EXPECT_TRUE(second.isSaving()) << "a waiting save counts as saving";
 
     gate.open();
-    EXPECT_EQ(store.log, (QStringList{u"a start"_s, u"x start"_s, u"x end"_s, u"a end"_s, u"b start"_s,
-                                      u"b end"_s}));
+    EXPECT_EQ(store.log, (QStringList{u"a start"_s, u"x start"_s, u"x end"_s, u"a end"_s, u"b start"_s, u"b end"_s}));
     EXPECT_EQ(queue->pending(u"memo"_s), 0);
     EXPECT_FALSE(second.isSaving());
 }
@@ -184,8 +183,7 @@ TEST_F(AutosaveTest, AFailedSaveShowsKeepsItsEditAndIsTriedAgain)
     };
     // Fails at 700, retries at 2700 (fails again; next retry 4000 ms later,
     // at 6700). Typing at 3000 brings the save forward to 3700.
-    const std::vector<Case> cases{{"retried on the next edit", true, 3700},
-                                  {"retried after the delay", false, 6700}};
+    const std::vector<Case> cases{{"retried on the next edit", true, 3700}, {"retried after the delay", false, 6700}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const qint64 base = nextCase();
@@ -325,7 +323,10 @@ TEST_F(AutosaveTest, StatusTexts)
         {false, {.saving = true, .savedTime = u"10:00:00"_s}, u"ab"_s, u"保存中…"_s, u"保存中…"_s},
         {false, {.savedTime = u"10:00:00"_s}, u"你好"_s, u"已保存 10:00:00"_s, u"已保存 10:00:00 · 2 字"_s},
         {false, {}, u"a😀"_s, u"已同步"_s, u"2 字"_s},
-        {false, {.saving = true, .failed = true, .savedTime = u"10:00:00"_s}, u"ab"_s, u"保存失败"_s,
+        {false,
+         {.saving = true, .failed = true, .savedTime = u"10:00:00"_s},
+         u"ab"_s,
+         u"保存失败"_s,
          u"保存失败 · 2 字"_s},
         {true, {.saving = true}, QString(), u"Saving…"_s, u"Saving…"_s},
         {true, {.savedTime = u"08:05:09"_s}, u"abc"_s, u"Saved 08:05:09"_s, u"Saved 08:05:09 · 3 chars"_s},

@@ -52,7 +52,10 @@ INSTANTIATE_TEST_SUITE_P(
         ShiftCase{"EditBeforeMovesRangesAfter", u"abcdefg"_s, u"XXabcdefg"_s, {{2, 5}, {6, 7}}, {{4, 7}, {8, 9}}},
         ShiftCase{"RepeatedLettersUseTheLongestPrefix", u"aaaa"_s, u"aaaaa"_s, {{0, 4}}, {{0, 4}}},
         ShiftCase{"OutOfRangeOffsetsAreClamped", u"abc"_s, u"abcd"_s, {{-2, 1}, {2, 9}}, {{0, 1}, {2, 4}}},
-        ShiftCase{"OverlappingRangesStayApartInOrder", u"abcdef"_s, u"abcdefX"_s, {{3, 6}, {0, 4}, {2, 3}},
+        ShiftCase{"OverlappingRangesStayApartInOrder",
+                  u"abcdef"_s,
+                  u"abcdefX"_s,
+                  {{3, 6}, {0, 4}, {2, 3}},
                   {{3, 6}, {0, 4}, {2, 3}}},
         ShiftCase{"ClearingTheTextDropsEverything", u"abc"_s, QString(), {{0, 3}}, {}}),
     [](const testing::TestParamInfo<ShiftCase> &info) { return std::string(info.param.name); });
@@ -113,14 +116,14 @@ TEST_P(TagFlags, MarksTheWholeMatch)
     EXPECT_EQ(bolded(GetParam().text, tagFlagsOf(GetParam().text)), GetParam().tagged);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, TagFlags,
-    testing::Values(TagCase{"FullWidthCommaEndsTag", u"#idea，next"_s, u"#idea_____"_s},
-                    TagCase{"TagInsideWord", u"a#b"_s, u"_#b"_s}, TagCase{"LoneHashIsNoTag", u"#"_s, u"_"_s},
-                    TagCase{"HashEndsTag", u"#a#b"_s, u"#a#b"_s},
-                    TagCase{"SpaceAndPunctuationEndTags", u"#x y #z! #、"_s, u"#x___#z____"_s},
-                    TagCase{"FullWidthSpaceEndsTag", u"#中文　字"_s, u"#中文__"_s}),
-    [](const testing::TestParamInfo<TagCase> &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, TagFlags,
+                         testing::Values(TagCase{"FullWidthCommaEndsTag", u"#idea，next"_s, u"#idea_____"_s},
+                                         TagCase{"TagInsideWord", u"a#b"_s, u"_#b"_s},
+                                         TagCase{"LoneHashIsNoTag", u"#"_s, u"_"_s},
+                                         TagCase{"HashEndsTag", u"#a#b"_s, u"#a#b"_s},
+                                         TagCase{"SpaceAndPunctuationEndTags", u"#x y #z! #、"_s, u"#x___#z____"_s},
+                                         TagCase{"FullWidthSpaceEndsTag", u"#中文　字"_s, u"#中文__"_s}),
+                         [](const testing::TestParamInfo<TagCase> &info) { return std::string(info.param.name); });
 
 TEST(StyledRuns, CutsAtEveryChangeOfBoldOrTag)
 {

@@ -11,8 +11,8 @@ inline QStringList describe(const RichNoteEditorState &state)
     QStringList lines;
     for (int i = 0; i < state.count(); ++i) {
         const BlockController &block = state.entry(i);
-        lines << blockKindName(block.kind) + (block.checked ? QStringLiteral("+") : QString()) + QLatin1Char(':')
-                + block.text();
+        lines << blockKindName(block.kind) + (block.checked ? QStringLiteral("+") : QString()) + QLatin1Char(':') +
+                     block.text();
     }
     return lines;
 }
@@ -21,7 +21,7 @@ inline QStringList describe(const NoteDoc &doc)
 {
     QStringList lines;
     for (const DocBlock &block : doc.blocks())
-        lines << blockKindName(block.kind) + (block.checked ? QStringLiteral("+") : QString()) + QLatin1Char(':')
-                + block.text;
+        lines << blockKindName(block.kind) + (block.checked ? QStringLiteral("+") : QString()) + QLatin1Char(':') +
+                     block.text;
     return lines;
 }

@@ -265,8 +265,8 @@ TEST_F(DesktopHomeTest, ANewMemoTypedIntoIsSavedSevenHundredMsAfterTheLastKey)
     DesktopHome &screen = open();
     DesktopHomeState &state = screen.state();
     press(Qt::CTRL | Qt::Key_N);
-    QTRY_VERIFY(state.lists().selectedNote() && state.lists().selectedNote()->kind == NoteKind::Memo
-                && state.lists().selectedNote()->text.isEmpty());
+    QTRY_VERIFY(state.lists().selectedNote() && state.lists().selectedNote()->kind == NoteKind::Memo &&
+                state.lists().selectedNote()->text.isEmpty());
     const QString uuid = state.lists().selectedNote()->uuid;
 
     auto *pane = static_cast<EditorPane *>(screen.editorPane());

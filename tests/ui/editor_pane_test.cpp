@@ -447,8 +447,7 @@ TEST_F(EditorPaneTest, AMindMapWithoutUnsavedTextFollowsAChangeMadeElsewhere)
     type(u"\n  - Mine"_s);
     TestCoro::wait(db().saveMarkdown(map.id, u"- Other"_s, NoteKind::Mindmap));
     TestCoro::wait(state->reload(true));
-    EXPECT_EQ(textFrame()->sourceEditor()->toPlainText(), u"- Root\n  - Merged\n  - Mine"_s)
-        << "unsaved typing wins";
+    EXPECT_EQ(textFrame()->sourceEditor()->toPlainText(), u"- Root\n  - Merged\n  - Mine"_s) << "unsaved typing wins";
 }
 
 TEST_F(EditorPaneTest, WithoutASelectedNoteThePaneShowsTheHint)

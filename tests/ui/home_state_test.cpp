@@ -131,8 +131,8 @@ protected:
             for (int i = 0; i < memos + docs; ++i) {
                 c.execute(u"INSERT INTO notes(uuid, kind, title, text, created_at, updated_at, pinned) "
                           "VALUES (?, ?, ?, 'x', ?, ?, ?)"_s,
-                          {u"n-%1"_s.arg(i), i < memos ? u"memo"_s : u"doc"_s, u"Note %1"_s.arg(i), 1000 + i,
-                           1000 + i, i == 0 ? 1 : 0});
+                          {u"n-%1"_s.arg(i), i < memos ? u"memo"_s : u"doc"_s, u"Note %1"_s.arg(i), 1000 + i, 1000 + i,
+                           i == 0 ? 1 : 0});
             }
             c.execute(u"COMMIT"_s);
         };
@@ -150,7 +150,8 @@ protected:
     void watch()
     {
         QObject::connect(state.get(), &DesktopHomeState::changed, state.get(), [this] {
-            m_shown.append({state->lists().visibleNotes().size(), state->lists().notesComplete(), state->lists().visibleCount(),
+            m_shown.append({state->lists().visibleNotes().size(), state->lists().notesComplete(),
+                            state->lists().visibleCount(),
                             state->lists().selectedNote() ? state->lists().selectedNote()->uuid : QString()});
         });
     }

@@ -24,9 +24,8 @@ TEST(InterfaceFontTest, HanGlyphFormsFollowTheUsersRegion)
         const char *language;
     };
     const Case cases[] = {
-        {"zh_CN", "zh-cn"}, {"zh_SG", "zh-cn"}, {"zh_TW", "zh-tw"}, {"zh_Hant_CN", "zh-tw"},
-        {"zh_HK", "zh-hk"}, {"zh_MO", "zh-hk"}, {"ja_JP", "ja"},    {"ko_KR", "ko"},
-        {"en_US", "zh-cn"}, {"de_DE", "zh-cn"},
+        {"zh_CN", "zh-cn"}, {"zh_SG", "zh-cn"}, {"zh_TW", "zh-tw"}, {"zh_Hant_CN", "zh-tw"}, {"zh_HK", "zh-hk"},
+        {"zh_MO", "zh-hk"}, {"ja_JP", "ja"},    {"ko_KR", "ko"},    {"en_US", "zh-cn"},      {"de_DE", "zh-cn"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(InterfaceFont::hanLanguage(QLocale(QString::fromLatin1(c.locale))), QLatin1String(c.language))

@@ -96,8 +96,8 @@ public:
     // Checks what the child left; call once it has ended.
     void check(int *checkedTexts)
     {
-        SCOPED_TRACE(::testing::Message() << "seed " << m_seed << ", killed " << m_killAfterMs
-                                          << " ms after typing started");
+        SCOPED_TRACE(::testing::Message()
+                     << "seed " << m_seed << ", killed " << m_killAfterMs << " ms after typing started");
         ASSERT_GE(m_killedAtMs, 0) << "the child ended before the kill: "
                                    << m_child.readAllStandardError().toStdString();
         ASSERT_FALSE(m_uuid.isEmpty()) << "the memo never opened";

@@ -455,8 +455,8 @@ TEST_F(NewNotesTest, ImportIntoASpaceKeepsTheSpace)
 
 TEST_F(NewNotesTest, LinkingCountsOnlyTheFilesThatCouldBeRead)
 {
-    Project research = TestCoro::wait(db().createProject(QStringLiteral("Research"), QString(), QString(),
-                                                         files.path()));
+    Project research =
+        TestCoro::wait(db().createProject(QStringLiteral("Research"), QString(), QString(), files.path()));
     const QString good = writeFile(QStringLiteral("good.md"), "# Good\n");
     const QString bad = writeFile(QStringLiteral("bad.md"), QByteArray("\xff\xfe", 2));
     const QString missing = files.filePath(QStringLiteral("missing.md"));

@@ -59,7 +59,8 @@ TEST_F(NoteRowMetricsTest, ChipsWrapWithinTheWidthAndTheRowGrowsByItsParts)
     }
     EXPECT_GT(chips[1].top(), 0) << "the long tag does not fit beside the first";
     EXPECT_EQ(metrics.chipRects({u"x"_s, u"y"_s}, width).last().top(), 0) << "short tags share a row";
-    EXPECT_EQ(metrics.chipRects({QString(200, u'w')}, width).first().width(), width) << "a tag wider than the row is cut";
+    EXPECT_EQ(metrics.chipRects({QString(200, u'w')}, width).first().width(), width)
+        << "a tag wider than the row is cut";
 
     const int rowWidth = width + M::padLeft + M::padRight;
     const int bare = metrics.rowHeight({}, {}, false, rowWidth);

@@ -10,15 +10,30 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-DocBlock text(const QString &value) { return DocBlock{.text = value}; }
-DocBlock bullet(const QString &value) { return DocBlock{.kind = BlockKind::Bullet, .text = value}; }
+DocBlock text(const QString &value)
+{
+    return DocBlock{.text = value};
+}
+DocBlock bullet(const QString &value)
+{
+    return DocBlock{.kind = BlockKind::Bullet, .text = value};
+}
 DocBlock todo(const QString &value, bool checked = false)
 {
     return DocBlock{.kind = BlockKind::Todo, .checked = checked, .text = value};
 }
-DocBlock ordered(const QString &value = QString()) { return DocBlock{.kind = BlockKind::Ordered, .text = value}; }
-DocBlock image(const QString &name = u"p.png"_s) { return DocBlock{.kind = BlockKind::Image, .image = name}; }
-DocBlock audio() { return DocBlock{.kind = BlockKind::Audio, .audio = u"r.m4a"_s, .audioMs = 3000}; }
+DocBlock ordered(const QString &value = QString())
+{
+    return DocBlock{.kind = BlockKind::Ordered, .text = value};
+}
+DocBlock image(const QString &name = u"p.png"_s)
+{
+    return DocBlock{.kind = BlockKind::Image, .image = name};
+}
+DocBlock audio()
+{
+    return DocBlock{.kind = BlockKind::Audio, .audio = u"r.m4a"_s, .audioMs = 3000};
+}
 
 // What the text field does on a user edit: store the value, then report it.
 EditorChange edit(RichNoteEditorState &state, int index, const QString &value, qsizetype caret)
@@ -60,7 +75,8 @@ INSTANTIATE_TEST_SUITE_P(
     Table, DocGetter,
     testing::Values(
         DocCase{"TrailingBlankLinesGo", {text(u"a"_s), text(QString()), text(u" \u3000\uFEFF"_s)}, {u"text:a"_s}},
-        DocCase{"InnerAndLeadingBlankLinesStay", {text(QString()), text(u"a"_s), text(QString()), text(u"b"_s)},
+        DocCase{"InnerAndLeadingBlankLinesStay",
+                {text(QString()), text(u"a"_s), text(QString()), text(u"b"_s)},
                 {u"text:"_s, u"text:a"_s, u"text:"_s, u"text:b"_s}},
         DocCase{"AllBlankKeepsOne", {text(QString()), text(u" "_s), text(QString())}, {u"text:"_s}},
         DocCase{"BlankListItemStays", {text(u"a"_s), bullet(QString())}, {u"text:a"_s, u"bullet:"_s}},
@@ -76,7 +92,7 @@ struct SplitCase {
     int index;
     QString typed; // the block's text after the user's edit
     QStringList expected;
-    int focus;     // the block given the caret (at 0)
+    int focus; // the block given the caret (at 0)
 };
 
 class Split : public testing::TestWithParam<SplitCase> {};
@@ -98,20 +114,36 @@ TEST_P(Split, LineBreaksStartNewBlocks)
 INSTANTIATE_TEST_SUITE_P(
     Table, Split,
     testing::Values(
-        SplitCase{"EnterAtEndOfItemAddsEmptyItem", {bullet(u"milk"_s)}, 0, u"milk\n"_s,
-                  {u"bullet:milk"_s, u"bullet:"_s}, 1},
-        SplitCase{"EnterInEmptyItemEndsTheList", {bullet(u"milk"_s), bullet(QString())}, 1, u"\n"_s,
-                  {u"bullet:milk"_s, u"text:"_s, u"text:"_s}, 2},
-        SplitCase{"EnterInMiddleCarriesTheRest", {ordered(u"abcd"_s)}, 0, u"ab\ncd"_s,
-                  {u"ordered:ab"_s, u"ordered:cd"_s}, 1},
-        SplitCase{"EnterAtStartOfItemLeavesTextLineAbove", {todo(u"call"_s, true)}, 0, u"\ncall"_s,
-                  {u"text:"_s, u"todo:call"_s}, 1},
+        SplitCase{
+            "EnterAtEndOfItemAddsEmptyItem", {bullet(u"milk"_s)}, 0, u"milk\n"_s, {u"bullet:milk"_s, u"bullet:"_s}, 1},
+        SplitCase{"EnterInEmptyItemEndsTheList",
+                  {bullet(u"milk"_s), bullet(QString())},
+                  1,
+                  u"\n"_s,
+                  {u"bullet:milk"_s, u"text:"_s, u"text:"_s},
+                  2},
+        SplitCase{
+            "EnterInMiddleCarriesTheRest", {ordered(u"abcd"_s)}, 0, u"ab\ncd"_s, {u"ordered:ab"_s, u"ordered:cd"_s}, 1},
+        SplitCase{"EnterAtStartOfItemLeavesTextLineAbove",
+                  {todo(u"call"_s, true)},
+                  0,
+                  u"\ncall"_s,
+                  {u"text:"_s, u"todo:call"_s},
+                  1},
         SplitCase{"BlankHeadCountsAsEmpty", {bullet(u" "_s)}, 0, u" \n"_s, {u"text: "_s, u"text:"_s}, 1},
-        SplitCase{"PasteIntoEmptyTodoGivesOneItemPerLine", {text(u"x"_s), todo(QString())}, 1, u"a\nb\nc"_s,
-                  {u"text:x"_s, u"todo:a"_s, u"todo:b"_s, u"todo:c"_s}, 2},
+        SplitCase{"PasteIntoEmptyTodoGivesOneItemPerLine",
+                  {text(u"x"_s), todo(QString())},
+                  1,
+                  u"a\nb\nc"_s,
+                  {u"text:x"_s, u"todo:a"_s, u"todo:b"_s, u"todo:c"_s},
+                  2},
         SplitCase{"NewItemsStartUnchecked", {todo(u"a"_s, true)}, 0, u"a\nb"_s, {u"todo+:a"_s, u"todo:b"_s}, 1},
-        SplitCase{"TextBlockSplitsIntoText", {text(u"ab"_s), text(u"z"_s)}, 0, u"a\n\nb"_s,
-                  {u"text:a"_s, u"text:"_s, u"text:b"_s, u"text:z"_s}, 1}),
+        SplitCase{"TextBlockSplitsIntoText",
+                  {text(u"ab"_s), text(u"z"_s)},
+                  0,
+                  u"a\n\nb"_s,
+                  {u"text:a"_s, u"text:"_s, u"text:b"_s, u"text:z"_s},
+                  1}),
     [](const testing::TestParamInfo<SplitCase> &info) { return std::string(info.param.name); });
 
 TEST(RichNoteEditorState, SplitCutsBoldRangesAtTheBreak)
@@ -127,7 +159,7 @@ struct RemovalCase {
     QList<DocBlock> blocks;
     int index;
     QStringList expected;
-    int focus;      // -1: no focus move
+    int focus; // -1: no focus move
     qsizetype caret;
 };
 
@@ -150,8 +182,12 @@ TEST_P(EmptiedItem, Disappears)
 INSTANTIATE_TEST_SUITE_P(
     Table, EmptiedItem,
     testing::Values(
-        RemovalCase{"CaretGoesToTheEndOfTheBlockAbove", {text(u"hello"_s), todo(u"x"_s), text(u"z"_s)}, 1,
-                    {u"text:hello"_s, u"text:z"_s}, 0, 5},
+        RemovalCase{"CaretGoesToTheEndOfTheBlockAbove",
+                    {text(u"hello"_s), todo(u"x"_s), text(u"z"_s)},
+                    1,
+                    {u"text:hello"_s, u"text:z"_s},
+                    0,
+                    5},
         RemovalCase{"FirstBlockHandsTheCaretDown", {todo(u"x"_s), text(u"below"_s)}, 0, {u"text:below"_s}, 0, 5},
         RemovalCase{"OnlyBlockBecomesEmptyText", {todo(u"x"_s, true)}, 0, {u"text:"_s}, -1, 0},
         RemovalCase{"EmptiedTextBlockStays", {text(u"a"_s), text(u"x"_s)}, 1, {u"text:a"_s, u"text:"_s}, -1, 0}),
@@ -215,20 +251,35 @@ const TextSelection kStart = TextSelection::collapsed(0);
 INSTANTIATE_TEST_SUITE_P(
     Table, Backspace,
     testing::Values(
-        BackspaceCase{"MergesIntoTheBlockAbove", {text(u"hello "_s), text(u"world"_s)}, kStart, true,
-                      {u"text:hello world"_s}, 0, 6},
-        BackspaceCase{"SelectionFromTheStartCounts", {bullet(u"a"_s), text(u"bc"_s)}, {0, 2}, true,
-                      {u"bullet:abc"_s}, 0, 1},
-        BackspaceCase{"EmptyBlockMergesWhateverTheCaret", {text(u"a"_s), todo(QString())}, {}, true,
-                      {u"text:a"_s}, 0, 1},
-        BackspaceCase{"CaretInsideIsAnOrdinaryKey", {text(u"a"_s), text(u"bc"_s)}, TextSelection::collapsed(1),
-                      false, {u"text:a"_s, u"text:bc"_s}, -1, 0},
-        BackspaceCase{"BackwardSelectionToTheStartCounts", {text(u"a"_s), text(u"bc"_s)}, {2, 0}, true,
-                      {u"text:abc"_s}, 0, 1},
-        BackspaceCase{"SelectionInsideIsAnOrdinaryKey", {text(u"a"_s), text(u"bc"_s)}, {2, 1}, false,
-                      {u"text:a"_s, u"text:bc"_s}, -1, 0},
-        BackspaceCase{"NoSelectionIsAnOrdinaryKey", {text(u"a"_s), text(u"bc"_s)}, {}, false,
-                      {u"text:a"_s, u"text:bc"_s}, -1, 0},
+        BackspaceCase{"MergesIntoTheBlockAbove",
+                      {text(u"hello "_s), text(u"world"_s)},
+                      kStart,
+                      true,
+                      {u"text:hello world"_s},
+                      0,
+                      6},
+        BackspaceCase{
+            "SelectionFromTheStartCounts", {bullet(u"a"_s), text(u"bc"_s)}, {0, 2}, true, {u"bullet:abc"_s}, 0, 1},
+        BackspaceCase{
+            "EmptyBlockMergesWhateverTheCaret", {text(u"a"_s), todo(QString())}, {}, true, {u"text:a"_s}, 0, 1},
+        BackspaceCase{"CaretInsideIsAnOrdinaryKey",
+                      {text(u"a"_s), text(u"bc"_s)},
+                      TextSelection::collapsed(1),
+                      false,
+                      {u"text:a"_s, u"text:bc"_s},
+                      -1,
+                      0},
+        BackspaceCase{
+            "BackwardSelectionToTheStartCounts", {text(u"a"_s), text(u"bc"_s)}, {2, 0}, true, {u"text:abc"_s}, 0, 1},
+        BackspaceCase{"SelectionInsideIsAnOrdinaryKey",
+                      {text(u"a"_s), text(u"bc"_s)},
+                      {2, 1},
+                      false,
+                      {u"text:a"_s, u"text:bc"_s},
+                      -1,
+                      0},
+        BackspaceCase{
+            "NoSelectionIsAnOrdinaryKey", {text(u"a"_s), text(u"bc"_s)}, {}, false, {u"text:a"_s, u"text:bc"_s}, -1, 0},
         BackspaceCase{"ImageAboveIsDeleted", {image(), text(u"after"_s)}, kStart, true, {u"text:after"_s}, -1, 0},
         BackspaceCase{"AudioAboveIsDeleted", {audio(), text(QString())}, kStart, true, {u"text:"_s}, -1, 0}),
     [](const testing::TestParamInfo<BackspaceCase> &info) { return std::string(info.param.name); });

@@ -110,17 +110,16 @@ TEST_P(SidebarAgoTest, ReadsInBothLanguages)
     EXPECT_EQ(SidebarRules::ago(kNoon - c.elapsedMs, kNoon), QString::fromUtf8(c.chinese));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Boundaries, SidebarAgoTest,
-    testing::Values(AgoCase{"Seconds59", 59 * 1000, "Just now", "刚刚"},
-                    AgoCase{"Minute1", kMinute, "1m ago", "1 分钟前"},
-                    AgoCase{"Minutes59s59", 59 * kMinute + 59 * 1000, "59m ago", "59 分钟前"},
-                    AgoCase{"Hour1", kHour, "1h ago", "1 小时前"},
-                    AgoCase{"Hours23m59", 23 * kHour + 59 * kMinute, "23h ago", "23 小时前"},
-                    AgoCase{"Day1", kDay, "1d ago", "1 天前"},
-                    AgoCase{"Days3AndAHalf", 3 * kDay + 12 * kHour, "3d ago", "3 天前"},
-                    AgoCase{"FiveMinutesAhead", -5 * kMinute, "Just now", "刚刚"}),
-    [](const testing::TestParamInfo<AgoCase> &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Boundaries, SidebarAgoTest,
+                         testing::Values(AgoCase{"Seconds59", 59 * 1000, "Just now", "刚刚"},
+                                         AgoCase{"Minute1", kMinute, "1m ago", "1 分钟前"},
+                                         AgoCase{"Minutes59s59", 59 * kMinute + 59 * 1000, "59m ago", "59 分钟前"},
+                                         AgoCase{"Hour1", kHour, "1h ago", "1 小时前"},
+                                         AgoCase{"Hours23m59", 23 * kHour + 59 * kMinute, "23h ago", "23 小时前"},
+                                         AgoCase{"Day1", kDay, "1d ago", "1 天前"},
+                                         AgoCase{"Days3AndAHalf", 3 * kDay + 12 * kHour, "3d ago", "3 天前"},
+                                         AgoCase{"FiveMinutesAhead", -5 * kMinute, "Just now", "刚刚"}),
+                         [](const testing::TestParamInfo<AgoCase> &info) { return std::string(info.param.name); });
 
 TEST_F(SidebarRulesTest, SyncLabelSaysLanSyncUntilTheFirstExchange)
 {
@@ -166,8 +165,7 @@ TEST_P(SidebarNavTest, ShowsEntriesAndTheChosenOne)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SidebarNavTest,
-    testing::Values(NavCase{"AllByDefaultNoMindMapEntry", 0, std::nullopt, false, false,
-                            std::optional<NoteKind>(), 3},
+    testing::Values(NavCase{"AllByDefaultNoMindMapEntry", 0, std::nullopt, false, false, std::optional<NoteKind>(), 3},
                     NavCase{"FirstMindMapAddsEntry", 1, NoteKind::Mindmap, false, false,
                             std::optional<NoteKind>(NoteKind::Mindmap), 4},
                     NavCase{"KindChosen", 0, NoteKind::Memo, false, false, std::optional<NoteKind>(NoteKind::Memo), 3},
@@ -220,7 +218,8 @@ TEST_F(SidebarRulesTest, HintTextNamesUpToTwoAgentsThenCountsTheRest)
     const QStringList two{QStringLiteral("A"), QStringLiteral("B")};
     const QStringList three{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")};
     showEnglish(false);
-    EXPECT_EQ(SidebarAgentHint::cardText(three), QStringLiteral("检测到 A、B 等 3 个 Agent，连上后可共用你的笔记与记忆"));
+    EXPECT_EQ(SidebarAgentHint::cardText(three),
+              QStringLiteral("检测到 A、B 等 3 个 Agent，连上后可共用你的笔记与记忆"));
     EXPECT_EQ(SidebarAgentHint::cardText(two), QStringLiteral("检测到 A、B，连上后可共用你的笔记与记忆"));
     showEnglish(true);
     EXPECT_EQ(SidebarAgentHint::cardText(three),
@@ -331,17 +330,12 @@ protected:
         SidebarSync::Hooks hooks;
         hooks.showSnack = [this](const QString &text, int ms) { snacks << QStringLiteral("%1/%2").arg(text).arg(ms); };
         hooks.hideSnack = [this] { snacks << QStringLiteral("hide"); };
-        hooks.quickSync = [this, results]() -> QCoro::Task<QuickSyncResult> {
-            co_return results.value(syncs++);
-        };
+        hooks.quickSync = [this, results]() -> QCoro::Task<QuickSyncResult> { co_return results.value(syncs++); };
         hooks.pairDevice = [this, pairings]() -> QCoro::Task<bool> { co_return pairings.value(pairs++); };
         return hooks;
     }
 
-    static QuickSyncResult noPeers()
-    {
-        return {false, QStringLiteral("No trusted devices paired yet"), true};
-    }
+    static QuickSyncResult noPeers() { return {false, QStringLiteral("No trusted devices paired yet"), true}; }
 
     QStringList snacks;
     int syncs = 0;
@@ -362,9 +356,9 @@ TEST_F(SidebarSyncTest, PairingADeviceStartsTheSyncAgain)
     const QuickSyncResult offline{false, QStringLiteral("No online devices found"), false};
     TestCoro::wait(SidebarSync::syncNow(*state, hooks({noPeers(), offline}, {true})));
     EXPECT_EQ(syncs, 2);
-    EXPECT_EQ(snacks, QStringList({QStringLiteral("Syncing…/20000"), QStringLiteral("hide"),
-                                   QStringLiteral("Syncing…/20000"), QStringLiteral("hide"),
-                                   QStringLiteral("No online devices found/3000")}));
+    EXPECT_EQ(snacks,
+              QStringList({QStringLiteral("Syncing…/20000"), QStringLiteral("hide"), QStringLiteral("Syncing…/20000"),
+                           QStringLiteral("hide"), QStringLiteral("No online devices found/3000")}));
     EXPECT_TRUE(state->lists().loading()) << "a failed exchange does not reload";
 }
 
@@ -534,8 +528,9 @@ TEST_F(SidebarWidgetTest, RowsAnnounceSyncAndSettings)
 {
     QSignalSpy syncs(sidebar.get(), &Sidebar::syncRequested);
     QList<std::pair<DesktopSettingsTab, AgentPanelTab>> settings;
-    QObject::connect(sidebar.get(), &Sidebar::settingsRequested,
-            [&](DesktopSettingsTab tab, AgentPanelTab agent) { settings.append({tab, agent}); });
+    QObject::connect(sidebar.get(), &Sidebar::settingsRequested, [&](DesktopSettingsTab tab, AgentPanelTab agent) {
+        settings.append({tab, agent});
+    });
 
     QTest::mouseClick(child("syncRow"), Qt::LeftButton, {}, QPoint(20, 10));
     QTest::mouseClick(child("syncMenu"), Qt::LeftButton);
@@ -586,7 +581,8 @@ TEST_F(SidebarWidgetTest, AgentHintShowsAndHidesForToday)
     EXPECT_FALSE(child("agentHint")->isVisible());
     state->setDetectedAgents({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")});
     EXPECT_TRUE(child("agentHint")->isVisible());
-    EXPECT_EQ(sidebar->agentHintText(), QStringLiteral("Detected A, B & 1 more. Connect to share your notes & memory."));
+    EXPECT_EQ(sidebar->agentHintText(),
+              QStringLiteral("Detected A, B & 1 more. Connect to share your notes & memory."));
 
     QList<DesktopSettingsTab> tabs;
     QObject::connect(sidebar.get(), &Sidebar::settingsRequested, [&](DesktopSettingsTab tab, AgentPanelTab agent) {

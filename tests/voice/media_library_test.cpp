@@ -51,8 +51,8 @@ TEST(MediaLibraryTest, WithoutTheLibraryPlaybackEndsAtOnceAndRecordingSaysWhy)
         recorder->start();
         ADD_FAILURE() << "a recorder without the library started";
     } catch (const AppError &error) {
-        EXPECT_TRUE(error.message().startsWith(trPair(QStringLiteral("音频组件加载失败："),
-                                                      QStringLiteral("Failed to load the audio components: "))))
+        EXPECT_TRUE(error.message().startsWith(
+            trPair(QStringLiteral("音频组件加载失败："), QStringLiteral("Failed to load the audio components: "))))
             << error.message().toStdString();
         EXPECT_TRUE(error.message().contains(QStringLiteral("libAppMedia.so"))) << error.message().toStdString();
     }

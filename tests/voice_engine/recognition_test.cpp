@@ -35,7 +35,8 @@ struct RecognitionFixture : testing::Test {
 
     static const QString &createFailed()
     {
-        static const QString text = QStringLiteral("SherpaOnnxCreateOfflineRecognizer 返回空（模型或 tokenizer 有问题）");
+        static const QString text =
+            QStringLiteral("SherpaOnnxCreateOfflineRecognizer 返回空（模型或 tokenizer 有问题）");
         return text;
     }
 };
@@ -43,7 +44,8 @@ struct RecognitionFixture : testing::Test {
 TEST_F(RecognitionFixture, TranscribesAToneWithAndWithoutALanguage)
 {
     const QVariantMap loaded = load(TinyModels::path(QStringLiteral("asr")));
-    ASSERT_EQ(loaded.value(QStringLiteral("ok")), true) << loaded.value(QStringLiteral("error")).toString().toStdString();
+    ASSERT_EQ(loaded.value(QStringLiteral("ok")), true)
+        << loaded.value(QStringLiteral("error")).toString().toStdString();
     EXPECT_TRUE(loaded.contains(QStringLiteral("ms")));
 
     const QByteArray tone = pcmTone(16000, 1.0);
@@ -55,7 +57,8 @@ TEST_F(RecognitionFixture, TranscribesAToneWithAndWithoutALanguage)
     EXPECT_EQ(transcribe(tone, {{QStringLiteral("language"), QStringLiteral("English")}}).value(QStringLiteral("text")),
               QStringLiteral("ok"));
     // An empty or non-text language sets nothing.
-    EXPECT_EQ(transcribe(tone, {{QStringLiteral("language"), QString()}}).value(QStringLiteral("text")), QStringLiteral("hi"));
+    EXPECT_EQ(transcribe(tone, {{QStringLiteral("language"), QString()}}).value(QStringLiteral("text")),
+              QStringLiteral("hi"));
     EXPECT_EQ(transcribe(tone, {{QStringLiteral("language"), 7}}).value(QStringLiteral("text")), QStringLiteral("hi"));
 }
 
@@ -123,7 +126,8 @@ TEST_F(RecognitionFixture, ABrokenModelSetIsAFailureReplyAndTheProcessLivesOn)
     } cases[] = {
         {"random bytes as the encoder (the library aborts)", damage(QStringLiteral("encoder.int8.onnx"), noise)},
         {"a truncated decoder", damage(QStringLiteral("decoder.int8.onnx"), decoder.readAll().left(40000))},
-        {"a network with the wrong inputs (the library exits)", damage(QStringLiteral("encoder.int8.onnx"), conv.readAll())},
+        {"a network with the wrong inputs (the library exits)",
+         damage(QStringLiteral("encoder.int8.onnx"), conv.readAll())},
         {"an unreadable vocabulary", damage(QStringLiteral("tokenizer/vocab.json"), QByteArray("{not json"))},
     };
     for (const auto &c : cases)
@@ -138,11 +142,12 @@ TEST_F(RecognitionFixture, ABrokenModelSetIsAFailureReplyAndTheProcessLivesOn)
 TEST(Recognition, AMissingCheckProgramRefusesToLoad)
 {
     VoiceEngineCore core(VoiceEngineCore::Options{QStringLiteral("/no/such/tessaline-asr-check")});
-    const QVariantMap reply =
-        callEngine(core, QStringLiteral("loadAsr"), QVariantMap{{QStringLiteral("dir"), TinyModels::path(QStringLiteral("asr"))}})
-            .toMap();
+    const QVariantMap reply = callEngine(core, QStringLiteral("loadAsr"),
+                                         QVariantMap{{QStringLiteral("dir"), TinyModels::path(QStringLiteral("asr"))}})
+                                  .toMap();
     EXPECT_EQ(reply.value(QStringLiteral("ok")), false);
-    EXPECT_EQ(reply.value(QStringLiteral("error")), QStringLiteral("无法运行模型检查程序: /no/such/tessaline-asr-check"));
+    EXPECT_EQ(reply.value(QStringLiteral("error")),
+              QStringLiteral("无法运行模型检查程序: /no/such/tessaline-asr-check"));
 }
 
 // The speech libraries are loaded from beside the program at first use; a
@@ -152,8 +157,8 @@ TEST(Recognition, ACheckProgramWithoutTheSpeechLibrariesSaysWhichIsMissing)
     const QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     const QString copy = folder.filePath(QLatin1String(kAsrCheckProgramName));
-    ASSERT_TRUE(QFile::copy(QCoreApplication::applicationDirPath() + QLatin1Char('/') + QLatin1String(kAsrCheckProgramName),
-                            copy));
+    ASSERT_TRUE(QFile::copy(
+        QCoreApplication::applicationDirPath() + QLatin1Char('/') + QLatin1String(kAsrCheckProgramName), copy));
     QProcess check;
     check.start(copy, {TinyModels::path(QStringLiteral("asr")), QStringLiteral("1")});
     ASSERT_TRUE(check.waitForFinished(30000));

@@ -18,7 +18,8 @@ struct SynthesisFixture : testing::Test {
 
     QVariantMap load(const QString &kind)
     {
-        return callEngine(core, QStringLiteral("loadTts"), QVariantMap{{QStringLiteral("modelPath"), TinyModels::path(kind)}})
+        return callEngine(core, QStringLiteral("loadTts"),
+                          QVariantMap{{QStringLiteral("modelPath"), TinyModels::path(kind)}})
             .toMap();
     }
 
@@ -48,9 +49,23 @@ TEST_F(SynthesisFixture, WritesTheWaveformAsAWavFileWithDurations)
     const QString path = reply.value(QStringLiteral("wavPath")).toString();
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QByteArray expected = QByteArray::fromHex("52494646" "2c000000" "57415645" "666d7420" "10000000" "0100" "0100"
-                                                    "c05d0000" "80bb0000" "0200" "1000" "64617461" "08000000"
-                                                    "b77e" "5b3f" "4981" "a5c0"); // 32439 16219 -32439 -16219
+    const QByteArray expected = QByteArray::fromHex("52494646"
+                                                    "2c000000"
+                                                    "57415645"
+                                                    "666d7420"
+                                                    "10000000"
+                                                    "0100"
+                                                    "0100"
+                                                    "c05d0000"
+                                                    "80bb0000"
+                                                    "0200"
+                                                    "1000"
+                                                    "64617461"
+                                                    "08000000"
+                                                    "b77e"
+                                                    "5b3f"
+                                                    "4981"
+                                                    "a5c0"); // 32439 16219 -32439 -16219
     EXPECT_EQ(file.readAll().toHex(), expected.toHex());
 
     EXPECT_EQ(reply.value(QStringLiteral("samples")).toLongLong(), 4);
@@ -79,7 +94,8 @@ TEST_F(SynthesisFixture, IgnoresStressOfTheWrongLengthAndReadsNoDurationsWithout
 {
     ASSERT_EQ(load(QStringLiteral("tts")).value(QStringLiteral("ok")), true);
     EXPECT_EQ(synth({3, 4}, int32Bytes({9})).value(QStringLiteral("durations")), (QVariantList{qint64(3), qint64(4)}));
-    EXPECT_EQ(synth({3, 4}, QVariantList{9, 9}).value(QStringLiteral("durations")), (QVariantList{qint64(3), qint64(4)}));
+    EXPECT_EQ(synth({3, 4}, QVariantList{9, 9}).value(QStringLiteral("durations")),
+              (QVariantList{qint64(3), qint64(4)}));
 
     ASSERT_EQ(load(QStringLiteral("tts-one-output")).value(QStringLiteral("ok")), true);
     const QVariantMap reply = synth({3, 4});

@@ -20,7 +20,8 @@ struct BridgeFixture : testing::Test {
 
     void SetUp() override
     {
-        VoiceEngineBridge::registerWith(MethodChannel(&messenger, QStringLiteral("tessaline/engine"), ChannelSide::Host));
+        VoiceEngineBridge::registerWith(
+            MethodChannel(&messenger, QStringLiteral("tessaline/engine"), ChannelSide::Host));
     }
 
     MethodReply call(const QString &method, const QVariantMap &arguments = {})
@@ -64,8 +65,8 @@ TEST(BridgeStart, TheFirstMessageCreatesTheEngineAndUnknownMethodsAreNotImplemen
     environment.insert(QString::fromLatin1(freshProcessVariable), QStringLiteral("1"));
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=") + freshProcessTest, QStringLiteral("--gtest_also_run_disabled_tests")});
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + freshProcessTest,
+                                                          QStringLiteral("--gtest_also_run_disabled_tests")});
     ASSERT_TRUE(child.waitForFinished(120000));
     const std::string output = child.readAll().toStdString();
     EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output;
@@ -78,16 +79,19 @@ TEST(BridgeStart, TheFirstMessageCreatesTheEngineAndUnknownMethodsAreNotImplemen
 TEST_F(BridgeFixture, CarriesSynthesisAndDictationFromTheApplicationToTheEngine)
 {
     const VoiceEngine client(&messenger);
-    ASSERT_EQ(QCoro::waitFor(client.loadTts(TinyModels::path(QStringLiteral("tts")))).value(QStringLiteral("ok")), true);
+    ASSERT_EQ(QCoro::waitFor(client.loadTts(TinyModels::path(QStringLiteral("tts")))).value(QStringLiteral("ok")),
+              true);
     // Ids and stress leave the client as typed lists and reach the engine as bytes.
     const QVariantMap spoken = QCoro::waitFor(client.synth({1, 0}, {1, 2}));
-    ASSERT_EQ(spoken.value(QStringLiteral("ok")), true) << spoken.value(QStringLiteral("error")).toString().toStdString();
+    ASSERT_EQ(spoken.value(QStringLiteral("ok")), true)
+        << spoken.value(QStringLiteral("error")).toString().toStdString();
     EXPECT_EQ(spoken.value(QStringLiteral("durations")), (QVariantList{qint64(2), qint64(2)}));
     const QString wav = spoken.value(QStringLiteral("wavPath")).toString();
     EXPECT_EQ(QFileInfo(wav).size(), 44 + 4 * 2);
     QFile::remove(wav);
 
-    ASSERT_EQ(QCoro::waitFor(client.loadAsr(TinyModels::path(QStringLiteral("asr")))).value(QStringLiteral("ok")), true);
+    ASSERT_EQ(QCoro::waitFor(client.loadAsr(TinyModels::path(QStringLiteral("asr")))).value(QStringLiteral("ok")),
+              true);
     const TranscribeFunction transcribe = [&client](QByteArray pcm, int rate, std::optional<QString> language) {
         return client.transcribe(pcm, rate, language);
     };

@@ -77,7 +77,8 @@ TEST(VoiceEngineCore, AnswersInArrivalOrderOnItsOwnThreadEvenWhenTheFirstCallIsS
     core.handleMethod(QStringLiteral("releaseTts"), QVariant(), record(QStringLiteral("releaseTts")));
     core.handleMethod(QStringLiteral("nonsense"), QVariant(), record(QStringLiteral("nonsense")));
     allDone.get_future().wait();
-    EXPECT_EQ(order, (QStringList{QStringLiteral("loadAsr"), QStringLiteral("releaseTts"), QStringLiteral("nonsense")}));
+    EXPECT_EQ(order,
+              (QStringList{QStringLiteral("loadAsr"), QStringLiteral("releaseTts"), QStringLiteral("nonsense")}));
     EXPECT_EQ(threads, QStringList(3, QStringLiteral("tessaline.engine")));
 }
 

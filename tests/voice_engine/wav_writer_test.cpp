@@ -13,9 +13,17 @@ TEST(WavWriter, ConvertsSamplesToSixteenBits)
         float in;
         int16_t out;
     } cases[] = {
-        {1.0f, 32767}, {-1.0f, -32767}, {0.5f, 16383}, {-0.5f, -16383}, {0.0f, 0},
-        {1.5f, 32767}, {-1.5f, -32767}, {-1.0001f, -32767}, {nan, 0},
-        {std::numeric_limits<float>::infinity(), 32767}, {-std::numeric_limits<float>::infinity(), -32767},
+        {1.0f, 32767},
+        {-1.0f, -32767},
+        {0.5f, 16383},
+        {-0.5f, -16383},
+        {0.0f, 0},
+        {1.5f, 32767},
+        {-1.5f, -32767},
+        {-1.0001f, -32767},
+        {nan, 0},
+        {std::numeric_limits<float>::infinity(), 32767},
+        {-std::numeric_limits<float>::infinity(), -32767},
     };
     for (const auto &c : cases)
         EXPECT_EQ(toPcm16(c.in), c.out) << c.in;

@@ -93,10 +93,11 @@ ClipApprovalDialog::ClipApprovalDialog(QWidget *window, const QString &origin)
     auto *body = _text(QString(), 13, Pal::meta(), QStringLiteral("clipBody"));
     // Line height 1.55 needs rich text; the text itself is fixed, so it is
     // escaped once and never carries outside input.
-    const QString bodyText = trPair(QString::fromUtf8("「Tessaline 剪藏」请求获取本机剪藏权限。\n"
-                                                      "允许后它只能把网页存为新笔记，无法读取你的其他笔记。"),
-                                    QStringLiteral("\"Tessaline Web Clipper\" requests local clipping permission.\n"
-                                                   "It can only save web pages as new notes and cannot read your other notes."));
+    const QString bodyText =
+        trPair(QString::fromUtf8("「Tessaline 剪藏」请求获取本机剪藏权限。\n"
+                                 "允许后它只能把网页存为新笔记，无法读取你的其他笔记。"),
+               QStringLiteral("\"Tessaline Web Clipper\" requests local clipping permission.\n"
+                              "It can only save web pages as new notes and cannot read your other notes."));
     body->setTextFormat(Qt::RichText);
     body->setText(QStringLiteral("<div style=\"line-height:155%;\">%1</div>")
                       .arg(bodyText.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>"))));
@@ -107,13 +108,13 @@ ClipApprovalDialog::ClipApprovalDialog(QWidget *window, const QString &origin)
     auto *originBox = new QFrame();
     originBox->setObjectName(QStringLiteral("clipOriginBox"));
     originBox->setAttribute(Qt::WA_StyledBackground, true);
-    originBox->setStyleSheet(QStringLiteral("QFrame#clipOriginBox { background: %1; border-radius: 8px; }")
-                                 .arg(Pal::inputBg().name()));
+    originBox->setStyleSheet(
+        QStringLiteral("QFrame#clipOriginBox { background: %1; border-radius: 8px; }").arg(Pal::inputBg().name()));
     auto *originColumn = new QVBoxLayout(originBox);
     originColumn->setContentsMargins(12, 8, 12, 9);
     originColumn->setSpacing(3);
-    originColumn->addWidget(_text(trPair(QString::fromUtf8("请求来源"), QStringLiteral("Requested by")), 11,
-                                  Pal::dim(), QStringLiteral("clipOriginCaption")));
+    originColumn->addWidget(_text(trPair(QString::fromUtf8("请求来源"), QStringLiteral("Requested by")), 11, Pal::dim(),
+                                  QStringLiteral("clipOriginCaption")));
     auto *originLabel = _text(wrappable(origin), 11, Pal::text(), QStringLiteral("clipOrigin"));
     setPixels(originLabel, QFontDatabase::systemFont(QFontDatabase::FixedFont), 12);
     originLabel->setToolTip(origin);
@@ -124,8 +125,8 @@ ClipApprovalDialog::ClipApprovalDialog(QWidget *window, const QString &origin)
     auto *row = new QHBoxLayout();
     row->setSpacing(6);
     row->addStretch(1);
-    auto *deny = _button(trPair(QString::fromUtf8("拒绝"), QStringLiteral("Deny")), Pal::meta(),
-                         QStringLiteral("clipDeny"));
+    auto *deny =
+        _button(trPair(QString::fromUtf8("拒绝"), QStringLiteral("Deny")), Pal::meta(), QStringLiteral("clipDeny"));
     auto *allow = _button(trPair(QString::fromUtf8("允许"), QStringLiteral("Allow")), Pal::accentText(),
                           QStringLiteral("clipAllow"));
     row->addWidget(deny);

@@ -166,8 +166,7 @@ void DesktopHome::buildLayout()
     row->addWidget(m_listLine);
     row->addWidget(m_editorPane, 1);
 
-    connect(sidebar, &Sidebar::kindChosen, this,
-            [this](std::optional<NoteKind> kind) { m_state->filterByKind(kind); });
+    connect(sidebar, &Sidebar::kindChosen, this, [this](std::optional<NoteKind> kind) { m_state->filterByKind(kind); });
     connect(sidebar, &Sidebar::sidebarToggleRequested, this, [this] { m_state->toggleSidebar(); });
     connect(sidebar, &Sidebar::syncRequested, this, [this] { syncNow(); });
     connect(sidebar, &Sidebar::settingsRequested, this,
@@ -202,7 +201,8 @@ void DesktopHome::installShortcuts()
     add(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F), [this] { m_state->toggleFullscreen(); });
     add(QKeySequence(Qt::CTRL | Qt::Key_Backslash), [this] { m_state->toggleSidebar(); });
     add(QKeySequence(Qt::CTRL | Qt::Key_R), [this] { m_state->syncLocalAndReload(); });
-    add(QKeySequence(Qt::CTRL | Qt::Key_Comma), [this] { openSettings(DesktopSettingsTab::General, AgentPanelTab::Rules); });
+    add(QKeySequence(Qt::CTRL | Qt::Key_Comma),
+        [this] { openSettings(DesktopSettingsTab::General, AgentPanelTab::Rules); });
     // Esc exists only in fullscreen, so elsewhere it reaches the focused view.
     m_escape = add(QKeySequence(Qt::Key_Escape), [this] { m_state->exitFullscreen(); });
     m_escape->setEnabled(false);
@@ -216,9 +216,8 @@ void DesktopHome::wireSyncService()
         if (isVisible())
             m_state->syncLocalAndReload();
     }));
-    m_syncConnections.append(connect(&sync.lastSyncAt, &ValueNotifierBase::changed, this, [this] {
-        m_state->setLastSyncAt(SyncService::instance().lastSyncAt.value());
-    }));
+    m_syncConnections.append(connect(&sync.lastSyncAt, &ValueNotifierBase::changed, this,
+                                     [this] { m_state->setLastSyncAt(SyncService::instance().lastSyncAt.value()); }));
     sync.onClipAuthRequest = [screen](QString origin) {
         DesktopHome *home = screen.get();
         return home ? home->handleClipAuth(origin) : refuse();
@@ -326,7 +325,7 @@ QCoro::Task<bool> DesktopHome::handleClipAuth(QString origin)
 {
     ScreenGuard screen(this);
     const bool allowed = co_await askClipApproval(this, origin);
-    co_return screen && allowed;
+    co_return screen &&allowed;
 }
 
 QCoro::Task<bool> DesktopHome::handlePairRequest(PairRequest)

@@ -254,7 +254,8 @@ QCoro::Task<> DesktopHomeState::syncLocalAndReload(bool keepSelection)
     // The documents linked to local Markdown files of the selected Space (of
     // every Space when none is selected) are brought in step with their
     // files. Files it has to leave alone are reported by the linker itself.
-    QCoro::Task<LocalLinkSyncResult> reconcile = LocalDocLinker::syncLinkedDocs(*db, m_lists.activeProjectUuid().value_or(QString()));
+    QCoro::Task<LocalLinkSyncResult> reconcile =
+        LocalDocLinker::syncLinkedDocs(*db, m_lists.activeProjectUuid().value_or(QString()));
     co_await _finishReload(std::move(reading), keepSelection);
     co_await reconcile;
     DesktopHomeState *self = guard.get();

@@ -94,8 +94,7 @@ void EditorHeader::setStatusText(const QString &statusText)
     m_subtitle->setText(subtitleText(), Pal::dim());
 }
 
-void EditorHeader::setSpaces(const std::optional<Project> &project, const QList<Project> &projects,
-                             bool pickable)
+void EditorHeader::setSpaces(const std::optional<Project> &project, const QList<Project> &projects, bool pickable)
 {
     m_picker->setSpaces(project, projects);
     m_picker->setVisible(pickable && !projects.isEmpty());

@@ -119,4 +119,3 @@ void EditorIconButton::paintEvent(QPaintEvent *)
     painter.translate((width() - _icon) / 2.0, (height() - _icon) / 2.0);
     _drawGlyph(painter, m_glyph, m_active ? Pal::accentText() : Pal::meta());
 }
-

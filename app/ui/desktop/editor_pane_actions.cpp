@@ -65,13 +65,11 @@ QCoro::Task<> EditorPaneActions::_saveMarkdown(NotesDb *db, ScreenGuard<DesktopH
 
 Autosave::Job EditorPaneActions::memoSaveJob(qint64 noteId, const NoteDoc &doc)
 {
-    return [db = m_db, screen = ScreenGuard(m_state.data()), noteId, doc] {
-        return _saveMemo(db, screen, noteId, doc);
-    };
+    return
+        [db = m_db, screen = ScreenGuard(m_state.data()), noteId, doc] { return _saveMemo(db, screen, noteId, doc); };
 }
 
-Autosave::Job EditorPaneActions::markdownSaveJob(const Note &note, const QString &markdown,
-                                                 NoteKind kind)
+Autosave::Job EditorPaneActions::markdownSaveJob(const Note &note, const QString &markdown, NoteKind kind)
 {
     return [db = m_db, screen = ScreenGuard(m_state.data()), note, markdown, kind] {
         return _saveMarkdown(db, screen, note, markdown, kind);
@@ -149,7 +147,8 @@ QCoro::Task<> EditorPaneActions::toggleMainDoc(Note note, Project project)
     }
     co_await state->reload(true);
     if ((state = screen.get()))
-        state->toast(wasMain ? trPair(u"已取消空间主文档"_s, u"Unset as main doc"_s) : _mainDocSetMessage(project.name));
+        state->toast(wasMain ? trPair(u"已取消空间主文档"_s, u"Unset as main doc"_s)
+                             : _mainDocSetMessage(project.name));
 }
 
 void EditorPaneActions::reload()

@@ -71,8 +71,8 @@ public:
 
 private:
     static QCoro::Task<> _saveMemo(NotesDb *db, ScreenGuard<DesktopHomeState> screen, qint64 noteId, NoteDoc doc);
-    static QCoro::Task<> _saveMarkdown(NotesDb *db, ScreenGuard<DesktopHomeState> screen, Note note,
-                                       QString markdown, NoteKind kind);
+    static QCoro::Task<> _saveMarkdown(NotesDb *db, ScreenGuard<DesktopHomeState> screen, Note note, QString markdown,
+                                       NoteKind kind);
 
     QPointer<DesktopHomeState> m_state;
     NotesDb *m_db;

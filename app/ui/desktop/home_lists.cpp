@@ -106,8 +106,7 @@ QList<Note> HomeLists::narrowByKind(const QList<Note> &notes, std::optional<Note
         return notes;
     QList<Note> out;
     for (const Note &note : notes) {
-        const bool keep =
-            (*kind == NoteKind::Doc && !spaceSelected) ? isStandaloneDoc(note) : note.kind == *kind;
+        const bool keep = (*kind == NoteKind::Doc && !spaceSelected) ? isStandaloneDoc(note) : note.kind == *kind;
         if (keep)
             out.append(note);
     }

@@ -87,8 +87,7 @@ void HomeToast::rebuild()
     const QColor text = Pal::isLight() ? Pal::card() : Pal::textStrong();
     setStyleSheet(QStringLiteral("QFrame#HomeToast { background: %1; border: 1px solid %2; border-radius: 9px; }"
                                  "QLabel#HomeToastText { color: %3; background: transparent; }")
-                      .arg(background.name(), Pal::isLight() ? background.name() : Pal::border().name(),
-                           text.name()));
+                      .arg(background.name(), Pal::isLight() ? background.name() : Pal::border().name(), text.name()));
 }
 
 bool HomeToast::eventFilter(QObject *watched, QEvent *event)

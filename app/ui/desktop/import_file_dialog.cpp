@@ -32,8 +32,8 @@ QString importStartFolder(const QStringList &candidates)
 
 QFileDialog *createImportDialog(QWidget *parent)
 {
-    const QString folder = importStartFolder({QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
-                                              QDir::homePath()});
+    const QString folder =
+        importStartFolder({QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), QDir::homePath()});
     auto *dialog = new QFileDialog(parent, trPair(QStringLiteral("导入"), QStringLiteral("Import")), folder,
                                    QStringLiteral("Markdown / PDF (*.md *.markdown *.txt *.pdf)"));
     dialog->setFileMode(QFileDialog::ExistingFile);

@@ -29,17 +29,17 @@ QString _sizeText(qint64 bytes)
 }
 
 Dialog _build(QWidget *parent, const QList<LocalMdEntry> &entries, const QSet<QString> &linkedPaths,
-               const QString &folder)
+              const QString &folder)
 {
     auto *dialog = new QDialog(parent);
     dialog->setObjectName(QStringLiteral("LinkLocalDocsDialog"));
     dialog->setModal(true);
     dialog->setWindowTitle(trPair(QStringLiteral("关联本地文档"), QStringLiteral("Link Local Docs")));
     dialog->setAttribute(Qt::WA_StyledBackground, true);
-    dialog->setStyleSheet(ModalBarrier::cardStyle(dialog->objectName())
-                          + QStringLiteral("QListWidget { background: %1; color: %2; border: 1px solid %3;"
-                                           " border-radius: 8px; font-size: 13px; }")
-                                .arg(Pal::card().name(), Pal::text().name(), Pal::border().name()));
+    dialog->setStyleSheet(ModalBarrier::cardStyle(dialog->objectName()) +
+                          QStringLiteral("QListWidget { background: %1; color: %2; border: 1px solid %3;"
+                                         " border-radius: 8px; font-size: 13px; }")
+                              .arg(Pal::card().name(), Pal::text().name(), Pal::border().name()));
     dialog->setMinimumSize(520, 440);
 
     auto *column = new QVBoxLayout(dialog);
@@ -65,8 +65,8 @@ Dialog _build(QWidget *parent, const QList<LocalMdEntry> &entries, const QSet<QS
     }
     column->addWidget(list, 1);
     if (entries.isEmpty()) {
-        auto *none = new QLabel(trPair(QStringLiteral("这个目录里没有 Markdown 文件"),
-                                       QStringLiteral("No Markdown files in this folder")));
+        auto *none = new QLabel(
+            trPair(QStringLiteral("这个目录里没有 Markdown 文件"), QStringLiteral("No Markdown files in this folder")));
         none->setStyleSheet(QStringLiteral("color: %1; font-size: 13px;").arg(Pal::dim().name()));
         column->addWidget(none);
     }

@@ -1,5 +1,6 @@
 #include "app/ui/desktop/memo_editor_pane.h"
 
+#include "app/common/log_categories.h"
 #include "app/common/tr.h"
 #include "app/ui/desktop/editor_pane_actions.h"
 #include "app/ui/desktop/editor_header.h"
@@ -22,8 +23,7 @@ constexpr int _columnStretch = 1000;
 
 } // namespace
 
-MemoEditorPane::MemoEditorPane(const EditorInputs &inputs, std::shared_ptr<EditorPaneActions> actions,
-                               QWidget *parent)
+MemoEditorPane::MemoEditorPane(const EditorInputs &inputs, std::shared_ptr<EditorPaneActions> actions, QWidget *parent)
     : PaneEditor(inputs, std::move(actions), parent)
     , m_autosave(autosaveDelayMs, inputs.note.uuid, m_actions->saveQueue())
 {
@@ -109,8 +109,9 @@ QCoro::Task<> MemoEditorPane::convertToArticle()
     auto job = [actions, memo] { return actions->upgradeToDoc(memo); };
     try {
         co_await queue->run(memo.uuid, std::move(job));
-    } catch (const std::exception &) {
+    } catch (const std::exception &error) {
         // Nothing changed; the memo stays a memo and stays open.
+        qCWarning(lcUi) << "converting a memo to a document failed:" << error.what();
     }
 }
 
@@ -141,6 +142,5 @@ QString MemoEditorPane::speechText() const
 void MemoEditorPane::rebuild()
 {
     PaneEditor::rebuild();
-    m_convertButton->setLook(EditorIconButton::Glyph::Document,
-                             trPair(u"转成文章"_s, u"Convert to Article"_s));
+    m_convertButton->setLook(EditorIconButton::Glyph::Document, trPair(u"转成文章"_s, u"Convert to Article"_s));
 }

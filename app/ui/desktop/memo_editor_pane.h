@@ -10,7 +10,6 @@
 class QHBoxLayout;
 class QScrollArea;
 
-
 // The memo editor: the header (fullscreen, read-aloud, "转成文章"/"Convert
 // to Article") over the block editor in a scrolling page, a column at most
 // 760 px wide, at the top left (centred in fullscreen).
@@ -26,8 +25,7 @@ class MemoEditorPane : public PaneEditor {
 public:
     static constexpr qint64 autosaveDelayMs = 700;
 
-    MemoEditorPane(const EditorInputs &inputs, std::shared_ptr<EditorPaneActions> actions,
-                   QWidget *parent = nullptr);
+    MemoEditorPane(const EditorInputs &inputs, std::shared_ptr<EditorPaneActions> actions, QWidget *parent = nullptr);
 
     RichNoteEditor *editor() const { return m_editor; }
     Autosave &autosave() { return m_autosave; }

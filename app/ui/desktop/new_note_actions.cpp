@@ -76,14 +76,15 @@ QString NewNoteActions::newDocMarkdown()
 QString NewNoteActions::newMindMapMarkdown(const QString &spaceName)
 {
     const QString title = spaceName.isEmpty() ? L10n::mindMap() : spaceName + QStringLiteral(" · ") + L10n::mindMap();
-    return QStringLiteral("# ") + title
-           + trPair(QStringLiteral("\n\n- 分支一\n  - 节点 A\n  - 节点 B\n- 分支二\n  - 节点 C\n"),
-                    QStringLiteral("\n\n- Branch 1\n  - Node A\n  - Node B\n- Branch 2\n  - Node C\n"));
+    return QStringLiteral("# ") + title +
+           trPair(QStringLiteral("\n\n- 分支一\n  - 节点 A\n  - 节点 B\n- 分支二\n  - 节点 C\n"),
+                  QStringLiteral("\n\n- Branch 1\n  - Node A\n  - Node B\n- Branch 2\n  - Node C\n"));
 }
 
 QString NewNoteActions::savedToastText(const QString &text)
 {
-    const QString shown = text.size() <= savedPreviewLength ? text : text.left(savedPreviewLength) + QStringLiteral("…");
+    const QString shown =
+        text.size() <= savedPreviewLength ? text : text.left(savedPreviewLength) + QStringLiteral("…");
     return trPair(QStringLiteral("已记下："), QStringLiteral("Saved to Shining: ")) + shown;
 }
 
@@ -172,8 +173,9 @@ QCoro::Task<> NewNoteActions::importFile()
     } else {
         const std::optional<QString> text = _readUtf8(path);
         if (!text) {
-            m_state->toast(trPair(QString::fromUtf8("无法以 UTF-8 读取文件："), QString::fromUtf8("Cannot read the file as UTF-8: "))
-                           + path);
+            m_state->toast(trPair(QString::fromUtf8("无法以 UTF-8 读取文件："),
+                                  QString::fromUtf8("Cannot read the file as UTF-8: ")) +
+                           path);
             co_return;
         }
         markdown = *text;
@@ -188,8 +190,9 @@ QCoro::Task<> NewNoteActions::importFile()
     self->_moveToDocList();
     co_await self->_showCreated(note);
     if (isPdf && (self = guard.get())) {
-        self->m_state->toast(trPair(QString::fromUtf8("PDF 已转为精读文章："), QString::fromUtf8("PDF imported for reading: "))
-                             + note.title);
+        self->m_state->toast(
+            trPair(QString::fromUtf8("PDF 已转为精读文章："), QString::fromUtf8("PDF imported for reading: ")) +
+            note.title);
     }
 }
 
@@ -306,8 +309,8 @@ QCoro::Task<> NewNoteActions::_startDictate()
         raw->start();
     } catch (const std::exception &error) {
         m_recorder.reset();
-        m_state->toast(trPair(QString::fromUtf8("打不开麦克风："), QString::fromUtf8("Cannot open microphone: "))
-                       + _errorText(error));
+        m_state->toast(trPair(QString::fromUtf8("打不开麦克风："), QString::fromUtf8("Cannot open microphone: ")) +
+                       _errorText(error));
         co_return;
     }
     // The model loads while the user speaks; a failure shows when the
@@ -356,7 +359,8 @@ QCoro::Task<> NewNoteActions::_finishDictate()
         co_return;
     }
     if (text.isEmpty()) {
-        state->toast(trPair(QString::fromUtf8("没听清，再说一次？"), QString::fromUtf8("Could not catch that. Try again?")));
+        state->toast(
+            trPair(QString::fromUtf8("没听清，再说一次？"), QString::fromUtf8("Could not catch that. Try again?")));
         co_return;
     }
     const Note note = co_await state->db().insert(text);

@@ -118,11 +118,12 @@ void NoteListActions::copyWorkspacePath(const QString &path)
 void NoteListActions::openWorkspaceFolder(const QString &path)
 {
     if (!QFileInfo(path).isDir()) {
-        m_state->toast(trPair(QStringLiteral("本地目录不存在："), QStringLiteral("Local folder does not exist: ")) + path);
+        m_state->toast(trPair(QStringLiteral("本地目录不存在："), QStringLiteral("Local folder does not exist: ")) +
+                       path);
         return;
     }
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path))) {
-        m_state->toast(trPair(QStringLiteral("打不开目录："), QStringLiteral("Failed to open folder: "))
-                       + trPair(QStringLiteral("没有可以打开它的程序"), QStringLiteral("no application can open it")));
+        m_state->toast(trPair(QStringLiteral("打不开目录："), QStringLiteral("Failed to open folder: ")) +
+                       trPair(QStringLiteral("没有可以打开它的程序"), QStringLiteral("no application can open it")));
     }
 }

@@ -28,8 +28,8 @@ QDate _localDate(qint64 ms)
 
 bool NoteListModel::_sameRows(const QList<Note> &notes, const NoteRowContext &context) const
 {
-    if (notes.size() != m_notes.size() || context.activeProject != m_context.activeProject
-        || context.projectNames != m_context.projectNames || _localDate(context.nowMs) != _localDate(m_context.nowMs))
+    if (notes.size() != m_notes.size() || context.activeProject != m_context.activeProject ||
+        context.projectNames != m_context.projectNames || _localDate(context.nowMs) != _localDate(m_context.nowMs))
         return false;
     for (qsizetype i = 0; i < notes.size(); ++i) {
         if (notes[i].uuid != m_notes[i].uuid || notes[i].updatedAt != m_notes[i].updatedAt)

@@ -139,8 +139,8 @@ protected:
         painter.setPen(Qt::NoPen);
         painter.setBrush(Pal::accentTint());
         painter.drawRoundedRect(tile, 8, 8);
-        NoteListGlyphs::paint(painter, QRectF(tile.left() + 10, tile.center().y() - 7, 14, 14),
-                              NoteListGlyph::Sparkle, Pal::accentText());
+        NoteListGlyphs::paint(painter, QRectF(tile.left() + 10, tile.center().y() - 7, 14, 14), NoteListGlyph::Sparkle,
+                              Pal::accentText());
         QFont font = this->font();
         font.setPixelSize(12);
         painter.setFont(font);
@@ -222,8 +222,8 @@ QString _twoLines(const QString &text, const QFont &font, int width)
             break;
         line.setLineWidth(width);
         if (i == 1) {
-            result += QLatin1Char('\n')
-                      + QFontMetrics(font).elidedText(text.mid(line.textStart()).simplified(), Qt::ElideRight, width);
+            result += QLatin1Char('\n') +
+                      QFontMetrics(font).elidedText(text.mid(line.textStart()).simplified(), Qt::ElideRight, width);
             break;
         }
         result += text.mid(line.textStart(), line.textLength()).trimmed();
@@ -301,8 +301,8 @@ void NoteListPane::_build()
     auto *buttonRow = new QHBoxLayout();
     m_buttonRow = buttonRow;
     buttonRow->setContentsMargins(_sidePadding, 0, _sidePadding, 10);
-    for (SmallButton *button : {m_memoButton, m_articleButton, m_docButton, m_mapButton, m_linkButton,
-                                m_importButton, m_voiceButton})
+    for (SmallButton *button :
+         {m_memoButton, m_articleButton, m_docButton, m_mapButton, m_linkButton, m_importButton, m_voiceButton})
         buttonRow->addWidget(button);
     // The count takes what the buttons leave and never pushes them out.
     m_count = new QLabel();
@@ -342,8 +342,8 @@ bool NoteListPane::eventFilter(QObject *watched, QEvent *event)
 {
     // The first rows are being painted: the state hears of it once the frame
     // that shows them is out.
-    if (event->type() == QEvent::Paint && watched == m_list->viewport() && m_state
-        && m_state->restOfListWaitsForPaint() && m_model->rowCount() > 0)
+    if (event->type() == QEvent::Paint && watched == m_list->viewport() && m_state &&
+        m_state->restOfListWaitsForPaint() && m_model->rowCount() > 0)
         QMetaObject::invokeMethod(m_state, &DesktopHomeState::firstScreenPainted, Qt::QueuedConnection);
     return QWidget::eventFilter(watched, event);
 }
@@ -437,12 +437,12 @@ void NoteListPane::_applyStyle()
                                              " padding: 1px 6px; font-size: 11px; }")
                                   .arg(Pal::meta().name(), Pal::cardAlt().name()));
 
-    m_search->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid transparent;"
-                                           " border-radius: 8px; padding: 0 8px 0 2px; font-size: 13px;"
-                                           " selection-background-color: %3; }"
-                                           "QLineEdit:focus { border: 1px solid %4; }")
-                                .arg(Pal::inputBg().name(), Pal::text().name(), Pal::accentTint().name(),
-                                     Pal::border().name()));
+    m_search->setStyleSheet(
+        QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid transparent;"
+                       " border-radius: 8px; padding: 0 8px 0 2px; font-size: 13px;"
+                       " selection-background-color: %3; }"
+                       "QLineEdit:focus { border: 1px solid %4; }")
+            .arg(Pal::inputBg().name(), Pal::text().name(), Pal::accentTint().name(), Pal::border().name()));
     QPalette searchPalette = m_search->palette();
     searchPalette.setColor(QPalette::PlaceholderText, Pal::dim());
     m_search->setPalette(searchPalette);
@@ -453,9 +453,10 @@ void NoteListPane::_applyStyle()
     m_folder->setIcon(NoteListGlyphs::icon(NoteListGlyph::Folder, Pal::meta(), 16));
     m_spaceMenu->setIcon(NoteListGlyphs::icon(NoteListGlyph::More, Pal::meta(), 16));
     m_spaceMenu->setToolTip(trPair(QStringLiteral("空间操作"), QStringLiteral("Space actions")));
-    const QString toolStyle = QStringLiteral("QToolButton { border: none; border-radius: 6px; background: transparent; }"
-                                             "QToolButton:hover { background: %1; }")
-                                  .arg(Pal::cardAlt().name());
+    const QString toolStyle =
+        QStringLiteral("QToolButton { border: none; border-radius: 6px; background: transparent; }"
+                       "QToolButton:hover { background: %1; }")
+            .arg(Pal::cardAlt().name());
     m_folder->setStyleSheet(toolStyle);
     m_spaceMenu->setStyleSheet(toolStyle);
     styleThinScrollBar(m_list->verticalScrollBar(), 6);
@@ -484,7 +485,8 @@ void NoteListPane::_refresh()
     const std::optional<Project> space = m_state->lists().activeProject();
     _refreshTopBar(space);
 
-    const int pending = NoteListRules::bannerProposalCount(m_state->lists().pendingProposalCounts(), m_state->lists().activeProjectUuid());
+    const int pending = NoteListRules::bannerProposalCount(m_state->lists().pendingProposalCounts(),
+                                                           m_state->lists().activeProjectUuid());
     m_banner->setVisible(pending > 0);
     m_banner->setCount(pending);
 
@@ -540,8 +542,8 @@ void NoteListPane::_refreshButtons(const std::optional<Project> &space)
     // Long labels (four buttons in a Space, English words) make the tiles
     // tighter, so the labels, their icons and the count stay whole.
     QList<SmallButton *> shown;
-    for (SmallButton *button : {m_memoButton, m_articleButton, m_docButton, m_mapButton, m_linkButton,
-                                m_importButton, m_voiceButton}) {
+    for (SmallButton *button :
+         {m_memoButton, m_articleButton, m_docButton, m_mapButton, m_linkButton, m_importButton, m_voiceButton}) {
         if (!button->isHidden())
             shown << button;
     }
@@ -626,7 +628,8 @@ void NoteListPane::_openRowMenu(int row, const QPoint &globalPos)
 QMenu *NoteListPane::createSpaceMenu(const Project &project, QWidget *parent) const
 {
     auto *menu = new PopupMenu(parent);
-    for (const SpaceMenuItem &item : NoteListRules::spaceMenu(m_state ? m_state->lists().projects() : QList<Project>(), project))
+    for (const SpaceMenuItem &item :
+         NoteListRules::spaceMenu(m_state ? m_state->lists().projects() : QList<Project>(), project))
         menu->addAction(item.text)->setData(item.value);
     return menu;
 }

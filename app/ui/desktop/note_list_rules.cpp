@@ -37,8 +37,8 @@ NoteRowInfo rowInfo(const Note &note, const NoteRowContext &context)
     info.draggable = note.kind == NoteKind::Doc;
     info.canUpgrade = note.kind == NoteKind::Memo;
 
-    if (spaceSelected && !context.activeProject->mainDocUuid.isEmpty()
-        && context.activeProject->mainDocUuid == note.uuid)
+    if (spaceSelected && !context.activeProject->mainDocUuid.isEmpty() &&
+        context.activeProject->mainDocUuid == note.uuid)
         info.marks << NoteRowMark::MainDoc;
     if (note.pinned)
         info.marks << NoteRowMark::Pinned;
@@ -115,15 +115,16 @@ QList<SpaceMenuItem> spaceMenu(const QList<Project> &projects, const Project &pr
     const bool archived = project.status == ProjectStatus::Archived;
     QList<SpaceMenuItem> items;
     if (!archived && ProjectTree::depthOf(projects, project.uuid) < ProjectTree::maxDepth)
-        items.append({QStringLiteral("new_sub"), trPair(QStringLiteral("新建子空间"), QStringLiteral("New Sub-Space"))});
+        items.append(
+            {QStringLiteral("new_sub"), trPair(QStringLiteral("新建子空间"), QStringLiteral("New Sub-Space"))});
     items.append({QStringLiteral("edit"), trPair(QStringLiteral("编辑空间"), QStringLiteral("Edit Space"))});
     if (!trimText(project.workspacePath).isEmpty()) {
         items.append({QStringLiteral("copy_path"),
                       trPair(QStringLiteral("复制本地目录路径"), QStringLiteral("Copy local folder path"))});
     }
-    items.append({QStringLiteral("archive"),
-                  archived ? trPair(QStringLiteral("恢复进行中"), QStringLiteral("Unarchive Space"))
-                           : trPair(QStringLiteral("归档空间"), QStringLiteral("Archive Space"))});
+    items.append(
+        {QStringLiteral("archive"), archived ? trPair(QStringLiteral("恢复进行中"), QStringLiteral("Unarchive Space"))
+                                             : trPair(QStringLiteral("归档空间"), QStringLiteral("Archive Space"))});
     items.append({QStringLiteral("delete"), trPair(QStringLiteral("删除空间"), QStringLiteral("Delete Space"))});
     return items;
 }

@@ -17,11 +17,11 @@ enum class NoteRowMark { MainDoc, Pinned, LinkedFile, MindMap, Paper, Document }
 // What one row of the note list shows.
 struct NoteRowInfo {
     QString uuid;
-    QString title;        // "（未命名）"/"(Untitled)" for an empty title
-    QString excerpt;      // may be empty
-    QStringList tags;     // shown as "#" + tag
-    QString dateText;     // the creation time, see NoteListRules::shortDate
-    QString projectName;  // the note's own Space; only while no Space is selected
+    QString title;       // "（未命名）"/"(Untitled)" for an empty title
+    QString excerpt;     // may be empty
+    QStringList tags;    // shown as "#" + tag
+    QString dateText;    // the creation time, see NoteListRules::shortDate
+    QString projectName; // the note's own Space; only while no Space is selected
     QList<NoteRowMark> marks;
     bool selected = false;
     bool draggable = false;  // documents

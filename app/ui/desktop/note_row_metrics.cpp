@@ -34,7 +34,7 @@ bool CharWidthTable::_standsAlone(char16_t c)
     if (c >= 0xAC00 && c < 0xD7A4)
         return true; // Hangul syllables
     if (c >= 0xF900 && c < 0xFB00)
-        return true; // CJK compatibility ideographs
+        return true;                  // CJK compatibility ideographs
     return c >= 0xFF01 && c < 0xFFEF; // full-width and half-width forms
 }
 
@@ -106,8 +106,7 @@ int NoteRowMetrics::contentWidth(int rowWidth)
     return std::max(40, rowWidth - padLeft - padRight);
 }
 
-int NoteRowMetrics::rowHeight(const QString &excerpt, const QStringList &tags, bool hasProjectLine,
-                              int rowWidth) const
+int NoteRowMetrics::rowHeight(const QString &excerpt, const QStringList &tags, bool hasProjectLine, int rowWidth) const
 {
     const int width = contentWidth(rowWidth);
     int height = padTop + titleLine;

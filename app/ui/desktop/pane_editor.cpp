@@ -7,8 +7,7 @@
 
 using namespace Qt::StringLiterals;
 
-PaneEditor::PaneEditor(const EditorInputs &inputs, std::shared_ptr<EditorPaneActions> actions,
-                       QWidget *parent)
+PaneEditor::PaneEditor(const EditorInputs &inputs, std::shared_ptr<EditorPaneActions> actions, QWidget *parent)
     : QWidget(parent)
     , m_inputs(inputs)
     , m_actions(std::move(actions))

@@ -29,8 +29,7 @@ struct EditorInputs {
 class PaneEditor : public QWidget, public Rebuildable {
     Q_OBJECT
 public:
-    PaneEditor(const EditorInputs &inputs, std::shared_ptr<EditorPaneActions> actions,
-               QWidget *parent = nullptr);
+    PaneEditor(const EditorInputs &inputs, std::shared_ptr<EditorPaneActions> actions, QWidget *parent = nullptr);
 
     const Note &note() const { return m_inputs.note; }
     EditorHeader *header() const { return m_header; }

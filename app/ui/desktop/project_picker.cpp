@@ -125,8 +125,7 @@ protected:
 
 } // namespace
 
-QList<ProjectPickerItem> projectPickerItems(const std::optional<Project> &current,
-                                            const QList<Project> &projects)
+QList<ProjectPickerItem> projectPickerItems(const std::optional<Project> &current, const QList<Project> &projects)
 {
     using Type = ProjectPickerItem::Type;
     const QString currentUuid = current ? current->uuid : QString();
@@ -141,15 +140,13 @@ QList<ProjectPickerItem> projectPickerItems(const std::optional<Project> &curren
     if (!active.isEmpty())
         items.append(ProjectPickerItem());
     for (const ProjectTreeNode &node : ProjectTree::flatten(active)) {
-        items.append({Type::Space, node.project.uuid, node.project.name, node.depth,
-                      node.project.uuid == currentUuid});
+        items.append({Type::Space, node.project.uuid, node.project.name, node.depth, node.project.uuid == currentUuid});
     }
     if (!archived.isEmpty())
         items.append(ProjectPickerItem());
     const QString suffix = trPair(u"（已归档）"_s, u" (Archived)"_s);
     for (const ProjectTreeNode &node : ProjectTree::flatten(archived)) {
-        items.append({Type::Archived, node.project.uuid, node.path + suffix, 0,
-                      node.project.uuid == currentUuid});
+        items.append({Type::Archived, node.project.uuid, node.path + suffix, 0, node.project.uuid == currentUuid});
     }
     return items;
 }
@@ -296,4 +293,3 @@ void ProjectPickerPill::paintEvent(QPaintEvent *)
     painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
                      painter.fontMetrics().elidedText(label(), Qt::ElideRight, textRect.width()));
 }
-

@@ -30,8 +30,7 @@ struct ProjectPickerItem {
 // another divider, the archived ones, each as its path among the archived
 // Spaces with "（已归档）"/" (Archived)" after it. current is the note's
 // Space, if any.
-QList<ProjectPickerItem> projectPickerItems(const std::optional<Project> &current,
-                                            const QList<Project> &projects);
+QList<ProjectPickerItem> projectPickerItems(const std::optional<Project> &current, const QList<Project> &projects);
 
 // The popup list of the Space picker. Choosing a row emits picked() with
 // the row's value and closes the menu; dismissing it emits nothing.

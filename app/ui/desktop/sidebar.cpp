@@ -63,10 +63,7 @@ public:
         setFont(next);
     }
 
-    QSize sizeHint() const override
-    {
-        return {QFontMetrics(font()).horizontalAdvance(text()), height()};
-    }
+    QSize sizeHint() const override { return {QFontMetrics(font()).horizontalAdvance(text()), height()}; }
     QSize minimumSizeHint() const override { return {0, height()}; }
 
 protected:

@@ -56,8 +56,7 @@ QString SidebarAgentHint::cardText(const QStringList &names)
 {
     const QString joined = _joinedNames(names);
     return trPair(QStringLiteral("检测到 ") + joined + QStringLiteral("，连上后可共用你的笔记与记忆"),
-                  QStringLiteral("Detected ") + joined
-                      + QStringLiteral(". Connect to share your notes & memory."));
+                  QStringLiteral("Detected ") + joined + QStringLiteral(". Connect to share your notes & memory."));
 }
 
 QCoro::Task<> SidebarAgentHint::refresh(DesktopHomeState &state, Detector detect)

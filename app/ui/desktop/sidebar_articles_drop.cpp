@@ -5,7 +5,6 @@
 #include "app/ui/desktop/sidebar_rules.h"
 #include "app/ui/screen_guard.h"
 
-
 const QString SidebarArticlesDrop::mimeType = QStringLiteral("application/x-tessaline-note-uuid");
 
 std::optional<QString> SidebarArticlesDrop::noteUuid(const QMimeData *mime)
@@ -31,5 +30,5 @@ QCoro::Task<> SidebarArticlesDrop::dropNoteToStandalone(DesktopHomeState &state,
     co_await assign(note, std::nullopt);
     if (DesktopHomeState *shown = screen.get())
         shown->toast(trPair(QString::fromUtf8("已移出空间，回到「文章」"),
-                         QString::fromUtf8("Removed from Space, back to Articles")));
+                            QString::fromUtf8("Removed from Space, back to Articles")));
 }

@@ -65,8 +65,8 @@ void _arrowArc(QPainter &p, const QColor &color, double startDegrees)
     const double span = 140;
     p.setPen(_line(color));
     p.setBrush(Qt::NoBrush);
-    p.drawArc(QRectF(center.x() - radius, center.y() - radius, radius * 2, radius * 2),
-              int(startDegrees * 16), int(span * 16));
+    p.drawArc(QRectF(center.x() - radius, center.y() - radius, radius * 2, radius * 2), int(startDegrees * 16),
+              int(span * 16));
     // The head sits at the end of the arc and points along it.
     const QPointF tip = _polar(center, radius, startDegrees + span);
     const double along = startDegrees + span + 90;

@@ -13,8 +13,8 @@ public:
     explicit SidebarIconPainter(const QRectF &box)
         : m_stroke(std::clamp(box.width() * 0.088, 1.15, 1.5))
     {
-        m_frame = QRectF(box.left() + m_stroke / 2, box.top() + box.height() * 0.12,
-                         box.width() - m_stroke, box.height() * 0.76);
+        m_frame = QRectF(box.left() + m_stroke / 2, box.top() + box.height() * 0.12, box.width() - m_stroke,
+                         box.height() * 0.76);
         m_radius = box.width() * 0.18;
         m_dividerX = m_frame.left() + m_frame.width() * 0.35;
     }

@@ -96,7 +96,6 @@ void SidebarNavEntry::mouseReleaseEvent(QMouseEvent *event)
     QWidget::mouseReleaseEvent(event);
 }
 
-
 void SidebarNavEntry::dragEnterEvent(QDragEnterEvent *event)
 {
     if (m_accepts && m_accepts(event->mimeData())) {

@@ -14,8 +14,7 @@ constexpr qint64 _dayMs = 24 * _hourMs;
 
 } // namespace
 
-QList<SidebarRules::NavEntry> SidebarRules::navEntries(const Counts &counts,
-                                                       const std::optional<NoteKind> &kindFilter,
+QList<SidebarRules::NavEntry> SidebarRules::navEntries(const Counts &counts, const std::optional<NoteKind> &kindFilter,
                                                        bool spaceSelected, bool sceneSelected)
 {
     QList<NavEntry> entries{

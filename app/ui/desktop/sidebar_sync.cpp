@@ -5,7 +5,6 @@
 #include "app/ui/desktop/desktop_home_state.h"
 #include "app/ui/screen_guard.h"
 
-
 namespace {
 
 QString _syncingText()

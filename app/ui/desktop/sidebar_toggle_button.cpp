@@ -55,4 +55,3 @@ void SidebarToggleButton::paintEvent(QPaintEvent *)
     painter.setBrush(Pal::cardAlt());
     painter.drawRoundedRect(QRectF(rect()), 6, 6);
 }
-

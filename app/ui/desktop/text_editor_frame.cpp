@@ -25,8 +25,8 @@ TextEditorFrame::TextEditorFrame(const EditorInputs &inputs, std::shared_ptr<Edi
                                  QWidget *parent)
     : PaneEditor(inputs, std::move(actions), parent)
     , m_kind(inputs.note.kind == NoteKind::Mindmap ? NoteKind::Mindmap : NoteKind::Doc)
-    , m_autosave(m_kind == NoteKind::Mindmap ? mindMapAutosaveDelayMs : docAutosaveDelayMs,
-                 inputs.note.uuid, m_actions->saveQueue())
+    , m_autosave(m_kind == NoteKind::Mindmap ? mindMapAutosaveDelayMs : docAutosaveDelayMs, inputs.note.uuid,
+                 m_actions->saveQueue())
 {
     m_autosave.setOnStatusChanged([this] { showStatus(); });
     m_autosave.setFailureReporter(m_actions->failureReporter());
@@ -42,9 +42,8 @@ TextEditorFrame::TextEditorFrame(const EditorInputs &inputs, std::shared_ptr<Edi
         m_header->addButton(m_speakButton);
     else
         m_speakButton->hide();
-    connect(m_header, &EditorHeader::projectPicked, this, [this](const std::optional<QString> &uuid) {
-        m_actions->assignNoteProject(m_inputs.note, uuid);
-    });
+    connect(m_header, &EditorHeader::projectPicked, this,
+            [this](const std::optional<QString> &uuid) { m_actions->assignNoteProject(m_inputs.note, uuid); });
 
     m_source = new QPlainTextEdit(this);
     m_source->setFrameShape(QFrame::NoFrame);
@@ -87,9 +86,8 @@ void TextEditorFrame::_onEdit()
     if (m_loading)
         return;
     const QString text = m_source->toPlainText();
-    m_autosave.edited(text == storedText(m_inputs.note)
-                          ? Autosave::Job()
-                          : m_actions->markdownSaveJob(m_inputs.note, text, m_kind));
+    m_autosave.edited(text == storedText(m_inputs.note) ? Autosave::Job()
+                                                        : m_actions->markdownSaveJob(m_inputs.note, text, m_kind));
     showStatus();
 }
 
@@ -136,8 +134,7 @@ void TextEditorFrame::rebuild()
         m_mainDocButton->setLook(EditorIconButton::Glyph::StarFilled,
                                  trPair(u"取消空间主文档"_s, u"Unset as main doc"_s), true);
     } else {
-        m_mainDocButton->setLook(EditorIconButton::Glyph::Star,
-                                 trPair(u"设为空间主文档"_s, u"Set as main doc"_s));
+        m_mainDocButton->setLook(EditorIconButton::Glyph::Star, trPair(u"设为空间主文档"_s, u"Set as main doc"_s));
     }
     QPalette palette = m_source->palette();
     palette.setColor(QPalette::Base, Pal::page());
@@ -146,8 +143,7 @@ void TextEditorFrame::rebuild()
     palette.setColor(QPalette::HighlightedText, Pal::textStrong());
     palette.setColor(QPalette::PlaceholderText, Pal::dim());
     m_source->setPalette(palette);
-    m_source->setPlaceholderText(m_kind == NoteKind::Mindmap
-                                     ? trPair(u"用缩进的列表写下导图的分支"_s,
-                                              u"Write the map's branches as an indented list"_s)
-                                     : trPair(u"用 Markdown 写作"_s, u"Write in Markdown"_s));
+    m_source->setPlaceholderText(m_kind == NoteKind::Mindmap ? trPair(u"用缩进的列表写下导图的分支"_s,
+                                                                      u"Write the map's branches as an indented list"_s)
+                                                             : trPair(u"用 Markdown 写作"_s, u"Write in Markdown"_s));
 }

@@ -21,8 +21,7 @@ public:
     static constexpr qint64 docAutosaveDelayMs = 800;
     static constexpr qint64 mindMapAutosaveDelayMs = 600;
 
-    TextEditorFrame(const EditorInputs &inputs, std::shared_ptr<EditorPaneActions> actions,
-                    QWidget *parent = nullptr);
+    TextEditorFrame(const EditorInputs &inputs, std::shared_ptr<EditorPaneActions> actions, QWidget *parent = nullptr);
 
     NoteKind kind() const { return m_kind; }
     QPlainTextEdit *sourceEditor() const { return m_source; }

@@ -27,8 +27,8 @@ void MicrophoneRecorder::start()
     format.setSampleFormat(QAudioFormat::Int16);
     if (!device.isFormatSupported(format))
         throw AppError(trPair(QStringLiteral("麦克风不支持 16 kHz 单声道 16 位录音："),
-                              QStringLiteral("16 kHz mono 16-bit capture is not supported by "))
-                       + device.description());
+                              QStringLiteral("16 kHz mono 16-bit capture is not supported by ")) +
+                       device.description());
     m_source = std::make_unique<QAudioSource>(device, format);
     QIODevice *stream = m_source->start();
     if (!stream || m_source->error() != QAudio::NoError) {
