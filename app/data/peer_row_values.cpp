@@ -15,12 +15,7 @@ namespace PeerRowValues {
 
 namespace {
 
-const QString notesTable = u"notes"_s;
-const QString projectsTable = u"projects"_s;
-const QString scenesTable = u"memory_scenes"_s;
-const QString itemsTable = u"memory_items"_s;
-const QString annotationsTable = u"annotations"_s;
-const QString tagsKey = u"tags"_s;
+using namespace SyncNames;
 
 // Reads a peer's row column by column and refuses the whole row at the first
 // value of the wrong type. SQL NULL and JSON null count as absent.

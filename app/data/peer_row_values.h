@@ -15,6 +15,17 @@
 // "updated_at" beyond any clock's millis refuses the whole row with
 // InvalidArgumentError, so a malformed row is never stored and never reaches
 // the clock. Pure: nothing is read or written here.
+// The synchronised tables and the note rows' added tags list, as peers name
+// them.
+namespace SyncNames {
+inline const QString notesTable = QStringLiteral("notes");
+inline const QString projectsTable = QStringLiteral("projects");
+inline const QString scenesTable = QStringLiteral("memory_scenes");
+inline const QString itemsTable = QStringLiteral("memory_items");
+inline const QString annotationsTable = QStringLiteral("annotations");
+inline const QString tagsKey = QStringLiteral("tags");
+} // namespace SyncNames
+
 namespace PeerRowValues {
 
 struct NoteWrite {

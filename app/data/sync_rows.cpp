@@ -22,13 +22,8 @@ namespace SyncRows {
 
 namespace {
 
-const QString notesTable = u"notes"_s;
-const QString projectsTable = u"projects"_s;
-const QString scenesTable = u"memory_scenes"_s;
-const QString itemsTable = u"memory_items"_s;
-const QString annotationsTable = u"annotations"_s;
+using namespace SyncNames;
 const QString meshSecretKey = u"mesh_secret"_s;
-const QString tagsKey = u"tags"_s;
 
 // The columns that travel; the local id and source_path stay behind.
 const QStringList &_columnsOf(const QString &table)
