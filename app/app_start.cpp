@@ -3,8 +3,10 @@
 #include "app/common/app_error.h"
 #include "app/common/tr.h"
 #include "app/data/image_store.h"
+#include "app/data/markdown_mirror_service.h"
 #include "app/data/notes_db.h"
 #include "app/host_link.h"
+#include "app/sync/sync_service.h"
 #include "app/ui/app_locale.h"
 #include "app/ui/app_theme.h"
 #include "app/ui/boot_failure.h"
@@ -95,6 +97,9 @@ QCoro::Task<void> bootDesktop(QCoro::Task<> opening)
         co_return;
     }
     ImageStore::warmUp();
+    // Only timers are set here: the first export starts 200 ms later, in the
+    // background, and the home screen is not held up by it.
+    MarkdownMirrorService::instance().attach(SyncService::instance().revision);
     HostLink::showRoot(createDesktopApp());
 }
 

@@ -1,4 +1,5 @@
 #include "app/app_start.h"
+#include "app/data/markdown_mirror_service.h"
 #include "app/data/notes_db.h"
 #include "app/host_link.h"
 #include "app/sync/sync_service.h"
@@ -88,6 +89,8 @@ TEST_F(AppStartTest, ADatabaseThatOpensShowsTheApplicationAndMakesTheImagesFolde
     EXPECT_TRUE(QFileInfo(dataRoot + QStringLiteral("/images")).isDir());
     EXPECT_TRUE(QFileInfo(dataRoot + QStringLiteral("/audio")).isDir());
     EXPECT_TRUE(SyncService::instance().isUp());
+    EXPECT_TRUE(MarkdownMirrorService::instance().isAttached());
+    EXPECT_FALSE(MarkdownMirrorService::instance().isRunning()) << "its first export waits for its timer";
     EXPECT_TRUE(g_debugMessages.isEmpty());
 }
 

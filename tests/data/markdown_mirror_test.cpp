@@ -1,0 +1,203 @@
+#include "app/data/memory_context_renderer.h"
+#include "app/data/memory_store.h"
+#include "app/data/trash_store.h"
+#include "tests/data/mirror_home_fixture.h"
+#include "tests/data/shown_language.h"
+#include "tests/support/qt_printers.h"
+
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+using DbTest::wait;
+
+class MarkdownMirrorTest : public MirrorHomeFixture {
+protected:
+    void execute(const QString &sql, const QVariantList &args = {})
+    {
+        auto job = [sql, args](SqliteConnection &connection) { connection.execute(sql, args); };
+        wait(db().run(std::move(job)));
+    }
+
+    // The seeded scenes go, so the library has no memory at all.
+    void dropAllScenes() { execute(u"UPDATE memory_scenes SET deleted_at = 1"_s); }
+
+    Note memo(const QString &text) { return wait(db().insert(text)); }
+    Note doc(const QString &markdown, std::optional<QString> space = std::nullopt)
+    {
+        return wait(db().createDoc(markdown, CreateDocOptions{.projectUuid = std::move(space)}));
+    }
+    Note reread(const Note &note) { return *wait(db().findByUuid(note.uuid)); }
+
+    QString noteFile(const Note &note) const { return notesDir() + u'/' + MarkdownMirror::fileNameFor(note); }
+
+    // A folder beside the mirror that nothing may touch.
+    QString outside(const QString &name = {}) const
+    {
+        const QString dir = home() + u"/outside"_s;
+        QDir().mkpath(dir);
+        return name.isEmpty() ? dir : dir + u'/' + name;
+    }
+};
+
+TEST_F(MarkdownMirrorTest, TheFirstRunWritesTheTreeAndALaterOneOnlyWhatChanged)
+{
+    const Project space = wait(db().createProject(u"Research"_s, QString()));
+    const Note plain = memo(u"buy milk #home"_s);
+    const Note inSpace = doc(u"# Paper notes\n\nbody"_s, space.uuid);
+    const Note other = doc(u"# Other"_s);
+
+    const MirrorStats first = syncAll();
+    EXPECT_TRUE(first.failure.isEmpty()) << first.failure.toStdString();
+    // Three notes, one Space, three seeded scenes and the index.
+    EXPECT_EQ(first.written, 8);
+    EXPECT_EQ(first.unchanged, 0);
+    EXPECT_EQ(entries(QString()), (QStringList{u"MEMORY.md"_s, u"memory"_s, u"notes"_s, u"projects"_s}));
+    EXPECT_EQ(entries(u"notes"_s).size(), 3);
+    EXPECT_EQ(entries(u"memory"_s), (QStringList{u"profile.md"_s, u"reading.md"_s, u"writing.md"_s}));
+    EXPECT_EQ(entries(u"projects"_s), QStringList{MarkdownMirror::fileNameForProject(space)});
+
+    EXPECT_EQ(contentOf(noteFile(plain)), MarkdownMirror::renderNote(reread(plain), std::nullopt).toUtf8());
+    EXPECT_EQ(contentOf(noteFile(inSpace)), MarkdownMirror::renderNote(reread(inSpace), u"Research"_s).toUtf8());
+    const QList<MemoryScene> scenes = wait(MemoryStore::listMemoryScenes(db()));
+    EXPECT_EQ(contentOf(rootPath(u"MEMORY.md"_s)), MemoryContextRenderer::renderIndex(scenes).toUtf8());
+
+    const MirrorStats second = syncAll();
+    EXPECT_EQ(second.written, 0);
+    EXPECT_EQ(second.unchanged, 8);
+    EXPECT_EQ(second.deleted, 0);
+
+    const ino_t plainInode = inodeOf(noteFile(plain));
+    const ino_t otherInode = inodeOf(noteFile(other));
+    const ino_t spaceInode = inodeOf(rootPath(u"projects/"_s + MarkdownMirror::fileNameForProject(space)));
+    wait(db().saveMarkdown(other.id, u"# Other\n\nmore"_s));
+    const MirrorStats third = syncAll();
+    EXPECT_EQ(third.written, 1);
+    EXPECT_EQ(third.unchanged, 7);
+    EXPECT_NE(inodeOf(noteFile(other)), otherInode) << "replaced by a new file";
+    EXPECT_EQ(inodeOf(noteFile(plain)), plainInode) << "left as it was";
+    EXPECT_EQ(inodeOf(rootPath(u"projects/"_s + MarkdownMirror::fileNameForProject(space))), spaceInode);
+    EXPECT_TRUE(contentOf(noteFile(other)).endsWith("# Other\n\nmore\n"));
+}
+
+TEST_F(MarkdownMirrorTest, StaleMarkdownFilesGoAndEverythingElseStays)
+{
+    const Note kept = memo(u"kept"_s);
+    const Note trashed = memo(u"trashed"_s);
+    const Note renamed = doc(u"# Old name"_s);
+    syncAll();
+    const QString oldName = noteFile(renamed);
+    ASSERT_TRUE(QFileInfo::exists(oldName));
+
+    writeFile(notesDir() + u"/x.md"_s, "a user's file");
+    writeFile(notesDir() + u"/notes.txt"_s, "not Markdown");
+    ASSERT_TRUE(QDir().mkpath(notesDir() + u"/folder.md"_s));
+    writeFile(outside(u"target.md"_s), "outside");
+    ASSERT_TRUE(QFile::link(outside(u"target.md"_s), notesDir() + u"/link.md"_s));
+
+    wait(TrashStore::deleteNote(db(), reread(trashed)));
+    wait(db().saveMarkdown(renamed.id, u"# New name"_s));
+    const MirrorStats stats = syncAll();
+
+    EXPECT_EQ(stats.deleted, 3) << "x.md, the trashed note's and the old name's";
+    EXPECT_EQ(stats.written, 1);
+    QStringList expected{MarkdownMirror::fileNameFor(kept), MarkdownMirror::fileNameFor(reread(renamed)),
+                         u"folder.md"_s, u"link.md"_s, u"notes.txt"_s};
+    expected.sort();
+    EXPECT_EQ(entries(u"notes"_s), expected);
+    EXPECT_TRUE(QFileInfo(notesDir() + u"/link.md"_s).isSymLink());
+    EXPECT_EQ(contentOf(outside(u"target.md"_s)), "outside");
+}
+
+TEST_F(MarkdownMirrorTest, SpaceAndMemoryFoldersAppearOnlyOnceNeeded)
+{
+    const ShownLanguage english(true);
+    dropAllScenes();
+    memo(u"only a memo"_s);
+    syncAll();
+    EXPECT_EQ(entries(QString()), QStringList{u"notes"_s});
+
+    const MemoryScene scene = wait(MemoryStore::createMemoryScene(db(), NewMemoryScene{.name = u"Deep Work"_s}));
+    const Project space = wait(db().createProject(u"Plans"_s, QString()));
+    syncAll();
+    EXPECT_EQ(entries(QString()), (QStringList{u"MEMORY.md"_s, u"memory"_s, u"notes"_s, u"projects"_s}));
+    EXPECT_EQ(entries(u"memory"_s), QStringList{u"deep-work.md"_s});
+    const QList<MemoryItem> noItems;
+    EXPECT_EQ(contentOf(rootPath(u"memory/deep-work.md"_s)),
+              MemoryContextRenderer::renderScene(wait(MemoryStore::listMemoryScenes(db())).first(), noItems, true)
+                  .toUtf8());
+
+    // The folders stay once made; their files follow the library.
+    wait(MemoryStore::deleteMemoryScene(db(), scene.uuid));
+    wait(db().deleteProject(space.uuid));
+    syncAll();
+    EXPECT_TRUE(entries(u"memory"_s).isEmpty());
+    EXPECT_TRUE(entries(u"projects"_s).isEmpty());
+    EXPECT_TRUE(contentOf(rootPath(u"MEMORY.md"_s)).endsWith("(No memory scenes yet)\n"));
+}
+
+TEST_F(MarkdownMirrorTest, AnUnsafeSlugIsWrittenUnderTheScenesUuidInsideTheMemoryFolder)
+{
+    dropAllScenes();
+    const MemoryScene scene = wait(MemoryStore::createMemoryScene(db(), NewMemoryScene{.name = u"Agent's"_s}));
+    // As an agent or a peer could store it.
+    execute(u"UPDATE memory_scenes SET slug = '../../x' WHERE uuid = ?"_s, {scene.uuid});
+    const QString fileName = u"scene-"_s + QString(scene.uuid).remove(u'-').first(8) + u".md"_s;
+
+    const MirrorStats stats = syncAll();
+    EXPECT_TRUE(stats.failure.isEmpty()) << stats.failure.toStdString();
+    EXPECT_EQ(entries(u"memory"_s), QStringList{fileName});
+    EXPECT_EQ(entriesOf(home()), QStringList{u"Tessaline"_s});
+    EXPECT_EQ(entries(QString()), (QStringList{u"MEMORY.md"_s, u"memory"_s, u"notes"_s}));
+    EXPECT_TRUE(contentOf(rootPath(u"MEMORY.md"_s)).contains("(memory/" + fileName.toUtf8() + ")"));
+    EXPECT_TRUE(contentOf(rootPath(u"memory/"_s + fileName)).contains("\nslug: ../../x\n")) << "stored as it is";
+}
+
+TEST_F(MarkdownMirrorTest, ALinkAtAFilesNameIsReplacedWithoutWritingThroughIt)
+{
+    const Note note = memo(u"secret"_s);
+    ASSERT_TRUE(QDir().mkpath(notesDir()));
+    writeFile(outside(u"victim"_s), "untouched");
+    ASSERT_TRUE(QFile::link(outside(u"victim"_s), noteFile(note)));
+
+    const MirrorStats stats = syncAll();
+    EXPECT_TRUE(stats.failure.isEmpty()) << stats.failure.toStdString();
+    EXPECT_EQ(contentOf(outside(u"victim"_s)), "untouched");
+    EXPECT_FALSE(QFileInfo(noteFile(note)).isSymLink());
+    EXPECT_EQ(contentOf(noteFile(note)), MarkdownMirror::renderNote(reread(note), std::nullopt).toUtf8());
+}
+
+TEST_F(MarkdownMirrorTest, ALinkedFolderOfTheTreeIsNeitherWrittenNorCleanedThrough)
+{
+    const Note note = memo(u"a note"_s);
+    wait(db().createProject(u"Plans"_s, QString()));
+    for (const QString &linked : {u"Tessaline"_s, u"Tessaline/notes"_s, u"Tessaline/projects"_s, u"Tessaline/memory"_s}) {
+        SCOPED_TRACE(linked.toStdString());
+        if (QFileInfo(mirrorRoot()).isSymLink()) {
+            ASSERT_TRUE(QFile::remove(mirrorRoot()));
+        }
+        ASSERT_TRUE(QDir(mirrorRoot()).removeRecursively());
+        ASSERT_TRUE(QDir(outside()).removeRecursively());
+        writeFile(outside(u"stale.md"_s), "must stay");
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(home() + u'/' + linked).absolutePath()));
+        ASSERT_TRUE(QFile::link(outside(), home() + u'/' + linked));
+
+        const MirrorStats stats = syncAll();
+        EXPECT_EQ(entriesOf(outside()), QStringList{u"stale.md"_s});
+        EXPECT_EQ(contentOf(outside(u"stale.md"_s)), "must stay");
+        if (linked == u"Tessaline"_s) {
+            EXPECT_FALSE(stats.failure.isEmpty()) << "nothing can be mirrored";
+            continue;
+        }
+        EXPECT_TRUE(stats.failure.isEmpty()) << stats.failure.toStdString();
+        EXPECT_EQ(QFileInfo::exists(noteFile(note)), linked != u"Tessaline/notes"_s)
+            << "the real folders still get their files";
+        EXPECT_EQ(QFileInfo::exists(rootPath(u"MEMORY.md"_s)), linked != u"Tessaline/memory"_s)
+            << "the index goes with its folder";
+    }
+}
+
+} // namespace

@@ -1,0 +1,193 @@
+#include "app/data/markdown_mirror.h"
+#include "tests/data/shown_language.h"
+#include "tests/support/qt_printers.h"
+
+#include <QDateTime>
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+qint64 localMs(int year, int month, int day, int hour = 12, int minute = 0, int second = 0, int ms = 0)
+{
+    return QDateTime(QDate(year, month, day), QTime(hour, minute, second, ms)).toMSecsSinceEpoch();
+}
+
+Note noteTitled(const QString &title, const QString &uuid = u"1234abcd-ef01-4a5b-8c9d-0123456789ab"_s)
+{
+    Note note;
+    note.uuid = uuid;
+    note.title = title;
+    note.createdAt = localMs(2024, 3, 5);
+    note.updatedAt = note.createdAt;
+    return note;
+}
+
+TEST(MarkdownMirrorNames, NoteFileNamesKeepOnlyWhatOneFolderEntryCanHold)
+{
+    const QString fifty = u"abcdefghij"_s.repeated(5);
+    const QString emoji = u"😀"_s; // two UTF-16 code units, one code point
+    struct Case {
+        QString title;
+        QString uuid;
+        QString expected;
+    };
+    const Case cases[] = {
+        {u"a/b: c?  d"_s, u"1234abcd-0000"_s, u"2024-03-05-a-b-c-d-1234abcd.md"_s},
+        {QString(), u"1234abcd"_s, u"2024-03-05-untitled-1234abcd.md"_s},
+        {u" \t/?:*  \"<>| \r\n"_s, u"1234abcd"_s, u"2024-03-05-untitled-1234abcd.md"_s},
+        {u"--Draft  one--"_s, u"1234abcd"_s, u"2024-03-05-Draft-one-1234abcd.md"_s},
+        {fifty, u"1234abcd"_s, u"2024-03-05-"_s + fifty.first(40) + u"-1234abcd.md"_s},
+        // 41 emoji: cut after 40 code points, never inside one.
+        {emoji.repeated(41), u"1234abcd"_s, u"2024-03-05-"_s + emoji.repeated(40) + u"-1234abcd.md"_s},
+        // Control characters count as replaced; dots stay inside one name.
+        {u"a\u0000b\u0007c\u007f../d"_s, u"1234abcd"_s, u"2024-03-05-a-b-c-..-d-1234abcd.md"_s},
+        // An unpaired surrogate is written as the replacement character.
+        {u"x"_s + QChar(0xD800) + u"y"_s, u"1234abcd"_s, u"2024-03-05-x\uFFFDy-1234abcd.md"_s},
+        // The uuid8 keeps hex digits only, whatever a peer sent.
+        {u"t"_s, u"../../etc/passwd"_s, u"2024-03-05-t-ecad.md"_s},
+        {u"t"_s, u"12-34"_s, u"2024-03-05-t-1234.md"_s},
+        {u"t"_s, u"ABCDEF0123"_s, u"2024-03-05-t-ABCDEF01.md"_s},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(MarkdownMirror::fileNameFor(noteTitled(c.title, c.uuid)), c.expected) << c.title.toStdString();
+}
+
+TEST(MarkdownMirrorNames, SpaceAndSceneFileNames)
+{
+    Project space;
+    space.name = u"Deep: Work / 2025"_s;
+    space.uuid = u"5f2e09aa-1111-2222-3333-444455556666"_s;
+    EXPECT_EQ(MarkdownMirror::fileNameForProject(space), u"Deep-Work-2025-5f2e09aa.md"_s);
+
+    struct Case {
+        QString slug;
+        QString expected;
+    };
+    const Case cases[] = {
+        {u"reading"_s, u"reading.md"_s},
+        {u"deep-work_2"_s, u"deep-work_2.md"_s},
+        {u"../../x"_s, u"scene-9a8b7c6d.md"_s},
+        {u"a/b"_s, u"scene-9a8b7c6d.md"_s},
+        {u".hidden"_s, u"scene-9a8b7c6d.md"_s},
+        {QString(), u"scene-9a8b7c6d.md"_s},
+        {u"阅读"_s, u"scene-9a8b7c6d.md"_s},
+        {u"a"_s.repeated(101), u"scene-9a8b7c6d.md"_s},
+        {u"a"_s.repeated(100), u"a"_s.repeated(100) + u".md"_s},
+    };
+    for (const Case &c : cases) {
+        MemoryScene scene;
+        scene.uuid = u"9a8b7c6d-0000-4000-8000-000000000000"_s;
+        scene.slug = c.slug;
+        EXPECT_EQ(MarkdownMirror::fileNameForScene(scene), c.expected) << c.slug.toStdString();
+    }
+}
+
+TEST(MarkdownMirrorRender, AMemoFileHasFrontMatterAndItsBlocksAsMarkdown)
+{
+    const ShownLanguage english(true);
+    Note memo = noteTitled(u"Say \"hi\"\\now\nthen"_s);
+    memo.kind = NoteKind::Memo;
+    memo.memoStatus = MemoStatus::Done;
+    memo.tags = {u"work"_s, u"a\"b"_s};
+    memo.pinned = true;
+    memo.projectUuid = u"space-1"_s;
+    memo.createdAt = localMs(2025, 3, 7, 9, 5, 0, 7);
+    memo.updatedAt = localMs(2025, 3, 8, 23, 59, 58, 123);
+    memo.doc = NoteDoc({DocBlock{.kind = BlockKind::Todo, .checked = true, .text = u"buy milk"_s},
+                        DocBlock{.kind = BlockKind::Bullet, .text = u"eggs"_s}, DocBlock{}});
+
+    EXPECT_EQ(MarkdownMirror::renderNote(memo, u"Home / Errands"_s), u"---\n"
+                                                                      "uuid: 1234abcd-ef01-4a5b-8c9d-0123456789ab\n"
+                                                                      "kind: memo\n"
+                                                                      "title: \"Say \\\"hi\\\"\\\\now then\"\n"
+                                                                      "tags: [\"work\", \"a\\\"b\"]\n"
+                                                                      "pinned: true\n"
+                                                                      "memo_status: done\n"
+                                                                      "project_uuid: space-1\n"
+                                                                      "project: \"Home / Errands\"\n"
+                                                                      "created_at: 2025-03-07T09:05:00.007\n"
+                                                                      "updated_at: 2025-03-08T23:59:58.123\n"
+                                                                      "---\n"
+                                                                      "\n"
+                                                                      "- [x] buy milk\n"
+                                                                      "- eggs\n"_s);
+}
+
+TEST(MarkdownMirrorRender, ADocumentFileCarriesItsOwnMarkdownWithoutTrailingSpace)
+{
+    Note doc = noteTitled(u"Plan"_s);
+    doc.kind = NoteKind::Doc;
+    doc.memoStatus = MemoStatus::Done; // only memos say so
+    doc.projectUuid = u"space-1"_s;
+    doc.content = u"# Plan\n\nsteps  \n\n\n"_s;
+    const QString text = MarkdownMirror::renderNote(doc, std::nullopt);
+    EXPECT_FALSE(text.contains(u"memo_status"_s));
+    EXPECT_TRUE(text.contains(u"\nproject_uuid: space-1\ncreated_at: "_s)) << "no path, no project line";
+    EXPECT_TRUE(text.contains(u"\npinned: false\n"_s));
+    EXPECT_TRUE(text.contains(u"\ntags: []\n"_s));
+    EXPECT_TRUE(text.endsWith(u"---\n\n# Plan\n\nsteps\n"_s)) << text.toStdString();
+
+    // Without content of its own a document falls back to its blocks.
+    doc.content.clear();
+    doc.doc = NoteDoc({DocBlock{.text = u"from blocks"_s}});
+    EXPECT_TRUE(MarkdownMirror::renderNote(doc, u""_s).endsWith(u"---\n\nfrom blocks\n"_s));
+}
+
+TEST(MarkdownMirrorRender, ASpaceFileListsItsNotesWithTheMainDocumentFirstMarked)
+{
+    Project space;
+    space.uuid = u"5f2e09aa-0000"_s;
+    space.name = u"Research"_s;
+    space.brief = u"Papers \"to read\""_s;
+    space.status = ProjectStatus::Archived;
+    space.parentUuid = u"parent-1"_s;
+    space.mainDocUuid = u"bbbbbbbb-2"_s;
+    space.workspacePath = u"/home/u/\"w\""_s;
+    space.createdAt = localMs(2025, 1, 2, 3, 4, 5, 6);
+    space.updatedAt = localMs(2025, 1, 2, 3, 4, 5, 7);
+
+    Note untitled = noteTitled(QString(), u"aaaaaaaa-1"_s);
+    untitled.kind = NoteKind::Mindmap;
+    Note main = noteTitled(u"Main doc"_s, u"bbbbbbbb-2"_s);
+    main.kind = NoteKind::Doc;
+
+    for (const bool english : {true, false}) {
+        const ShownLanguage language(english);
+        const QString expected =
+            u"---\n"
+            "uuid: 5f2e09aa-0000\n"
+            "name: \"Research\"\n"
+            "status: archived\n"
+            "parent_uuid: parent-1\n"
+            "main_doc_uuid: bbbbbbbb-2\n"
+            "workspace_path: \"/home/u/\\\"w\\\"\"\n"
+            "created_at: 2025-01-02T03:04:05.006\n"
+            "updated_at: 2025-01-02T03:04:05.007\n"
+            "---\n"
+            "\n"
+            "# Research\n"
+            "\n"
+            "Papers \"to read\"\n"
+            "\n"_s +
+            (english ? u"## Linked Notes (2)\n\n- [(Untitled)](../notes/2024-03-05-untitled-aaaaaaaa.md) (`mindmap`)\n"
+                       "- [Main] [Main doc](../notes/2024-03-05-Main-doc-bbbbbbbb.md) (`doc`)\n"_s
+                     : u"## 关联笔记 (2)\n\n- [（未命名）](../notes/2024-03-05-untitled-aaaaaaaa.md) (`mindmap`)\n"
+                       "- [主文档] [Main doc](../notes/2024-03-05-Main-doc-bbbbbbbb.md) (`doc`)\n"_s);
+        EXPECT_EQ(MarkdownMirror::renderProject(space, {untitled, main}), expected);
+    }
+}
+
+TEST(MarkdownMirrorRender, ASpaceWithoutNotesSaysSo)
+{
+    Project space;
+    space.uuid = u"u"_s;
+    space.name = u"Empty"_s;
+    const ShownLanguage english(true);
+    const QString text = MarkdownMirror::renderProject(space, {});
+    EXPECT_TRUE(text.contains(u"\nstatus: active\ncreated_at: "_s)) << "no optional lines";
+    EXPECT_TRUE(text.endsWith(u"---\n\n# Empty\n\n## Linked Notes (0)\n\n(No notes yet)\n"_s)) << text.toStdString();
+}
+
+} // namespace
