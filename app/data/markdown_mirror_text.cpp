@@ -208,8 +208,9 @@ QString MarkdownMirror::renderProject(const Project &space, const QList<Note> &n
         return out;
     }
     for (const Note &note : notes) {
-        const QString main =
-            !space.mainDocUuid.isEmpty() && note.uuid == space.mainDocUuid ? trPair(u"[主文档] "_s, u"[Main] "_s) : QString();
+        const QString main = !space.mainDocUuid.isEmpty() && note.uuid == space.mainDocUuid
+                                 ? trPair(u"[主文档] "_s, u"[Main] "_s)
+                                 : QString();
         const QString title = note.title.isEmpty() ? trPair(u"（未命名）"_s, u"(Untitled)"_s) : note.title;
         _line(out, u"- "_s + main + u'[' + title + u"](../notes/"_s + fileNameFor(note) + u") (`"_s +
                        noteKindName(note.kind) + u"`)"_s);

@@ -149,7 +149,8 @@ Result<QByteArrayList> MirrorFolder::markdownFiles() const
         const QByteArray name(entry->d_name);
         if (!name.endsWith(".md"))
             continue;
-        const bool regular = entry->d_type == DT_UNKNOWN ? _isRegularFile(fd(), entry->d_name) : entry->d_type == DT_REG;
+        const bool regular =
+            entry->d_type == DT_UNKNOWN ? _isRegularFile(fd(), entry->d_name) : entry->d_type == DT_REG;
         if (regular)
             names.append(name);
     }

@@ -126,9 +126,9 @@ TEST_F(MarkdownMirrorTest, SpaceAndMemoryFoldersAppearOnlyOnceNeeded)
     EXPECT_EQ(entries(QString()), (QStringList{u"MEMORY.md"_s, u"memory"_s, u"notes"_s, u"projects"_s}));
     EXPECT_EQ(entries(u"memory"_s), QStringList{u"deep-work.md"_s});
     const QList<MemoryItem> noItems;
-    EXPECT_EQ(contentOf(rootPath(u"memory/deep-work.md"_s)),
-              MemoryContextRenderer::renderScene(wait(MemoryStore::listMemoryScenes(db())).first(), noItems, true)
-                  .toUtf8());
+    EXPECT_EQ(
+        contentOf(rootPath(u"memory/deep-work.md"_s)),
+        MemoryContextRenderer::renderScene(wait(MemoryStore::listMemoryScenes(db())).first(), noItems, true).toUtf8());
 
     // The folders stay once made; their files follow the library.
     wait(MemoryStore::deleteMemoryScene(db(), scene.uuid));
@@ -174,7 +174,8 @@ TEST_F(MarkdownMirrorTest, ALinkedFolderOfTheTreeIsNeitherWrittenNorCleanedThrou
 {
     const Note note = memo(u"a note"_s);
     wait(db().createProject(u"Plans"_s, QString()));
-    for (const QString &linked : {u"Tessaline"_s, u"Tessaline/notes"_s, u"Tessaline/projects"_s, u"Tessaline/memory"_s}) {
+    for (const QString &linked :
+         {u"Tessaline"_s, u"Tessaline/notes"_s, u"Tessaline/projects"_s, u"Tessaline/memory"_s}) {
         SCOPED_TRACE(linked.toStdString());
         if (QFileInfo(mirrorRoot()).isSymLink()) {
             ASSERT_TRUE(QFile::remove(mirrorRoot()));

@@ -98,21 +98,22 @@ TEST(MarkdownMirrorRender, AMemoFileHasFrontMatterAndItsBlocksAsMarkdown)
     memo.doc = NoteDoc({DocBlock{.kind = BlockKind::Todo, .checked = true, .text = u"buy milk"_s},
                         DocBlock{.kind = BlockKind::Bullet, .text = u"eggs"_s}, DocBlock{}});
 
-    EXPECT_EQ(MarkdownMirror::renderNote(memo, u"Home / Errands"_s), u"---\n"
-                                                                      "uuid: 1234abcd-ef01-4a5b-8c9d-0123456789ab\n"
-                                                                      "kind: memo\n"
-                                                                      "title: \"Say \\\"hi\\\"\\\\now then\"\n"
-                                                                      "tags: [\"work\", \"a\\\"b\"]\n"
-                                                                      "pinned: true\n"
-                                                                      "memo_status: done\n"
-                                                                      "project_uuid: space-1\n"
-                                                                      "project: \"Home / Errands\"\n"
-                                                                      "created_at: 2025-03-07T09:05:00.007\n"
-                                                                      "updated_at: 2025-03-08T23:59:58.123\n"
-                                                                      "---\n"
-                                                                      "\n"
-                                                                      "- [x] buy milk\n"
-                                                                      "- eggs\n"_s);
+    const QString expected = u"---\n"
+                             "uuid: 1234abcd-ef01-4a5b-8c9d-0123456789ab\n"
+                             "kind: memo\n"
+                             "title: \"Say \\\"hi\\\"\\\\now then\"\n"
+                             "tags: [\"work\", \"a\\\"b\"]\n"
+                             "pinned: true\n"
+                             "memo_status: done\n"
+                             "project_uuid: space-1\n"
+                             "project: \"Home / Errands\"\n"
+                             "created_at: 2025-03-07T09:05:00.007\n"
+                             "updated_at: 2025-03-08T23:59:58.123\n"
+                             "---\n"
+                             "\n"
+                             "- [x] buy milk\n"
+                             "- eggs\n"_s;
+    EXPECT_EQ(MarkdownMirror::renderNote(memo, u"Home / Errands"_s), expected);
 }
 
 TEST(MarkdownMirrorRender, ADocumentFileCarriesItsOwnMarkdownWithoutTrailingSpace)

@@ -40,8 +40,7 @@ protected:
     // in code-point order.
     static QStringList entriesOf(const QString &path)
     {
-        QStringList names =
-            QDir(path).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+        QStringList names = QDir(path).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
         names.sort();
         return names;
     }
