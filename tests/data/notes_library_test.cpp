@@ -314,9 +314,10 @@ TEST_F(NotesLibraryTest, SlicesCountsAndLookupsAgreeWithTheWholeList)
         {"documents without a Space", standalone,
          [](const Note &n) { return n.kind == NoteKind::Doc && n.projectUuid.isEmpty(); }},
         {"mind maps matching a query", searchedMindMaps,
-         [](const Note &n) { return n.kind == NoteKind::Mindmap && matches({.text = n.text, .title = n.title,
-                                                                             .content = n.content, .tags = n.tags},
-                                                                            u"apple"_s); }},
+         [](const Note &n) {
+             return n.kind == NoteKind::Mindmap &&
+                    matches({.text = n.text, .title = n.title, .content = n.content, .tags = n.tags}, u"apple"_s);
+         }},
         {"a Space with its main document first", inSpace,
          [&](const Note &n) { return n.kind == NoteKind::Doc && midSpaces.contains(n.projectUuid); }},
     };
