@@ -30,8 +30,10 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QThread>
+#include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -45,6 +47,7 @@ constexpr double kFrameBudgetMs = 1000.0 / 60;
 struct Pass {
     double worstMs = 0;
     int frames = 0;
+    std::vector<double> frameMs;
     int framesWithUnreadRows = 0;
     int mostRowsInMemory = 0;
 };
@@ -79,8 +82,19 @@ void takeReadRows(NoteListView *view, Pass &pass)
         QCoreApplication::processEvents();
         view->viewport()->repaint();
         pass.worstMs = std::max(pass.worstMs, msSince(clock));
+        pass.frameMs.push_back(msSince(clock));
         ++pass.frames;
     }
+}
+
+// The frame time that 99 frames in 100 stay within, to tell a slow step from
+// a moment the machine gave the process no time.
+double percentile99(std::vector<double> frames)
+{
+    if (frames.empty())
+        return 0;
+    std::sort(frames.begin(), frames.end());
+    return frames[size_t(double(frames.size() - 1) * 0.99)];
 }
 
 // Opens the library at root, loads the list and scrolls it end to end.
@@ -106,6 +120,7 @@ Pass scrollOnce(const QString &root)
         bar->setValue(std::min(value, bar->maximum()));
         view->viewport()->repaint();
         pass.worstMs = std::max(pass.worstMs, msSince(clock));
+        pass.frameMs.push_back(msSince(clock));
         ++pass.frames;
         pass.framesWithUnreadRows += showsUnreadRows(view);
         takeReadRows(view, pass);
@@ -160,11 +175,11 @@ int main(int argc, char **argv)
         const Pass longPass = scrollOnce(longDir.path());
         const Pass shortPass = scrollOnce(shortDir.path());
         std::fprintf(stderr,
-                     "round %d%s: %d notes worst %.2f ms over %d frames (%d steps showed rows being read, "
-                     "at most %d rows in memory); %d notes worst %.2f ms over %d frames\n",
-                     round, warmUp ? " (warm-up)" : "", notes, longPass.worstMs, longPass.frames,
-                     longPass.framesWithUnreadRows, longPass.mostRowsInMemory, kShortNotes, shortPass.worstMs,
-                     shortPass.frames);
+                     "round %d%s: %d notes worst %.2f ms (99th percentile %.2f ms) over %d frames (%d steps "
+                     "showed rows being read, at most %d rows in memory); %d notes worst %.2f ms over %d frames\n",
+                     round, warmUp ? " (warm-up)" : "", notes, longPass.worstMs, percentile99(longPass.frameMs),
+                     longPass.frames, longPass.framesWithUnreadRows, longPass.mostRowsInMemory, kShortNotes,
+                     shortPass.worstMs, shortPass.frames);
         if (!warmUp) {
             longWorst.push_back(longPass.worstMs);
             shortWorst.push_back(shortPass.worstMs);
