@@ -29,6 +29,15 @@ struct NoteListOptions {
     std::optional<QString> query{};
     // Documents of this Space and its live descendants only.
     std::optional<QString> projectUuid{};
+    // Notes of this kind only (a kind stored under a name this program does
+    // not know reads as memo).
+    std::optional<NoteKind> kind{};
+    // Notes without a Space only (no Space, an empty text or a blob).
+    bool withoutSpace = false;
+    // With projectUuid: that Space's main document leads the list.
+    bool mainDocFirst = false;
+    // The first this many notes of the list are left out.
+    int offset = 0;
     // At most this many notes, the first ones in the list's order.
     std::optional<int> limit{};
 };
@@ -160,8 +169,15 @@ public:
     QCoro::Task<> setNoteProject(qint64 id, QString projectUuid);
     // The note with that uuid in any state (live, trashed or purged).
     QCoro::Task<std::optional<Note>> findByUuid(QString uuid);
-    // Live notes, pinned first, then newest first. By Space: documents only.
+    // Live notes, pinned first, then newest first, then in storage order. By
+    // Space: documents only. Reading the list in slices of offset and limit
+    // gives the same notes in the same order as reading it whole.
     QCoro::Task<QList<Note>> list(NoteListOptions options = {});
+    // How many notes list(options) gives without its offset and limit.
+    QCoro::Task<int> countListed(NoteListOptions options);
+    // The note with uuid when list(options) without offset and limit holds
+    // it, as that list reads it.
+    QCoro::Task<std::optional<Note>> findListed(NoteListOptions options, QString uuid);
     // The counts of list() without options, by kind, without reading the notes.
     QCoro::Task<LiveNoteCounts> liveNoteCounts();
     // Live documents linked to a local Markdown file, in storage order; of
@@ -203,7 +219,7 @@ private:
     // Notes rows matching where (the code's own SQL, values bound from args)
     // in orderBy order, each read as by _fromRow.
     QCoro::Task<QList<Note>> _readNotes(QString where, QVariantList args, QString orderBy,
-                                        std::optional<int> limit = std::nullopt);
+                                        std::optional<int> limit = std::nullopt, int offset = 0);
 
     DatabaseWorker m_worker;
     bool m_isOpen = false;

@@ -16,6 +16,7 @@
 #include "app/data/project_tree.h"
 
 #include <QHash>
+#include <algorithm>
 #include <functional>
 
 using namespace Qt::StringLiterals;
@@ -89,8 +90,9 @@ void _attachTags(SqliteConnection &db, QList<Note> &notes)
 
 // Notes of the rows matching where, built on the worker where the rows are
 // read, one reused row map at a time.
+// args binds the ?s of where and then those of orderBy.
 QList<Note> _selectNotes(SqliteConnection &db, const QString &where, const QVariantList &args, const QString &orderBy,
-                         std::optional<int> limit = std::nullopt)
+                         std::optional<int> limit = std::nullopt, int offset = 0)
 {
     QString sql = u"SELECT %1 FROM notes"_s.arg(noteColumns().join(u", "_s));
     if (!where.isEmpty())
@@ -98,9 +100,11 @@ QList<Note> _selectNotes(SqliteConnection &db, const QString &where, const QVari
     if (!orderBy.isEmpty())
         sql += u" ORDER BY "_s + orderBy;
     QVariantList values = args;
-    if (limit) {
-        sql += u" LIMIT ?"_s;
-        values.append(std::max(0, *limit));
+    if (limit || offset > 0) {
+        // SQLite takes an offset only after a limit; -1 is none.
+        sql += u" LIMIT ? OFFSET ?"_s;
+        values.append(limit ? std::max(0, *limit) : -1);
+        values.append(std::max(0, offset));
     }
     QList<Note> notes;
     db.forEachRow(sql, values, [&notes](const SqlRow &row) { notes.append(_toNote(row, {})); });
@@ -328,6 +332,62 @@ QString _joined(const Filter &filter)
     return filter.conditions.join(u" AND "_s);
 }
 
+// The kinds as the counts of live notes tell them apart: a kind this program
+// does not know is a memo, a Space uuid that reads as empty text is none.
+void _restrictToKind(Filter &filter, NoteKind kind)
+{
+    switch (kind) {
+    case NoteKind::Memo:
+        filter.conditions.append(u"kind NOT IN ('doc', 'mindmap')"_s);
+        return;
+    case NoteKind::Doc:
+        filter.conditions.append(u"kind = 'doc'"_s);
+        return;
+    case NoteKind::Mindmap:
+        filter.conditions.append(u"kind = 'mindmap'"_s);
+        return;
+    }
+}
+
+void _restrictToNoSpace(Filter &filter)
+{
+    filter.conditions.append(u"(project_uuid IS NULL OR project_uuid = '' OR typeof(project_uuid) = 'blob')"_s);
+}
+
+// The rows of a note list and their order. The order ends in the row id, so
+// that notes created in the same millisecond keep one order from read to
+// read and slices of the list fit together; the index of live notes by pin
+// and creation time ends in the row id too and still gives the order.
+struct ListQuery {
+    Filter filter;
+    QString orderBy;
+    QVariantList orderArgs;
+
+    QVariantList args() const { return filter.args + orderArgs; }
+};
+
+QCoro::Task<ListQuery> _listQuery(NotesDb &db, NoteListOptions options)
+{
+    ListQuery query;
+    query.filter = _liveNotesMatching(options.query);
+    query.orderBy = u"pinned DESC, created_at DESC, id"_s;
+    if (options.projectUuid) {
+        const QList<Project> spaces = co_await db.listProjects(true);
+        _restrictToSpaces(query.filter, ProjectTree::descendantUuids(spaces, *options.projectUuid));
+        const auto space = std::find_if(spaces.begin(), spaces.end(),
+                                        [&](const Project &p) { return p.uuid == *options.projectUuid; });
+        if (options.mainDocFirst && space != spaces.end() && !space->mainDocUuid.isEmpty()) {
+            query.orderBy.prepend(u"uuid = ? DESC, "_s);
+            query.orderArgs.append(space->mainDocUuid);
+        }
+    }
+    if (options.kind)
+        _restrictToKind(query.filter, *options.kind);
+    if (options.withoutSpace)
+        _restrictToNoSpace(query.filter);
+    co_return query;
+}
+
 Filter _linkedDocs(const std::optional<QString> &projectUuid)
 {
     Filter filter;
@@ -436,15 +496,29 @@ QCoro::Task<std::optional<Note>> NotesDb::findByUuid(QString uuid)
 
 QCoro::Task<QList<Note>> NotesDb::list(NoteListOptions options)
 {
-    Filter filter = _liveNotesMatching(options.query);
-    if (options.projectUuid) {
-        const QList<Project> spaces = co_await listProjects(true);
-        const QSet<QString> uuids = ProjectTree::descendantUuids(spaces, *options.projectUuid);
-        _restrictToSpaces(filter, uuids);
-    }
-    const QString where = _joined(filter);
-    const QString orderBy = QString::fromUtf8("pinned DESC, created_at DESC");
-    co_return co_await _readNotes(where, filter.args, orderBy, options.limit);
+    const ListQuery query = co_await _listQuery(*this, options);
+    co_return co_await _readNotes(_joined(query.filter), query.args(), query.orderBy, options.limit, options.offset);
+}
+
+QCoro::Task<int> NotesDb::countListed(NoteListOptions options)
+{
+    const ListQuery query = co_await _listQuery(*this, options);
+    const QString sql = u"SELECT COUNT(*) AS listed FROM notes WHERE "_s + _joined(query.filter);
+    const QVariantList args = query.filter.args;
+    auto job = [sql, args](SqliteConnection &db) { return db.rawQuery(sql, args); };
+    const SqlRows rows = co_await run(std::move(job));
+    co_return rows.isEmpty() ? 0 : rows.first().value(u"listed"_s).toInt();
+}
+
+QCoro::Task<std::optional<Note>> NotesDb::findListed(NoteListOptions options, QString uuid)
+{
+    ListQuery query = co_await _listQuery(*this, options);
+    query.filter.conditions.append(u"uuid = ?"_s);
+    query.filter.args.append(uuid);
+    const QList<Note> found = co_await _readNotes(_joined(query.filter), query.filter.args, QString(), 1);
+    if (found.isEmpty())
+        co_return std::nullopt;
+    co_return found.first();
 }
 
 QCoro::Task<LiveNoteCounts> NotesDb::liveNoteCounts()
@@ -469,10 +543,10 @@ QCoro::Task<Note> NotesDb::_fromRow(SqlRow row)
 }
 
 QCoro::Task<QList<Note>> NotesDb::_readNotes(QString where, QVariantList args, QString orderBy,
-                                             std::optional<int> limit)
+                                             std::optional<int> limit, int offset)
 {
-    auto job = [where, args, orderBy, limit](SqliteConnection &db) {
-        return _selectNotes(db, where, args, orderBy, limit);
+    auto job = [where, args, orderBy, limit, offset](SqliteConnection &db) {
+        return _selectNotes(db, where, args, orderBy, limit, offset);
     };
     co_return co_await run(std::move(job));
 }

@@ -166,6 +166,22 @@ std::optional<double> residentMb(qint64 pid)
     return std::nullopt;
 }
 
+// The parts of the resident memory of a running process, to stderr: its own
+// (anonymous) pages and the file pages it maps (the store's file, read
+// through a memory map, counts here; the system can take those back).
+void printResidentParts(qint64 pid)
+{
+    QFile status(u"/proc/%1/status"_s.arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return;
+    QStringList parts;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("RssAnon:") || line.startsWith("RssFile:") || line.startsWith("RssShmem:"))
+            parts << QString::fromLatin1(line.simplified());
+    }
+    std::fprintf(stderr, "  pid %lld resident: %s\n", pid, qPrintable(parts.join(u", "_s)));
+}
+
 using ContentTest = std::function<bool(X11Probe::WindowId, const QSize &)>;
 
 // Starts path once, waits for a viewable window titled title whose content
@@ -206,6 +222,7 @@ Launch launchOnce(const QString &path, const QString &title, const X11Probe::Con
             if (measureIdleRss) {
                 QThread::msleep(kIdleSettleMs);
                 launch.idleRssMb = residentMb(process.processId());
+                printResidentParts(process.processId());
             }
             break;
         }

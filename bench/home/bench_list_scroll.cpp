@@ -1,14 +1,20 @@
 // Scrolling the note list end to end with a long library, beside the same
 // with a list of 100 notes. Both sides run the same code the program runs:
-// the home state loads the list from a generated library through the store
-// (NotesDb, its worker thread, SQLite), and the note list pane shows it,
-// 318 x 700 px on the offscreen platform. Each step moves the list down by
-// one page and paints it at once; a frame is that step's wall time. One
-// round scrolls each side once from the first row to the last, the long
-// side and the short side in turn (the store is reopened on the other
-// library between them, outside the timing). Each side's figure per round
-// is its worst frame; the verdict compares the long list's median worst
-// frame with one 60 Hz frame and prints it beside the short list's.
+// the home state reloads the list from a generated library through the
+// store (NotesDb, its worker thread, SQLite), and the note list pane shows
+// it, 318 x 700 px on the offscreen platform, reading pages of rows from the
+// store as they come into view. Each step moves the list down by one page
+// and paints it at once; that step's wall time is a frame. Rows asked for by
+// a step arrive from the worker before the next step, as they would while a
+// user scrolls: each pass of the event loop that handles them (the rows
+// shown, the layout corrected for their heights, the repaint) is timed as a
+// frame of its own. One round scrolls each side once from the first row to
+// the last, the long side and the short side in turn (the store is reopened
+// on the other library between them, outside the timing). Each side's
+// figure per round is its worst frame; the verdict compares the long list's
+// median worst frame with one 60 Hz frame and prints it beside the short
+// list's. Also printed: how many steps painted rows still being read, and
+// the most rows held in memory at once.
 //
 // Usage: bench_list_scroll [rounds] [--notes N]
 
@@ -23,8 +29,11 @@
 #include <QElapsedTimer>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QThread>
+#include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -38,7 +47,55 @@ constexpr double kFrameBudgetMs = 1000.0 / 60;
 struct Pass {
     double worstMs = 0;
     int frames = 0;
+    std::vector<double> frameMs;
+    int framesWithUnreadRows = 0;
+    int mostRowsInMemory = 0;
 };
+
+double msSince(const QElapsedTimer &clock)
+{
+    return double(clock.nsecsElapsed()) / 1e6;
+}
+
+// Whether the view shows a row whose note is still being read.
+bool showsUnreadRows(NoteListView *view)
+{
+    const QModelIndex top = view->indexAt(QPoint(0, 0));
+    const QModelIndex bottom = view->indexAt(QPoint(0, view->viewport()->height() - 1));
+    const int last = bottom.isValid() ? bottom.row() : view->noteModel()->rowCount() - 1;
+    for (int row = top.isValid() ? top.row() : 0; row <= last; ++row) {
+        if (!view->noteModel()->isRead(row))
+            return true;
+    }
+    return false;
+}
+
+// Hands the rows read on the worker to the list, timing every pass of the
+// event loop that has any to hand over as a frame.
+void takeReadRows(NoteListView *view, Pass &pass)
+{
+    NoteListModel *model = view->noteModel();
+    QElapsedTimer clock;
+    while (model->isReading()) {
+        QThread::usleep(100);
+        clock.start();
+        QCoreApplication::processEvents();
+        view->viewport()->repaint();
+        pass.worstMs = std::max(pass.worstMs, msSince(clock));
+        pass.frameMs.push_back(msSince(clock));
+        ++pass.frames;
+    }
+}
+
+// The frame time that 99 frames in 100 stay within, to tell a slow step from
+// a moment the machine gave the process no time.
+double percentile99(std::vector<double> frames)
+{
+    if (frames.empty())
+        return 0;
+    std::sort(frames.begin(), frames.end());
+    return frames[size_t(double(frames.size() - 1) * 0.99)];
+}
 
 // Opens the library at root, loads the list and scrolls it end to end.
 Pass scrollOnce(const QString &root)
@@ -47,8 +104,6 @@ Pass scrollOnce(const QString &root)
     QCoro::waitFor(NotesDb::instance().open(root));
     auto state = std::make_unique<DesktopHomeState>(&NotesDb::instance());
     QCoro::waitFor(state->reload(false));
-    while (!state->lists().notesComplete())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     NoteListPane pane(*state);
     pane.resize(NoteListPane::paneWidth, 700);
     pane.show();
@@ -57,16 +112,24 @@ Pass scrollOnce(const QString &root)
     NoteListView *view = pane.listView();
     QScrollBar *bar = view->verticalScrollBar();
     Pass pass;
+    takeReadRows(view, pass);
+    pass = {};
     QElapsedTimer clock;
     for (int value = 0;; value += bar->pageStep()) {
         clock.start();
         bar->setValue(std::min(value, bar->maximum()));
         view->viewport()->repaint();
-        pass.worstMs = std::max(pass.worstMs, double(clock.nsecsElapsed()) / 1e6);
+        pass.worstMs = std::max(pass.worstMs, msSince(clock));
+        pass.frameMs.push_back(msSince(clock));
         ++pass.frames;
+        pass.framesWithUnreadRows += showsUnreadRows(view);
+        takeReadRows(view, pass);
+        pass.mostRowsInMemory = std::max(pass.mostRowsInMemory, view->noteModel()->rowsInMemory());
         if (value >= bar->maximum())
             break;
     }
+    if (view->noteModel()->rowCount() > 0 && !view->noteModel()->isRead(view->noteModel()->rowCount() - 1))
+        std::fprintf(stderr, "the last row was never read\n");
     return pass;
 }
 
@@ -112,8 +175,10 @@ int main(int argc, char **argv)
         const Pass longPass = scrollOnce(longDir.path());
         const Pass shortPass = scrollOnce(shortDir.path());
         std::fprintf(stderr,
-                     "round %d%s: %d notes worst %.2f ms over %d frames; %d notes worst %.2f ms over %d frames\n",
-                     round, warmUp ? " (warm-up)" : "", notes, longPass.worstMs, longPass.frames, kShortNotes,
+                     "round %d%s: %d notes worst %.2f ms (99th percentile %.2f ms) over %d frames (%d steps "
+                     "showed rows being read, at most %d rows in memory); %d notes worst %.2f ms over %d frames\n",
+                     round, warmUp ? " (warm-up)" : "", notes, longPass.worstMs, percentile99(longPass.frameMs),
+                     longPass.frames, longPass.framesWithUnreadRows, longPass.mostRowsInMemory, kShortNotes,
                      shortPass.worstMs, shortPass.frames);
         if (!warmUp) {
             longWorst.push_back(longPass.worstMs);

@@ -34,6 +34,7 @@
 #include "app/data/markdown_convert.h"
 #include "app/data/note.h"
 #include "app/data/notes_db.h"
+#include "bench/bench_notes.h"
 #include "bench/bench_summary.h"
 
 #include <QCoreApplication>
@@ -55,55 +56,7 @@ constexpr int defaultNotes = 10000;
 constexpr int defaultRounds = 9;
 constexpr int insertBatches = 10;
 constexpr int labelWidth = 34;
-const QString searchWord = u"zephyr"_s;
-
-// One generated note: a memo (text and document) or a document (Markdown).
-struct Sample {
-    bool memo = true;
-    QString text;
-    NoteDoc doc;
-    QString markdown;
-};
-
-QString wordAt(int i)
-{
-    static const QStringList syllables = {u"ka"_s, u"lo"_s,  u"mi"_s, u"ter"_s, u"vo"_s,  u"nax"_s,
-                                          u"ri"_s, u"pel"_s, u"su"_s, u"dor"_s, u"ben"_s, u"qui"_s};
-    return syllables[i % 12] + syllables[(i / 12) % 12] + syllables[(i / 144) % 12];
-}
-
-QString sentence(int seed, int words)
-{
-    QStringList out;
-    for (int w = 0; w < words; ++w)
-        out << wordAt(seed * 31 + w * 17);
-    // About one note in a hundred holds the searched word.
-    if (seed % 97 == 0)
-        out << searchWord;
-    return out.join(u' ');
-}
-
-QList<Sample> samples(int count)
-{
-    QList<Sample> list;
-    for (int i = 0; i < count; ++i) {
-        Sample sample;
-        sample.memo = i % 5 < 3;
-        const QString tag = u" #tag%1"_s.arg(i % 40);
-        if (sample.memo) {
-            sample.text = u"☐ "_s + sentence(i, 6) + u"\n"_s + sentence(i + 1, 24) + tag;
-            sample.doc = NoteDoc(QList<DocBlock>{
-                DocBlock{.kind = BlockKind::Todo, .text = sentence(i, 6)},
-                DocBlock{.text = sentence(i + 1, 24) + tag},
-            });
-        } else {
-            sample.markdown = u"# "_s + sentence(i, 5) + u"\n\n"_s + sentence(i + 2, 40) + u"\n\n- "_s +
-                              sentence(i + 3, 8) + u"\n- **"_s + sentence(i + 4, 4) + u"**"_s + tag + u"\n"_s;
-        }
-        list << sample;
-    }
-    return list;
-}
+const QString searchWord = benchSearchWord();
 
 double msSince(const QElapsedTimer &timer)
 {
@@ -167,7 +120,7 @@ void runToEnd(sqlite3_stmt *statement)
 
 // The same rows the store writes for each sample, one autocommit statement
 // each as the store does, then the row read back.
-void rawInsert(RawDb &db, const QList<Sample> &list, qint64 now)
+void rawInsert(RawDb &db, const QList<BenchNote> &list, qint64 now)
 {
     sqlite3_stmt *insert =
         db.prepare("INSERT INTO notes (uuid, kind, doc_format, title, excerpt, text, doc, content, content_hash, "
@@ -177,7 +130,7 @@ void rawInsert(RawDb &db, const QList<Sample> &list, qint64 now)
     sqlite3_stmt *addTag = db.prepare("INSERT OR IGNORE INTO note_tags (note_id, name) VALUES (?, ?)");
     sqlite3_stmt *readBack = db.prepare("SELECT * FROM notes WHERE id = ?");
     int n = 0;
-    for (const Sample &sample : list) {
+    for (const BenchNote &sample : list) {
         const qint64 at = now + n++;
         const QString plain = sample.memo ? sample.text : markdownPlainText(sample.markdown);
         bindText(insert, 1, newUuidV4());
@@ -212,13 +165,13 @@ void rawInsert(RawDb &db, const QList<Sample> &list, qint64 now)
 
 const char *const listSql = "SELECT id, uuid, kind, doc_format, memo_status, title, excerpt, text, doc, content, "
                             "created_at, updated_at, pinned, audio, duration_ms, deleted_at, project_uuid, source_path "
-                            "FROM notes WHERE deleted_at IS NULL ORDER BY pinned DESC, created_at DESC";
+                            "FROM notes WHERE deleted_at IS NULL ORDER BY pinned DESC, created_at DESC, id";
 const char *const searchSql =
     "SELECT id, uuid, kind, doc_format, memo_status, title, excerpt, text, doc, content, "
     "created_at, updated_at, pinned, audio, duration_ms, deleted_at, project_uuid, source_path "
     "FROM notes WHERE deleted_at IS NULL AND (text LIKE ?1 ESCAPE '\\' OR title LIKE ?1 ESCAPE '\\' "
     "OR content LIKE ?1 ESCAPE '\\' OR id IN (SELECT note_id FROM note_tags WHERE name LIKE ?1 "
-    "ESCAPE '\\')) ORDER BY pinned DESC, created_at DESC";
+    "ESCAPE '\\')) ORDER BY pinned DESC, created_at DESC, id";
 
 // A note's blocks as the store leaves them in a listed record: a recipe run
 // when the blocks are first read.
@@ -276,10 +229,10 @@ QList<Note> rawNotes(RawDb &db, const char *sql, const QString &pattern, bool re
 
 // ---- the store's side ---------------------------------------------------
 
-QCoro::Task<> storeInsert(const QList<Sample> &list)
+QCoro::Task<> storeInsert(const QList<BenchNote> &list)
 {
     NotesDb &db = NotesDb::instance();
-    for (const Sample &sample : list) {
+    for (const BenchNote &sample : list) {
         if (sample.memo) {
             const std::optional<NoteDoc> doc = sample.doc;
             co_await db.insert(sample.text, doc);
@@ -384,10 +337,10 @@ int main(int argc, char **argv)
     const int rounds = argc > 2 ? std::max(kMinimumRounds, QString::fromLocal8Bit(argv[2]).toInt()) : defaultRounds;
     QTemporaryDir storeDir;
     QTemporaryDir rawDir;
-    const QList<Sample> list = samples(count);
+    const QList<BenchNote> list = benchNotes(count);
     std::printf("%d notes (%lld memos, %lld documents); search word \"%s\"; %d rounds\n", count,
-                qlonglong(std::count_if(list.cbegin(), list.cend(), [](const Sample &s) { return s.memo; })),
-                qlonglong(std::count_if(list.cbegin(), list.cend(), [](const Sample &s) { return !s.memo; })),
+                qlonglong(std::count_if(list.cbegin(), list.cend(), [](const BenchNote &s) { return s.memo; })),
+                qlonglong(std::count_if(list.cbegin(), list.cend(), [](const BenchNote &s) { return !s.memo; })),
                 qPrintable(searchWord), rounds);
 
     // Insert, a batch per round. The raw file gets its schema from a store
@@ -395,7 +348,7 @@ int main(int argc, char **argv)
     openStore(rawDir.path());
     NotesDb::resetInstanceForTesting();
     const QString rawPath = QDir(rawDir.path()).filePath(QString::fromLatin1(NotesDb::fileName));
-    QList<QList<Sample>> batches;
+    QList<QList<BenchNote>> batches;
     const int batchSize = count / insertBatches;
     for (int b = 0; b < insertBatches; ++b)
         batches << list.mid(b * batchSize, b + 1 < insertBatches ? batchSize : -1);

@@ -7,6 +7,7 @@
 
 #include "app/data/markdown_convert.h"
 #include "tests/data/data_printers.h"
+#include "tests/data/model_library.h"
 #include "tests/data/notes_db_fixture.h"
 #include "tests/data/space_test_support.h"
 
@@ -18,24 +19,7 @@ using SpaceTest::rows;
 
 namespace {
 
-constexpr int noteCount = 330;
-
-const QStringList &phrases()
-{
-    static const QStringList words = {
-        u"discount 100% off"_s, u"100 apples"_s,     u"snake_case name"_s, u"snakeXcase name"_s, u"it's late"_s,
-        u"its tail"_s,          u"say \"hi\" now"_s, u"back\\slash"_s,     u"Apple pie"_s,       u"APPLE juice"_s,
-        u"naïve idea"_s,        u"标签 说明"_s,      u"plain words"_s,     u"under_score"_s,     u"50%_done"_s,
-        u"quote ' single"_s,    u"Plain again"_s,
-    };
-    return words;
-}
-
-const QStringList &tagNames()
-{
-    static const QStringList tags = {u"work"_s, u"Work"_s, u"home"_s, u"a_b"_s, u"a%b"_s, u"标签"_s, u"axb"_s};
-    return tags;
-}
+constexpr int noteCount = ModelLibrary::noteCount;
 
 struct StoredNote {
     QString uuid;
@@ -78,87 +62,18 @@ protected:
     {
         NotesDbFixture::SetUp();
         openDb();
-        buildSpaces();
-        buildNotes();
+        const ModelLibrary library = ModelLibrary::build(m_clock);
+        top = library.top;
+        mid = library.mid;
+        leaf = library.leaf;
+        archived = library.archived;
+        archivedChild = library.archivedChild;
+        trashed = library.trashed;
+        ghost = library.ghost;
         m_stored = readBack();
     }
 
     NotesDb &db() { return NotesDb::instance(); }
-
-    Project create(const QString &name, const QString &parent = {})
-    {
-        return DbTest::wait(db().createProject(name, parent));
-    }
-
-    // top ─ mid ─ leaf; archived ─ archivedChild; trashed (its child lifted
-    // to the top level when it went); and a uuid that never was a Space.
-    void buildSpaces()
-    {
-        top = create(u"Top"_s).uuid;
-        mid = create(u"Mid"_s, top).uuid;
-        leaf = create(u"Leaf"_s, mid).uuid;
-        archived = create(u"Archived"_s).uuid;
-        archivedChild = create(u"ArchivedChild"_s, archived).uuid;
-        ProjectUpdate archive;
-        archive.status = ProjectStatus::Archived;
-        DbTest::wait(db().updateProject(archived, archive));
-        trashed = create(u"Trashed"_s).uuid;
-        liftedChild = create(u"Lifted"_s, trashed).uuid;
-        DbTest::wait(db().deleteProject(trashed));
-        ghost = u"never-a-space"_s;
-    }
-
-    QString spaceFor(int i) const
-    {
-        const QStringList spaces = {QString(), top, mid, leaf, archived, archivedChild, trashed, liftedChild, ghost};
-        return spaces[(i * 5 + i / 3) % spaces.size()];
-    }
-
-    void buildNotes()
-    {
-        const QStringList &words = phrases();
-        const QStringList &tags = tagNames();
-        for (int i = 0; i < noteCount; ++i) {
-            const QString first = words[i % words.size()];
-            const QString second = words[(i * 7 + 3) % words.size()];
-            QString tagText;
-            if (i % 4 != 0)
-                tagText = u" #"_s + tags[i % tags.size()];
-            if (i % 9 == 0)
-                tagText += u" #"_s + tags[(i + 2) % tags.size()];
-            const QString space = spaceFor(i);
-            const std::optional<QString> project = space.isEmpty() ? std::nullopt : std::optional<QString>(space);
-            m_clock.advance(1);
-            Note note;
-            switch (i % 3) {
-            case 0:
-                note = DbTest::wait(
-                    db().insert(u"%1 %2\n%3%4"_s.arg(i).arg(first, second, tagText), std::nullopt, project));
-                break;
-            default: {
-                CreateDocOptions options;
-                options.kind = i % 3 == 1 ? NoteKind::Doc : NoteKind::Mindmap;
-                options.projectUuid = project;
-                note = DbTest::wait(
-                    db().createDoc(u"# Note %1 %2\n\n- %3%4\n"_s.arg(i).arg(first, second, tagText), options));
-                break;
-            }
-            }
-            if (i % 7 == 0)
-                DbTest::wait(db().setPinned(note.id, true));
-            // Creation order differs from storage order.
-            SpaceTest::execute(u"UPDATE notes SET created_at = ? WHERE id = ?"_s,
-                               {10000 + (i * 37) % noteCount, note.id});
-            if (i % 11 == 5) {
-                // In the trash: tag rows exist only for live notes.
-                SpaceTest::execute(u"UPDATE notes SET deleted_at = 5000 WHERE id = ?"_s, {note.id});
-                SpaceTest::execute(u"DELETE FROM note_tags WHERE note_id = ?"_s, {note.id});
-            } else if (i % 23 == 7) {
-                SpaceTest::execute(u"UPDATE notes SET deleted_at = 0 WHERE id = ?"_s, {note.id});
-                SpaceTest::execute(u"DELETE FROM note_tags WHERE note_id = ?"_s, {note.id});
-            }
-        }
-    }
 
     QList<StoredNote> readBack()
     {
@@ -217,7 +132,7 @@ protected:
         return uuids;
     }
 
-    QString top, mid, leaf, archived, archivedChild, trashed, liftedChild, ghost;
+    QString top, mid, leaf, archived, archivedChild, trashed, ghost;
     QList<StoredNote> m_stored;
 };
 
@@ -349,6 +264,106 @@ TEST_F(NotesLibraryTest, ListedNotesCarryTheirTagsAndDocuments)
             EXPECT_EQ(note.doc, markdownToDoc(note.content)) << note.uuid.toStdString();
         }
     }
+}
+
+TEST_F(NotesLibraryTest, SlicesCountsAndLookupsAgreeWithTheWholeList)
+{
+    // A kind this program does not know lists as a memo; an empty Space as none.
+    SpaceTest::execute(u"UPDATE notes SET kind = 'sketch' WHERE id = (SELECT MIN(id) FROM notes "
+                       "WHERE deleted_at IS NULL AND kind = 'memo')"_s);
+    SpaceTest::execute(u"UPDATE notes SET project_uuid = '' WHERE id = (SELECT MIN(id) FROM notes "
+                       "WHERE deleted_at IS NULL AND kind = 'doc' AND project_uuid IS NOT NULL)"_s);
+    // Two notes created in the same millisecond still keep one order.
+    SpaceTest::execute(u"UPDATE notes SET created_at = 10100 WHERE created_at = 10101"_s);
+    const QList<Note> all = DbTest::wait(db().list());
+    const QString mainDoc = [&] {
+        for (const Note &note : all) {
+            if (note.kind == NoteKind::Doc && note.projectUuid == leaf && !note.pinned)
+                return note.uuid;
+        }
+        return QString();
+    }();
+    ASSERT_FALSE(mainDoc.isEmpty());
+    ProjectUpdate main;
+    main.mainDocUuid = mainDoc;
+    DbTest::wait(db().updateProject(mid, main));
+
+    struct Case {
+        const char *name;
+        NoteListOptions options;
+        // Keeps a note of the whole unfiltered list.
+        std::function<bool(const Note &)> keeps;
+    };
+    auto ofKind = [](NoteKind kind) {
+        NoteListOptions options;
+        options.kind = kind;
+        return options;
+    };
+    NoteListOptions standalone = ofKind(NoteKind::Doc);
+    standalone.withoutSpace = true;
+    NoteListOptions searchedMindMaps = ofKind(NoteKind::Mindmap);
+    searchedMindMaps.query = u"apple"_s;
+    NoteListOptions inSpace;
+    inSpace.projectUuid = mid;
+    inSpace.mainDocFirst = true;
+    const QSet<QString> midSpaces = {mid, leaf};
+    const std::vector<Case> cases = {
+        {"every note", {}, [](const Note &) { return true; }},
+        {"memos", ofKind(NoteKind::Memo), [](const Note &n) { return n.kind == NoteKind::Memo; }},
+        {"documents", ofKind(NoteKind::Doc), [](const Note &n) { return n.kind == NoteKind::Doc; }},
+        {"documents without a Space", standalone,
+         [](const Note &n) { return n.kind == NoteKind::Doc && n.projectUuid.isEmpty(); }},
+        {"mind maps matching a query", searchedMindMaps,
+         [](const Note &n) {
+             return n.kind == NoteKind::Mindmap &&
+                    matches({.text = n.text, .title = n.title, .content = n.content, .tags = n.tags}, u"apple"_s);
+         }},
+        {"a Space with its main document first", inSpace,
+         [&](const Note &n) { return n.kind == NoteKind::Doc && midSpaces.contains(n.projectUuid); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QList<Note> want;
+        for (const Note &note : all) {
+            if (c.keeps(note))
+                want.append(note);
+        }
+        if (c.options.mainDocFirst) {
+            const auto main = std::find_if(want.begin(), want.end(), [&](const Note &n) { return n.uuid == mainDoc; });
+            ASSERT_NE(main, want.end());
+            want.move(main - want.begin(), 0);
+        }
+        ASSERT_GT(want.size(), 5);
+        QStringList wantUuids;
+        for (const Note &note : want)
+            wantUuids << note.uuid;
+        EXPECT_EQ(DbTest::wait(db().countListed(c.options)), want.size());
+
+        for (const int slice : {1, 7, 50}) {
+            QStringList read;
+            for (int offset = 0; offset < want.size() + slice; offset += slice) {
+                NoteListOptions options = c.options;
+                options.offset = offset;
+                options.limit = slice;
+                for (const Note &note : DbTest::wait(db().list(options)))
+                    read << note.uuid;
+            }
+            EXPECT_EQ(read, wantUuids) << "in slices of " << slice;
+        }
+        NoteListOptions tail = c.options;
+        tail.offset = 3;
+        EXPECT_EQ(DbTest::wait(db().list(tail)).size(), want.size() - 3) << "an offset without a limit";
+
+        const std::optional<Note> found = DbTest::wait(db().findListed(c.options, want.last().uuid));
+        ASSERT_TRUE(found.has_value());
+        EXPECT_EQ(found->title, want.last().title);
+        EXPECT_EQ(found->tags, want.last().tags);
+        const auto outside = std::find_if(all.begin(), all.end(), [&](const Note &n) { return !c.keeps(n); });
+        if (outside != all.end()) {
+            EXPECT_FALSE(DbTest::wait(db().findListed(c.options, outside->uuid)).has_value());
+        }
+    }
+    EXPECT_FALSE(DbTest::wait(db().findListed({}, u"no-such-note"_s)).has_value());
 }
 
 } // namespace

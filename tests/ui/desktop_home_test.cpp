@@ -4,6 +4,7 @@
 #include "app/ui/desktop/clip_approval_dialog.h"
 #include "app/ui/desktop/editor_pane.h"
 #include "app/ui/desktop/memo_editor_pane.h"
+#include "app/ui/desktop/note_list_view.h"
 #include "app/ui/desktop/sidebar.h"
 #include "app/ui/rich_note_editor.h"
 #include "app/ui/theme_host.h"
@@ -136,18 +137,27 @@ TEST_F(DesktopHomeTest, NewNoteShortcutsCreateWhereTheListIs)
     }
 }
 
-TEST_F(DesktopHomeTest, ALongListIsCompletedOnceItsFirstRowsArePainted)
+TEST_F(DesktopHomeTest, ALongListIsCountedAtOnceAndReadAsItIsScrolled)
 {
-    for (int i = 0; i < 70; ++i)
+    for (int i = 0; i < 400; ++i)
         memo(QStringLiteral("Memo %1").arg(i));
     home = std::make_unique<DesktopHome>();
     home->resize(1180, 780);
+    home->show();
     DesktopHomeState &state = home->state();
     EXPECT_TRUE(QTest::qWaitFor([&] { return state.lists().visibleCount() > 0; }, 5000));
-    EXPECT_FALSE(state.lists().notesComplete()) << "nothing painted yet, and time stands still";
-    home->show();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return state.lists().notesComplete(); }, 5000));
-    EXPECT_EQ(state.lists().visibleNotes().size(), 71);
+    EXPECT_EQ(state.lists().visibleCount(), 401);
+    EXPECT_EQ(state.lists().visibleNotes().size(), HomeLists::firstRowsRead);
+
+    NoteListView *view = home->findChild<NoteListView *>();
+    ASSERT_TRUE(view);
+    NoteListModel *model = view->noteModel();
+    EXPECT_EQ(model->rowCount(), 401);
+    EXPECT_FALSE(model->isRead(400));
+    view->scrollToBottom();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return model->isRead(400); }, 5000));
+    EXPECT_EQ(model->noteAt(400).title, QStringLiteral("First")) << "the oldest note is the last row";
+    EXPECT_FALSE(model->isRead(0)) << "rows far above were let go";
 }
 
 TEST_F(DesktopHomeTest, MemorySceneTakesThePlaceOfListAndEditor)

@@ -95,7 +95,7 @@ TEST_F(HomeStateLibraryTest, KindFilterNarrowsTheVisibleNotes)
     }
 }
 
-TEST_F(HomeStateLibraryTest, FilterByKindNarrowsLocallyAndMovesAWrongSelection)
+TEST_F(HomeStateLibraryTest, FilterByKindKeepsAVisibleSelectionAndMovesAWrongOne)
 {
     reload(false);
     const Note memoNote = state->lists().visibleNotes().last();
@@ -116,8 +116,8 @@ TEST_F(HomeStateLibraryTest, FilterByKindNarrowsLocallyAndMovesAWrongSelection)
     EXPECT_EQ(titles(state->lists().visibleNotes()), QStringList{"Loose"});
 }
 
-// A library longer than the first screen: the first load shows its first
-// rows as soon as they are read, then the whole list.
+// A library longer than the rows a reload reads: the rest of the list is
+// counted, not read.
 class HomeStateLongLibraryTest : public HomeStateTest {
 protected:
     static constexpr int memos = 140;
@@ -141,17 +141,15 @@ protected:
 
     struct Shown {
         qsizetype rows;
-        bool complete;
         int count;
         QString selected;
     };
 
-    // Records in m_shown what the list shows at each change of the state->
+    // Records in m_shown what the list shows at each change of the state.
     void watch()
     {
         QObject::connect(state.get(), &DesktopHomeState::changed, state.get(), [this] {
-            m_shown.append({state->lists().visibleNotes().size(), state->lists().notesComplete(),
-                            state->lists().visibleCount(),
+            m_shown.append({state->lists().visibleNotes().size(), state->lists().visibleCount(),
                             state->lists().selectedNote() ? state->lists().selectedNote()->uuid : QString()});
         });
     }
@@ -159,86 +157,46 @@ protected:
     QList<Shown> m_shown;
 };
 
-TEST_F(HomeStateLongLibraryTest, TheFirstLoadShowsItsFirstRowsBeforeTheRest)
+TEST_F(HomeStateLongLibraryTest, AReloadReadsTheCountAndTheFirstRowsOnly)
 {
     watch();
     reload(false);
-    ASSERT_EQ(m_shown.size(), 2);
-    const Shown first = m_shown.first();
-    EXPECT_FALSE(first.complete);
-    EXPECT_LT(first.rows, memos + docs);
-    EXPECT_EQ(first.count, memos + docs) << "the count is the whole list's from the start";
-    EXPECT_EQ(first.selected, u"n-0"_s) << "the pinned note leads";
-    const Shown last = m_shown.last();
-    EXPECT_TRUE(last.complete);
-    EXPECT_EQ(last.rows, memos + docs);
-    EXPECT_EQ(last.selected, u"n-0"_s);
-    EXPECT_EQ(state->lists().visibleNotes().last().uuid, u"n-1"_s);
+    ASSERT_EQ(m_shown.size(), 1);
+    EXPECT_EQ(m_shown.first().rows, HomeLists::firstRowsRead);
+    EXPECT_EQ(m_shown.first().count, memos + docs);
+    EXPECT_EQ(m_shown.first().selected, u"n-0"_s) << "the pinned note leads";
+    EXPECT_EQ(state->lists().visibleNotes().at(1).uuid, u"n-149"_s) << "then the newest";
 
-    m_shown.clear();
-    reload();
-    ASSERT_EQ(m_shown.size(), 1) << "later reloads read the whole list at once";
-    EXPECT_TRUE(m_shown.first().complete);
-}
-
-TEST_F(HomeStateLongLibraryTest, AKindChosenBeforeTheRestArrivesIsCountedAndThenListed)
-{
-    watch();
-    QObject::connect(state.get(), &DesktopHomeState::changed, state.get(), [this] {
-        if (!state->lists().notesComplete() && !state->lists().kindFilter())
-            state->filterByKind(NoteKind::Doc);
-    });
-    reload(false);
-    ASSERT_GE(m_shown.size(), 2);
-    EXPECT_FALSE(m_shown.at(1).complete);
-    EXPECT_EQ(m_shown.at(1).count, docs);
-    EXPECT_EQ(m_shown.last().rows, docs);
+    TestCoro::wait(state->filterByKind(NoteKind::Memo));
+    EXPECT_EQ(state->lists().visibleCount(), memos);
+    EXPECT_EQ(state->lists().visibleNotes().size(), HomeLists::firstRowsRead);
+    EXPECT_EQ(state->lists().selectedNote()->uuid, u"n-0"_s);
+    TestCoro::wait(state->filterByKind(NoteKind::Doc));
     EXPECT_EQ(state->lists().visibleCount(), docs);
+    EXPECT_EQ(state->lists().visibleNotes().size(), docs);
+    EXPECT_EQ(state->lists().selectedNote()->uuid, u"n-149"_s) << "the pinned memo left the list";
 }
 
-TEST_F(HomeStateLongLibraryTest, ADeferredRestIsReadOnceTheFirstRowsArePainted)
+TEST_F(HomeStateLongLibraryTest, ASelectionBeyondTheFirstRowsIsKeptWhileListedAndDroppedOnceGone)
 {
-    state->deferRestOfListToFirstPaint();
-    watch();
-    state->firstScreenPainted(); // a frame before any rows is not the first screen
     reload(false);
-    ASSERT_EQ(m_shown.size(), 1) << "the first reload ends with its first rows";
-    EXPECT_FALSE(m_shown.first().complete);
-    EXPECT_TRUE(state->restOfListWaitsForPaint());
-
-    QSignalSpy changes(state.get(), &DesktopHomeState::changed);
-    state->firstScreenPainted();
-    ASSERT_TRUE(changes.wait(5000));
-    EXPECT_TRUE(state->lists().notesComplete());
-    EXPECT_EQ(state->lists().visibleNotes().size(), memos + docs);
-    EXPECT_FALSE(state->restOfListWaitsForPaint());
-}
-
-TEST_F(HomeStateLongLibraryTest, ADeferredRestComesWithoutAPaintAfterTheLatestWait)
-{
-    state->deferRestOfListToFirstPaint();
-    reload(false);
-    QSignalSpy changes(state.get(), &DesktopHomeState::changed);
-    clock.advance(DesktopHomeState::restOfListLatestMs - 1);
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(changes.isEmpty());
-    clock.advance(1);
-    ASSERT_TRUE(changes.wait(5000));
-    EXPECT_TRUE(state->lists().notesComplete());
-    EXPECT_EQ(state->lists().visibleNotes().size(), memos + docs);
-}
-
-TEST_F(HomeStateLongLibraryTest, ADeferredRestMadeStaleByAFilteredReloadIsNotShown)
-{
-    state->deferRestOfListToFirstPaint();
-    reload(false);
-    state->setQuery(QStringLiteral("Note 1"));
+    // n-5 is the fifth oldest: far below the first rows.
+    const Note deep = *TestCoro::wait(db().findByUuid(u"n-5"_s));
+    state->selectNote(deep);
+    TestCoro::wait(db().setPinned(deep.id, false)); // a change: the next read carries a fresh record
     reload();
-    const qsizetype found = state->lists().visibleNotes().size();
-    QSignalSpy changes(state.get(), &DesktopHomeState::changed);
-    state->firstScreenPainted();
-    EXPECT_FALSE(changes.wait(200));
-    EXPECT_EQ(state->lists().visibleNotes().size(), found);
+    ASSERT_TRUE(state->lists().selectedNote());
+    EXPECT_EQ(state->lists().selectedNote()->uuid, deep.uuid);
+    EXPECT_GT(state->lists().selectedNote()->updatedAt, deep.updatedAt);
+    EXPECT_EQ(state->lists().visibleNote(deep.uuid)->uuid, deep.uuid);
+
+    TestCoro::wait(state->filterByKind(NoteKind::Memo));
+    EXPECT_EQ(state->lists().selectedNote()->uuid, deep.uuid) << "still listed among the memos";
+
+    TestCoro::wait(TrashStore::deleteNote(db(), *state->lists().selectedNote()));
+    reload();
+    EXPECT_FALSE(state->lists().selectedNote());
+    EXPECT_EQ(state->lists().visibleCount(), memos - 1);
 }
 
 TEST_F(HomeStateTest, ALinkedFileChangedOnDiskIsShownAfterSyncLocalAndReload)

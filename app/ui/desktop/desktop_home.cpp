@@ -92,9 +92,7 @@ DesktopHome::DesktopHome(QWidget *parent, NotesDb *db)
     // them is painted for nothing.
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
-    // The lists are read while the panes are built; the rest of a long list
-    // once the list pane has painted its first rows.
-    m_state->deferRestOfListToFirstPaint();
+    // The lists are read while the panes are built.
     m_state->syncLocalAndReload(false);
 
     buildLayout();

@@ -1,6 +1,5 @@
 #include "app/ui/desktop/desktop_home_state.h"
 
-#include "app/common/clock.h"
 #include "app/common/log_categories.h"
 #include "app/data/local_doc_linker.h"
 #include "app/data/memory_store.h"
@@ -20,18 +19,11 @@ bool hasProject(const QList<Project> &projects, const QString &uuid)
     return std::any_of(projects.begin(), projects.end(), [&](const Project &p) { return p.uuid == uuid; });
 }
 
-// How many rows the first load of an unfiltered list reads before it shows
-// them: more than a tall window holds (rows are at least 42 px high, so 60
-// fill 2,500 px), few enough to read and lay out at once whatever the size
-// of the library.
-constexpr int kFirstScreenRows = 60;
-
 } // namespace
 
 DesktopHomeState::DesktopHomeState(NotesDb *db, QObject *parent)
     : QObject(parent)
     , m_db(db ? db : &NotesDb::instance())
-    , m_restTimer(Clock::instance().createTimer())
 {
 }
 
@@ -129,31 +121,67 @@ void DesktopHomeState::toast(const QString &message, bool sticky)
 
 QCoro::Task<> DesktopHomeState::filterByKind(std::optional<NoteKind> kind)
 {
-    if (m_lists.activeProjectUuid()) {
-        // The notes were read for that Space only: read them again.
-        m_lists.setKindFilter(kind);
-        _notify();
-        co_await reload(false);
-        co_return;
-    }
-    m_lists.narrowToKind(kind);
+    const bool spaceBefore = m_lists.activeProjectUuid().has_value();
+    m_lists.setKindFilter(kind);
     _notify();
+    co_await _reload(spaceBefore ? ListSelection::First : ListSelection::KeepOrFirst);
 }
 
 QCoro::Task<> DesktopHomeState::reload(bool keepSelection)
 {
-    QCoro::Task<std::optional<HomeListRead>> reading = _readForReload(m_db, m_lists.reloadOptions(kFirstScreenRows));
-    co_await _finishReload(std::move(reading), keepSelection);
+    return _reload(keepSelection ? ListSelection::Keep : ListSelection::First);
 }
 
-QCoro::Task<std::optional<HomeListRead>> DesktopHomeState::_readForReload(NotesDb *db, NoteListOptions options)
+QCoro::Task<> DesktopHomeState::_reload(ListSelection selection)
+{
+    QCoro::Task<std::optional<HomeListRead>> reading = _readForReload(m_db, m_lists.reloadOptions(), _selectedUuid());
+    co_await _finishReload(std::move(reading), selection);
+}
+
+std::optional<QString> DesktopHomeState::_selectedUuid() const
+{
+    if (const std::optional<Note> &selected = m_lists.selectedNote())
+        return selected->uuid;
+    return std::nullopt;
+}
+
+namespace {
+
+struct ListedRows {
+    int count = 0;
+    QList<Note> firstRows;
+    std::optional<Note> selected;
+};
+
+// What a reload reads of the note list, sent at once.
+QCoro::Task<ListedRows> readListed(NotesDb *db, NoteListOptions options, std::optional<QString> selectedUuid)
+{
+    NoteListOptions first = options;
+    first.limit = HomeLists::firstRowsRead;
+    QCoro::Task<int> count = db->countListed(options);
+    QCoro::Task<QList<Note>> rows = db->list(first);
+    std::optional<QCoro::Task<std::optional<Note>>> selected;
+    if (selectedUuid)
+        selected.emplace(db->findListed(options, *selectedUuid));
+    ListedRows listed;
+    listed.count = co_await count;
+    listed.firstRows = co_await rows;
+    if (selected)
+        listed.selected = co_await std::move(*selected);
+    co_return listed;
+}
+
+} // namespace
+
+QCoro::Task<std::optional<HomeListRead>> DesktopHomeState::_readForReload(NotesDb *db, NoteListOptions options,
+                                                                          std::optional<QString> selectedUuid)
 {
     // Every read is sent at once: the store's worker runs them back to back
     // while this thread waits for the first.
     QCoro::Task<QList<Project>> projects = db->listProjects(true);
     QCoro::Task<QList<MemoryScene>> scenes = MemoryStore::listMemoryScenes(*db);
     QCoro::Task<LiveNoteCounts> counts = db->liveNoteCounts();
-    QCoro::Task<QList<Note>> notes = db->list(options);
+    QCoro::Task<ListedRows> listed = readListed(db, options, selectedUuid);
     QCoro::Task<QMap<QString, int>> proposalCounts = ProposalStore::pendingProposalCountsByProject(*db);
     QCoro::Task<std::optional<qint64>> lastSyncAt = TrustedDevices::latestSyncAt(*db);
     HomeListRead read;
@@ -162,14 +190,18 @@ QCoro::Task<std::optional<HomeListRead>> DesktopHomeState::_readForReload(NotesD
         read.projects = co_await projects;
         read.scenes = co_await scenes;
         read.counts = co_await counts;
-        read.notes = co_await notes;
+        ListedRows rows = co_await listed;
         read.proposalCounts = co_await proposalCounts;
         read.lastSyncAt = co_await lastSyncAt;
         if (read.options.projectUuid && !hasProject(read.projects, *read.options.projectUuid)) {
             // The Space went away elsewhere: the list is every live note.
             read.goneProject = std::exchange(read.options.projectUuid, std::nullopt);
-            read.notes = co_await db->list(read.options);
+            read.options.mainDocFirst = false;
+            rows = co_await readListed(db, read.options, selectedUuid);
         }
+        read.listCount = rows.count;
+        read.firstRows = std::move(rows.firstRows);
+        read.selectedListed = std::move(rows.selected);
     } catch (const std::exception &error) {
         // The screen keeps the lists it has.
         qCWarning(lcUi) << "reading the home lists failed:" << error.what();
@@ -178,67 +210,16 @@ QCoro::Task<std::optional<HomeListRead>> DesktopHomeState::_readForReload(NotesD
     co_return read;
 }
 
-QCoro::Task<> DesktopHomeState::_finishReload(QCoro::Task<std::optional<HomeListRead>> reading, bool keepSelection)
+QCoro::Task<> DesktopHomeState::_finishReload(QCoro::Task<std::optional<HomeListRead>> reading, ListSelection selection)
 {
     ScreenGuard guard(this);
     std::optional<HomeListRead> read = co_await reading;
     DesktopHomeState *self = guard.get();
     if (!self || !read)
         co_return;
-    const std::optional<int> limit = read->options.limit;
-    const bool complete = !limit || read->notes.size() < *limit;
     self->m_status.setLastSyncAt(read->lastSyncAt);
-    self->m_lists.apply(std::move(*read), keepSelection, complete);
+    self->m_lists.apply(std::move(*read), selection);
     self->_notify();
-    if (complete)
-        co_return;
-    if (self->m_restWaitsForPaint) {
-        self->m_restPending = true;
-        self->m_restTimer->start(restOfListLatestMs, [self] { self->_releaseRestOfList(); });
-        co_return;
-    }
-    co_await self->_readRestOfList();
-}
-
-QCoro::Task<> DesktopHomeState::_readRestOfList()
-{
-    ScreenGuard guard(this);
-    NotesDb *db = m_db;
-    QList<Note> all;
-    try {
-        all = co_await db->list();
-    } catch (const std::exception &error) {
-        // The first rows stay; the next reload reads the whole list.
-        qCWarning(lcUi) << "reading the rest of the note list failed:" << error.what();
-        co_return;
-    }
-    DesktopHomeState *self = guard.get();
-    // Another reload may have shown a whole list since, or the list may
-    // be filtered now: then this one is out of date.
-    if (!self)
-        co_return;
-    const HomeLists &lists = self->m_lists;
-    if (lists.notesComplete() || lists.query() || lists.activeProjectUuid())
-        co_return;
-    self->m_lists.applyWholeList(std::move(all));
-    self->_notify();
-}
-
-void DesktopHomeState::firstScreenPainted()
-{
-    if (m_lists.loadedOnce())
-        _releaseRestOfList();
-}
-
-void DesktopHomeState::_releaseRestOfList()
-{
-    m_restWaitsForPaint = false;
-    m_restTimer->cancel();
-    if (!std::exchange(m_restPending, false))
-        return;
-    // Not awaited: the read finishes on its own, and checks again then
-    // whether it is still wanted.
-    _readRestOfList();
 }
 
 QCoro::Task<> DesktopHomeState::syncLocalAndReload(bool keepSelection)
@@ -250,13 +231,13 @@ QCoro::Task<> DesktopHomeState::syncLocalAndReload(bool keepSelection)
     // the store's revision) the lists are read once more.
     NotesDb *db = m_db;
     const qint64 revision = db->revision().value();
-    QCoro::Task<std::optional<HomeListRead>> reading = _readForReload(db, m_lists.reloadOptions(kFirstScreenRows));
+    QCoro::Task<std::optional<HomeListRead>> reading = _readForReload(db, m_lists.reloadOptions(), _selectedUuid());
     // The documents linked to local Markdown files of the selected Space (of
     // every Space when none is selected) are brought in step with their
     // files. Files it has to leave alone are reported by the linker itself.
     QCoro::Task<LocalLinkSyncResult> reconcile =
         LocalDocLinker::syncLinkedDocs(*db, m_lists.activeProjectUuid().value_or(QString()));
-    co_await _finishReload(std::move(reading), keepSelection);
+    co_await _finishReload(std::move(reading), keepSelection ? ListSelection::Keep : ListSelection::First);
     co_await reconcile;
     DesktopHomeState *self = guard.get();
     if (self && db->revision().value() != revision)

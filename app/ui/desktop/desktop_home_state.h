@@ -6,12 +6,10 @@
 
 #include <QObject>
 #include <QString>
-#include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
 class NotesDb;
-class OneShotTimer;
 
 // Everything the home screen shows, in three parts: the lists and what is
 // chosen in them (lists()), the window modes (modes()) and the status shown
@@ -49,36 +47,22 @@ public:
     void setLoading(bool loading);
 
     // The sidebar's choice of a kind (none = All): clears the Space and the
-    // scene. Without a Space selected before, narrows the notes locally and
-    // keeps the selected note if it stays visible, else selects the first
-    // visible one (none stays none); with a Space selected before, reloads
-    // without keeping the selection.
+    // scene and reads the list again. Without a Space selected before, the
+    // selected note stays if the list still holds it, else the first note is
+    // selected (none stays none); with a Space selected before, the first note
+    // is.
     QCoro::Task<> filterByKind(std::optional<NoteKind> kind);
 
-    // Re-reads every list and recomputes counts, visible notes and the
-    // selection. keepSelection keeps the selected note when it is still
-    // visible (with its fresh record); without it the first visible note is
-    // selected. A failing read leaves everything as it was. Reloads are not
-    // serialised: the last one to finish decides. The first reload of an
-    // unfiltered list announces its first rows before the rest (see
-    // HomeLists::notesComplete()); the task ends once the whole list is in,
-    // or with the first rows when the rest waits for the first paint.
+    // Re-reads every list and recomputes counts and the selection: of the
+    // note list its count, its first rows and whether it holds the selected
+    // note (the note list pages through the rest). keepSelection keeps the
+    // selected note when the list still holds it (with its fresh record);
+    // without it the first note is selected. A failing read leaves everything
+    // as it was. Reloads are not serialised: the last one to finish decides.
     QCoro::Task<> reload(bool keepSelection = true);
     // Brings the selected Space's linked local files in step with the
     // library, then reloads.
     QCoro::Task<> syncLocalAndReload(bool keepSelection = true);
-
-    // The rest of the first list is read alongside the first frame unless the
-    // screen asks for it later: the reading thread slows that frame down.
-    // After this call the rest waits for firstScreenPainted() (at most
-    // restOfListLatestMs, for a screen that shows no list); the first reload
-    // then ends with its first rows.
-    void deferRestOfListToFirstPaint() { m_restWaitsForPaint = true; }
-    bool restOfListWaitsForPaint() const { return m_restWaitsForPaint; }
-    // The screen has painted its list. Ignored before the first rows were
-    // shown: that frame was not the first screen.
-    void firstScreenPainted();
-    static constexpr qint64 restOfListLatestMs = 1000;
 
     // ---- Window modes ----
     void toggleFullscreen();
@@ -101,23 +85,18 @@ Q_SIGNALS:
     void toastRequested(const QString &message, bool sticky);
 
 private:
-    // Every read of a reload, sent at once; none when one failed.
-    static QCoro::Task<std::optional<HomeListRead>> _readForReload(NotesDb *db, NoteListOptions options);
-    // Waits for reading and makes the result the state, then reads the rest
-    // of a list whose first rows it shows.
-    QCoro::Task<> _finishReload(QCoro::Task<std::optional<HomeListRead>> reading, bool keepSelection);
-    // Reads the whole list after its first rows were shown.
-    QCoro::Task<> _readRestOfList();
-    // Starts the read of the rest when one is waiting for the first frame.
-    void _releaseRestOfList();
+    QCoro::Task<> _reload(ListSelection selection);
+    // Every read of a reload, sent at once; none when one failed. The note
+    // list is read with options, and whether it holds selectedUuid.
+    static QCoro::Task<std::optional<HomeListRead>> _readForReload(NotesDb *db, NoteListOptions options,
+                                                                   std::optional<QString> selectedUuid);
+    // Waits for reading and makes the result the state.
+    QCoro::Task<> _finishReload(QCoro::Task<std::optional<HomeListRead>> reading, ListSelection selection);
+    std::optional<QString> _selectedUuid() const;
     void _notify();
 
     NotesDb *m_db;
     HomeLists m_lists;
     HomeWindowModes m_modes;
     HomeStatus m_status;
-
-    bool m_restWaitsForPaint = false;
-    bool m_restPending = false;
-    std::unique_ptr<OneShotTimer> m_restTimer;
 };

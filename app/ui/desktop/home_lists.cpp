@@ -27,19 +27,6 @@ std::optional<QString> nonEmpty(std::optional<QString> text)
     return text;
 }
 
-// Moves the Space's main document to the top; the others keep their order.
-void mainDocFirst(QList<Note> &notes, const QString &mainDocUuid)
-{
-    if (mainDocUuid.isEmpty())
-        return;
-    for (qsizetype i = 0; i < notes.size(); ++i) {
-        if (notes[i].uuid == mainDocUuid) {
-            notes.move(i, 0);
-            return;
-        }
-    }
-}
-
 } // namespace
 
 int HomeLists::totalPendingProposals() const
@@ -48,24 +35,6 @@ int HomeLists::totalPendingProposals() const
     for (int count : m_pendingProposalCounts)
         total += count;
     return total;
-}
-
-int HomeLists::visibleCount() const
-{
-    if (m_notesComplete)
-        return int(m_visibleNotes.size());
-    // Only the unfiltered list is read in two steps.
-    if (!m_kindFilter)
-        return m_counts.all;
-    switch (*m_kindFilter) {
-    case NoteKind::Memo:
-        return m_counts.memos;
-    case NoteKind::Doc:
-        return m_counts.standaloneDocs;
-    case NoteKind::Mindmap:
-        return m_counts.mindMaps;
-    }
-    return int(m_visibleNotes.size());
 }
 
 std::optional<Project> HomeLists::activeProject() const
@@ -92,25 +61,9 @@ std::optional<MemoryScene> HomeLists::activeMemoryScene() const
 
 std::optional<Note> HomeLists::visibleNote(const QString &uuid) const
 {
+    if (m_selectedNote && m_selectedNote->uuid == uuid)
+        return m_selectedNote;
     return findNote(m_visibleNotes, uuid);
-}
-
-bool HomeLists::isStandaloneDoc(const Note &note)
-{
-    return note.kind == NoteKind::Doc && note.projectUuid.isEmpty();
-}
-
-QList<Note> HomeLists::narrowByKind(const QList<Note> &notes, std::optional<NoteKind> kind, bool spaceSelected)
-{
-    if (!kind)
-        return notes;
-    QList<Note> out;
-    for (const Note &note : notes) {
-        const bool keep = (*kind == NoteKind::Doc && !spaceSelected) ? isStandaloneDoc(note) : note.kind == *kind;
-        if (keep)
-            out.append(note);
-    }
-    return out;
 }
 
 void HomeLists::selectNote(std::optional<Note> note)
@@ -165,31 +118,19 @@ bool HomeLists::setLoading(bool loading)
     return true;
 }
 
-void HomeLists::narrowToKind(std::optional<NoteKind> kind)
-{
-    setKindFilter(kind);
-    m_visibleNotes = narrowByKind(m_notes, kind, false);
-    if (m_selectedNote && !findNote(m_visibleNotes, m_selectedNote->uuid)) {
-        if (m_visibleNotes.isEmpty())
-            m_selectedNote.reset();
-        else
-            m_selectedNote = m_visibleNotes.first();
-    }
-}
-
-NoteListOptions HomeLists::reloadOptions(int firstRows) const
+NoteListOptions HomeLists::reloadOptions() const
 {
     NoteListOptions options;
     options.query = m_query;
     options.projectUuid = m_activeProjectUuid;
-    // The first load of the unfiltered list shows its first rows as soon as
-    // they are read and the rest once the whole list is.
-    if (!m_loadedOnce && !m_query && !m_activeProjectUuid && !m_kindFilter)
-        options.limit = firstRows;
+    options.mainDocFirst = m_activeProjectUuid.has_value();
+    options.kind = m_kindFilter;
+    // The sidebar's documents are those without a Space.
+    options.withoutSpace = m_kindFilter == NoteKind::Doc && !m_activeProjectUuid;
     return options;
 }
 
-void HomeLists::apply(HomeListRead read, bool keepSelection, bool complete)
+void HomeLists::apply(HomeListRead read, ListSelection selection)
 {
     if (read.goneProject && m_activeProjectUuid == read.goneProject)
         m_activeProjectUuid.reset();
@@ -198,34 +139,20 @@ void HomeLists::apply(HomeListRead read, bool keepSelection, bool complete)
     m_projects = std::move(read.projects);
     m_memoryScenes = std::move(read.scenes);
     m_pendingProposalCounts = std::move(read.proposalCounts);
-    m_notes = std::move(read.notes);
-    m_notesComplete = complete;
     m_counts = read.counts;
+    m_visibleNotes = std::move(read.firstRows);
+    m_visibleCount = read.listCount;
+    m_listOptions = std::move(read.options);
+    ++m_listRead;
 
-    m_visibleNotes = narrowByKind(m_notes, m_kindFilter, m_activeProjectUuid.has_value());
-    if (const auto project = activeProject())
-        mainDocFirst(m_visibleNotes, project->mainDocUuid);
-    _pickVisible(keepSelection);
+    const bool hadSelection = m_selectedNote.has_value();
+    m_selectedNote.reset();
+    if (selection != ListSelection::First && hadSelection)
+        m_selectedNote = std::move(read.selectedListed);
+    const bool pickFirst =
+        selection == ListSelection::First || (selection == ListSelection::KeepOrFirst && hadSelection);
+    if (!m_selectedNote && pickFirst && !m_visibleNotes.isEmpty())
+        m_selectedNote = m_visibleNotes.first();
     m_loading = false;
     m_loadedOnce = true;
-}
-
-void HomeLists::applyWholeList(QList<Note> notes)
-{
-    m_notes = std::move(notes);
-    m_notesComplete = true;
-    m_visibleNotes = narrowByKind(m_notes, m_kindFilter, false);
-    _pickVisible(true);
-}
-
-void HomeLists::_pickVisible(bool keepSelection)
-{
-    if (keepSelection) {
-        if (m_selectedNote)
-            m_selectedNote = findNote(m_visibleNotes, m_selectedNote->uuid);
-        return;
-    }
-    m_selectedNote.reset();
-    if (!m_visibleNotes.isEmpty())
-        m_selectedNote = m_visibleNotes.first();
 }

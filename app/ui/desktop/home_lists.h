@@ -12,16 +12,25 @@
 
 // What one reload of the home screen read from the store.
 struct HomeListRead {
-    NoteListOptions options; // what the notes were read with
+    NoteListOptions options; // what the note list is read with (whole)
     QList<Project> projects;
     QList<MemoryScene> scenes;
     LiveNoteCounts counts;
-    QList<Note> notes;
+    int listCount = 0;                  // how many notes the list holds
+    QList<Note> firstRows;              // its first rows
+    std::optional<Note> selectedListed; // the selected note, when the list holds it
     QMap<QString, int> proposalCounts;
     std::optional<qint64> lastSyncAt;
     // The Space chosen when the reload began, deleted elsewhere since: the
     // notes were read for no Space.
     std::optional<QString> goneProject;
+};
+
+// What becomes of the selected note when a reload is applied.
+enum class ListSelection {
+    Keep,        // it stays while the list holds it (with its fresh record), else none
+    First,       // the list's first note
+    KeepOrFirst, // it stays while the list holds it, else the first note; none stays none
 };
 
 // The lists the home screen shows and what is chosen in them: the notes of
@@ -36,18 +45,21 @@ struct HomeListRead {
 class HomeLists {
 public:
     // ---- Lists of the last reload ----
-    // Live notes matching query() and the selected Space.
-    const QList<Note> &notes() const { return m_notes; }
-    // notes() narrowed by the kind filter, in the order shown; a Space's
-    // main document first.
+    // The note list is read page by page (NoteListModel): a reload reads how
+    // many notes it holds, its first rows and whether it holds the selected
+    // note, never the whole list.
+    //
+    // The list's first rows in the order shown (a Space's main document
+    // first), at most firstRowsRead notes: the whole list when it is short.
     const QList<Note> &visibleNotes() const { return m_visibleNotes; }
-    // Whether notes() holds every note the list shows. The first load of the
-    // unfiltered list shows its first rows before the rest are read; until
-    // they are, notes() holds only those rows.
-    bool notesComplete() const { return m_notesComplete; }
-    // The number of rows the list shows: visibleNotes() once complete, the
-    // count of the chosen kind before.
-    int visibleCount() const;
+    // The number of notes the list holds.
+    int visibleCount() const { return m_visibleCount; }
+    // What the list is read with: the query, the Space and the kind.
+    const NoteListOptions &listOptions() const { return m_listOptions; }
+    // Grows by one with every reload applied: rows read before may be out of
+    // date.
+    quint64 listRead() const { return m_listRead; }
+    static constexpr int firstRowsRead = 60;
     // Every live Space, archived ones included.
     const QList<Project> &projects() const { return m_projects; }
     const QList<MemoryScene> &memoryScenes() const { return m_memoryScenes; }
@@ -77,15 +89,9 @@ public:
     std::optional<Project> activeProject() const;
     // The scene of activeMemorySceneUuid() in memoryScenes(), if there.
     std::optional<MemoryScene> activeMemoryScene() const;
-    // The visible note with uuid, if any.
+    // The note with uuid among what the last reload read of the list (its
+    // first rows and the selected note), if there.
     std::optional<Note> visibleNote(const QString &uuid) const;
-
-    // A document with no Space.
-    static bool isStandaloneDoc(const Note &note);
-    // notes narrowed by kind as the note list shows them: every note without
-    // a kind, the documents without a Space for doc when no Space is
-    // selected, else the notes of that kind.
-    static QList<Note> narrowByKind(const QList<Note> &notes, std::optional<NoteKind> kind, bool spaceSelected);
 
     // ---- Changes ----
     void selectNote(std::optional<Note> note);
@@ -100,28 +106,20 @@ public:
     // Trims the text; empty becomes none.
     bool setQuery(const QString &text);
     bool setLoading(bool loading);
-    // Sets the kind and narrows notes() to it without reading again (no Space
-    // is selected): the selected note stays if still visible, else the first
-    // visible note is selected (none stays none).
-    void narrowToKind(std::optional<NoteKind> kind);
 
-    // What the notes of a reload are read with, from the filters now; the
-    // first load of the unfiltered list reads only firstRows.
-    NoteListOptions reloadOptions(int firstRows) const;
+    // What the note list of a reload is read with, from the filters now: the
+    // query, the Space (its main document first) and the kind (for doc with
+    // no Space selected, the documents without a Space).
+    NoteListOptions reloadOptions() const;
     // Makes a reload's reads the lists. read.goneProject and a chosen scene
-    // missing from the read are cleared; the selection is kept (with its fresh
-    // record) while visible, or without keepSelection the first visible note
-    // is selected. complete tells whether read.notes is the whole list.
-    void apply(HomeListRead read, bool keepSelection, bool complete);
-    // The rest of a list whose first rows are shown.
-    void applyWholeList(QList<Note> notes);
+    // missing from the read are cleared; the selected note follows selection.
+    void apply(HomeListRead read, ListSelection selection);
 
 private:
-    void _pickVisible(bool keepSelection);
-
-    QList<Note> m_notes;
     QList<Note> m_visibleNotes;
-    bool m_notesComplete = true;
+    int m_visibleCount = 0;
+    NoteListOptions m_listOptions;
+    quint64 m_listRead = 0;
     bool m_loadedOnce = false;
     bool m_loading = true;
     QList<Project> m_projects;

@@ -104,7 +104,10 @@ QCoro::Task<> NoteListActions::select(Note note)
     Q_EMIT searchCleared();
     m_searchTimer->cancel();
     m_state->setLoading(true);
-    co_await m_state->reload(false);
+    // Kept through the reload, the note comes back as the list reads it when
+    // the list holds it, wherever its row lies.
+    m_state->selectNote(note);
+    co_await m_state->reload(true);
     if (NoteListActions *self = guard.get())
         self->_selectVisibleOr(note);
 }

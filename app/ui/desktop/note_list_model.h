@@ -1,10 +1,14 @@
 #pragma once
 
 #include "app/data/note.h"
+#include "app/data/notes_db.h"
 #include "app/ui/desktop/note_list_rules.h"
 
 #include <QAbstractListModel>
 #include <QMimeData>
+#include <QSet>
+#include <map>
+#include <qcoro/qcorotask.h>
 #include <optional>
 #include <vector>
 
@@ -24,27 +28,51 @@ private:
     Note m_note;
 };
 
-// The visible notes as list rows. A row's NoteRowInfo is worked out when
-// first asked for, so a long list costs little until it is scrolled.
+// The note list's rows, read from the store a page at a time: the model
+// holds the pages around the rows the view asked for (fetchRows) and drops
+// the others, so a long library costs what is shown plus a margin. A row
+// whose page is being read has no note yet (isRead); the view paints it
+// empty until the page arrives (rowsRead). A row's NoteRowInfo is worked out
+// when first asked for.
 class NoteListModel : public QAbstractListModel {
     Q_OBJECT
 public:
+    static constexpr int pageRows = 60;
+    // Pages kept on each side of the ones the view last asked for.
+    static constexpr int keptPagesAround = 2;
+
     using QAbstractListModel::QAbstractListModel;
 
-    // Shows notes. When the same notes (uuid and last change) come again in
-    // the same order with the same Spaces on the same day, only the
-    // selection is updated and the rows stay, so the view keeps its place.
-    void setNotes(const QList<Note> &notes, const NoteRowContext &context);
+    // Shows the list that db reads with options: count notes, the first of
+    // them firstRows, all as the reload numbered listRead read them. The same
+    // list (db, options and count) keeps its rows, so the view keeps its
+    // place: pages read before a newer listRead are read again when asked
+    // for, showing what they held until then; the same listRead changes only
+    // the rows' context (the selection).
+    void setList(NotesDb *db, const NoteListOptions &options, int count, const QList<Note> &firstRows, quint64 listRead,
+                 const NoteRowContext &context);
+    // No rows.
+    void clear();
     // Recomputes every row's texts (after a change of language).
     void refreshTexts();
 
-    const Note &noteAt(int row) const { return m_notes.at(row); }
+    // Reads the pages of rows first..last and one page on each side that are
+    // not in memory or were read before the last reload; drops the pages more
+    // than keptPagesAround beyond them.
+    void fetchRows(int first, int last);
+    // Whether the row's note is in memory; the next three need it.
+    bool isRead(int row) const;
+    const Note &noteAt(int row) const;
     const NoteRowInfo &infoAt(int row) const;
     // Whether the row shows its Space line; cheaper than infoAt for rows
     // that are only laid out.
     bool hasProjectLine(int row) const;
-    // The row of uuid, or -1.
+    // The row of uuid among the rows in memory, or -1.
     int rowOf(const QString &uuid) const;
+    // How many notes are in memory.
+    int rowsInMemory() const;
+    // Whether any page is being read.
+    bool isReading() const { return !m_reading.isEmpty(); }
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
@@ -53,10 +81,32 @@ public:
     QMimeData *mimeData(const QModelIndexList &indexes) const override;
     Qt::DropActions supportedDragActions() const override { return Qt::MoveAction; }
 
-private:
-    bool _sameRows(const QList<Note> &notes, const NoteRowContext &context) const;
+Q_SIGNALS:
+    // The notes of rows first..last arrived (their heights may differ from
+    // what the view assumed).
+    void rowsRead(int first, int last);
 
-    QList<Note> m_notes;
+private:
+    struct Page {
+        QList<Note> notes;
+        mutable std::vector<std::optional<NoteRowInfo>> infos;
+        bool stale = false; // read before the last reload
+    };
+
+    const Page *_pageOf(int row) const;
+    void _putFirstRows(const QList<Note> &rows);
+    void _setContext(const NoteRowContext &context);
+    void _dropInfos();
+    void _announceRows(int first, int last);
+    QCoro::Task<> _readPage(int page);
+
+    NotesDb *m_db = nullptr;
+    NoteListOptions m_options;
+    int m_count = 0;
+    quint64 m_listRead = 0;
     NoteRowContext m_context;
-    mutable std::vector<std::optional<NoteRowInfo>> m_infos;
+    std::map<int, Page> m_pages;
+    QSet<int> m_reading;
+    // Grows with every new list or reload: reads begun before are dropped.
+    quint64 m_generation = 0;
 };

@@ -331,21 +331,10 @@ void NoteListPane::_build()
     column->addWidget(m_body, 1);
 
     connect(m_list, &NoteListView::rowClicked, this, [this](int row) {
-        if (m_state && row < m_model->rowCount())
+        if (m_state && m_model->isRead(row))
             m_state->selectNote(m_model->noteAt(row));
     });
     connect(m_list, &NoteListView::menuRequested, this, &NoteListPane::_openRowMenu);
-    m_list->viewport()->installEventFilter(this);
-}
-
-bool NoteListPane::eventFilter(QObject *watched, QEvent *event)
-{
-    // The first rows are being painted: the state hears of it once the frame
-    // that shows them is out.
-    if (event->type() == QEvent::Paint && watched == m_list->viewport() && m_state &&
-        m_state->restOfListWaitsForPaint() && m_model->rowCount() > 0)
-        QMetaObject::invokeMethod(m_state, &DesktopHomeState::firstScreenPainted, Qt::QueuedConnection);
-    return QWidget::eventFilter(watched, event);
 }
 
 void NoteListPane::_buildTopBar()
@@ -563,26 +552,26 @@ void NoteListPane::_refreshButtons(const std::optional<Project> &space)
 
 void NoteListPane::_refreshBody(bool spaceSelected)
 {
-    const QList<Note> &notes = m_state->lists().visibleNotes();
-    // Rows of the chosen kind may all lie beyond the first rows read.
-    if (m_state->lists().loading() || (notes.isEmpty() && !m_state->lists().notesComplete())) {
+    const HomeLists &lists = m_state->lists();
+    if (lists.loading()) {
         m_body->setCurrentWidget(m_ring);
         return;
     }
-    if (notes.isEmpty()) {
-        m_empty->setText(NoteListRules::emptyText(m_state->lists().query().has_value(), spaceSelected));
+    if (lists.visibleCount() == 0) {
+        m_empty->setText(NoteListRules::emptyText(lists.query().has_value(), spaceSelected));
         m_body->setCurrentWidget(m_empty);
-        m_model->setNotes({}, {});
+        m_model->clear();
         return;
     }
     NoteRowContext context;
-    if (const std::optional<Note> &selected = m_state->lists().selectedNote())
+    if (const std::optional<Note> &selected = lists.selectedNote())
         context.selectedUuid = selected->uuid;
-    context.activeProject = m_state->lists().activeProject();
-    for (const Project &project : m_state->lists().projects())
+    context.activeProject = lists.activeProject();
+    for (const Project &project : lists.projects())
         context.projectNames.insert(project.uuid, project.name);
     context.nowMs = Clock::instance().nowMs();
-    m_model->setNotes(notes, context);
+    m_model->setList(&m_state->db(), lists.listOptions(), lists.visibleCount(), lists.visibleNotes(), lists.listRead(),
+                     context);
     m_body->setCurrentWidget(m_list);
 }
 
@@ -608,7 +597,7 @@ QMenu *NoteListPane::createRowMenu(const Note &note, QWidget *parent)
 
 void NoteListPane::_openRowMenu(int row, const QPoint &globalPos)
 {
-    if (row < 0 || row >= m_model->rowCount())
+    if (!m_model->isRead(row))
         return;
     const Note note = m_model->noteAt(row);
     QPointer<NoteListPane> self = this;

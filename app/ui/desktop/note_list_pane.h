@@ -64,9 +64,6 @@ public:
 
     void rebuild() override;
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 Q_SIGNALS:
     // "转成文章"/"Convert to Article" in a memo's menu.
     void upgradeRequested(Note note);

@@ -12,9 +12,12 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QResizeEvent>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTextLayout>
 #include <QToolTip>
+#include <algorithm>
 
 namespace {
 
@@ -83,14 +86,14 @@ public:
     // note's excerpt and tags, not the texts the row paints.
     QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const override
     {
-        const int width = m_view->viewport()->width();
-        const NoteListModel *model = m_view->noteModel();
-        const Note &note = model->noteAt(index.row());
-        return {width, m_view->metrics().rowHeight(note.excerpt, note.tags, model->hasProjectLine(index.row()), width)};
+        return {m_view->viewport()->width(), m_view->rowHeight(index.row())};
     }
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
+        // A row whose note is still being read stays empty for that moment.
+        if (!m_view->noteModel()->isRead(index.row()))
+            return;
         const NoteRowInfo &info = m_view->noteModel()->infoAt(index.row());
         const QRect rect = option.rect;
         const NoteRowMetrics &metrics = m_view->metrics();
@@ -211,6 +214,71 @@ NoteListView::NoteListView(NoteListModel *model, QWidget *parent)
     // the view and its scroll bar under the slower style-sheet style.
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);
+
+    connect(model, &QAbstractItemModel::modelReset, this, &NoteListView::_forgetHeights);
+    connect(model, &NoteListModel::rowsRead, this, &NoteListView::_rowsRead);
+    _forgetHeights();
+}
+
+int NoteListView::rowHeight(int row) const
+{
+    if (!m_model->isRead(row)) {
+        const quint16 known = size_t(row) < m_knownHeights.size() ? m_knownHeights[size_t(row)] : 0;
+        return known > 0 ? known : m_assumedHeight;
+    }
+    const int width = viewport()->width();
+    const Note &note = m_model->noteAt(row);
+    const int height = metrics().rowHeight(note.excerpt, note.tags, m_model->hasProjectLine(row), width);
+    if (size_t(row) < m_knownHeights.size())
+        m_knownHeights[size_t(row)] = quint16(std::clamp(height, 1, 0xFFFF));
+    return height;
+}
+
+void NoteListView::_forgetHeights()
+{
+    m_knownHeights.assign(size_t(m_model->rowCount()), 0);
+    // Rows not read yet are taken to be as high as the first ones on average.
+    int sum = 0;
+    int rows = 0;
+    for (int row = 0; row < std::min(m_model->rowCount(), NoteListModel::pageRows) && m_model->isRead(row); ++row) {
+        sum += rowHeight(row);
+        ++rows;
+    }
+    m_assumedHeight = rows > 0 ? sum / rows : _fallbackRowHeight;
+}
+
+void NoteListView::_rowsRead(int first, int last)
+{
+    // Heights the layout assumed for these rows may be wrong now.
+    bool changed = false;
+    for (int row = first; row <= last && !changed; ++row) {
+        const quint16 known = size_t(row) < m_knownHeights.size() ? m_knownHeights[size_t(row)] : 0;
+        const int assumed = known > 0 ? known : m_assumedHeight;
+        changed = rowHeight(row) != assumed;
+    }
+    if (changed)
+        _layOutKeepingTopRow();
+}
+
+void NoteListView::_layOutKeepingTopRow()
+{
+    // The row at the top stays where it is, whatever the heights above it.
+    const QModelIndex top = indexAt(QPoint(0, 0));
+    const int before = top.isValid() ? visualRect(top).top() : 0;
+    doItemsLayout();
+    if (top.isValid())
+        verticalScrollBar()->setValue(verticalScrollBar()->value() + visualRect(top).top() - before);
+}
+
+void NoteListView::paintEvent(QPaintEvent *event)
+{
+    // The rows about to be painted, with a margin, are read if not in memory.
+    if (const int count = m_model->rowCount()) {
+        const QModelIndex top = indexAt(QPoint(0, 0));
+        const QModelIndex bottom = indexAt(QPoint(0, viewport()->height() - 1));
+        m_model->fetchRows(top.isValid() ? top.row() : 0, bottom.isValid() ? bottom.row() : count - 1);
+    }
+    QListView::paintEvent(event);
 }
 
 NoteListView::~NoteListView() = default;
@@ -264,7 +332,7 @@ void NoteListView::mouseMoveEvent(QMouseEvent *event)
         return;
     const int row = m_pressedRow;
     m_pressedRow = -1;
-    if (row < m_model->rowCount() && m_model->infoAt(row).draggable)
+    if (m_model->isRead(row) && m_model->infoAt(row).draggable)
         _startDrag(row);
 }
 
@@ -302,6 +370,8 @@ void NoteListView::resizeEvent(QResizeEvent *event)
 {
     QListView::resizeEvent(event);
     // Row heights follow the width (wrapped excerpts and tags).
+    if (event->size().width() != event->oldSize().width())
+        std::fill(m_knownHeights.begin(), m_knownHeights.end(), quint16(0));
     doItemsLayout();
 }
 

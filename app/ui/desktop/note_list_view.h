@@ -6,6 +6,7 @@
 #include <QPersistentModelIndex>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class NoteRowMetrics;
 
@@ -32,6 +33,9 @@ public:
     static QRect moreButtonRect(const QRect &rowRect);
     // Heights and fonts of the rows, for the list's current font.
     const NoteRowMetrics &metrics() const;
+    // The height of a row: its own once its note was read, else the height it
+    // had when last read, else the average height of the first rows.
+    int rowHeight(int row) const;
 
 Q_SIGNALS:
     // A click on a row (not on its more button).
@@ -48,8 +52,14 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     bool viewportEvent(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
+    static constexpr int _fallbackRowHeight = 84;
+
+    void _forgetHeights();
+    void _rowsRead(int first, int last);
+    void _layOutKeepingTopRow();
     void _setHovered(int row);
     void _startDrag(int row);
 
@@ -61,4 +71,8 @@ private:
     std::optional<QString> m_menuOpenUuid;
     std::optional<QString> m_draggedUuid;
     mutable std::unique_ptr<NoteRowMetrics> m_metrics;
+    // Heights of rows as last read, by row (0 = never read), for the width
+    // of the viewport.
+    mutable std::vector<quint16> m_knownHeights;
+    int m_assumedHeight = _fallbackRowHeight;
 };

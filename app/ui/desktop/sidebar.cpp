@@ -1,9 +1,12 @@
 #include "app/ui/desktop/sidebar.h"
 
+#include "app/ui/desktop/note_list_model.h"
+
 #include "app/common/clock.h"
 #include "app/common/tr.h"
 #include "app/ui/app_theme.h"
 #include "app/ui/desktop/desktop_home_state.h"
+#include "app/ui/desktop/note_list_model.h"
 #include "app/ui/desktop/sidebar_agent_hint.h"
 #include "app/ui/desktop/sidebar_articles_drop.h"
 #include "app/ui/desktop/sidebar_glyph.h"
@@ -598,16 +601,13 @@ QString Sidebar::agentHintText() const
 
 std::optional<Note> Sidebar::draggedNote(const QMimeData *mime) const
 {
+    // A drag out of the note list carries the note itself.
+    if (std::optional<Note> note = NoteMimeData::noteOf(mime))
+        return note;
     const std::optional<QString> uuid = SidebarArticlesDrop::noteUuid(mime);
     if (!uuid)
         return std::nullopt;
-    for (const QList<Note> *list : {&m_state.lists().visibleNotes(), &m_state.lists().notes()}) {
-        for (const Note &note : *list) {
-            if (note.uuid == *uuid)
-                return note;
-        }
-    }
-    return std::nullopt;
+    return m_state.lists().visibleNote(*uuid);
 }
 
 bool Sidebar::acceptsArticlesDrop(const QMimeData *mime) const
