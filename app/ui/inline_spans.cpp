@@ -37,7 +37,8 @@ QFont lookFont(double size, int weight)
 
 QFont monoFont(double size)
 {
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    static const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    QFont font = fixed;
     font.setPixelSize(std::max(1, int(std::lround(size))));
     return font;
 }

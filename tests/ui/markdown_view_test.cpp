@@ -3,6 +3,7 @@
 #include "app/ui/math_engine.h"
 #include "app/ui/math_typesetter.h"
 #include "app/ui/web_url.h"
+#include "tests/ui/opened_urls.h"
 #include "tests/ui/ui_fixture.h"
 
 #include <QDesktopServices>
@@ -55,15 +56,6 @@ TEST(InlineSpansTest, StrikeRangesCountFormulasAsOnePosition)
     for (const Case &c : cases)
         EXPECT_EQ(InlineSpans::strikeRanges(parseInline(c.text)), c.ranges) << c.text.toStdString();
 }
-
-// Records what the view asks the browser to open.
-class OpenedUrls : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public Q_SLOTS:
-    void open(const QUrl &url) { urls.append(url); }
-};
 
 class MarkdownViewTest : public UiFixture {
 protected:
@@ -178,5 +170,3 @@ TEST_F(MarkdownViewTest, FormulasAreTypesetOnlyForDocumentsWithMath)
 }
 
 } // namespace
-
-#include "markdown_view_test.moc"

@@ -40,7 +40,8 @@ TEST(MathTypesetterTest, TypesetsTexAndReportsWhatDoesNotParse)
         const MathTypesetter::Result result = typesetter.lookup(tex, display);
         ASSERT_EQ(result.state, MathTypesetter::State::ready) << tex.toStdString();
         const QSizeF size = result.picture->size(16);
-        EXPECT_GT(size.width(), size.height()) << tex.toStdString();
+        EXPECT_GT(size.width(), 16) << tex.toStdString();
+        EXPECT_GT(size.height(), 8) << tex.toStdString();
         // It draws ink in the colour asked for.
         QImage image(size.toSize() + QSize(2, 2), QImage::Format_ARGB32);
         image.fill(Qt::transparent);

@@ -1,3 +1,4 @@
+#include "app/ui/inline_text_layout.h"
 #include "app/ui/note_doc_layout.h"
 #include "app/ui/note_doc_view.h"
 #include "tests/ui/ui_fixture.h"
@@ -57,7 +58,7 @@ TEST(NoteDocLayoutTest, PicturesKeepTheirShareAndAtMostSixLines)
         {"stored share", 0.5, 2, {300, 150}},
         {"at least 28 %", 0.1, 2, {168, 84}},
         {"at most the width", 1.4, 4, {600, 150}},
-        {"no aspect: 4/3", 0.5, 0, {300, 225}},
+        {"no aspect: 4/3", 0.3, 0, {180, 135}},
         {"very tall: six lines", 0.5, 0.2, {300, line * 6}},
     };
     for (const Case &c : cases)

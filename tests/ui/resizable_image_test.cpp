@@ -94,8 +94,9 @@ TEST_F(ResizableImageTest, DragsReportRoundedFractionsWithinLimits)
         double dx;
         double reported;
     };
-    for (const Case &c : {Case{-70, 0.45}, Case{-290, 0.2}, Case{-900, 0.2}, Case{900, 1.0}}) {
-        image.update(file, 0.5, MdAlign::left);
+    // Each drag starts where the one before left the picture: the host has
+    // not stored anything in between.
+    for (const Case &c : {Case{-70, 0.45}, Case{-230, 0.2}, Case{-900, 0.2}, Case{900, 1.0}}) {
         image.beginDrag();
         image.dragBy(c.dx / 2);
         image.dragBy(c.dx / 2);
@@ -104,11 +105,14 @@ TEST_F(ResizableImageTest, DragsReportRoundedFractionsWithinLimits)
         EXPECT_DOUBLE_EQ(reports.back().fraction, c.reported) << c.dx;
         EXPECT_EQ(reports.back().align, MdAlign::left);
     }
-    // 0.5 - 0.07 = 0.43 is shown unrounded until the host stores it.
-    image.update(file, 0.5, MdAlign::left);
+    // The host stores 0.45; a drag from there to 0.43 shows 0.43 until the
+    // host stores the rounded value.
+    image.update(file, 0.45, MdAlign::left);
+    EXPECT_NEAR(image.imageRect().width(), 450, 0.01);
     image.beginDrag();
-    image.dragBy(-70);
+    image.dragBy(-20);
     EXPECT_NEAR(image.imageRect().width(), 430, 0.01);
+    EXPECT_EQ(image.percentLabel(), u"43%"_s);
 }
 
 TEST_F(ResizableImageTest, ReadOnlyImagesIgnoreTaps)
