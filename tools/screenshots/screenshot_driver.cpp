@@ -192,7 +192,8 @@ QCoro::Task<> prepareLibrary(NotesDb &db)
     });
     co_await db.insert(doc.join(true), doc);
     ImageStore::warmUp();
-    ImageStore::writeImage(QStringLiteral("orchard-map.png"), orchardMap());
+    if (const auto written = ImageStore::writeImage(QStringLiteral("orchard-map.png"), orchardMap()); !written)
+        std::fprintf(stderr, "screenshots: the orchard map could not be written\n");
     co_await db.createDoc(QString::fromUtf8(kFieldGuide), options);
 }
 

@@ -8,6 +8,7 @@
 #include "app/ui/markdown_hit.h"
 #include "app/ui/markdown_view.h"
 #include "app/ui/pal.h"
+#include "app/ui/thin_scroll_bar.h"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -253,6 +254,8 @@ void TextEditorFrame::rebuild()
     // The preview's colours are those of the theme it was built in.
     if (m_previewing)
         _showPreview();
+    if (m_previewArea)
+        styleThinScrollBar(m_previewArea->verticalScrollBar(), 6);
     if (m_modeButton) {
         m_modeButton->setText(m_previewing ? trPair(u"源码"_s, u"Source"_s) : trPair(u"预览"_s, u"Preview"_s));
         m_modeButton->setToolTip(m_previewing ? trPair(u"编辑 Markdown 源码"_s, u"Edit the Markdown source"_s)
