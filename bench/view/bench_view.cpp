@@ -6,6 +6,10 @@
 // markup, lists, to-dos, quotes, code in three languages, tables, rules;
 // no images or formulas, which the anchor cannot show either).
 //
+// The anchor runs at 100 KB and 1 MB only: QTextDocument keeps every table
+// as a frame and rescans its frames at each table it adds, so at 10 MB it
+// grows quadratically and one round takes many minutes.
+//
 // Each figure is the thread's CPU time of one round, min / median / max.
 // Goals, on the medians: at 1 MB at most 1.5x the anchor; the cost grows
 // linearly (the time per megabyte at 10 MB no more than 1.25x the time per
@@ -162,11 +166,14 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     const int rounds = std::max(kMinimumRounds, argc > 1 ? std::atoi(argv[1]) : kMinimumRounds);
+    // Progress shows as it happens, also through a pipe.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     struct Size {
         const char *name;
         qsizetype bytes;
+        bool withAnchor;
     };
-    const Size sizes[] = {{"100 KB", 100 * 1024}, {"1 MB", 1024 * 1024}, {"10 MB", 10 * 1024 * 1024}};
+    const Size sizes[] = {{"100 KB", 100 * 1024, true}, {"1 MB", 1024 * 1024, true}, {"10 MB", 10 * 1024 * 1024, false}};
     std::vector<Summary> ours;
     std::printf("bench_view: Markdown view parse + build + layout at %d px, beside QTextDocument::setMarkdown + "
                 "layout (thread CPU time, %d rounds)\n",
@@ -177,7 +184,9 @@ int main(int argc, char **argv)
         std::vector<double> mine;
         std::vector<double> anchor;
         for (int round = 0; round < rounds; ++round) {
-            if (round % 2 == 0) {
+            if (!size.withAnchor) {
+                mine.push_back(oursOnce(text));
+            } else if (round % 2 == 0) {
                 mine.push_back(oursOnce(text));
                 anchor.push_back(anchorOnce(text));
             } else {
@@ -186,14 +195,16 @@ int main(int argc, char **argv)
             }
         }
         const Summary oursSummary = *summarise(mine);
-        const Summary anchorSummary = *summarise(anchor);
-        std::printf("%s (%lld blocks of text, %lld UTF-16 units)\n", size.name,
+        std::printf("%s (%lld blocks, %lld UTF-16 units)\n", size.name,
                     static_cast<long long>(text.count(u"\n\n"_s)), static_cast<long long>(text.size()));
         printRow("MarkdownView", oursSummary, kLabelWidth);
-        printRow("QTextDocument::setMarkdown", anchorSummary, kLabelWidth);
-        const bool sizeMet = printVerdict("MarkdownView", oursSummary, anchorSummary, kGoalRatio);
-        if (size.bytes == 1024 * 1024)
-            met = met && sizeMet;
+        if (size.withAnchor) {
+            const Summary anchorSummary = *summarise(anchor);
+            printRow("QTextDocument::setMarkdown", anchorSummary, kLabelWidth);
+            const bool sizeMet = printVerdict("MarkdownView", oursSummary, anchorSummary, kGoalRatio);
+            if (size.bytes == 1024 * 1024)
+                met = met && sizeMet;
+        }
         ours.push_back(oursSummary);
     }
     const double perMbSmall = ours.front().median / (100.0 / 1024);

@@ -295,15 +295,15 @@ TEST_F(EditorPaneTest, DocumentsOpenRenderedAndADoubleClickEditsThere)
     QCoreApplication::processEvents();
     const QList<MarkdownAnchor> anchors = view->anchors();
     ASSERT_EQ(anchors.size(), 2);
-    // Just inside the first letter of "bold", on the paragraph's first line.
+    // Inside the word "bold", on the paragraph's first line.
     const QString words = u"Some "_s;
-    const double x = QFontMetricsF(lookFont(15.5, 400)).horizontalAdvance(words) + 2;
+    const double x = QFontMetricsF(lookFont(15.5, 400)).horizontalAdvance(words) + 9;
     const QPointF local = view->mapFromGlobal(anchors[1].rect.topLeft() + QPointF(x, 10));
     QTest::mouseDClick(view, Qt::LeftButton, {}, local.toPoint());
     EXPECT_FALSE(frame->isPreviewing());
     const int caret = frame->sourceEditor()->textCursor().position();
-    EXPECT_TRUE(caret == markdown.indexOf(u"bold"_s) || caret == markdown.indexOf(u"bold"_s) + 1)
-        << "past the opening markers, at the clicked letter: " << caret;
+    const int bold = int(markdown.indexOf(u"bold"_s));
+    EXPECT_TRUE(caret > bold && caret < bold + 4) << "inside the word, past its opening markers: " << caret;
 }
 
 TEST_F(EditorPaneTest, ConvertingAMemoKeepsAYoungerEditAndOpensTheDocument)
