@@ -87,7 +87,8 @@ QString document(qsizetype bytes)
         u"```sql\nselect row, count(*) from trees group by row -- per row\n```"_s,
     };
     QString text;
-    while (text.toUtf8().size() < bytes) {
+    qsizetype utf8 = 0;
+    while (utf8 < bytes) {
         QString block;
         switch (pick(12)) {
         case 0:
@@ -128,7 +129,9 @@ QString document(qsizetype bytes)
             block = sentence(20 + pick(20));
             break;
         }
-        text += block + u"\n\n"_s;
+        block += u"\n\n"_s;
+        utf8 += block.toUtf8().size();
+        text += block;
     }
     return text;
 }
