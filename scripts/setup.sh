@@ -45,4 +45,18 @@ fi
 for lib in libsherpa-onnx-c-api.so libonnxruntime.so; do
   [ -f "$vendor/$lib" ] || { echo "setup: $lib missing from $vendor" >&2; exit 1; }
 done
+
+# MathJax 3 typesets the formulas of documents. Its browser components are
+# shipped beside the application (the build copies them), so nothing is
+# fetched at run time.
+mathjax="$root/third_party/mathjax"
+if [ ! -f "$mathjax/es5/tex-svg.js" ]; then
+  tmp="$(mktemp -d)"
+  (cd "$tmp" && npm pack --silent mathjax@3 >/dev/null)
+  mkdir -p "$mathjax"
+  tar -xzf "$tmp"/mathjax-3*.tgz -C "$tmp"
+  cp -a "$tmp"/package/. "$mathjax"/
+  rm -rf "$tmp"
+fi
+[ -f "$mathjax/es5/tex-svg.js" ] || { echo "setup: MathJax missing from $mathjax" >&2; exit 1; }
 echo "setup: done"

@@ -9,6 +9,8 @@
 #include "app/ui/desktop/editor_icon_button.h"
 #include "app/ui/desktop/project_picker.h"
 #include "app/ui/desktop/text_editor_frame.h"
+#include "app/ui/inline_spans.h"
+#include "app/ui/markdown_view.h"
 #include "app/ui/desktop/memo_editor_pane.h"
 #include "tests/support/qt_printers.h"
 #include "tests/ui/home_fixture.h"
@@ -278,6 +280,30 @@ TEST_F(EditorPaneTest, ConvertingWhileTheStoreRefusesWritesLeavesAMemo)
     EXPECT_EQ(saved.kind, NoteKind::Memo);
     EXPECT_EQ(saved.text, u"draft one"_s);
     ASSERT_TRUE(memoEditor());
+}
+
+TEST_F(EditorPaneTest, DocumentsOpenRenderedAndADoubleClickEditsThere)
+{
+    const QString markdown = u"# Title\n\nSome **bold** words here\n"_s;
+    const Note doc = TestCoro::wait(db().createDoc(markdown));
+    open(doc);
+    TextEditorFrame *frame = textFrame();
+    ASSERT_TRUE(frame->isPreviewing());
+    MarkdownView *view = frame->preview();
+    ASSERT_TRUE(view);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    const QList<MarkdownAnchor> anchors = view->anchors();
+    ASSERT_EQ(anchors.size(), 2);
+    // Inside the word "bold", on the paragraph's first line.
+    const QString words = u"Some "_s;
+    const double x = QFontMetricsF(lookFont(15.5, 400)).horizontalAdvance(words) + 9;
+    const QPointF local = view->mapFromGlobal(anchors[1].rect.topLeft() + QPointF(x, 10));
+    QTest::mouseDClick(view, Qt::LeftButton, {}, local.toPoint());
+    EXPECT_FALSE(frame->isPreviewing());
+    const int caret = frame->sourceEditor()->textCursor().position();
+    const int bold = int(markdown.indexOf(u"bold"_s));
+    EXPECT_TRUE(caret > bold && caret < bold + 4) << "inside the word, past its opening markers: " << caret;
 }
 
 TEST_F(EditorPaneTest, ConvertingAMemoKeepsAYoungerEditAndOpensTheDocument)

@@ -7,6 +7,7 @@
 //
 // Meant for a private HOME under Xvfb (scripts/screenshots.sh sets both up).
 #include "app/app_start.h"
+#include "app/data/image_store.h"
 #include "app/data/note_doc.h"
 #include "app/data/notes_db.h"
 #include "app/host_link.h"
@@ -18,12 +19,22 @@
 #include "app/ui/desktop/note_list_model.h"
 #include "app/ui/desktop/note_list_pane.h"
 #include "app/ui/desktop/note_list_view.h"
+#include "app/ui/desktop/text_editor_frame.h"
+#include "app/ui/desktop/editor_pane.h"
+#include "app/ui/markdown_view.h"
+#include "app/ui/math_typesetter.h"
 #include "channel/app_host.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QFileDialog>
+#include <QImage>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QBuffer>
+#include <QLinearGradient>
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
@@ -71,6 +82,93 @@ DocBlock todo(const QString &text, bool checked, bool bold = false)
     return block;
 }
 
+// A document holding every block type: headings, inline markup with a
+// formula, lists, to-dos, a quote, a display formula with a label, an
+// invalid formula (shown as its source), a table, a picture at 45 %
+// centred, a rule and code in three languages.
+const char *const kFieldGuide = R"md(# Field guide to the orchard
+
+A short guide to the **orchard survey**, with *field notes*, `inline code`, a [web link](https://example.org), a ~~retired~~ step and the canopy area $A = \pi r^2$ in the text.
+
+## Walking the rows
+
+1. Start at the north gate.
+2. Count the trees in each row.
+3. Note anything unusual.
+
+- Wear boots
+- Bring the **tally sheet**
+- [x] Charge the camera
+- [ ] Label the samples
+
+> Rows planted after 2019 are not on the old map: count them by hand.
+
+### Measurements
+
+The mean yield per tree:
+
+$$
+\bar{x} = \frac{1}{n}\sum_{i=1}^{n} x_i \tag{1}
+$$
+
+A formula that does not parse stays readable as its source: $\frac{1}{2$.
+
+| Row | Trees | Yield (kg) |
+|:----|:-----:|-----------:|
+| North | 24 | 310.5 |
+| Middle | 31 | 402.0 |
+| South | 18 | 220.8 |
+
+![Orchard map](orchard-map.png){width=45% align=center}
+
+---
+
+## Scripts
+
+```python
+def mean(values):
+    """Average of the values."""
+    return sum(values) / len(values)  # no empty lists
+```
+
+```js
+const rows = await fetch('/rows').then((r) => r.json());
+console.log(`Rows: ${rows.length}`, 42);
+```
+
+```sql
+select row, count(*) as trees from trees group by row -- per row
+```
+)md";
+
+// The map the field guide shows: drawn here, so no file ships with the tool.
+QByteArray orchardMap()
+{
+    QImage image(900, 560, QImage::Format_RGB32);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient sky(0, 0, 0, 560);
+    sky.setColorAt(0, QColor(0xA8, 0xD5, 0xBA));
+    sky.setColorAt(1, QColor(0x5E, 0x9C, 0x76));
+    painter.fillRect(image.rect(), sky);
+    painter.setPen(Qt::NoPen);
+    for (int row = 0; row < 5; ++row) {
+        for (int tree = 0; tree < 9; ++tree) {
+            const QPointF centre(80 + tree * 95 + (row % 2) * 40, 80 + row * 100);
+            painter.setBrush(QColor(0x2F, 0x6B, 0x45));
+            painter.drawEllipse(centre, 30, 30);
+            painter.setBrush(QColor(0xE0, 0x5A, 0x47));
+            painter.drawEllipse(centre + QPointF(10, -8), 5, 5);
+        }
+    }
+    painter.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
 // What an empty library is given: a memo of ticked and open to-dos among
 // plain, bullet and numbered lines, and two more notes to fill the list.
 QCoro::Task<> prepareLibrary(NotesDb &db)
@@ -93,6 +191,10 @@ QCoro::Task<> prepareLibrary(NotesDb &db)
         DocBlock{.kind = BlockKind::Ordered, .text = QStringLiteral("Print the tickets")},
     });
     co_await db.insert(doc.join(true), doc);
+    ImageStore::warmUp();
+    if (const auto written = ImageStore::writeImage(QStringLiteral("orchard-map.png"), orchardMap()); !written)
+        std::fprintf(stderr, "screenshots: the orchard map could not be written\n");
+    co_await db.createDoc(QString::fromUtf8(kFieldGuide), options);
 }
 
 class ScreenshotDriver {
@@ -129,6 +231,7 @@ public:
             co_await confirmDialog(*memo, theme);
             co_await tooltip(theme);
             co_await importDialog(theme);
+            co_await fieldGuide(theme);
         }
         co_return m_failed ? 1 : 0;
     }
@@ -144,6 +247,37 @@ private:
     }
 
     QCoro::Task<> settle() { co_await QCoro::sleepFor(450ms); }
+
+    // The document with every block type, from its top to its end.
+    QCoro::Task<> fieldGuide(const QString &theme)
+    {
+        const std::optional<Note> guide = findNote(QStringLiteral("Field guide to the orchard"));
+        if (!guide) {
+            fail("the field guide is not listed");
+            co_return;
+        }
+        m_home->state().selectNote(*guide);
+        co_await settle();
+        auto *frame = m_home->findChild<TextEditorFrame *>();
+        MarkdownView *view = frame ? frame->preview() : nullptr;
+        if (!view) {
+            fail("the field guide is not shown rendered");
+            co_return;
+        }
+        // The first formula starts the math engine; give it time to come up.
+        for (int i = 0; i < 30 && !MathTypesetter::instance().lookup(QStringLiteral("A = \\pi r^2"), false).picture; ++i)
+            co_await QCoro::sleepFor(300ms);
+        co_await settle();
+        auto *area = qobject_cast<QScrollArea *>(view->parentWidget()->parentWidget()->parentWidget());
+        QScrollBar *bar = area ? area->verticalScrollBar() : nullptr;
+        const int pages = bar ? 1 + bar->maximum() / std::max(1, bar->pageStep()) : 1;
+        for (int page = 0; page < std::min(pages, 4); ++page) {
+            if (bar)
+                bar->setValue(page * bar->pageStep());
+            co_await settle();
+            save(theme + QStringLiteral("-document-") + QString::number(page + 1));
+        }
+    }
 
     // The row's menu, opened the way a secondary click opens it.
     QCoro::Task<> rowMenu(const Note &note, const QString &theme)
