@@ -401,6 +401,7 @@ void Sidebar::buildMiddleArea()
     content->setAutoFillBackground(false);
 
     static_cast<QVBoxLayout *>(layout())->addWidget(d->middle, 1);
+    d->middle->viewport()->installEventFilter(this);
 }
 
 void Sidebar::buildAgentHint()
@@ -598,22 +599,20 @@ QString Sidebar::agentHintText() const
 
 std::optional<Note> Sidebar::draggedNote(const QMimeData *mime) const
 {
-    const std::optional<QString> uuid = SidebarArticlesDrop::noteUuid(mime);
-    if (!uuid)
-        return std::nullopt;
-    for (const QList<Note> *list : {&m_state.lists().visibleNotes(), &m_state.lists().notes()}) {
-        for (const Note &note : *list) {
-            if (note.uuid == *uuid)
-                return note;
-        }
-    }
-    return std::nullopt;
+    return SidebarArticlesDrop::draggedNote(m_state.lists(), mime);
 }
 
 bool Sidebar::acceptsArticlesDrop(const QMimeData *mime) const
 {
     const std::optional<Note> note = draggedNote(mime);
     return note && SidebarRules::canDropNoteToStandalone(*note);
+}
+
+bool Sidebar::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == d->middle->viewport() && event->type() == QEvent::Resize)
+        Q_EMIT middleAreaResized(d->middle->viewport()->height());
+    return QWidget::eventFilter(watched, event);
 }
 
 void Sidebar::paintEvent(QPaintEvent *)

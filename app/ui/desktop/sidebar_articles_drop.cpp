@@ -22,6 +22,20 @@ void SidebarArticlesDrop::setNoteUuid(QMimeData *mime, const QString &uuid)
     mime->setData(mimeType, uuid.toUtf8());
 }
 
+std::optional<Note> SidebarArticlesDrop::draggedNote(const HomeLists &lists, const QMimeData *mime)
+{
+    const std::optional<QString> uuid = noteUuid(mime);
+    if (!uuid)
+        return std::nullopt;
+    for (const QList<Note> *list : {&lists.visibleNotes(), &lists.notes()}) {
+        for (const Note &note : *list) {
+            if (note.uuid == *uuid)
+                return note;
+        }
+    }
+    return std::nullopt;
+}
+
 QCoro::Task<> SidebarArticlesDrop::dropNoteToStandalone(DesktopHomeState &state, Note note, Assign assign)
 {
     if (!SidebarRules::canDropNoteToStandalone(note) || !assign)
