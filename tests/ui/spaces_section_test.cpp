@@ -281,6 +281,10 @@ TEST_F(SpacesSectionTest, SpacesMoveByDragWithinThreeLevels)
     reload();
     actions->expandAncestors(g.uuid);
     ASSERT_EQ(rowNames(section->rows()), QStringList({"D", ".G", "A"}));
+    EXPECT_EQ(section->listArea()->height(), 3 * (SpaceRow::rowHeight + 1)) << "the list fits its rows";
+    section->setMaxListHeight(50);
+    EXPECT_EQ(section->listArea()->height(), 50) << "and scrolls past its limit";
+    section->setMaxListHeight(224);
 
     // B carries C: under the second-level G it would make four levels.
     const auto dragB = spaceDrag(b);

@@ -146,7 +146,9 @@ ProjectDialog::ProjectDialog(const QList<Project> &projects, std::optional<Proje
     setStyleSheet(ModalBarrier::cardStyle(objectName()) +
                   QStringLiteral("QLineEdit, QPlainTextEdit { %1 }"
                                  "QLineEdit:focus, QPlainTextEdit:focus { border-color: %2; }"
-                                 "QComboBox { %1 }"
+                                 "QComboBox { %1 padding-right: 26px; }"
+                                 "QComboBox::drop-down { border: none; background: transparent; width: 26px; }"
+                                 "QComboBox::down-arrow { image: none; width: 0; height: 0; }"
                                  "QComboBox QAbstractItemView { background: %3; color: %4; border: 1px solid %5;"
                                  " selection-background-color: %6; selection-color: %7; outline: 0; }")
                       .arg(_fieldStyle(), Pal::accentText().name(), Pal::sheet().name(), Pal::text().name(),
@@ -208,6 +210,16 @@ ProjectDialog::ProjectDialog(const QList<Project> &projects, std::optional<Proje
         m_parentChoice->setFixedWidth(_fieldWidth);
         m_parentChoice->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         m_parentChoice->view()->setTextElideMode(Qt::ElideRight);
+        // The style's own arrow box would sit on the field's colour; a chevron
+        // of the interface takes its place.
+        auto *chevron = new QLabel(m_parentChoice);
+        chevron->setAttribute(Qt::WA_TransparentForMouseEvents);
+        chevron->setPixmap(SidebarGlyph::icon(SidebarGlyphKind::ChevronDown, Pal::meta(), 14).pixmap(14, 14));
+        chevron->setFixedSize(14, 14);
+        auto *arrowRow = new QHBoxLayout(m_parentChoice);
+        arrowRow->setContentsMargins(0, 0, 10, 0);
+        arrowRow->addStretch(1);
+        arrowRow->addWidget(chevron, 0, Qt::AlignVCenter);
         m_parentChoice->addItem(trPair(QStringLiteral("无（顶层空间）"), QStringLiteral("None (Top-level Space)")));
         for (const ProjectTreeNode &candidate : m_form.parentCandidates())
             m_parentChoice->addItem(candidate.path, candidate.project.uuid);

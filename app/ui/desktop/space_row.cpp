@@ -17,7 +17,7 @@ namespace {
 constexpr double _radius = 7;
 constexpr int _chevronSize = 16;
 constexpr int _addSize = 20;
-constexpr int _paddingRight = 6;
+constexpr int _paddingRight = 10;
 constexpr int _addTipDelayMs = 300;
 constexpr int _cardShadow = 6;
 

@@ -372,12 +372,13 @@ SpaceRow *SpacesSection::_addRow(const ProjectTreeNode &node, bool dimmed)
 
 void SpacesSection::_fitListHeight()
 {
-    int content = 0;
-    for (int i = 0; i < d->listColumn->count(); ++i) {
-        if (QWidget *widget = d->listColumn->itemAt(i)->widget(); widget && !widget->isHidden())
-            content += widget->sizeHint().height() + d->listColumn->spacing();
-    }
-    d->list->setFixedHeight(std::max(0, std::min(content, m_maxListHeight)));
+    // Counted from what the list holds, not from visibility: rows added to a
+    // shown list only show once the event loop runs.
+    const int spacing = d->listColumn->spacing();
+    int content = int(m_rows.size()) * (SpaceRow::rowHeight + spacing);
+    if (!d->archived->isHidden())
+        content += _groupHeight + spacing;
+    d->list->setFixedHeight(std::min(content, m_maxListHeight));
 }
 
 bool SpacesSection::_acceptsOnRow(const QMimeData *mime, const QString &uuid) const
