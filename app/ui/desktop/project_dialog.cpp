@@ -3,6 +3,7 @@
 #include "app/common/tr.h"
 #include "app/common/trim_text.h"
 #include "app/ui/desktop/sidebar_glyph.h"
+#include "app/ui/desktop/sidebar_glyph_button.h"
 #include "app/ui/l10n.h"
 #include "app/ui/modal_answer.h"
 #include "app/ui/modal_barrier.h"
@@ -86,33 +87,6 @@ protected:
                             isChecked() ? SidebarGlyphKind::ChevronDown : SidebarGlyphKind::ChevronRight, Pal::meta());
         painter.setPen(underMouse() ? Pal::text() : Pal::meta());
         painter.drawText(QRect(18, 0, width() - 18, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
-    }
-};
-
-// The folder mark inside the right end of the folder field.
-class FolderButton final : public QAbstractButton {
-public:
-    explicit FolderButton(QWidget *parent)
-        : QAbstractButton(parent)
-    {
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::NoFocus);
-        setAttribute(Qt::WA_Hover);
-        setFixedSize(26, 26);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        if (underMouse()) {
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(Pal::cardAlt());
-            painter.drawRoundedRect(QRectF(rect()), 6, 6);
-        }
-        SidebarGlyph::paint(painter, QRectF(5, 5, 16, 16), SidebarGlyphKind::Folder,
-                            underMouse() ? Pal::accentText() : Pal::meta());
     }
 };
 
@@ -243,7 +217,8 @@ ProjectDialog::ProjectDialog(const QList<Project> &projects, std::optional<Proje
     m_folder->setPlaceholderText(QStringLiteral("/Users/.../my-project"));
     m_folder->setFixedWidth(_fieldWidth);
     m_folder->setTextMargins(0, 0, 26, 0);
-    m_folderButton = new FolderButton(m_folder);
+    m_folderButton =
+        new SidebarGlyphButton(SidebarGlyphKind::Folder, 26, 16, SidebarGlyphButton::Look::Accent, m_folder);
     m_folderButton->setObjectName(QStringLiteral("projectFolderButton"));
     m_folderButton->setToolTip(trPair(QStringLiteral("选择目录"), QStringLiteral("Choose folder")));
     auto *folderRow = new QHBoxLayout(m_folder);

@@ -1,6 +1,7 @@
 #include "app/ui/desktop/space_row.h"
 
 #include "app/ui/desktop/sidebar_glyph.h"
+#include "app/ui/desktop/sidebar_glyph_button.h"
 #include "app/ui/desktop/sidebar_hover_tip.h"
 #include "app/ui/desktop/spaces_tree_rules.h"
 #include "app/ui/pal.h"
@@ -30,33 +31,6 @@ QFont _font(const QWidget *widget, qreal px, QFont::Weight weight = QFont::Norma
     return font;
 }
 
-// The row's "+": a glyph with a soft background under the pointer.
-class AddButton final : public QAbstractButton {
-public:
-    explicit AddButton(QWidget *parent)
-        : QAbstractButton(parent)
-    {
-        setFixedSize(_addSize, _addSize);
-        setCursor(Qt::PointingHandCursor);
-        setAttribute(Qt::WA_Hover);
-        setFocusPolicy(Qt::NoFocus);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        if (underMouse()) {
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(Pal::accentTint());
-            painter.drawRoundedRect(QRectF(rect()), 5, 5);
-        }
-        SidebarGlyph::paint(painter, QRectF(4, 4, 12, 12), SidebarGlyphKind::Plus,
-                            underMouse() ? Pal::accentText() : Pal::meta());
-    }
-};
-
 } // namespace
 
 const QString SpaceRow::mimeType = QStringLiteral("application/x-tessaline-space-uuid");
@@ -71,7 +45,7 @@ SpaceRow::SpaceRow(const ProjectTreeNode &node, const Look &look, QWidget *paren
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
     if (look.mayAddChild) {
-        m_add = new AddButton(this);
+        m_add = new SidebarGlyphButton(SidebarGlyphKind::Plus, _addSize, 12, SidebarGlyphButton::Look::Accent, this);
         m_add->setObjectName(QStringLiteral("spaceAddChild"));
         m_add->setToolTip(SpacesTreeRules::addChildTip(node.project.name));
         SidebarHoverTip::install(m_add, _addTipDelayMs);
@@ -87,8 +61,7 @@ QSize SpaceRow::sizeHint() const
 
 void SpaceRow::setDropRule(std::function<bool(const QMimeData *)> accepts)
 {
-    m_accepts = std::move(accepts);
-    setAcceptDrops(bool(m_accepts));
+    m_drop.setRule(std::move(accepts));
 }
 
 void SpaceRow::setHovered(bool hovered)
@@ -132,7 +105,7 @@ void SpaceRow::paintEvent(QPaintEvent *)
     if (m_dragging)
         painter.setOpacity(draggedOpacity);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    if (m_dropHover) {
+    if (m_drop.highlighted()) {
         painter.setPen(QPen(Pal::accentText(), 1));
         painter.setBrush(Pal::accentTint());
         painter.drawRoundedRect(box, _radius, _radius);
@@ -175,9 +148,9 @@ void SpaceRow::paintEvent(QPaintEvent *)
         right -= _addSize + 4;
     }
 
-    const QColor nameColor = (m_look.selected || m_dropHover) ? Pal::accentText()
-                             : m_look.dimmed                  ? Pal::meta()
-                                                              : Pal::text();
+    const QColor nameColor = (m_look.selected || m_drop.highlighted()) ? Pal::accentText()
+                             : m_look.dimmed                           ? Pal::meta()
+                                                                       : Pal::text();
     painter.setFont(_font(this, 12.5, m_look.selected ? QFont::Medium : QFont::Normal));
     painter.setPen(nameColor);
     const int left = chevron.right() + 1 + 4;
@@ -303,43 +276,22 @@ void SpaceRow::_startDrag()
 
 void SpaceRow::dragEnterEvent(QDragEnterEvent *event)
 {
-    if (m_accepts && m_accepts(event->mimeData())) {
-        event->acceptProposedAction();
-        _setDropHover(true);
-        return;
-    }
-    event->ignore();
+    m_drop.enter(event);
 }
 
 void SpaceRow::dragMoveEvent(QDragMoveEvent *event)
 {
-    if (m_dropHover)
-        event->acceptProposedAction();
-    else
-        event->ignore();
+    m_drop.move(event);
 }
 
 void SpaceRow::dragLeaveEvent(QDragLeaveEvent *event)
 {
-    _setDropHover(false);
+    m_drop.leave();
     QWidget::dragLeaveEvent(event);
 }
 
 void SpaceRow::dropEvent(QDropEvent *event)
 {
-    _setDropHover(false);
-    if (!m_accepts || !m_accepts(event->mimeData())) {
-        event->ignore();
-        return;
-    }
-    event->acceptProposedAction();
-    Q_EMIT dropped(event->mimeData());
-}
-
-void SpaceRow::_setDropHover(bool hover)
-{
-    if (hover == m_dropHover)
-        return;
-    m_dropHover = hover;
-    update();
+    if (m_drop.drop(event))
+        Q_EMIT dropped(event->mimeData());
 }

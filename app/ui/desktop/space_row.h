@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/data/project_tree.h"
+#include "app/ui/desktop/sidebar_drop_target.h"
 
 #include <QMimeData>
 #include <QPoint>
@@ -39,7 +40,7 @@ public:
     // The rule asked while something is dragged over the row; none: the row
     // takes no drops.
     void setDropRule(std::function<bool(const QMimeData *)> accepts);
-    bool dropHighlighted() const { return m_dropHover; }
+    bool dropHighlighted() const { return m_drop.highlighted(); }
     // The pointer is over the row (kept by the section across rebuilds).
     void setHovered(bool hovered);
     bool hovered() const { return m_hovered; }
@@ -81,16 +82,14 @@ protected:
 
 private:
     QRect _chevronBox() const;
-    void _setDropHover(bool hover);
     void _startDrag();
     void _placeAddButton();
 
     ProjectTreeNode m_node;
     Look m_look;
-    std::function<bool(const QMimeData *)> m_accepts;
+    SidebarDropTarget m_drop{this};
     QAbstractButton *m_add = nullptr;
     bool m_hovered = false;
-    bool m_dropHover = false;
     bool m_dragging = false;
     bool m_pressed = false;
     QPoint m_pressAt;

@@ -3,7 +3,9 @@
 #include "app/common/tr.h"
 #include "app/ui/desktop/desktop_home_state.h"
 #include "app/ui/desktop/sidebar_articles_drop.h"
+#include "app/ui/desktop/sidebar_drop_target.h"
 #include "app/ui/desktop/sidebar_glyph.h"
+#include "app/ui/desktop/sidebar_glyph_button.h"
 #include "app/ui/desktop/sidebar_hover_tip.h"
 #include "app/ui/desktop/space_row.h"
 #include "app/ui/desktop/spaces_actions.h"
@@ -41,15 +43,13 @@ public:
     {
         setFixedHeight(_headerHeight);
         setCursor(Qt::PointingHandCursor);
-        setAcceptDrops(true);
     }
 
-    std::function<bool(const QMimeData *)> accepts;
+    SidebarDropTarget drop{this};
     std::function<void()> onToggle;
     std::function<void(const QMimeData *)> onDrop;
     QString label;
     bool open = true;
-    bool dropHover = false;
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -57,6 +57,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         QColor ink = Pal::meta();
+        const bool dropHover = drop.highlighted();
         if (dropHover) {
             painter.setPen(QPen(Pal::accentText(), 1));
             painter.setBrush(Pal::accentTint());
@@ -78,64 +79,14 @@ protected:
         if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onToggle)
             onToggle();
     }
-    void dragEnterEvent(QDragEnterEvent *event) override
-    {
-        if (accepts && accepts(event->mimeData())) {
-            event->acceptProposedAction();
-            setDropHover(true);
-            return;
-        }
-        event->ignore();
-    }
-    void dragLeaveEvent(QDragLeaveEvent *) override { setDropHover(false); }
+    void dragEnterEvent(QDragEnterEvent *event) override { drop.enter(event); }
+    void dragMoveEvent(QDragMoveEvent *event) override { drop.move(event); }
+    void dragLeaveEvent(QDragLeaveEvent *) override { drop.leave(); }
     void dropEvent(QDropEvent *event) override
     {
-        setDropHover(false);
-        if (!accepts || !accepts(event->mimeData())) {
-            event->ignore();
-            return;
-        }
-        event->acceptProposedAction();
-        if (onDrop)
+        if (drop.drop(event) && onDrop)
             onDrop(event->mimeData());
     }
-
-private:
-    void setDropHover(bool hover)
-    {
-        dropHover = hover;
-        update();
-    }
-};
-
-// A small square button of one glyph.
-class GlyphButton final : public QAbstractButton {
-public:
-    GlyphButton(SidebarGlyphKind kind, QWidget *parent)
-        : QAbstractButton(parent)
-        , m_kind(kind)
-    {
-        setFixedSize(22, 22);
-        setCursor(Qt::PointingHandCursor);
-        setAttribute(Qt::WA_Hover);
-        setFocusPolicy(Qt::NoFocus);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        if (underMouse()) {
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(Pal::cardAlt());
-            painter.drawRoundedRect(QRectF(rect()), 6, 6);
-        }
-        SidebarGlyph::paint(painter, QRectF(5, 5, 12, 12), m_kind, underMouse() ? Pal::text() : Pal::meta());
-    }
-
-private:
-    SidebarGlyphKind m_kind;
 };
 
 // A line of text that acts as a button: the empty state's link and the
@@ -207,7 +158,7 @@ protected:
 
 struct SpacesSection::Parts {
     SectionHeader *header = nullptr;
-    GlyphButton *add = nullptr;
+    SidebarGlyphButton *add = nullptr;
     TextRow *empty = nullptr;
     QScrollArea *list = nullptr;
     QWidget *listContent = nullptr;
@@ -228,14 +179,14 @@ SpacesSection::SpacesSection(DesktopHomeState &state, SpacesActions &actions, QW
 
     d->header = new SectionHeader(this);
     d->header->setObjectName(QStringLiteral("spacesHeader"));
-    d->add = new GlyphButton(SidebarGlyphKind::Plus, d->header);
+    d->add = new SidebarGlyphButton(SidebarGlyphKind::Plus, 22, 12, SidebarGlyphButton::Look::Quiet, d->header);
     d->add->setObjectName(QStringLiteral("spacesAdd"));
     SidebarHoverTip::install(d->add, _tipDelayMs);
     auto *headerRow = new QHBoxLayout(d->header);
     headerRow->setContentsMargins(0, 0, 2, 0);
     headerRow->addStretch(1);
     headerRow->addWidget(d->add);
-    d->header->accepts = [this](const QMimeData *mime) { return _acceptsOnHeader(mime); };
+    d->header->drop.setRule([this](const QMimeData *mime) { return _acceptsOnHeader(mime); });
     d->header->onToggle = [this] { m_actions.toggleSection(); };
     d->header->onDrop = [this](const QMimeData *mime) {
         m_actions.moveProjectToParent(SpaceRow::draggedSpace(mime), std::nullopt);
