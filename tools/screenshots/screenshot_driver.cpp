@@ -10,6 +10,7 @@
 #include "app/data/image_store.h"
 #include "app/data/note_doc.h"
 #include "app/data/notes_db.h"
+#include "app/data/sqlite_connection.h"
 #include "app/host_link.h"
 #include "app/ui/app_locale.h"
 #include "app/ui/app_theme.h"
@@ -23,11 +24,17 @@
 #include "app/ui/desktop/editor_pane.h"
 #include "app/ui/markdown_view.h"
 #include "app/ui/math_typesetter.h"
+#include "app/ui/desktop/link_local_docs_dialog.h"
+#include "app/ui/desktop/project_dialog.h"
+#include "app/ui/desktop/space_row.h"
+#include "app/ui/desktop/spaces_actions.h"
+#include "app/ui/desktop/spaces_section.h"
 #include "channel/app_host.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QImage>
 #include <QPainter>
@@ -35,6 +42,7 @@
 #include <QScrollBar>
 #include <QBuffer>
 #include <QLinearGradient>
+#include <QAbstractButton>
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
@@ -197,6 +205,49 @@ QCoro::Task<> prepareLibrary(NotesDb &db)
     co_await db.createDoc(QString::fromUtf8(kFieldGuide), options);
 }
 
+// Spaces three levels deep (Chinese and Latin names), a second top-level
+// Space, an archived one, a pending agent proposal and a workspace folder of
+// Markdown files for the link dialog.
+QCoro::Task<> prepareSpaces(NotesDb &db)
+{
+    if (!(co_await db.listProjects(true)).isEmpty())
+        co_return;
+    const QString folder = QDir::home().filePath(QStringLiteral("Documents/Research"));
+    QDir().mkpath(folder + QStringLiteral("/drafts"));
+    const QList<std::pair<QString, QByteArray>> files = {
+        {QStringLiteral("reading-notes.md"), QByteArray("# Reading notes\n") + QByteArray(1800, 'x')},
+        {QStringLiteral("outline.md"), "# Outline\n"},
+        {QStringLiteral("drafts/chapter-1.md"), QByteArray("# Chapter 1\n") + QByteArray(5200, 'y')},
+    };
+    for (const auto &[name, bytes] : files) {
+        QFile file(folder + QLatin1Char('/') + name);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(bytes);
+    }
+    const Project research = co_await db.createProject(QStringLiteral("研究 Research"), QString(),
+                                                       QStringLiteral("Reading and writing"), folder);
+    const Project papers = co_await db.createProject(QStringLiteral("论文 Papers"), research.uuid);
+    const Project spring = co_await db.createProject(QStringLiteral("2026 春季"), papers.uuid);
+    const Project home = co_await db.createProject(QStringLiteral("家 Home"), QString());
+    const Project old = co_await db.createProject(QStringLiteral("旧项目 Old project"), QString());
+    ProjectUpdate archive;
+    archive.status = ProjectStatus::Archived;
+    co_await db.updateProject(old.uuid, archive);
+    CreateDocOptions options;
+    options.projectUuid = spring.uuid;
+    co_await db.createDoc(QStringLiteral("# 阅读清单\n\nPapers for the spring term."), options);
+    options.projectUuid = home.uuid;
+    co_await db.createDoc(QStringLiteral("# Garden plan"), options);
+    // A proposal as the agents' script leaves it, written beside the store.
+    SqliteConnection file;
+    file.openFile(QDir(db.root()).filePath(QStringLiteral("tessaline.db")));
+    file.execute(QStringLiteral("INSERT INTO proposals(uuid, project_uuid, target_note_uuid, kind, title, summary, "
+                                "proposed_content, source_agent, set_as_main, status, created_at) "
+                                "VALUES ('screenshot-proposal', ?, '', 'doc', 'Notes', '', '# Notes', 'claude', 0, "
+                                "'pending', 1)"),
+                 {papers.uuid});
+}
+
 class ScreenshotDriver {
 public:
     ScreenshotDriver(QString folder, QString language)
@@ -209,6 +260,7 @@ public:
     {
         co_await NotesDb::instance().open();
         co_await prepareLibrary(NotesDb::instance());
+        co_await prepareSpaces(NotesDb::instance());
         HostLink::install(&m_host);
         co_await appMain();
         m_home = m_host.window().findChild<DesktopHome *>();
@@ -232,6 +284,7 @@ public:
             co_await tooltip(theme);
             co_await importDialog(theme);
             co_await fieldGuide(theme);
+            co_await spaces(theme);
         }
         co_return m_failed ? 1 : 0;
     }
@@ -350,6 +403,84 @@ private:
         save(theme + QStringLiteral("-import-dialog"));
         dialog->reject();
         dialog->deleteLater();
+        co_await settle();
+    }
+
+    std::optional<Project> findSpace(const QString &name) const
+    {
+        for (const Project &project : m_home->state().lists().projects()) {
+            if (project.name == name)
+                return project;
+        }
+        return std::nullopt;
+    }
+
+    // The Spaces tree opened three levels deep with the archived group open,
+    // its row menu, the Space dialog for a sub-Space and the link dialog.
+    QCoro::Task<> spaces(const QString &theme)
+    {
+        SpacesActions &actions = m_home->spaces();
+        const std::optional<Project> papers = findSpace(QStringLiteral("论文 Papers"));
+        const std::optional<Project> research = findSpace(QStringLiteral("研究 Research"));
+        if (!papers || !research) {
+            fail("the prepared Spaces are missing");
+            co_return;
+        }
+        if (!actions.expanded().contains(papers->uuid))
+            actions.expandAncestors(papers->uuid);
+        if (!actions.archivedOpen())
+            actions.toggleArchived();
+        co_await actions.filterByProject(research->uuid);
+        co_await settle();
+        save(theme + QStringLiteral("-spaces-tree"));
+
+        auto *section = m_home->findChild<SpacesSection *>();
+        SpaceRow *row = section ? section->row(papers->uuid) : nullptr;
+        if (!row) {
+            fail("the Spaces row is not shown");
+            co_return;
+        }
+        const QPoint at = row->mapToGlobal(QPoint(60, row->height() / 2));
+        QTimer::singleShot(0, row, [row, at] { Q_EMIT row->contextMenuRequested(at); });
+        co_await settle();
+        if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+            menu->setActiveAction(menu->actions().value(0));
+            co_await settle();
+            save(theme + QStringLiteral("-space-menu"));
+            menu->close();
+        } else {
+            fail("the Space menu did not open");
+        }
+        co_await settle();
+
+        QCoro::Task<> creating = actions.createProject(papers->uuid);
+        co_await settle();
+        if (auto *dialog = m_home->window()->findChild<ProjectDialog *>()) {
+            dialog->moreToggle()->click();
+            co_await settle();
+            save(theme + QStringLiteral("-space-dialog"));
+            dialog->reject();
+        } else {
+            fail("the Space dialog did not open");
+        }
+        co_await std::move(creating);
+        co_await settle();
+
+        QCoro::Task<std::optional<QList<LocalMdEntry>>> linking =
+            showLinkLocalDocsDialog(m_home, {}, research->workspacePath);
+        co_await settle();
+        if (auto *dialog = m_home->window()->findChild<LinkLocalDocsDialog *>()) {
+            if (QAbstractButton *first = dialog->row(0))
+                first->click();
+            co_await settle();
+            save(theme + QStringLiteral("-link-dialog"));
+            dialog->reject();
+        } else {
+            fail("the link dialog did not open");
+        }
+        co_await std::move(linking);
+        // The next theme's scenes start from All again.
+        co_await actions.filterByProject(research->uuid);
         co_await settle();
     }
 

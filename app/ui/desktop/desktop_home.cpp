@@ -13,7 +13,10 @@
 #include "app/ui/desktop/sidebar.h"
 #include "app/ui/desktop/sidebar_agent_hint.h"
 #include "app/ui/desktop/sidebar_articles_drop.h"
+#include "app/ui/desktop/sidebar_rules.h"
 #include "app/ui/desktop/sidebar_sync.h"
+#include "app/ui/desktop/spaces_actions.h"
+#include "app/ui/desktop/spaces_section.h"
 #include "app/ui/model_banner.h"
 #include "app/ui/pal.h"
 #include "app/ui/screen_guard.h"
@@ -33,6 +36,11 @@ constexpr qint64 kSyncTimeRefreshMs = 30000;
 QCoro::Task<bool> refuse()
 {
     co_return false;
+}
+
+QCoro::Task<> nothingToDo()
+{
+    co_return;
 }
 
 // The 1 px rule between panes.
@@ -169,12 +177,22 @@ void DesktopHome::buildLayout()
     connect(sidebar, &Sidebar::syncRequested, this, [this] { syncNow(); });
     connect(sidebar, &Sidebar::settingsRequested, this,
             [this](DesktopSettingsTab tab, AgentPanelTab agentTab) { openSettings(tab, agentTab); });
-    connect(sidebar, &Sidebar::noteDroppedOnArticles, this, [this, editor](const Note &note) {
-        std::shared_ptr<EditorPaneActions> actions = editor->actions();
-        SidebarArticlesDrop::dropNoteToStandalone(*m_state, note, [actions](Note n, std::optional<QString> uuid) {
-            return actions->assignNoteProject(std::move(n), std::move(uuid));
-        });
-    });
+    // Moving a note between Spaces is the editor pane's action, whoever asks.
+    const SidebarArticlesDrop::Assign assign = [editor = QPointer<EditorPane>(editor)](Note note,
+                                                                                       std::optional<QString> uuid) {
+        const std::shared_ptr<EditorPaneActions> actions = editor ? editor->actions() : nullptr;
+        return actions ? actions->assignNoteProject(std::move(note), std::move(uuid)) : nothingToDo();
+    };
+    connect(sidebar, &Sidebar::noteDroppedOnArticles, this,
+            [this, assign](const Note &note) { SidebarArticlesDrop::dropNoteToStandalone(*m_state, note, assign); });
+
+    m_spaces = new SpacesActions(*m_state, this, assign, this);
+    auto *spaces = new SpacesSection(*m_state, *m_spaces);
+    sidebar->setSpacesSection(spaces);
+    connect(sidebar, &Sidebar::middleAreaResized, spaces,
+            [spaces](int height) { spaces->setMaxListHeight(SidebarRules::sectionRowsMaxHeight(height)); });
+    connect(list, &NoteListPane::spaceActionRequested, m_spaces,
+            [this](QString action, Project project) { m_spaces->runMenuAction(action, project); });
     connect(list, &NoteListPane::upgradeRequested, this,
             [editor](Note note) { editor->upgradeToDoc(std::move(note)); });
 }

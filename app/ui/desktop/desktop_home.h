@@ -14,6 +14,7 @@ class ModelBanner;
 class OneShotTimer;
 class QBoxLayout;
 class QShortcut;
+class SpacesActions;
 struct PairRequest;
 
 // The home screen of the single window: the model banner on top; below it
@@ -49,6 +50,8 @@ public:
     QWidget *editorPane() const { return m_editorPane; }
     QWidget *memoryScenePane() const { return m_scenePane; }
     ModelBanner *modelBanner() const { return m_banner; }
+    // The Spaces actions of the sidebar and the note list's Space menu.
+    SpacesActions &spaces() const { return *m_spaces; }
 
     void rebuild() override;
 
@@ -89,6 +92,7 @@ private:
     QWidget *m_editorPane = nullptr;
     QWidget *m_scenePane = nullptr;
     HomeToast *m_toast = nullptr;
+    SpacesActions *m_spaces = nullptr;
     QShortcut *m_escape = nullptr;
 
     std::unique_ptr<OneShotTimer> m_syncTimeTimer;

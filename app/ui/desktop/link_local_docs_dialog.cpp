@@ -1,90 +1,337 @@
 #include "app/ui/desktop/link_local_docs_dialog.h"
 
 #include "app/common/tr.h"
+#include "app/ui/busy_ring.h"
+#include "app/ui/desktop/note_list_glyph.h"
 #include "app/ui/l10n.h"
 #include "app/ui/modal_answer.h"
 #include "app/ui/modal_barrier.h"
 #include "app/ui/pal.h"
-#include "app/ui/screen_guard.h"
+#include "app/ui/ui_text.h"
 
-#include <QDialog>
+#include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QListWidget>
-#include <QLocale>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
 
-struct Dialog {
-    QDialog *dialog = nullptr;
-    QListWidget *list = nullptr;
-};
+constexpr int _maxWidth = 480;
+constexpr int _maxHeight = 520;
+constexpr int _rowHeight = 36;
+constexpr int _bodyHeight = 120;
+// What the title, note and buttons take of the dialog's height.
+constexpr int _chromeHeight = 190;
 
-QString _sizeText(qint64 bytes)
+// A check box of 14 px: empty, or filled with a tick.
+void _paintBox(QPainter &painter, const QRectF &box, bool ticked)
 {
-    return QLocale::c().formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat);
+    if (ticked) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Pal::accentText());
+        painter.drawRoundedRect(box, 3.5, 3.5);
+        QPen tick(Pal::sheet(), 1.8);
+        tick.setCapStyle(Qt::RoundCap);
+        tick.setJoinStyle(Qt::RoundJoin);
+        painter.setPen(tick);
+        const QPointF at = box.topLeft();
+        painter.drawPolyline(QList<QPointF>{at + QPointF(3.4, 7.3), at + QPointF(6, 9.9), at + QPointF(10.8, 4.6)});
+        return;
+    }
+    painter.setPen(QPen(Pal::meta(), 1.3));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(box.adjusted(0.65, 0.65, -0.65, -0.65), 3.5, 3.5);
 }
 
-Dialog _build(QWidget *parent, const QList<LocalMdEntry> &entries, const QSet<QString> &linkedPaths,
-              const QString &folder)
-{
-    auto *dialog = new QDialog(parent);
-    dialog->setObjectName(QStringLiteral("LinkLocalDocsDialog"));
-    dialog->setModal(true);
-    dialog->setWindowTitle(trPair(QStringLiteral("关联本地文档"), QStringLiteral("Link Local Docs")));
-    dialog->setAttribute(Qt::WA_StyledBackground, true);
-    dialog->setStyleSheet(ModalBarrier::cardStyle(dialog->objectName()) +
-                          QStringLiteral("QListWidget { background: %1; color: %2; border: 1px solid %3;"
-                                         " border-radius: 8px; font-size: 13px; }")
-                              .arg(Pal::card().name(), Pal::text().name(), Pal::border().name()));
-    dialog->setMinimumSize(520, 440);
+// One file of the list: icon, relative path, size or "Linked".
+class FileRow final : public QAbstractButton {
+public:
+    FileRow(const LocalMdEntry &entry, bool linked, QWidget *parent)
+        : QAbstractButton(parent)
+        , m_linked(linked)
+    {
+        setText(entry.relativePath);
+        setToolTip(entry.path);
+        m_trailing = linked ? trPair(QStringLiteral("已关联"), QStringLiteral("Linked"))
+                            : LinkDocsSelection::sizeText(entry.size);
+        setFixedHeight(_rowHeight);
+        setAttribute(Qt::WA_Hover);
+        setFocusPolicy(Qt::NoFocus);
+        setCheckable(!linked);
+        setEnabled(!linked);
+        if (!linked)
+            setCursor(Qt::PointingHandCursor);
+    }
 
-    auto *column = new QVBoxLayout(dialog);
+    QString trailingText() const { return m_trailing; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        if (!m_linked && underMouse())
+            painter.fillRect(rect(), Pal::cardAlt());
+        const QRectF icon(12, (height() - 14) / 2.0, 14, 14);
+        if (m_linked)
+            NoteListGlyphs::paint(painter, icon, NoteListGlyph::Link, Pal::dim());
+        else
+            _paintBox(painter, icon, isChecked());
+
+        painter.setFont(fontWithPixelSize(font(), 11));
+        const QFontMetrics small(painter.font());
+        const int trailingWidth = small.horizontalAdvance(m_trailing);
+        const QRect trailing(width() - 12 - trailingWidth, 0, trailingWidth, height());
+        painter.setPen(Pal::dim());
+        painter.drawText(trailing, Qt::AlignVCenter | Qt::AlignRight, m_trailing);
+
+        painter.setFont(fontWithPixelSize(font(), 13));
+        const int left = 36;
+        const QRect path(left, 0, trailing.left() - 12 - left, height());
+        painter.setPen(m_linked ? Pal::dim() : Pal::text());
+        painter.drawText(path, Qt::AlignVCenter | Qt::AlignLeft,
+                         painter.fontMetrics().elidedText(text(), Qt::ElideMiddle, path.width()));
+    }
+
+private:
+    bool m_linked;
+    QString m_trailing;
+};
+
+// The quiet text button of the header.
+class HeaderLink final : public QAbstractButton {
+public:
+    explicit HeaderLink(QWidget *parent)
+        : QAbstractButton(parent)
+    {
+        setFont(fontWithPixelSize(font(), 12, QFont::Medium));
+        setCursor(Qt::PointingHandCursor);
+        setAttribute(Qt::WA_Hover);
+        setFocusPolicy(Qt::NoFocus);
+    }
+    QSize sizeHint() const override
+    {
+        const QFontMetrics metrics(font());
+        return {metrics.horizontalAdvance(text()) + 12, metrics.height() + 8};
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        if (underMouse()) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(Pal::accentTint());
+            painter.drawRoundedRect(QRectF(rect()), 6, 6);
+        }
+        painter.setPen(Pal::accentText());
+        painter.drawText(rect(), Qt::AlignCenter, text());
+    }
+};
+
+class Divider final : public QWidget {
+public:
+    explicit Divider(QWidget *parent)
+        : QWidget(parent)
+    {
+        setFixedHeight(1);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), Pal::rule()); }
+};
+
+QPushButton *_button(const QString &text, bool filled)
+{
+    auto *button = new QPushButton(text);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setAutoDefault(false);
+    if (filled) {
+        button->setStyleSheet(
+            QStringLiteral("QPushButton { color: white; background: %1; border: none; border-radius: 7px;"
+                           " padding: 6px 14px; font-size: 13px; font-weight: 600; }"
+                           "QPushButton:disabled { color: %2; background: %3; }")
+                .arg(Pal::accent().name(), Pal::dim().name(), Pal::cardAlt().name()));
+    } else {
+        button->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: none;"
+                                             " border-radius: 7px; padding: 6px 14px; font-size: 13px; }"
+                                             "QPushButton:hover { background: %2; }")
+                                  .arg(Pal::meta().name(), Pal::cardAlt().name()));
+    }
+    return button;
+}
+
+} // namespace
+
+LinkLocalDocsDialog::LinkLocalDocsDialog(QString folder, QSet<QString> linkedPaths, QWidget *parent)
+    : QDialog(parent)
+    , m_folder(std::move(folder))
+    , m_selection(std::move(linkedPaths))
+{
+    setObjectName(QStringLiteral("LinkLocalDocsDialog"));
+    setModal(true);
+    const QString title = trPair(QStringLiteral("关联本地 Markdown 文档"), QStringLiteral("Link Local Markdown Docs"));
+    setWindowTitle(title);
+    setAttribute(Qt::WA_StyledBackground, true);
+    setStyleSheet(ModalBarrier::cardStyle(objectName()));
+    setFixedWidth(_maxWidth);
+    setMaximumHeight(_maxHeight);
+
+    auto *column = new QVBoxLayout(this);
     column->setContentsMargins(22, 20, 22, 16);
     column->setSpacing(10);
-    auto *title = new QLabel(dialog->windowTitle());
-    title->setStyleSheet(QStringLiteral("color: %1; font-size: 15px; font-weight: 600;").arg(Pal::textStrong().name()));
-    column->addWidget(title);
-    auto *where = new QLabel(folder);
-    where->setWordWrap(true);
-    where->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(Pal::meta().name()));
-    column->addWidget(where);
+    column->setSizeConstraint(QLayout::SetFixedSize);
 
-    auto *list = new QListWidget();
-    for (const LocalMdEntry &entry : entries) {
-        const bool linked = linkedPaths.contains(entry.path);
-        QString text = entry.relativePath + QStringLiteral("  ·  ") + _sizeText(entry.size);
-        if (linked)
-            text += QStringLiteral("  ·  ") + trPair(QStringLiteral("已关联"), QStringLiteral("Linked"));
-        auto *item = new QListWidgetItem(text, list);
-        item->setFlags(linked ? Qt::ItemIsUserCheckable : Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
-        item->setCheckState(linked ? Qt::Checked : Qt::Unchecked);
-    }
-    column->addWidget(list, 1);
-    if (entries.isEmpty()) {
-        auto *none = new QLabel(
-            trPair(QStringLiteral("这个目录里没有 Markdown 文件"), QStringLiteral("No Markdown files in this folder")));
-        none->setStyleSheet(QStringLiteral("color: %1; font-size: 13px;").arg(Pal::dim().name()));
-        column->addWidget(none);
-    }
+    auto *header = new QHBoxLayout();
+    auto *heading = new QLabel(title);
+    heading->setStyleSheet(
+        QStringLiteral("color: %1; font-size: 15px; font-weight: 600;").arg(Pal::textStrong().name()));
+    header->addWidget(heading, 1);
+    m_toggleAll = new HeaderLink(this);
+    m_toggleAll->setObjectName(QStringLiteral("linkToggleAll"));
+    header->addWidget(m_toggleAll);
+    column->addLayout(header);
 
-    auto *row = new QHBoxLayout();
-    row->addStretch(1);
-    auto *cancel = new QPushButton(L10n::cancel());
-    auto *confirm = new QPushButton(trPair(QStringLiteral("关联"), QStringLiteral("Link")));
-    cancel->setObjectName(QStringLiteral("confirmCancel"));
-    confirm->setObjectName(QStringLiteral("confirmAction"));
-    cancel->setAutoDefault(false);
-    confirm->setAutoDefault(false);
-    row->addWidget(cancel);
-    row->addWidget(confirm);
-    column->addLayout(row);
-    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    QObject::connect(confirm, &QPushButton::clicked, dialog, &QDialog::accept);
-    return {dialog, list};
+    auto *note = new QLabel(
+        trPair(QStringLiteral("关联后在 Tessaline 或外部编辑器修改都会双向同步；在 Tessaline 删除不会删硬盘原文件。"),
+               QStringLiteral("Edits sync both ways between Tessaline and external editors. "
+                              "Deleting in Tessaline keeps the original file on disk.")));
+    note->setWordWrap(true);
+    note->setFixedWidth(_maxWidth - 44);
+    note->setStyleSheet(QStringLiteral("color: %1; font-size: 11.5px;").arg(Pal::meta().name()));
+    column->addWidget(note);
+
+    m_ring = new BusyRing(this);
+    m_ring->setFixedSize(_maxWidth - 44, _bodyHeight);
+    column->addWidget(m_ring);
+
+    m_empty = new QLabel(
+        trPair(QStringLiteral("这个目录下没有找到 .md 文件"), QStringLiteral("No .md files found in this folder")));
+    m_empty->setObjectName(QStringLiteral("linkEmpty"));
+    m_empty->setAlignment(Qt::AlignCenter);
+    m_empty->setFixedSize(_maxWidth - 44, _bodyHeight);
+    m_empty->setStyleSheet(QStringLiteral("color: %1; font-size: 13px;").arg(Pal::dim().name()));
+    column->addWidget(m_empty);
+
+    m_listArea = new QScrollArea(this);
+    m_listArea->setObjectName(QStringLiteral("linkList"));
+    m_listArea->setWidgetResizable(true);
+    m_listArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_listArea->setFixedWidth(_maxWidth - 44);
+    m_listArea->setStyleSheet(QStringLiteral("#linkList { background: %1; border: 1px solid %2; border-radius: 8px; }")
+                                  .arg(Pal::card().name(), Pal::border().name()));
+    auto *rows = new QWidget();
+    rows->setObjectName(QStringLiteral("linkRows"));
+    rows->setStyleSheet(QStringLiteral("#linkRows { background: transparent; }"));
+    m_listColumn = new QVBoxLayout(rows);
+    m_listColumn->setContentsMargins(0, 0, 0, 0);
+    m_listColumn->setSpacing(0);
+    m_listArea->setWidget(rows);
+    m_listArea->viewport()->setAutoFillBackground(false);
+    column->addWidget(m_listArea);
+
+    auto *buttons = new QHBoxLayout();
+    buttons->setSpacing(8);
+    buttons->addStretch(1);
+    QPushButton *cancel = _button(L10n::cancel(), false);
+    cancel->setObjectName(QStringLiteral("linkCancel"));
+    m_link = _button(QString(), true);
+    m_link->setObjectName(QStringLiteral("linkConfirm"));
+    buttons->addWidget(cancel);
+    buttons->addWidget(m_link);
+    column->addLayout(buttons);
+
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_link, &QPushButton::clicked, this, [this] {
+        if (m_selection.selectedCount() > 0)
+            accept();
+    });
+    connect(m_toggleAll, &QAbstractButton::clicked, this, [this] {
+        m_selection.toggleAll();
+        _refresh();
+    });
+    _refresh();
+}
+
+void LinkLocalDocsDialog::setEntries(QList<LocalMdEntry> entries)
+{
+    m_selection.setEntries(std::move(entries));
+    m_loading = false;
+    _fillList();
+    _refresh();
+}
+
+void LinkLocalDocsDialog::_fillList()
+{
+    qDeleteAll(m_rows);
+    m_rows.clear();
+    while (QLayoutItem *item = m_listColumn->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    QWidget *rows = m_listArea->widget();
+    const QList<LocalMdEntry> &entries = m_selection.entries();
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        if (i > 0)
+            m_listColumn->addWidget(new Divider(rows));
+        const LocalMdEntry &entry = entries[i];
+        auto *row = new FileRow(entry, m_selection.isLinked(entry), rows);
+        row->setObjectName(QStringLiteral("linkRow"));
+        connect(row, &QAbstractButton::clicked, this, [this, path = entry.path] {
+            m_selection.toggle(path);
+            _refresh();
+        });
+        m_listColumn->addWidget(row);
+        m_rows.append(row);
+    }
+    const int needed = int(entries.size()) * (_rowHeight + 1) + 1;
+    m_listArea->setFixedHeight(std::min(needed, _maxHeight - _chromeHeight));
+}
+
+void LinkLocalDocsDialog::_refresh()
+{
+    const bool hasEntries = !m_selection.entries().isEmpty();
+    m_ring->setVisible(m_loading);
+    m_empty->setVisible(!m_loading && !hasEntries);
+    m_listArea->setVisible(!m_loading && hasEntries);
+
+    const std::optional<QString> toggleText = m_loading ? std::nullopt : m_selection.toggleAllText();
+    m_toggleAll->setVisible(toggleText.has_value());
+    m_toggleAll->setText(toggleText.value_or(QString()));
+    m_toggleAll->updateGeometry();
+
+    const QList<LocalMdEntry> &entries = m_selection.entries();
+    for (qsizetype i = 0; i < m_rows.size(); ++i) {
+        if (m_rows[i]->isCheckable())
+            m_rows[i]->setChecked(m_selection.isSelected(entries[i].path));
+    }
+    m_link->setText(m_selection.linkButtonText());
+    m_link->setEnabled(m_selection.selectedCount() > 0);
+}
+
+QAbstractButton *LinkLocalDocsDialog::toggleAllButton() const
+{
+    return m_toggleAll;
+}
+
+QAbstractButton *LinkLocalDocsDialog::row(int index) const
+{
+    return m_rows.value(index);
+}
+
+namespace {
+
+// Fills the dialog with the scan's result while it is still open.
+QCoro::Task<> _scanInto(QPointer<LinkLocalDocsDialog> dialog, QString folder)
+{
+    QList<LocalMdEntry> entries = co_await LocalDocLinker::scanWorkspaceMarkdown(folder);
+    if (dialog)
+        dialog->setEntries(std::move(entries));
 }
 
 } // namespace
@@ -92,24 +339,14 @@ Dialog _build(QWidget *parent, const QList<LocalMdEntry> &entries, const QSet<QS
 QCoro::Task<std::optional<QList<LocalMdEntry>>> showLinkLocalDocsDialog(QWidget *parent, QSet<QString> linkedPaths,
                                                                         QString folder)
 {
-    ScreenGuard screen(parent);
-    const QList<LocalMdEntry> entries = co_await LocalDocLinker::scanWorkspaceMarkdown(folder);
-    if (parent && !screen)
-        co_return std::nullopt;
-    const Dialog built = _build(parent, entries, linkedPaths, folder);
-    QPointer<QDialog> dialog = built.dialog;
+    QPointer<LinkLocalDocsDialog> dialog = new LinkLocalDocsDialog(folder, std::move(linkedPaths), parent);
     ModalBarrier::present(dialog, parent);
-    const std::optional<int> result = co_await awaitAnswer(dialog.data(), &QDialog::finished);
-    if (!dialog || !result)
+    _scanInto(dialog, folder);
+    const std::optional<int> result = co_await awaitAnswer(static_cast<QDialog *>(dialog.data()), &QDialog::finished);
+    if (!dialog)
         co_return std::nullopt;
-    QList<LocalMdEntry> chosen;
-    for (int i = 0; i < entries.size(); ++i) {
-        const QListWidgetItem *item = built.list->item(i);
-        if (item->checkState() == Qt::Checked && !linkedPaths.contains(entries[i].path))
-            chosen.append(entries[i]);
-    }
     dialog->deleteLater();
     if (result != QDialog::Accepted)
         co_return std::nullopt;
-    co_return chosen;
+    co_return dialog->selection().chosen();
 }

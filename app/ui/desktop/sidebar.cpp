@@ -1,7 +1,5 @@
 #include "app/ui/desktop/sidebar.h"
 
-#include "app/ui/desktop/note_list_model.h"
-
 #include "app/common/clock.h"
 #include "app/common/tr.h"
 #include "app/ui/app_theme.h"
@@ -404,6 +402,7 @@ void Sidebar::buildMiddleArea()
     content->setAutoFillBackground(false);
 
     static_cast<QVBoxLayout *>(layout())->addWidget(d->middle, 1);
+    d->middle->viewport()->installEventFilter(this);
 }
 
 void Sidebar::buildAgentHint()
@@ -601,19 +600,20 @@ QString Sidebar::agentHintText() const
 
 std::optional<Note> Sidebar::draggedNote(const QMimeData *mime) const
 {
-    // A drag out of the note list carries the note itself.
-    if (std::optional<Note> note = NoteMimeData::noteOf(mime))
-        return note;
-    const std::optional<QString> uuid = SidebarArticlesDrop::noteUuid(mime);
-    if (!uuid)
-        return std::nullopt;
-    return m_state.lists().visibleNote(*uuid);
+    return SidebarArticlesDrop::draggedNote(m_state.lists(), mime);
 }
 
 bool Sidebar::acceptsArticlesDrop(const QMimeData *mime) const
 {
     const std::optional<Note> note = draggedNote(mime);
     return note && SidebarRules::canDropNoteToStandalone(*note);
+}
+
+bool Sidebar::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == d->middle->viewport() && event->type() == QEvent::Resize)
+        Q_EMIT middleAreaResized(d->middle->viewport()->height());
+    return QWidget::eventFilter(watched, event);
 }
 
 void Sidebar::paintEvent(QPaintEvent *)

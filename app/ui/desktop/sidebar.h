@@ -58,8 +58,11 @@ Q_SIGNALS:
     // A document of a Space was dropped on "Articles" (the rule is already
     // checked; SidebarArticlesDrop::dropNoteToStandalone does the move).
     void noteDroppedOnArticles(const Note &note);
+    // The middle area's visible height changed (the sections' lists follow).
+    void middleAreaResized(int height);
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:

@@ -2,6 +2,7 @@
 
 #include "app/common/tr.h"
 #include "app/ui/desktop/desktop_home_state.h"
+#include "app/ui/desktop/note_list_model.h"
 #include "app/ui/desktop/sidebar_rules.h"
 #include "app/ui/screen_guard.h"
 
@@ -20,6 +21,17 @@ std::optional<QString> SidebarArticlesDrop::noteUuid(const QMimeData *mime)
 void SidebarArticlesDrop::setNoteUuid(QMimeData *mime, const QString &uuid)
 {
     mime->setData(mimeType, uuid.toUtf8());
+}
+
+std::optional<Note> SidebarArticlesDrop::draggedNote(const HomeLists &lists, const QMimeData *mime)
+{
+    // A drag out of the note list carries the note itself.
+    if (std::optional<Note> note = NoteMimeData::noteOf(mime))
+        return note;
+    const std::optional<QString> uuid = noteUuid(mime);
+    if (!uuid)
+        return std::nullopt;
+    return lists.visibleNote(*uuid);
 }
 
 QCoro::Task<> SidebarArticlesDrop::dropNoteToStandalone(DesktopHomeState &state, Note note, Assign assign)

@@ -9,6 +9,7 @@
 #include <qcoro/qcorotask.h>
 
 class DesktopHomeState;
+class HomeLists;
 
 // Dropping a document of a Space on the sidebar's "Articles" entry takes it
 // out of its Space. The note list puts the dragged note's uuid (UTF-8) on
@@ -22,6 +23,9 @@ public:
     // The dragged note's uuid, or none when the drag carries no note.
     static std::optional<QString> noteUuid(const QMimeData *mime);
     static void setNoteUuid(QMimeData *mime, const QString &uuid);
+    // The dragged note as the home lists hold it (the visible rows first),
+    // or none.
+    static std::optional<Note> draggedNote(const HomeLists &lists, const QMimeData *mime);
 
     // Moves a note to a Space (none = out of every Space), clears that note
     // as its old Space's main document and reloads keeping the selection.

@@ -34,8 +34,7 @@ void SidebarNavEntry::setEntry(const SidebarRules::NavEntry &entry)
 
 void SidebarNavEntry::setDropRule(std::function<bool(const QMimeData *)> accepts)
 {
-    m_accepts = std::move(accepts);
-    setAcceptDrops(bool(m_accepts));
+    m_drop.setRule(std::move(accepts));
 }
 
 QSize SidebarNavEntry::sizeHint() const
@@ -51,7 +50,7 @@ void SidebarNavEntry::paintEvent(QPaintEvent *)
 
     QColor labelColor = Pal::text();
     bool strong = false;
-    if (m_dropHover) {
+    if (m_drop.highlighted()) {
         painter.setPen(QPen(Pal::accentText(), 1));
         painter.setBrush(Pal::accentTint());
         painter.drawRoundedRect(box, _radius, _radius);
@@ -98,35 +97,17 @@ void SidebarNavEntry::mouseReleaseEvent(QMouseEvent *event)
 
 void SidebarNavEntry::dragEnterEvent(QDragEnterEvent *event)
 {
-    if (m_accepts && m_accepts(event->mimeData())) {
-        event->acceptProposedAction();
-        setDropHover(true);
-        return;
-    }
-    event->ignore();
+    m_drop.enter(event);
 }
 
 void SidebarNavEntry::dragLeaveEvent(QDragLeaveEvent *event)
 {
-    setDropHover(false);
+    m_drop.leave();
     QWidget::dragLeaveEvent(event);
 }
 
 void SidebarNavEntry::dropEvent(QDropEvent *event)
 {
-    setDropHover(false);
-    if (!m_accepts || !m_accepts(event->mimeData())) {
-        event->ignore();
-        return;
-    }
-    event->acceptProposedAction();
-    Q_EMIT dropped(event->mimeData());
-}
-
-void SidebarNavEntry::setDropHover(bool hover)
-{
-    if (hover == m_dropHover)
-        return;
-    m_dropHover = hover;
-    update();
+    if (m_drop.drop(event))
+        Q_EMIT dropped(event->mimeData());
 }

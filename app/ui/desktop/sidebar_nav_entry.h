@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/data/note.h"
+#include "app/ui/desktop/sidebar_drop_target.h"
 #include "app/ui/desktop/sidebar_rules.h"
 
 #include <QWidget>
@@ -20,7 +21,7 @@ public:
     const SidebarRules::NavEntry &entry() const { return m_entry; }
     void setEntry(const SidebarRules::NavEntry &entry);
     bool isActive() const { return m_entry.active; }
-    bool isDropHighlighted() const { return m_dropHover; }
+    bool isDropHighlighted() const { return m_drop.highlighted(); }
 
     // Decides whether a drag may land here; no rule = takes no drops.
     void setDropRule(std::function<bool(const QMimeData *)> accepts);
@@ -39,9 +40,6 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
-    void setDropHover(bool hover);
-
     SidebarRules::NavEntry m_entry;
-    std::function<bool(const QMimeData *)> m_accepts;
-    bool m_dropHover = false;
+    SidebarDropTarget m_drop{this};
 };

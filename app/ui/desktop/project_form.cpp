@@ -1,0 +1,82 @@
+#include "app/ui/desktop/project_form.h"
+
+#include "app/common/tr.h"
+#include "app/common/trim_text.h"
+
+ProjectForm::ProjectForm(const QList<Project> &projects, std::optional<Project> initial,
+                         std::optional<QString> initialParentUuid)
+    : m_initial(std::move(initial))
+    , m_candidates(ProjectTree::validParentsFor(projects, m_initial))
+{
+    std::optional<QString> proposed = std::move(initialParentUuid);
+    if (m_initial && !m_initial->parentUuid.isEmpty())
+        proposed = m_initial->parentUuid;
+    selectParent(proposed);
+}
+
+void ProjectForm::selectParent(const std::optional<QString> &uuid)
+{
+    m_parent.reset();
+    if (!uuid)
+        return;
+    for (const ProjectTreeNode &candidate : m_candidates) {
+        if (candidate.project.uuid == *uuid) {
+            m_parent = uuid;
+            return;
+        }
+    }
+}
+
+std::optional<QString> ProjectForm::selectedParentPath() const
+{
+    if (!m_parent)
+        return std::nullopt;
+    for (const ProjectTreeNode &candidate : m_candidates) {
+        if (candidate.project.uuid == *m_parent)
+            return candidate.path;
+    }
+    return std::nullopt;
+}
+
+QString ProjectForm::title() const
+{
+    if (editMode())
+        return trPair(QStringLiteral("编辑空间"), QStringLiteral("Edit Space"));
+    if (subSpaceMode())
+        return trPair(QStringLiteral("新建子空间"), QStringLiteral("New Sub-Space"));
+    return trPair(QStringLiteral("新建空间"), QStringLiteral("New Space"));
+}
+
+QString ProjectForm::nameHint() const
+{
+    if (subSpaceMode())
+        return trPair(QStringLiteral("输入子空间名称，回车创建"),
+                      QStringLiteral("Sub-Space name, press Enter to create"));
+    return trPair(QStringLiteral("例如：工作、Tessaline"), QStringLiteral("e.g. Work, Tessaline"));
+}
+
+QString ProjectForm::initialName() const
+{
+    return m_initial ? m_initial->name : QString();
+}
+
+QString ProjectForm::initialBrief() const
+{
+    return m_initial ? m_initial->brief : QString();
+}
+
+QString ProjectForm::initialFolder() const
+{
+    return m_initial ? m_initial->workspacePath : QString();
+}
+
+std::optional<ProjectFormResult> ProjectForm::submit(const QString &name, const QString &brief, const QString &folder)
+{
+    const QString trimmed = trimText(name);
+    if (trimmed.isEmpty()) {
+        m_error = trPair(QStringLiteral("请输入空间名称"), QStringLiteral("Please enter a Space name"));
+        return std::nullopt;
+    }
+    m_error.reset();
+    return ProjectFormResult{trimmed, trimText(brief), trimText(folder), m_parent};
+}

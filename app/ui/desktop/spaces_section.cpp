@@ -1,0 +1,429 @@
+#include "app/ui/desktop/spaces_section.h"
+
+#include "app/common/tr.h"
+#include "app/ui/desktop/desktop_home_state.h"
+#include "app/ui/desktop/sidebar_articles_drop.h"
+#include "app/ui/desktop/sidebar_drop_target.h"
+#include "app/ui/desktop/sidebar_glyph.h"
+#include "app/ui/desktop/sidebar_glyph_button.h"
+#include "app/ui/desktop/sidebar_hover_tip.h"
+#include "app/ui/desktop/space_row.h"
+#include "app/ui/desktop/spaces_actions.h"
+#include "app/ui/desktop/spaces_tree_rules.h"
+#include "app/ui/menu_choice.h"
+#include "app/ui/pal.h"
+#include "app/ui/popup_menu.h"
+#include "app/ui/thin_scroll_bar.h"
+#include "app/ui/ui_text.h"
+
+#include <QAbstractButton>
+#include <QDragEnterEvent>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyleOptionMenuItem>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int _headerHeight = 28;
+constexpr int _groupHeight = 26;
+constexpr double _radius = 7;
+constexpr int _tipDelayMs = 400;
+
+// The section header: chevron and label (a click toggles the section), "+"
+// at the right, and a drop target for Spaces going to the top level.
+class SectionHeader final : public QWidget {
+public:
+    explicit SectionHeader(QWidget *parent)
+        : QWidget(parent)
+    {
+        setFixedHeight(_headerHeight);
+        setCursor(Qt::PointingHandCursor);
+    }
+
+    SidebarDropTarget drop{this};
+    std::function<void()> onToggle;
+    std::function<void(const QMimeData *)> onDrop;
+    QString label;
+    bool open = true;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QColor ink = Pal::meta();
+        const bool dropHover = drop.highlighted();
+        if (dropHover) {
+            painter.setPen(QPen(Pal::accentText(), 1));
+            painter.setBrush(Pal::accentTint());
+            painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), _radius, _radius);
+            ink = Pal::accentText();
+        }
+        SidebarGlyph::paint(painter, QRectF(6, (height() - 12) / 2.0, 12, 12),
+                            open ? SidebarGlyphKind::ChevronDown : SidebarGlyphKind::ChevronRight, ink);
+        painter.setFont(fontWithPixelSize(font(), 12, QFont::DemiBold));
+        painter.setPen(ink);
+        const QString shown =
+            dropHover ? trPair(QStringLiteral("松开移到顶层"), QStringLiteral("Drop to move to top")) : label;
+        const QRect box(22, 0, width() - 22 - 28, height());
+        painter.drawText(box, Qt::AlignVCenter | Qt::AlignLeft,
+                         painter.fontMetrics().elidedText(shown, Qt::ElideRight, box.width()));
+    }
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onToggle)
+            onToggle();
+    }
+    void dragEnterEvent(QDragEnterEvent *event) override { drop.enter(event); }
+    void dragMoveEvent(QDragMoveEvent *event) override { drop.move(event); }
+    void dragLeaveEvent(QDragLeaveEvent *) override { drop.leave(); }
+    void dropEvent(QDropEvent *event) override
+    {
+        if (drop.drop(event) && onDrop)
+            onDrop(event->mimeData());
+    }
+};
+
+// A line of text that acts as a button: the empty state's link and the
+// archived group's toggle (with its chevron).
+class TextRow final : public QAbstractButton {
+public:
+    TextRow(int height, qreal pixels, bool chevron, QWidget *parent)
+        : QAbstractButton(parent)
+        , m_pixels(pixels)
+        , m_chevron(chevron)
+    {
+        setFixedHeight(height);
+        setCursor(Qt::PointingHandCursor);
+        setAttribute(Qt::WA_Hover);
+        setFocusPolicy(Qt::NoFocus);
+        setCheckable(chevron);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QFont font = this->font();
+        font.setPointSizeF(m_pixels * 72.0 / logicalDpiY());
+        painter.setFont(font);
+        const QColor ink = underMouse() ? Pal::meta() : Pal::dim();
+        int x = 4;
+        if (m_chevron) {
+            SidebarGlyph::paint(painter, QRectF(x + 2, (height() - 12) / 2.0, 12, 12),
+                                isChecked() ? SidebarGlyphKind::ChevronDown : SidebarGlyphKind::ChevronRight, ink);
+            x += 20;
+        }
+        painter.setPen(ink);
+        painter.drawText(QRect(x, 0, width() - x, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+    }
+
+private:
+    qreal m_pixels;
+    bool m_chevron;
+};
+
+// The row menu: the popup look on the sheet colour with taller items, and
+// its dangerous item in the warning gold rather than red (deleting a Space
+// loses nothing: its notes stay and it waits in the trash).
+class SpaceContextMenu final : public PopupMenu {
+public:
+    explicit SpaceContextMenu(QWidget *parent)
+        : PopupMenu(parent)
+    {
+        setStyleSheet(styleSheet() + QStringLiteral("QMenu { background: %1; }"
+                                                    "QMenu::item { padding: 9px 18px 9px 10px; }")
+                                         .arg(Pal::sheet().name()));
+    }
+
+protected:
+    void initStyleOption(QStyleOptionMenuItem *option, const QAction *action) const override
+    {
+        PopupMenu::initStyleOption(option, action);
+        if (!isDanger(action))
+            return;
+        for (const QPalette::ColorRole role : {QPalette::Text, QPalette::ButtonText, QPalette::WindowText,
+                                               QPalette::HighlightedText, QPalette::BrightText})
+            option->palette.setColor(role, Pal::goldText());
+    }
+};
+
+} // namespace
+
+struct SpacesSection::Parts {
+    SectionHeader *header = nullptr;
+    SidebarGlyphButton *add = nullptr;
+    TextRow *empty = nullptr;
+    QScrollArea *list = nullptr;
+    QWidget *listContent = nullptr;
+    QVBoxLayout *listColumn = nullptr;
+    TextRow *archived = nullptr;
+};
+
+SpacesSection::SpacesSection(DesktopHomeState &state, SpacesActions &actions, QWidget *parent)
+    : QWidget(parent)
+    , m_state(state)
+    , m_actions(actions)
+    , d(std::make_unique<Parts>())
+{
+    setObjectName(QStringLiteral("SpacesSection"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+
+    d->header = new SectionHeader(this);
+    d->header->setObjectName(QStringLiteral("spacesHeader"));
+    d->add = new SidebarGlyphButton(SidebarGlyphKind::Plus, 22, 12, SidebarGlyphButton::Look::Quiet, d->header);
+    d->add->setObjectName(QStringLiteral("spacesAdd"));
+    SidebarHoverTip::install(d->add, _tipDelayMs);
+    auto *headerRow = new QHBoxLayout(d->header);
+    headerRow->setContentsMargins(0, 0, 2, 0);
+    headerRow->addStretch(1);
+    headerRow->addWidget(d->add);
+    d->header->drop.setRule([this](const QMimeData *mime) { return _acceptsOnHeader(mime); });
+    d->header->onToggle = [this] { m_actions.toggleSection(); };
+    d->header->onDrop = [this](const QMimeData *mime) {
+        m_actions.moveProjectToParent(SpaceRow::draggedSpace(mime), std::nullopt);
+    };
+    column->addWidget(d->header);
+
+    d->empty = new TextRow(26, 12, false, this);
+    d->empty->setObjectName(QStringLiteral("spacesEmpty"));
+    column->addWidget(d->empty);
+
+    d->list = new QScrollArea(this);
+    d->list->setObjectName(QStringLiteral("spacesList"));
+    d->list->setFrameShape(QFrame::NoFrame);
+    d->list->setWidgetResizable(true);
+    d->list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    d->list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    d->list->viewport()->setAutoFillBackground(false);
+    d->listContent = new QWidget(d->list);
+    d->listContent->setAutoFillBackground(false);
+    d->listColumn = new QVBoxLayout(d->listContent);
+    d->listColumn->setContentsMargins(0, 0, 0, 0);
+    d->listColumn->setSpacing(1);
+    d->list->setWidget(d->listContent);
+    column->addWidget(d->list);
+
+    d->archived = new TextRow(_groupHeight, 11, true, d->listContent);
+    d->archived->setObjectName(QStringLiteral("spacesArchived"));
+
+    connect(d->add, &QAbstractButton::clicked, this, [this] { m_actions.createProject(); });
+    connect(d->empty, &QAbstractButton::clicked, this, [this] { m_actions.createProject(); });
+    connect(d->archived, &QAbstractButton::clicked, this, [this] { m_actions.toggleArchived(); });
+    connect(&m_state, &DesktopHomeState::changed, this, &SpacesSection::refresh);
+    connect(&m_actions, &SpacesActions::treeChanged, this, &SpacesSection::refresh);
+    rebuild();
+}
+
+SpacesSection::~SpacesSection() = default;
+
+void SpacesSection::setMaxListHeight(int height)
+{
+    if (height == m_maxListHeight)
+        return;
+    m_maxListHeight = height;
+    _fitListHeight();
+}
+
+void SpacesSection::rebuild()
+{
+    d->add->setToolTip(trPair(QStringLiteral("新建空间"), QStringLiteral("New Space")));
+    d->empty->setText(trPair(QStringLiteral("+ 新建空间"), QStringLiteral("+ New Space")));
+    styleThinScrollBar(d->list->verticalScrollBar(), 3);
+    refresh();
+    for (QWidget *child : findChildren<QWidget *>())
+        child->update();
+}
+
+void SpacesSection::refresh()
+{
+    if (m_dragRunning) {
+        m_refreshAfterDrag = true;
+        return;
+    }
+    const QList<Project> &projects = m_state.lists().projects();
+    const bool collapsed = m_actions.sectionCollapsed();
+    d->header->label = SpacesTreeRules::headerLabel(projects, collapsed);
+    d->header->open = !collapsed;
+    d->header->update();
+    d->empty->setVisible(!collapsed && projects.isEmpty());
+    d->list->setVisible(!collapsed && !projects.isEmpty());
+    _buildRows();
+}
+
+void SpacesSection::_buildRows()
+{
+    // Rows are made again from the rules: the tree is small, and a row
+    // keeps nothing that the state and the actions do not hold.
+    for (SpaceRow *row : std::as_const(m_rows))
+        row->deleteLater();
+    m_rows.clear();
+    while (QLayoutItem *item = d->listColumn->takeAt(0))
+        delete item;
+
+    const SpacesTreeRules::Rows rows =
+        SpacesTreeRules::rows(m_state.lists().projects(), m_actions.expanded(), m_actions.archivedOpen());
+    for (const ProjectTreeNode &node : rows.active)
+        d->listColumn->addWidget(_addRow(node, false));
+    d->archived->setVisible(rows.archivedCount > 0);
+    if (rows.archivedCount > 0) {
+        d->archived->setText(SpacesTreeRules::archivedLabel(rows.archivedCount));
+        d->archived->setChecked(m_actions.archivedOpen());
+        d->listColumn->addWidget(d->archived);
+    }
+    for (const ProjectTreeNode &node : rows.archived)
+        d->listColumn->addWidget(_addRow(node, true));
+    _fitListHeight();
+}
+
+SpaceRow *SpacesSection::_addRow(const ProjectTreeNode &node, bool dimmed)
+{
+    const QString uuid = node.project.uuid;
+    SpaceRow::Look look;
+    look.selected = m_state.lists().activeProjectUuid() == uuid;
+    look.dimmed = dimmed;
+    look.expanded = m_actions.expanded().contains(uuid);
+    look.mayAddChild = SpacesTreeRules::mayAddChild(node);
+    look.pendingCount = m_state.lists().pendingProposalCounts().value(uuid);
+    auto *row = new SpaceRow(node, look, d->listContent);
+    row->setObjectName(QStringLiteral("spaceRow"));
+    row->setHovered(m_hovered == uuid);
+    if (!dimmed)
+        row->setDropRule([this, uuid](const QMimeData *mime) { return _acceptsOnRow(mime, uuid); });
+    const Project project = node.project;
+    connect(row, &SpaceRow::clicked, this, [this, uuid] { m_actions.filterByProject(uuid); });
+    connect(row, &SpaceRow::chevronClicked, this, [this, uuid] { m_actions.toggleExpanded(uuid); });
+    connect(row, &SpaceRow::addChildClicked, this, [this, uuid] { m_actions.createProject(uuid); });
+    connect(row, &SpaceRow::contextMenuRequested, this, [this, node](const QPoint &at) { _openContextMenu(node, at); });
+    connect(row, &SpaceRow::hoverChanged, this, [this, row, uuid](bool hovered) {
+        if (hovered)
+            m_hovered = uuid;
+        else if (m_hovered == uuid)
+            m_hovered.clear();
+        row->setHovered(hovered);
+    });
+    connect(row, &SpaceRow::dropped, this, [this, project](const QMimeData *mime) { _droppedOnRow(mime, project); });
+    connect(row, &SpaceRow::dragStarted, this, [this] { m_dragRunning = true; });
+    connect(row, &SpaceRow::dragFinished, this, [this] {
+        m_dragRunning = false;
+        if (std::exchange(m_refreshAfterDrag, false))
+            refresh();
+    });
+    m_rows.append(row);
+    return row;
+}
+
+void SpacesSection::_fitListHeight()
+{
+    // Counted from what the list holds, not from visibility: rows added to a
+    // shown list only show once the event loop runs.
+    const int spacing = d->listColumn->spacing();
+    int content = int(m_rows.size()) * (SpaceRow::rowHeight + spacing);
+    if (!d->archived->isHidden())
+        content += _groupHeight + spacing;
+    d->list->setFixedHeight(std::min(content, m_maxListHeight));
+}
+
+bool SpacesSection::_acceptsOnRow(const QMimeData *mime, const QString &uuid) const
+{
+    const QString space = SpaceRow::draggedSpace(mime);
+    if (!space.isEmpty())
+        return SpacesTreeRules::canDropProject(m_state.lists().projects(), space, uuid);
+    const std::optional<Note> note = SidebarArticlesDrop::draggedNote(m_state.lists(), mime);
+    return note && SpacesTreeRules::canDropNoteToProject(*note, uuid);
+}
+
+bool SpacesSection::_acceptsOnHeader(const QMimeData *mime) const
+{
+    const QString space = SpaceRow::draggedSpace(mime);
+    return !space.isEmpty() && SpacesTreeRules::canDropProject(m_state.lists().projects(), space, std::nullopt);
+}
+
+void SpacesSection::_droppedOnRow(const QMimeData *mime, const Project &project)
+{
+    const QString space = SpaceRow::draggedSpace(mime);
+    if (!space.isEmpty()) {
+        m_actions.moveProjectToParent(space, project.uuid);
+        return;
+    }
+    if (const std::optional<Note> note = SidebarArticlesDrop::draggedNote(m_state.lists(), mime))
+        m_actions.dropNoteToProject(*note, project);
+}
+
+QMenu *SpacesSection::createContextMenu(const ProjectTreeNode &node, QWidget *parent) const
+{
+    static const QHash<QString, SidebarGlyphKind> icons = {
+        {QStringLiteral("new_sub"), SidebarGlyphKind::Plus},
+        {QStringLiteral("edit"), SidebarGlyphKind::Pencil},
+        {QStringLiteral("to_root"), SidebarGlyphKind::ToTop},
+        {QStringLiteral("delete"), SidebarGlyphKind::Bin},
+    };
+    auto *menu = new SpaceContextMenu(parent);
+    for (const SpacesTreeRules::MenuItem &item : SpacesTreeRules::contextMenu(node)) {
+        SidebarGlyphKind glyph = icons.value(item.value, SidebarGlyphKind::Archive);
+        if (item.value == QLatin1String("archive") && node.project.status == ProjectStatus::Archived)
+            glyph = SidebarGlyphKind::Unarchive;
+        QAction *action =
+            menu->addAction(SidebarGlyph::icon(glyph, item.danger ? Pal::goldText() : Pal::meta()), item.text);
+        action->setData(item.value);
+        if (item.danger)
+            PopupMenu::setDanger(action);
+    }
+    return menu;
+}
+
+void SpacesSection::_openContextMenu(const ProjectTreeNode &node, const QPoint &globalPos)
+{
+    QPointer<SpacesSection> self(this);
+    const std::optional<QString> value = runMenu(createContextMenu(node, this), globalPos);
+    if (!self || !value || value->isEmpty())
+        return;
+    m_actions.runMenuAction(*value, node.project);
+}
+
+QString SpacesSection::headerText() const
+{
+    return d->header->label;
+}
+
+QWidget *SpacesSection::header() const
+{
+    return d->header;
+}
+
+QAbstractButton *SpacesSection::headerAddButton() const
+{
+    return d->add;
+}
+
+QAbstractButton *SpacesSection::emptyLink() const
+{
+    return d->empty;
+}
+
+QAbstractButton *SpacesSection::archivedToggle() const
+{
+    return d->archived;
+}
+
+QScrollArea *SpacesSection::listArea() const
+{
+    return d->list;
+}
+
+SpaceRow *SpacesSection::row(const QString &uuid) const
+{
+    for (SpaceRow *row : m_rows) {
+        if (row->node().project.uuid == uuid)
+            return row;
+    }
+    return nullptr;
+}
