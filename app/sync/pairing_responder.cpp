@@ -83,8 +83,11 @@ QCoro::Task<HttpResponse> PairingResponder::onPairRequest(HttpRequest request)
     bool allowed = false;
     if (confirmation && confirmation->answer())
         allowed = *confirmation->answer();
-    else if (confirmation)
+    else if (confirmation) {
+        ++m_waiting;
         allowed = co_await qCoro(confirmation.data(), &PairConfirmation::settled);
+        --m_waiting;
+    }
     if (!allowed)
         co_return errorAnswer(403, "denied");
     co_return co_await answerAllowed(device, name, request.remoteAddress);

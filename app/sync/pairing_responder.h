@@ -23,6 +23,8 @@ public:
     QCoro::Task<HttpResponse> onPairRequest(HttpRequest request);
     // Whether a confirmation is waiting for the user.
     bool isConfirming() const { return !m_pending.isNull(); }
+    // Requests waiting for the user's answer.
+    int waitingRequests() const { return m_waiting; }
 
 private:
     QCoro::Task<HttpResponse> answerAllowed(QString device, QString name, QString host);
@@ -30,4 +32,5 @@ private:
     SyncEngine &m_engine;
     QPointer<PairConfirmation> m_pending;
     QString m_pendingDevice;
+    int m_waiting = 0;
 };

@@ -115,6 +115,11 @@ quint16 SyncEngine::port() const
     return m_server ? m_server->port() : defaultPort;
 }
 
+int SyncEngine::pairRequestsWaiting() const
+{
+    return m_responder->waitingRequests();
+}
+
 void SyncEngine::notifyChanged()
 {
     if (onChanged)

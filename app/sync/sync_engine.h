@@ -84,6 +84,9 @@ public:
     QCoro::Task<bool> postGroupControl(TrustedDevice device, QString host, QString path, std::optional<int> port,
                                        std::optional<WireJson::Json> payload = std::nullopt);
 
+    // Incoming pairing requests waiting for the user's answer.
+    int pairRequestsWaiting() const;
+
     // Small helpers shared by the exchange and the services.
     void notifyChanged();
     void notifySynced();

@@ -237,6 +237,8 @@ QCoro::Task<Json> Device::run(Json command)
         emit m_answers.answered(command.value("allowed", false));
         co_return Json();
     }
+    if (name == "pairWaiting")
+        co_return Json(m_engine.pairRequestsWaiting());
     if (name == "pairRequests")
         co_return Json(m_answers.requests);
     if (name == "evict" || name == "leave") {
