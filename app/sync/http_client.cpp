@@ -62,7 +62,11 @@ QCoro::Task<HttpResult> HttpClient::send(QByteArray method, QUrl url, QByteArray
     if (timedOut)
         throw HttpTimeoutError(trPair(u"请求超时"_s, u"Request timed out"_s));
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid())
+    // An error that is no HTTP status (a reset or closed connection, a
+    // broken answer) means the body may be cut short: never hand it out.
+    const int error = reply->error();
+    const bool statusError = (error >= 201 && error <= 299) || (error >= 401 && error <= 499);
+    if (!status.isValid() || (error != QNetworkReply::NoError && !statusError))
         throw AppError(reply->errorString());
     co_return HttpResult{status.toInt(), reply->readAll()};
 }
