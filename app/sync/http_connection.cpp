@@ -84,10 +84,7 @@ HttpConnection::HttpConnection(QTcpSocket *socket, HttpServer::Handlers handlers
     m_parser.data = this;
     m_idle.setSingleShot(true);
     m_idle.setInterval(idleTimeoutMs);
-    connect(&m_idle, &QTimer::timeout, this, [this] {
-        qCDebug(lcSync) << "closing an idle connection";
-        abort();
-    });
+    connect(&m_idle, &QTimer::timeout, this, &HttpConnection::abort);
     connect(m_socket, &QTcpSocket::readyRead, this, &HttpConnection::readAvailable);
     connect(m_socket, &QTcpSocket::bytesWritten, this, [this] {
         if (m_file)
