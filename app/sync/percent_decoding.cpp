@@ -3,23 +3,9 @@
 #include "app/sync/wire_json.h"
 
 #include <QStringDecoder>
+#include <cctype>
 
 namespace PercentDecoding {
-
-namespace {
-
-int _hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-} // namespace
 
 QString decode(const QByteArray &encoded)
 {
@@ -31,11 +17,10 @@ QString decode(const QByteArray &encoded)
             bytes.append(c);
             continue;
         }
-        const int high = i + 1 < encoded.size() ? _hexValue(encoded.at(i + 1)) : -1;
-        const int low = i + 2 < encoded.size() ? _hexValue(encoded.at(i + 2)) : -1;
-        if (high < 0 || low < 0)
+        const QByteArray digits = encoded.mid(i + 1, 2);
+        if (digits.size() != 2 || !std::isxdigit(uchar(digits.at(0))) || !std::isxdigit(uchar(digits.at(1))))
             throw WireJson::Invalid("invalid percent-encoding");
-        bytes.append(char(high * 16 + low));
+        bytes.append(QByteArray::fromHex(digits));
         i += 2;
     }
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);

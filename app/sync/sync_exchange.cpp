@@ -44,6 +44,17 @@ QStringList _texts(const Json &list)
     return texts;
 }
 
+// Adds the names not yet seen, in order.
+void _appendNew(QStringList &names, QSet<QString> &seen, const QStringList &more)
+{
+    for (const QString &name : more) {
+        if (!seen.contains(name)) {
+            seen.insert(name);
+            names.append(name);
+        }
+    }
+}
+
 // A peer's answer that does not follow the wire format ends the exchange
 // with that failure.
 Json _parseAnswer(const QByteArray &body)
@@ -269,14 +280,8 @@ QCoro::Task<int> SyncExchange::pullMedia(QList<QVariantMap> liveNotes)
 {
     QStringList names;
     QSet<QString> seen;
-    for (const QVariantMap &row : std::as_const(liveNotes)) {
-        for (const QString &name : RowVersions::mediaNamesOf(row)) {
-            if (!seen.contains(name)) {
-                seen.insert(name);
-                names.append(name);
-            }
-        }
-    }
+    for (const QVariantMap &row : std::as_const(liveNotes))
+        _appendNew(names, seen, RowVersions::mediaNamesOf(row));
     if (names.isEmpty())
         co_return 0;
     const QSet<QString> present = co_await SyncRows::localMediaNames(m_engine.db());
@@ -305,18 +310,9 @@ QCoro::Task<> SyncExchange::pushMedia(QList<QVariantMap> notes, QStringList need
 {
     QStringList names;
     QSet<QString> seen;
-    auto add = [&](const QString &name) {
-        if (!seen.contains(name)) {
-            seen.insert(name);
-            names.append(name);
-        }
-    };
-    for (const QString &name : std::as_const(neededNames))
-        add(name);
-    for (const QVariantMap &row : std::as_const(notes)) {
-        for (const QString &name : RowVersions::mediaNamesOf(row))
-            add(name);
-    }
+    _appendNew(names, seen, neededNames);
+    for (const QVariantMap &row : std::as_const(notes))
+        _appendNew(names, seen, RowVersions::mediaNamesOf(row));
     for (const QString &name : std::as_const(names)) {
         const std::optional<QString> path = MediaFiles::pathOf(m_engine.db().root(), name);
         if (!path)
