@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/common/value_notifier.h"
+#include "app/sync/pair_request.h"
 #include "app/sync/quick_sync_result.h"
 
 #include <QCoro/QCoroTask>
@@ -9,15 +10,6 @@
 #include <QTimer>
 #include <functional>
 #include <optional>
-
-// Another device asking to pair: its peer id, name, remote address and the
-// four-digit code both screens show.
-struct PairRequest {
-    QString device;
-    QString name;
-    QString host;
-    QString code;
-};
 
 // The one synchronisation service of the process. Reaching it creates its
 // notifiers and starts nothing. Peer-to-peer exchange arrives later; until

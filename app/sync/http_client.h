@@ -1,0 +1,53 @@
+#pragma once
+
+#include "app/common/app_error.h"
+
+#include <QByteArray>
+#include <QNetworkAccessManager>
+#include <QString>
+#include <QUrl>
+#include <memory>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+// An HTTP answer: its status and whole body (already decompressed).
+struct HttpResult {
+    int status = 0;
+    QByteArray body;
+};
+
+// No answer came within the request's time limit.
+class HttpTimeoutError : public AppError {
+public:
+    using AppError::AppError;
+};
+
+// What signs a request: the pair secret and this device's id.
+struct RequestSigner {
+    QString secret;
+    QString deviceId;
+};
+
+// A client for the sync service's peers. Each request has one time limit
+// for the whole exchange (connecting, sending, the answer to its last byte);
+// Qt's own transfer time-out only notices idle transfers. No proxy is used:
+// peers are on the local network. With a signer, every request carries
+// x-device, x-slot and x-auth over the method and the path exactly as it
+// goes on the wire.
+class HttpClient {
+public:
+    explicit HttpClient(std::optional<RequestSigner> signer = std::nullopt);
+    ~HttpClient();
+    Q_DISABLE_COPY_MOVE(HttpClient)
+
+    // Throws HttpTimeoutError when the limit passes, AppError with the
+    // transport's text when no answer arrives (refused, reset).
+    QCoro::Task<HttpResult> send(QByteArray method, QUrl url, QByteArray contentType, QByteArray body,
+                                 int timeoutMs);
+    // Drops open connections; later sends open new ones.
+    void close();
+
+private:
+    std::unique_ptr<QNetworkAccessManager> m_manager;
+    std::optional<RequestSigner> m_signer;
+};

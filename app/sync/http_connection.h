@@ -1,0 +1,68 @@
+#pragma once
+
+#include "app/sync/http_server.h"
+
+#include <QFile>
+#include <QTcpSocket>
+#include <QTimer>
+#include <http_parser.h>
+#include <memory>
+
+// One client connection of HttpServer: parses requests one at a time, asks
+// the handlers, writes the answers. Deletes itself when the socket closes.
+class HttpConnection : public QObject {
+    Q_OBJECT
+public:
+    HttpConnection(QTcpSocket *socket, HttpServer::Handlers handlers, int idleTimeoutMs, QObject *parent);
+    ~HttpConnection() override;
+
+    // Drops the connection at once.
+    void abort();
+
+private:
+    enum class State { ReadingHead, Admitting, ReadingBody, Responding, Draining, Closing };
+
+    static int onMessageBegin(http_parser *parser);
+    static int onUrl(http_parser *parser, const char *at, size_t length);
+    static int onHeaderField(http_parser *parser, const char *at, size_t length);
+    static int onHeaderValue(http_parser *parser, const char *at, size_t length);
+    static int onHeadersComplete(http_parser *parser);
+    static int onBody(http_parser *parser, const char *at, size_t length);
+    static int onMessageComplete(http_parser *parser);
+    static const http_parser_settings &settings();
+
+    void readAvailable();
+    void feed();
+    void commitHeader();
+    void startAdmission();
+    void admitted(HttpAdmission admission);
+    void startResponse();
+    void send(HttpResponse response);
+    void writeFileChunk();
+    void finishResponse();
+    // Ends the connection once the answer is out (see halfClose).
+    void closeAfterWrites();
+    void halfClose();
+    // Answers status with {"error": code} and closes the connection.
+    void refuse(int status, const char *code);
+
+    QTcpSocket *m_socket;
+    HttpServer::Handlers m_handlers;
+    http_parser m_parser{};
+    State m_state = State::ReadingHead;
+    QByteArray m_pending;
+    QTimer m_idle;
+
+    HttpRequest m_request;
+    QByteArray m_url;
+    QByteArray m_field;
+    QByteArray m_value;
+    bool m_lastWasValue = false;
+    qint64 m_bodyCap = 0;
+    bool m_overCap = false;
+    bool m_keepAlive = true;
+    bool m_wantsGzip = false;
+    bool m_isHead = false;
+    bool m_halfClosed = false;
+    std::unique_ptr<QFile> m_file;
+};

@@ -1,0 +1,13 @@
+#include "app/sync/json_answer.h"
+
+HttpResponse jsonAnswer(int status, const WireJson::Json &body)
+{
+    return HttpResponse{status, {{"content-type", "application/json; charset=utf-8"}}, WireJson::dump(body), {}, true};
+}
+
+HttpResponse errorAnswer(int status, const char *code)
+{
+    WireJson::Json body = WireJson::Json::object();
+    body["error"] = code;
+    return jsonAnswer(status, body);
+}

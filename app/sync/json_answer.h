@@ -1,0 +1,10 @@
+#pragma once
+
+#include "app/sync/http_message.h"
+#include "app/sync/wire_json.h"
+
+// A JSON answer of the sync service: content type
+// "application/json; charset=utf-8", compressed for clients that ask.
+HttpResponse jsonAnswer(int status, const WireJson::Json &body);
+// {"error": code} with status.
+HttpResponse errorAnswer(int status, const char *code);

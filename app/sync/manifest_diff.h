@@ -1,0 +1,44 @@
+#pragma once
+
+#include "app/sync/wire_json.h"
+
+#include <QList>
+#include <QStringList>
+#include <QVariantMap>
+#include <array>
+#include <qcoro/qcorotask.h>
+
+class NotesDb;
+
+// Both sides of the manifest: the summaries a device sends of everything it
+// holds, and the answering device's comparison of them with its own rows —
+// for each kind the rows it gives (the asker lacks them or holds them older)
+// and the uuids it needs (it lacks them or holds them older).
+class ManifestDiff {
+public:
+    // One summary per stored row of each kind, under the manifest's keys:
+    // {"uuid", "hlc", "h"}, for annotations {"uuid", "updated_at", "h"}.
+    static QCoro::Task<> writeSummaries(NotesDb &db, WireJson::Json &manifest);
+
+    // Compares a received manifest with the store. Throws WireJson::Invalid
+    // for a summary that is not an object with a text "uuid".
+    static QCoro::Task<ManifestDiff> compute(NotesDb &db, const WireJson::Json &manifest);
+
+    // Appends the give and need lists to an answer, with needMedia after
+    // the notes' lists.
+    void writeAnswer(WireJson::Json &answer, const QStringList &needMedia) const;
+    // The local notes rows read for the comparison.
+    const QList<QVariantMap> &localNotes() const { return m_localNotes; }
+
+    // The media files that the live rows refer to and that are missing
+    // here, sorted.
+    static QCoro::Task<QStringList> missingLocalMedia(NotesDb &db, QList<QVariantMap> rows);
+
+private:
+    struct KindDiff {
+        QList<QVariantMap> give;
+        QStringList need;
+    };
+    std::array<KindDiff, 5> m_kinds;
+    QList<QVariantMap> m_localNotes;
+};

@@ -1,0 +1,125 @@
+#include "app/sync/pairing_responder.h"
+
+#include "app/common/clock.h"
+#include "app/common/log_categories.h"
+#include "app/data/ids.h"
+#include "app/data/notes_db.h"
+#include "app/data/trusted_devices.h"
+#include "app/sync/json_answer.h"
+#include "app/sync/pair_confirmation.h"
+#include "app/sync/request_signing.h"
+#include "app/sync/sync_engine.h"
+
+#include <QTimer>
+#include <qcoro/qcorosignal.h>
+
+using namespace Qt::StringLiterals;
+using WireJson::Json;
+
+namespace {
+
+// Asks the user and settles the confirmation with the answer; a failing
+// callback counts as no.
+QCoro::Task<> _askUser(std::function<QCoro::Task<bool>(PairRequest)> ask, PairRequest request,
+                       QPointer<PairConfirmation> confirmation)
+{
+    bool allowed = false;
+    try {
+        allowed = co_await ask(std::move(request));
+    } catch (const std::exception &error) {
+        qCWarning(lcSync) << "the pairing confirmation failed:" << error.what();
+    }
+    if (confirmation)
+        confirmation->settle(allowed);
+}
+
+} // namespace
+
+PairingResponder::PairingResponder(SyncEngine &engine)
+    : m_engine(engine)
+{
+}
+
+PairingResponder::~PairingResponder()
+{
+    if (m_pending)
+        m_pending->settle(false);
+}
+
+QCoro::Task<HttpResponse> PairingResponder::onPairRequest(HttpRequest request)
+{
+    if (request.method != "POST")
+        co_return errorAnswer(405, "method");
+    if (!m_engine.onPairRequest)
+        co_return errorAnswer(403, "unsupported");
+    const Json body = WireJson::parseObject(request.body);
+    const QString device = WireJson::text(body, "device").trimmed();
+    const QString name = WireJson::text(body, "name").trimmed();
+    const QString code = WireJson::text(body, "code").trimmed();
+    if (device.isEmpty() || device == m_engine.ownId())
+        co_return errorAnswer(400, "bad-request");
+    if (m_pending && m_pendingDevice != device)
+        co_return errorAnswer(409, "busy");
+
+    QPointer<PairConfirmation> confirmation = m_pending;
+    if (!confirmation) {
+        confirmation = new PairConfirmation(&m_engine);
+        m_pending = confirmation;
+        m_pendingDevice = device;
+        // Every way the answer settles (yes, no, time-out, a failed
+        // callback) frees the slot for the next pairing.
+        QObject::connect(confirmation, &PairConfirmation::settled, &m_engine, [this, confirmation] {
+            if (m_pending == confirmation) {
+                m_pending.clear();
+                m_pendingDevice.clear();
+            }
+        });
+        auto *limit = new QTimer(confirmation);
+        limit->setSingleShot(true);
+        QObject::connect(limit, &QTimer::timeout, confirmation, [confirmation] { confirmation->settle(false); });
+        limit->start(m_engine.limits().pairConfirmTimeoutMs);
+        _askUser(m_engine.onPairRequest, PairRequest{device, name, request.remoteAddress, code}, confirmation);
+    }
+    bool allowed = false;
+    if (confirmation && confirmation->answer())
+        allowed = *confirmation->answer();
+    else if (confirmation) {
+        ++m_waiting;
+        allowed = co_await qCoro(confirmation.data(), &PairConfirmation::settled);
+        --m_waiting;
+    }
+    if (!allowed)
+        co_return errorAnswer(403, "denied");
+    co_return co_await answerAllowed(device, name, request.remoteAddress);
+}
+
+QCoro::Task<HttpResponse> PairingResponder::answerAllowed(QString device, QString name, QString host)
+{
+    NotesDb &db = m_engine.db();
+    const QList<TrustedDevice> active = co_await m_engine.mesh().normalizedActivePeers();
+    std::optional<MeshSecret> group;
+    if (!active.isEmpty())
+        group = co_await m_engine.mesh().ensureSecret();
+    const QString secret = group ? RequestSigning::derivePairSecret(group->secret, m_engine.ownId(), device)
+                                 : newSecret();
+    TrustedDevice trusted;
+    trusted.id = device;
+    trusted.name = name;
+    trusted.secret = secret;
+    trusted.trustedAt = Clock::instance().nowMs();
+    trusted.lastHost = host;
+    co_await TrustedDevices::addPeer(db, trusted);
+    m_engine.notifyPeersChanged();
+
+    Json answer = Json::object();
+    answer["ok"] = true;
+    answer["device"] = m_engine.ownId().toStdString();
+    answer["name"] = m_engine.deviceName().toStdString();
+    answer["secret"] = secret.toStdString();
+    if (group) {
+        answer["mesh_secret"] = group->secret.toStdString();
+        answer["mesh_hlc"] = group->hlc.toStdString();
+        answer["mesh_peers"] = co_await m_engine.mesh().exportMembers(true);
+    }
+    co_return jsonAnswer(200, answer);
+}

@@ -1,0 +1,118 @@
+#pragma once
+
+#include "app/data/trusted_device.h"
+#include "app/sync/http_client.h"
+#include "app/sync/http_message.h"
+#include "app/sync/mesh_group.h"
+#include "app/sync/pair_request.h"
+#include "app/sync/peer.h"
+#include "app/sync/sync_report.h"
+#include "app/sync/wire_json.h"
+
+#include <QHostAddress>
+#include <QObject>
+#include <QPointer>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+class HttpServer;
+class NotesDb;
+class PairingResponder;
+
+// This device's side of peer-to-peer synchronisation: the HTTP service that
+// trusted devices call (manifests, pushed rows, media, group notices,
+// pairing), and the client that runs an exchange with one of them, asks
+// another device to pair and sends group notices. Every request between
+// trusted devices is signed (RequestSigning) and checked before its body is
+// read. Runs on the UI thread's event loop.
+class SyncEngine : public QObject {
+    Q_OBJECT
+public:
+    static constexpr quint16 defaultPort = 47821;
+
+    // Limits of the service. Bodies beyond their cap are refused with 413
+    // while they stream in, never held whole.
+    struct Limits {
+        qint64 jsonBodyBytes = 64LL * 1024 * 1024;
+        qint64 mediaBodyBytes = 200LL * 1024 * 1024;
+        int idleTimeoutMs = 30000;
+        int pairConfirmTimeoutMs = 60000;
+    };
+
+    SyncEngine(NotesDb &db, QString deviceName, QObject *parent = nullptr);
+    ~SyncEngine() override;
+
+    void setLimits(Limits limits);
+    const Limits &limits() const { return m_limits; }
+
+    // Binds the service (port 0 picks a free one). A second call while
+    // running does nothing. Throws AppError when the port cannot be bound.
+    void start(quint16 port = defaultPort, const QHostAddress &address = QHostAddress::AnyIPv4);
+    // Closes the service at once, dropping open connections.
+    void stop();
+    bool isRunning() const { return m_server != nullptr; }
+    // The bound port, or the default port while stopped.
+    quint16 port() const;
+
+    NotesDb &db() { return m_db; }
+    const QString &ownId() const { return m_ownId; }
+    const QString &deviceName() const { return m_deviceName; }
+    MeshGroup &mesh() { return m_mesh; }
+
+    // Rows, media or a web clip arrived.
+    std::function<void()> onChanged;
+    // A peer completed an exchange with this device.
+    std::function<void()> onSynced;
+    // The trusted devices or the group may have changed.
+    std::function<void()> onPeersChanged;
+    // Asks the user to allow an incoming pairing; empty when no screen can.
+    std::function<QCoro::Task<bool>(PairRequest request)> onPairRequest;
+
+    // One exchange with a trusted device at host:port (default port when
+    // none). Throws AppError with a text ready to show, or the transport's
+    // failure.
+    QCoro::Task<SyncReport> syncWith(TrustedDevice device, QString host, std::optional<int> port = std::nullopt);
+    // Asks peer to pair, showing code on both screens; the new device's name
+    // (its host when it has none). Throws AppError with a text to show.
+    QCoro::Task<QString> requestPair(Peer peer, QString code);
+    // Tells a device that it was removed from the group.
+    QCoro::Task<bool> notifyEvictPeer(TrustedDevice device, QString host, std::optional<int> port = std::nullopt);
+    // A signed POST of a group notice, tried with the stored pair secret and
+    // then with the group's derived one; true when answered 200.
+    QCoro::Task<bool> postGroupControl(TrustedDevice device, QString host, QString path, std::optional<int> port,
+                                       std::optional<WireJson::Json> payload = std::nullopt);
+
+    // Incoming pairing requests waiting for the user's answer.
+    int pairRequestsWaiting() const;
+
+    // Small helpers shared by the exchange and the services.
+    void notifyChanged();
+    void notifySynced();
+    void notifyPeersChanged();
+    static QUrl baseUrl(const QString &host, std::optional<int> port);
+
+private:
+    QCoro::Task<HttpAdmission> admit(HttpRequest head);
+    QCoro::Task<HttpResponse> respond(HttpRequest request);
+    QCoro::Task<HttpResponse> route(HttpRequest request);
+    // Nothing when the signed request may proceed, else the refusal.
+    QCoro::Task<std::optional<HttpResponse>> guard(const HttpRequest &request);
+
+    HttpResponse onHello() const;
+    QCoro::Task<HttpResponse> onManifest(HttpRequest request);
+    QCoro::Task<HttpResponse> onPush(HttpRequest request);
+    HttpResponse serveMedia(const QString &name) const;
+    QCoro::Task<HttpResponse> receiveMedia(QString name, HttpRequest request);
+    QCoro::Task<HttpResponse> onGroupEvict(HttpRequest request);
+    QCoro::Task<HttpResponse> onGroupLeave(HttpRequest request);
+
+    NotesDb &m_db;
+    QString m_ownId;
+    QString m_deviceName;
+    MeshGroup m_mesh;
+    Limits m_limits;
+    std::unique_ptr<HttpServer> m_server;
+    std::unique_ptr<PairingResponder> m_responder;
+};

@@ -1,0 +1,334 @@
+#include "app/sync/sync_exchange.h"
+
+#include "app/common/app_error.h"
+#include "app/common/log_categories.h"
+#include "app/common/tr.h"
+#include "app/data/ids.h"
+#include "app/data/notes_db.h"
+#include "app/data/row_values.h"
+#include "app/data/sync_rows.h"
+#include "app/data/trusted_devices.h"
+#include "app/sync/http_client.h"
+#include "app/sync/manifest_diff.h"
+#include "app/sync/media_files.h"
+#include "app/sync/request_signing.h"
+#include "app/sync/row_versions.h"
+#include "app/sync/sync_engine.h"
+#include "app/sync/sync_kinds.h"
+
+#include <QFile>
+#include <QSet>
+
+using namespace Qt::StringLiterals;
+using WireJson::Json;
+
+namespace {
+
+constexpr int manifestTimeoutMs = 15000;
+constexpr int pushTimeoutMs = 30000;
+constexpr int mediaTimeoutMs = 30000;
+const QByteArray jsonType = "application/json";
+
+QString _noLongerInGroup()
+{
+    return trPair(u"本机已退出或被移出同步设备组"_s, u"This device is no longer in the sync group"_s);
+}
+
+QStringList _texts(const Json &list)
+{
+    QStringList texts;
+    for (const Json &item : list) {
+        if (item.is_string())
+            texts.append(QString::fromStdString(item.get<std::string>()));
+    }
+    return texts;
+}
+
+// Adds the names not yet seen, in order.
+void _appendNew(QStringList &names, QSet<QString> &seen, const QStringList &more)
+{
+    for (const QString &name : more) {
+        if (!seen.contains(name)) {
+            seen.insert(name);
+            names.append(name);
+        }
+    }
+}
+
+// A peer's answer that does not follow the wire format ends the exchange
+// with that failure.
+Json _parseAnswer(const QByteArray &body)
+{
+    try {
+        return WireJson::parseObject(body);
+    } catch (const WireJson::Invalid &error) {
+        throw AppError(QString::fromUtf8(error.what()));
+    }
+}
+
+} // namespace
+
+SyncExchange::SyncExchange(SyncEngine &engine, TrustedDevice device, QString host, std::optional<int> port)
+    : m_engine(engine)
+    , m_device(std::move(device))
+    , m_host(std::move(host))
+    , m_base(SyncEngine::baseUrl(m_host, port))
+{
+}
+
+SyncExchange::~SyncExchange() = default;
+
+QUrl SyncExchange::url(const QString &encodedPath) const
+{
+    QUrl url = m_base;
+    url.setPath(encodedPath, QUrl::TolerantMode);
+    return url;
+}
+
+QCoro::Task<SyncReport> SyncExchange::run()
+{
+    NotesDb &db = m_engine.db();
+    m_client = std::make_unique<HttpClient>(RequestSigner{m_device.secret, m_engine.ownId()});
+    SyncReport report;
+    try {
+        const QString groupSecret = co_await m_engine.mesh().secret();
+        const QByteArray body = WireJson::dump(co_await manifest(groupSecret));
+        const std::pair<int, QByteArray> manifestAnswer = co_await sendManifest(body, groupSecret);
+        if (manifestAnswer.first != 200)
+            co_await judgeRefusal(manifestAnswer.first, manifestAnswer.second, groupSecret);
+
+        const Json answer = _parseAnswer(manifestAnswer.second);
+        if (const std::optional<QString> remote = WireJson::optionalText(answer, "mesh_secret");
+            remote && !remote->isEmpty()) {
+            const MeshSecret group =
+                co_await m_engine.mesh().reconcile(remote, WireJson::optionalText(answer, "mesh_hlc"));
+            if (co_await m_engine.mesh().mergeMembers(group.secret, WireJson::arrayOrEmpty(answer, "mesh_peers")))
+                m_engine.notifyPeersChanged();
+        }
+        const QString peerName = WireJson::text(answer, "device_name").trimmed();
+
+        co_await applyGiven(answer, report);
+        QList<QVariantMap> live;
+        QList<QVariantMap> notes = co_await SyncRows::allRowsRaw(db);
+        for (QVariantMap &row : notes) {
+            if (RowValues::isAbsent(row.value(u"deleted_at"_s)))
+                live.append(std::move(row));
+        }
+        report.media += co_await pullMedia(std::move(live));
+
+        const QStringList neededMedia = _texts(WireJson::arrayOrEmpty(answer, "need_media"));
+        const QList<QVariantMap> pushedNotes = co_await pushNeeded(answer, report);
+        if (!pushedNotes.isEmpty() || !neededMedia.isEmpty())
+            co_await pushMedia(pushedNotes, neededMedia);
+        co_await recordReceived(answer);
+
+        co_await TrustedDevices::touchPeer(db, m_device.id, m_host, peerName);
+        m_engine.notifySynced();
+    } catch (const WireJson::Invalid &error) {
+        m_client->close();
+        throw AppError(QString::fromUtf8(error.what()));
+    } catch (const nlohmann::json::exception &error) {
+        m_client->close();
+        throw AppError(QString::fromUtf8(error.what()));
+    } catch (...) {
+        m_client->close();
+        throw;
+    }
+    m_client->close();
+    co_return report;
+}
+
+QCoro::Task<Json> SyncExchange::manifest(const QString &groupSecret)
+{
+    NotesDb &db = m_engine.db();
+    Json manifest = Json::object();
+    manifest["device"] = m_engine.ownId().toStdString();
+    manifest["device_name"] = m_engine.deviceName().toStdString();
+    if (!groupSecret.isEmpty())
+        manifest["mesh_secret"] = groupSecret.toStdString();
+    if (const QString hlc = (co_await SyncRows::metaGet(db, u"mesh_hlc"_s)).value_or(QString()); !hlc.isEmpty())
+        manifest["mesh_hlc"] = hlc.toStdString();
+    manifest["mesh_peers"] = co_await m_engine.mesh().exportMembers();
+    co_await ManifestDiff::writeSummaries(db, manifest);
+    co_return manifest;
+}
+
+QCoro::Task<std::pair<int, QByteArray>> SyncExchange::sendManifest(const QByteArray &body, const QString &groupSecret)
+{
+    HttpResult answer = co_await m_client->send("POST", url(u"/manifest"_s), jsonType, body, manifestTimeoutMs);
+    if ((answer.status == 401 || answer.status == 403) && !groupSecret.isEmpty()) {
+        const QString derived = RequestSigning::derivePairSecret(groupSecret, m_engine.ownId(), m_device.id);
+        if (derived != m_device.secret) {
+            m_client->close();
+            m_client = std::make_unique<HttpClient>(RequestSigner{derived, m_engine.ownId()});
+            answer = co_await m_client->send("POST", url(u"/manifest"_s), jsonType, body, manifestTimeoutMs);
+            if (answer.status == 200) {
+                if (std::optional<QVariantMap> row = co_await TrustedDevices::peerRowRaw(m_engine.db(), m_device.id)) {
+                    row->insert(u"secret"_s, derived);
+                    co_await TrustedDevices::upsertPeerRaw(m_engine.db(), *row);
+                }
+            }
+        }
+    }
+    co_return std::pair<int, QByteArray>(answer.status, answer.body);
+}
+
+QCoro::Task<> SyncExchange::judgeRefusal(int status, const QByteArray &body, const QString &groupSecret)
+{
+    if (status == 401) {
+        const Json refusal = Json::parse(body.cbegin(), body.cend(), nullptr, false);
+        const QString error = WireJson::text(refusal, "error");
+        const bool evictedHere = error == u"evicted"_s && !groupSecret.isEmpty() &&
+                                 WireJson::text(refusal, "group_id") == groupIdOf(groupSecret);
+        bool unboundByLastPeer = false;
+        if (!evictedHere && error == u"unbound"_s && WireJson::text(refusal, "device") == m_device.id)
+            unboundByLastPeer = (co_await TrustedDevices::peers(m_engine.db())).size() <= 1;
+        if (evictedHere || unboundByLastPeer) {
+            co_await TrustedDevices::clearSyncGroup(m_engine.db());
+            m_engine.notifyPeersChanged();
+            throw AppError(_noLongerInGroup());
+        }
+        throw AppError(trPair(u"对方已解绑这台设备，需要重新配对"_s, u"Peer has unpaired this device; please pair again"_s));
+    }
+    if (status == 403)
+        throw AppError(trPair(u"鉴权失败，请检查两端系统时间是否一致或重新配对"_s,
+                              u"Authentication failed; check device clocks or pair again"_s));
+    throw AppError(trPair(u"对方返回 "_s, u"Peer returned "_s) + QString::number(status));
+}
+
+QCoro::Task<> SyncExchange::applyGiven(const Json &answer, SyncReport &report)
+{
+    for (const SyncKinds::Index index : SyncKinds::applyOrder) {
+        const SyncKind &kind = SyncKinds::of(index);
+        for (const Json &row : WireJson::arrayOrEmpty(answer, kind.giveKey)) {
+            if (!row.is_object())
+                throw WireJson::Invalid(std::string("a row of ") + kind.giveKey + " is not an object");
+            const ApplyOutcome outcome = co_await kind.apply(m_engine.db(), WireJson::toVariant(row).toMap());
+            report.pulled += outcome.applied ? 1 : 0;
+            report.ties += outcome.tie ? 1 : 0;
+        }
+    }
+}
+
+QCoro::Task<QList<QVariantMap>> SyncExchange::pushNeeded(const Json &answer, SyncReport &report)
+{
+    NotesDb &db = m_engine.db();
+    std::array<QList<QVariantMap>, 5> found;
+    bool anyNeeded = false;
+    bool anyFound = false;
+    for (size_t k = 0; k < 5; ++k) {
+        const SyncKind &kind = SyncKinds::all()[k];
+        for (const QString &uuid : _texts(WireJson::arrayOrEmpty(answer, kind.needKey))) {
+            anyNeeded = true;
+            if (std::optional<QVariantMap> row = co_await kind.rowByUuid(db, uuid)) {
+                found[k].append(std::move(*row));
+                anyFound = true;
+            }
+        }
+    }
+    if (!anyNeeded || !anyFound)
+        co_return found[SyncKinds::Notes];
+
+    Json body = Json::object();
+    for (size_t k = 0; k < 5; ++k) {
+        const SyncKind &kind = SyncKinds::all()[k];
+        Json rows = Json::array();
+        for (const QVariantMap &row : std::as_const(found[k]))
+            rows.push_back(WireJson::rowObject(row, kind.wireKeys()));
+        body[kind.rowsKey] = std::move(rows);
+    }
+    const HttpResult pushed =
+        co_await m_client->send("POST", url(u"/push"_s), jsonType, WireJson::dump(body), pushTimeoutMs);
+    if (pushed.status != 200) {
+        qCWarning(lcSync) << "the peer refused pushed rows with status" << pushed.status;
+        co_return found[SyncKinds::Notes];
+    }
+    const Json accepted = _parseAnswer(pushed.body);
+    for (size_t k = 0; k < 5; ++k) {
+        const SyncKind &kind = SyncKinds::all()[k];
+        const QStringList uuids = _texts(WireJson::arrayOrEmpty(accepted, kind.acceptedKey));
+        report.pushed += int(uuids.size());
+        if (!kind.markSynced)
+            continue;
+        const QSet<QString> acceptedSet(uuids.cbegin(), uuids.cend());
+        QHash<QString, QString> synced;
+        for (const QVariantMap &row : std::as_const(found[k])) {
+            const QString uuid = RowValues::text(row, u"uuid"_s);
+            if (acceptedSet.contains(uuid))
+                synced.insert(uuid, RowValues::text(row, u"hlc"_s));
+        }
+        if (!synced.isEmpty())
+            co_await kind.markSynced(db, synced);
+    }
+    co_return found[SyncKinds::Notes];
+}
+
+QCoro::Task<> SyncExchange::recordReceived(const Json &answer)
+{
+    for (const SyncKind &kind : SyncKinds::all()) {
+        if (!kind.markSynced)
+            continue;
+        QHash<QString, QString> synced;
+        for (const Json &row : WireJson::arrayOrEmpty(answer, kind.giveKey))
+            synced.insert(WireJson::text(row, "uuid"), WireJson::text(row, "hlc"));
+        if (!synced.isEmpty())
+            co_await kind.markSynced(m_engine.db(), synced);
+    }
+}
+
+QCoro::Task<int> SyncExchange::pullMedia(QList<QVariantMap> liveNotes)
+{
+    QStringList names;
+    QSet<QString> seen;
+    for (const QVariantMap &row : std::as_const(liveNotes))
+        _appendNew(names, seen, RowVersions::mediaNamesOf(row));
+    if (names.isEmpty())
+        co_return 0;
+    const QSet<QString> present = co_await SyncRows::localMediaNames(m_engine.db());
+    int count = 0;
+    for (const QString &name : std::as_const(names)) {
+        if (present.contains(name) || !RowVersions::isMediaName(name))
+            continue;
+        try {
+            const HttpResult file = co_await m_client->send(
+                "GET", url(u"/media/"_s + QString::fromLatin1(QUrl::toPercentEncoding(name))), {}, {}, mediaTimeoutMs);
+            if (file.status != 200)
+                continue;
+            if (const Result<void> written = MediaFiles::write(m_engine.db().root(), name, file.body); !written) {
+                qCWarning(lcSync) << "a fetched media file could not be written:" << written.error().message;
+                continue;
+            }
+            ++count;
+        } catch (const std::exception &error) {
+            qCWarning(lcSync) << "fetching a media file failed:" << error.what();
+        }
+    }
+    co_return count;
+}
+
+QCoro::Task<> SyncExchange::pushMedia(QList<QVariantMap> notes, QStringList neededNames)
+{
+    QStringList names;
+    QSet<QString> seen;
+    _appendNew(names, seen, neededNames);
+    for (const QVariantMap &row : std::as_const(notes))
+        _appendNew(names, seen, RowVersions::mediaNamesOf(row));
+    for (const QString &name : std::as_const(names)) {
+        const std::optional<QString> path = MediaFiles::pathOf(m_engine.db().root(), name);
+        if (!path)
+            continue;
+        QFile file(*path);
+        if (!file.exists())
+            continue;
+        if (!file.open(QIODevice::ReadOnly)) {
+            qCWarning(lcSync) << "a media file to send could not be opened:" << file.errorString();
+            continue;
+        }
+        try {
+            co_await m_client->send("POST", url(u"/media/"_s + QString::fromLatin1(QUrl::toPercentEncoding(name))),
+                                    "application/octet-stream", file.readAll(), mediaTimeoutMs);
+        } catch (const std::exception &error) {
+            qCWarning(lcSync) << "sending a media file failed:" << error.what();
+        }
+    }
+}
