@@ -25,6 +25,8 @@ struct Phone {
     // "ˈ" + symbol for stress 1, "ˌ" + symbol for stress 2, else the symbol.
     QString toString() const;
 };
+// Phone lists grow and copy by moving memory: every word builds a few.
+Q_DECLARE_TYPEINFO(Phone, Q_RELOCATABLE_TYPE);
 
 size_t qHash(const Phone &phone, size_t seed = 0) noexcept;
 
