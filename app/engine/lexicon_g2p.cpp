@@ -246,15 +246,18 @@ std::chrono::microseconds LexiconG2P::load(const QString &path)
         missing.open(QIODevice::ReadOnly);
         throw AppError(file + u": "_s + missing.errorString());
     }
-    for (const QString &line : splitLines(*text)) {
+    // Lines are read in place, without a list of them: the lexicon has over
+    // a hundred thousand.
+    lexicon.reserve(lexicon.size() + text->count(u'\n') + 1);
+    forEachLine(*text, [this](QStringView line) {
         const qsizetype tab = line.indexOf(u'\t');
         if (tab <= 0)
-            continue;
-        Result<PhoneList> phones = parsePhones(line.mid(tab + 1));
+            return;
+        Result<PhoneList> phones = parsePhones(line.sliced(tab + 1));
         if (!phones.ok() || phones->isEmpty())
-            continue;
-        lexicon.insert(line.left(tab), std::move(phones).value());
-    }
+            return;
+        lexicon.insert(line.first(tab).toString(), std::move(phones).value());
+    });
 
     tables.loadFrom(folder);
     homographs.load(folder);

@@ -57,3 +57,4 @@ inline const QString kPhoneFormatError = QStringLiteral("format");
 // piece with a message ready for display: "<symbol> 不在音素表内" for an
 // unknown symbol, "重音标在辅音 <symbol> 上" for a mark on a non-vowel.
 Result<PhoneList> parsePhones(const QString &text);
+Result<PhoneList> parsePhones(QStringView text);
