@@ -275,11 +275,13 @@ TokenizedText LexiconG2P::tokenize(const QString &text)
 
     TokenStream stream(normal, zh.ready());
     Emitter emitter;
-    // Room for about one id per character and one word per four: a long
-    // text's lists are then filled in place instead of copied as they grow.
-    emitter.out.ids.reserve(normal.size() + 2);
-    emitter.out.stress.reserve(normal.size() + 2);
-    emitter.out.words.reserve(normal.size() / 4 + 1);
+    // Room for about one id per character and one word per four, and three
+    // ids and a word per ideograph: a long text's lists are then filled in
+    // place instead of copied as they grow.
+    const qsizetype ideographs = std::count_if(normal.cbegin(), normal.cend(), isCjkIdeograph);
+    emitter.out.ids.reserve(normal.size() + 2 * ideographs + 2);
+    emitter.out.stress.reserve(normal.size() + 2 * ideographs + 2);
+    emitter.out.words.reserve(normal.size() / 4 + ideographs + 1);
     QList<WordToken> pending;
     QList<int> positions;
     const auto flush = [&] {
