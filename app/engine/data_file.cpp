@@ -20,18 +20,24 @@ std::optional<QString> readDataFile(const QString &path)
 QStringList splitLines(const QString &text)
 {
     QStringList lines;
+    forEachLine(text, [&](QStringView line) { lines.append(line.toString()); });
+    return lines;
+}
+
+void forEachLine(const QString &text, const std::function<void(QStringView line)> &visit)
+{
+    const QStringView view(text);
     qsizetype start = 0;
-    const qsizetype size = text.size();
+    const qsizetype size = view.size();
     for (qsizetype i = 0; i < size; ++i) {
-        const QChar c = text.at(i);
+        const QChar c = view[i];
         if (c != u'\n' && c != u'\r')
             continue;
-        lines.append(text.mid(start, i - start));
-        if (c == u'\r' && i + 1 < size && text.at(i + 1) == u'\n')
+        visit(view.sliced(start, i - start));
+        if (c == u'\r' && i + 1 < size && view[i + 1] == u'\n')
             ++i;
         start = i + 1;
     }
     if (start < size)
-        lines.append(text.mid(start));
-    return lines;
+        visit(view.sliced(start));
 }

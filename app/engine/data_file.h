@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 // Reading of the phonemizer folder's plain UTF-8 data files.
@@ -13,3 +14,6 @@ std::optional<QString> readDataFile(const QString &path);
 
 // text cut into lines at LF, CR LF or CR. A final line break adds no line.
 QStringList splitLines(const QString &text);
+
+// Calls visit with each line of splitLines, as a view into text.
+void forEachLine(const QString &text, const std::function<void(QStringView line)> &visit);

@@ -76,6 +76,7 @@ void G2pTables::loadFrom(const QString &folder)
         const QString &key = cells.at(0);
         phrases.insert(key, std::move(entry));
         maxPhraseWords = std::max(maxPhraseWords, int(words));
+        phraseStarts.insert(key.section(u' ', 0, 0));
     });
 
     _eachRow(base + u"letters.tsv"_s, 2,

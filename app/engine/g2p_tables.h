@@ -3,6 +3,7 @@
 #include "app/engine/phone_set.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <optional>
 
@@ -71,6 +72,9 @@ struct G2pTables {
     QHash<QString, ChatEntry> chat;             // lower-case chat word -> entry
     // The largest number of words of a phrase key; 1 before any phrase.
     int maxPhraseWords = 1;
+    // The first word of every phrase key: most words start none, and need
+    // no longer keys built to learn it.
+    QSet<QString> phraseStarts;
 
     // Reads "exceptions.tsv", "function_words.tsv", "phrases.tsv",
     // "letters.tsv", "units.tsv", "abbreviations.tsv" and "chat.tsv" from

@@ -18,8 +18,7 @@ using Json = nlohmann::json;
 
 namespace {
 
-// Words this far before or after the homograph form its window.
-constexpr int kWindow = 6;
+constexpr int kWindow = Homographs::kWindow;
 // "aux" and "before" look at most this many words back.
 constexpr int kLeftReach = 5;
 static_assert(kLeftReach <= kWindow, "the sentence slice holds kWindow words before the homograph");

@@ -53,6 +53,10 @@ struct HomographReading {
 // neighbouring words. Filled by load, read only afterwards.
 class Homographs {
 public:
+    // Words this far before or after the homograph form its window: the
+    // choice never reads a word further away.
+    static constexpr int kWindow = 6;
+
     // A hand-written rule: its sense applies when every condition holds.
     struct Rule {
         QString sense;
@@ -76,8 +80,8 @@ public:
     void load(const QString &folder);
 
     // The reading of word (as the lookup holds it) at position index of
-    // sentence, the word list of the whole text being read (punctuation marks
-    // are items of their own). joined tells whether the word is hyphen-joined
+    // sentence, the word list of the text being read (punctuation marks are
+    // items of their own); kWindow words either side of index suffice. joined tells whether the word is hyphen-joined
     // to the previous one. A word that is not listed but whose form without
     // its last character is gets that form's reading with plural set.
     HomographReading pronounce(const QString &word, const QStringList &sentence, int index, bool joined) const;

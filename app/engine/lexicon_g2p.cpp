@@ -6,10 +6,12 @@
 #include "app/engine/morphology.h"
 #include "app/engine/number_words.h"
 #include "app/engine/text_normalizer.h"
+#include "app/engine/token_scanner.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <deque>
 
 using namespace Qt::StringLiterals;
 
@@ -24,21 +26,18 @@ constexpr qsizetype kMaxClauseWords = 1024;
 constexpr QChar kSpellOpen = QChar(SpeechText::kSpellOpen);
 constexpr QChar kSpellClose = QChar(SpeechText::kSpellClose);
 
-// Han runs, spelled words, English words (apostrophes only between letters),
-// digit runs, and any other single character that is not white space.
-const EcmaRegex &_scan()
-{
-    static const EcmaRegex pattern(
-        u"[\u4E00-\u9FFF]+|\uE000[A-Za-z]+\uE001|[A-Za-z]+(?:'[A-Za-z]+)*|[0-9]+|[^\\sA-Za-z0-9]"_s);
-    return pattern;
-}
-
 enum class TokenKind { Hyphen, Han, Punctuation, Spelled, Word };
 
 struct Token {
     QString text;
     qsizetype start = 0;
     TokenKind kind = TokenKind::Word;
+    // The index of its first entry in the text's word list, and how many
+    // entries it has there.
+    int firstWord = 0;
+    int wordCount = 0;
+    // Word tokens: the lookup keys (a number's words, or the word's key).
+    QStringList keys;
 };
 
 // The twelve marks the model reads as pauses and intonation.
@@ -87,6 +86,105 @@ int _id(const QString &symbol)
 {
     return symbolIds().value(symbol);
 }
+
+// The tokens of normalised text in order, and the text's word list that the
+// homograph chooser reads as context (a number adds its words, a hyphen
+// nothing, every other token itself). Tokens are scanned only as far ahead
+// as the chooser looks, and words the reader has passed are dropped, so a
+// long text is never held as a list of tokens or words. Word indices count
+// from the start of the text; words().at(i - base()) is word i.
+class TokenStream {
+public:
+    TokenStream(const QString &text, bool hanReady)
+        : m_text(text)
+        , m_hanReady(hanReady)
+    {
+    }
+
+    // The next token, with the Homographs::kWindow words after it already in
+    // the word list (or every word up to the end of the text).
+    std::optional<Token> next()
+    {
+        while (!m_done && (m_ahead.empty() || int(m_base + m_words.size()) < m_ahead.front().firstWord +
+                                                                               m_ahead.front().wordCount +
+                                                                               Homographs::kWindow))
+            _scanOne();
+        if (m_ahead.empty())
+            return std::nullopt;
+        Token token = std::move(m_ahead.front());
+        m_ahead.pop_front();
+        return token;
+    }
+
+    // Words before index first are not needed any more.
+    void release(int first)
+    {
+        const int drop = first - m_base;
+        // Dropped in batches: each drop moves the words that stay.
+        if (drop < 256 || drop < m_words.size() / 2)
+            return;
+        m_words.remove(0, drop);
+        m_base = first;
+    }
+
+    const QStringList &words() const { return m_words; }
+    int base() const { return m_base; }
+
+private:
+    void _scanOne()
+    {
+        const std::optional<TokenScanner::Range> range = TokenScanner::next(m_text, m_position);
+        if (!range) {
+            m_done = true;
+            return;
+        }
+        m_position = range->end;
+        Token token;
+        token.text = m_text.sliced(range->start, range->end - range->start);
+        token.start = range->start;
+        const QChar first = token.text.at(0);
+        if (token.text == u"-"_s)
+            token.kind = TokenKind::Hyphen;
+        else if (m_hanReady && isCjkIdeograph(first))
+            token.kind = TokenKind::Han;
+        else if (_isPunctuation(token.text))
+            token.kind = TokenKind::Punctuation;
+        else if (first == kSpellOpen && token.text.size() > 2 && token.text.back() == kSpellClose)
+            token.kind = TokenKind::Spelled;
+
+        token.firstWord = int(m_base + m_words.size());
+        switch (token.kind) {
+        case TokenKind::Hyphen:
+            break;
+        case TokenKind::Spelled:
+            m_words.append(_spelledLetters(token.text).toLower());
+            break;
+        case TokenKind::Han:
+        case TokenKind::Punctuation:
+            m_words.append(token.text);
+            break;
+        case TokenKind::Word:
+            if (_isDigitRun(token.text)) {
+                token.keys = SpeechText::_numberWords(token.text);
+                m_words.append(token.keys);
+            } else {
+                token.keys = QStringList{_wordKey(token.text)};
+                m_words.append(QString(token.text).replace(u'\u2019', u'\''));
+            }
+            break;
+        }
+        token.wordCount = int(m_base + m_words.size()) - token.firstWord;
+        m_ahead.push_back(std::move(token));
+    }
+
+    const QString &m_text;
+    const bool m_hanReady;
+    qsizetype m_position = 0;
+    bool m_done = false;
+    std::deque<Token> m_ahead;
+    QStringList m_words;
+    int m_base = 0;
+};
 
 } // namespace
 
@@ -148,15 +246,18 @@ std::chrono::microseconds LexiconG2P::load(const QString &path)
         missing.open(QIODevice::ReadOnly);
         throw AppError(file + u": "_s + missing.errorString());
     }
-    for (const QString &line : splitLines(*text)) {
+    // Lines are read in place, without a list of them: the lexicon has over
+    // a hundred thousand.
+    lexicon.reserve(lexicon.size() + text->count(u'\n') + 1);
+    forEachLine(*text, [this](QStringView line) {
         const qsizetype tab = line.indexOf(u'\t');
         if (tab <= 0)
-            continue;
-        Result<PhoneList> phones = parsePhones(line.mid(tab + 1));
+            return;
+        Result<PhoneList> phones = parsePhones(line.sliced(tab + 1));
         if (!phones.ok() || phones->isEmpty())
-            continue;
-        lexicon.insert(line.left(tab), std::move(phones).value());
-    }
+            return;
+        lexicon.insert(line.first(tab).toString(), std::move(phones).value());
+    });
 
     tables.loadFrom(folder);
     homographs.load(folder);
@@ -172,52 +273,23 @@ TokenizedText LexiconG2P::tokenize(const QString &text)
     const SpeechText::KnownWord known = [this](const QString &key) { return lexicon.contains(key); };
     const QString normal = SpeechText::_preNormalize(text, tables, unitPattern, known);
 
-    // Tokens, and the word list of the whole text that the homograph chooser
-    // reads as context, with each word token's first entry in it.
-    const bool hanReady = zh.ready();
-    QList<Token> tokens;
-    QStringList words;
-    QList<int> firstWord;
-    _scan().forEachMatch(normal, [&](QRegularExpressionMatch &&match) {
-        Token token{match.captured(), match.capturedStart(), TokenKind::Word};
-        const QChar first = token.text.at(0);
-        if (token.text == u"-"_s)
-            token.kind = TokenKind::Hyphen;
-        else if (hanReady && isCjkIdeograph(first))
-            token.kind = TokenKind::Han;
-        else if (_isPunctuation(token.text))
-            token.kind = TokenKind::Punctuation;
-        else if (first == kSpellOpen && token.text.size() > 2 && token.text.back() == kSpellClose)
-            token.kind = TokenKind::Spelled;
-
-        firstWord.append(int(words.size()));
-        switch (token.kind) {
-        case TokenKind::Hyphen:
-            break;
-        case TokenKind::Spelled:
-            words.append(_spelledLetters(token.text).toLower());
-            break;
-        case TokenKind::Han:
-        case TokenKind::Punctuation:
-            words.append(token.text);
-            break;
-        case TokenKind::Word:
-            if (_isDigitRun(token.text))
-                words.append(SpeechText::_numberWords(token.text));
-            else
-                words.append(QString(token.text).replace(u'\u2019', u'\''));
-            break;
-        }
-        tokens.append(std::move(token));
-    });
-
+    TokenStream stream(normal, zh.ready());
     Emitter emitter;
+    // Room for about one id per character and one word per four, and three
+    // ids and a word per ideograph: a long text's lists are then filled in
+    // place instead of copied as they grow.
+    const qsizetype ideographs = std::count_if(normal.cbegin(), normal.cend(), isCjkIdeograph);
+    emitter.out.ids.reserve(normal.size() + 2 * ideographs + 2);
+    emitter.out.stress.reserve(normal.size() + 2 * ideographs + 2);
+    emitter.out.words.reserve(normal.size() / 4 + ideographs + 1);
     QList<WordToken> pending;
     QList<int> positions;
     const auto flush = [&] {
         if (pending.isEmpty())
             return;
-        QList<Unit> units = _units(pending, words, positions);
+        for (int &position : positions)
+            position -= stream.base();
+        QList<Unit> units = _units(pending, stream.words(), positions);
         stressClause(units);
         joinClause(units);
         for (const SpokenGroup &group : spokenGroups(units))
@@ -229,8 +301,8 @@ TokenizedText LexiconG2P::tokenize(const QString &text)
     emitter.push(_bos(), 0);
     bool previousWasWord = false;
     bool joined = false;
-    for (qsizetype t = 0; t < tokens.size(); ++t) {
-        const Token &token = tokens.at(t);
+    while (std::optional<Token> next = stream.next()) {
+        const Token &token = *next;
         switch (token.kind) {
         case TokenKind::Hyphen: {
             const qsizetype at = token.start;
@@ -244,18 +316,18 @@ TokenizedText LexiconG2P::tokenize(const QString &text)
             if (emitter.lastIsPhone())
                 emitter.pushSymbol(u"<sp>"_s);
             bool firstSyllable = true;
-            for (const ZhSyllable &syllable : zh.phonemize(token.text)) {
+            zh.forEachSyllable(token.text, [&](ZhSyllable &&syllable) {
                 if (syllable.phones.isEmpty())
-                    continue;
+                    return;
                 if (syllable.wordStart && !firstSyllable)
                     emitter.pushSymbol(u"<sp>"_s);
                 firstSyllable = false;
                 const int start = int(emitter.out.ids.size());
                 for (const Phone &phone : syllable.phones)
                     emitter.pushPhone(phone);
-                emitter.out.words.append(
-                    {syllable.text.isEmpty() ? syllable.word : syllable.text, start, int(emitter.out.ids.size())});
-            }
+                emitter.out.words.append({syllable.text.isEmpty() ? std::move(syllable.word) : std::move(syllable.text),
+                                          start, int(emitter.out.ids.size())});
+            });
             previousWasWord = false;
             joined = false;
             break;
@@ -271,18 +343,16 @@ TokenizedText LexiconG2P::tokenize(const QString &text)
         }
         case TokenKind::Spelled:
             pending.append({_spelledLetters(token.text).toLower(), joined, true});
-            positions.append(firstWord.at(t));
+            positions.append(token.firstWord);
             previousWasWord = true;
             joined = false;
             if (pending.size() >= kMaxClauseWords)
                 flush();
             break;
         case TokenKind::Word: {
-            const QStringList keys =
-                _isDigitRun(token.text) ? SpeechText::_numberWords(token.text) : QStringList{_wordKey(token.text)};
-            for (qsizetype k = 0; k < keys.size(); ++k) {
-                pending.append({keys.at(k), k == 0 && joined, false});
-                positions.append(firstWord.at(t) + int(k));
+            for (qsizetype k = 0; k < token.keys.size(); ++k) {
+                pending.append({token.keys.at(k), k == 0 && joined, false});
+                positions.append(token.firstWord + int(k));
             }
             previousWasWord = true;
             joined = false;
@@ -291,6 +361,8 @@ TokenizedText LexiconG2P::tokenize(const QString &text)
             break;
         }
         }
+        stream.release((positions.isEmpty() ? token.firstWord + token.wordCount : positions.first()) -
+                       Homographs::kWindow);
     }
     flush();
     emitter.push(_eos(), 0);
@@ -389,6 +461,10 @@ QList<Unit> LexiconG2P::_units(const QList<WordToken> &tokens, const QStringList
 int LexiconG2P::_phraseSize(const QList<WordToken> &tokens, qsizetype i) const
 {
     const qsizetype longest = std::min<qsizetype>(tokens.size() - i, tables.maxPhraseWords);
+    // A key joins the words with spaces: a word without one must start a key.
+    const QString &first = tokens.at(i).text;
+    if (longest < 2 || (!first.contains(u' ') && !tables.phraseStarts.contains(first)))
+        return 0;
     for (qsizetype n = longest; n >= 2; --n) {
         bool crossesJoin = false;
         for (qsizetype j = i + 1; j < i + n; ++j)

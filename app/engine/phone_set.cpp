@@ -248,9 +248,14 @@ bool _isVowelId(int id)
 
 Result<PhoneList> parsePhones(const QString &text)
 {
+    return parsePhones(QStringView(text));
+}
+
+Result<PhoneList> parsePhones(QStringView text)
+{
     PhoneList phones;
     const QHash<QStringView, int> &ids = _idsByView();
-    for (QStringView piece : QStringView(text).tokenize(u' ', Qt::SkipEmptyParts)) {
+    for (QStringView piece : text.tokenize(u' ', Qt::SkipEmptyParts)) {
         int stress = 0;
         if (piece.front() == kPrimaryMark)
             stress = 1;

@@ -25,6 +25,8 @@ struct Phone {
     // "ˈ" + symbol for stress 1, "ˌ" + symbol for stress 2, else the symbol.
     QString toString() const;
 };
+// Phone lists grow and copy by moving memory: every word builds a few.
+Q_DECLARE_TYPEINFO(Phone, Q_RELOCATABLE_TYPE);
 
 size_t qHash(const Phone &phone, size_t seed = 0) noexcept;
 
@@ -55,3 +57,4 @@ inline const QString kPhoneFormatError = QStringLiteral("format");
 // piece with a message ready for display: "<symbol> 不在音素表内" for an
 // unknown symbol, "重音标在辅音 <symbol> 上" for a mark on a non-vowel.
 Result<PhoneList> parsePhones(const QString &text);
+Result<PhoneList> parsePhones(QStringView text);

@@ -1,6 +1,7 @@
 #include "app/engine/text_normalizer.h"
 
 #include "app/common/trim_text.h"
+#include "app/engine/letter_words.h"
 #include "app/engine/number_words.h"
 
 #include <QHash>
@@ -53,14 +54,6 @@ QString _replaceLoneSurrogates(const QString &text)
             result[i] = QChar::ReplacementCharacter;
     }
     return result;
-}
-
-// --- Step 2: chat words ----------------------------------------------------
-
-const EcmaRegex &_chatWordRe()
-{
-    static const EcmaRegex re(QStringLiteral(R"((?<![A-Za-z'])([A-Za-z][A-Za-z']*)(?![A-Za-z']))"));
-    return re;
 }
 
 // --- Step 4: Roman numerals after a name -----------------------------------
@@ -578,12 +571,6 @@ QString _longNumberWords(const QString &text, const Match &match, const QString 
 
 // --- Step 21: capitals -----------------------------------------------------
 
-const EcmaRegex &_camelWordRe()
-{
-    static const EcmaRegex re(QStringLiteral(R"((?<![A-Za-z'])([A-Za-z]+(?:'[A-Za-z]+)*)(?![A-Za-z']))"));
-    return re;
-}
-
 const EcmaRegex &_camelPartRe()
 {
     static const EcmaRegex re(QStringLiteral(R"([A-Z]?[a-z']+|[A-Z]+(?![a-z]))"));
@@ -599,12 +586,6 @@ const EcmaRegex &_interiorCapitals()
 const EcmaRegex &_hyphenCapitalsRe()
 {
     static const EcmaRegex re(QStringLiteral(R"((?<![A-Za-z'-])([A-Za-z]{1,5}(?:-[A-Za-z0-9]{1,5})+)(?![A-Za-z'-]))"));
-    return re;
-}
-
-const EcmaRegex &_acronymWordRe()
-{
-    static const EcmaRegex re(QStringLiteral(R"((?<![A-Za-z'])(?<!\uE000)([A-Za-z]+(?:'[A-Za-z]+)*)(?![A-Za-z']))"));
     return re;
 }
 
@@ -626,21 +607,23 @@ struct Piece {
     bool spell = false;
 };
 
-QString _splitCamelCase(const QString &word, const G2pTables &tables, const KnownWord &known)
+// Nothing when the word stays as it is.
+std::optional<QString> _splitCamelCase(QStringView view, const G2pTables &tables, const KnownWord &known)
 {
     // Without a capital the word is one part and stays as it is; most words
     // of a text end here, before any lookup.
-    if (std::none_of(word.cbegin(), word.cend(), [](QChar c) { return c >= u'A' && c <= u'Z'; }))
-        return word;
+    if (std::none_of(view.cbegin(), view.cend(), [](QChar c) { return c >= u'A' && c <= u'Z'; }))
+        return std::nullopt;
+    const QString word = view.toString();
     QStringList parts;
     for (const Match &part : _camelPartRe().globalMatch(word))
         parts.append(part.captured(0));
     const bool interior = _interiorCapitals().contains(word);
     const QString lower = word.toLower();
     if (!interior && (_isKnown(known, lower) || tables.abbreviations.contains(lower)))
-        return word;
+        return std::nullopt;
     if (parts.size() < 2 || parts.join(QString()) != word)
-        return word;
+        return std::nullopt;
 
     QList<Piece> pieces;
     for (const QString &part : std::as_const(parts)) {
@@ -668,27 +651,30 @@ QString _spellHyphenatedCapitals(const QString &group, const KnownWord &known)
     return spell ? _spelled(parts.join(QString())) : group;
 }
 
-QString _spellAcronym(const QString &text, const Match &match, const G2pTables &tables, const KnownWord &known)
+// The word at [.., end) of text spelled, or nothing when it stays as it is.
+std::optional<QString> _spellAcronym(const QString &text, QStringView view, qsizetype end, const G2pTables &tables,
+                                     const KnownWord &known)
 {
-    const QString word = match.captured(1);
-    if (word.size() == 1) {
-        if (word == u"a" || word == u"I" || word == u"i")
-            return word;
-        if (word == u"A") {
-            const qsizetype end = match.capturedEnd(1);
+    if (view.size() == 1) {
+        if (view == u"a" || view == u"I" || view == u"i")
+            return std::nullopt;
+        if (view == u"A") {
             const QChar next = end < text.size() ? text.at(end) : QChar();
             if (next != u'-' && next != u'.')
-                return word;
+                return std::nullopt;
         }
-        return _spelled(word.toUpper());
+        return _spelled(view.toString().toUpper());
     }
-    if (word.size() - word.count(QLatin1Char('\'')) > 5 || _hasLowerCase(word))
-        return word;
+    // Checked on the view: most words of a text end here, before any copy.
+    if (view.size() - view.count(QLatin1Char('\'')) > 5 ||
+        std::any_of(view.cbegin(), view.cend(), [](QChar c) { return c.isLower(); }))
+        return std::nullopt;
+    const QString word = view.toString();
     const QString lower = word.toLower();
     if (tables.abbreviations.contains(lower))
-        return word;
+        return std::nullopt;
     if (!_acronyms().contains(word) && _isKnown(known, lower))
-        return word;
+        return std::nullopt;
     return _spelled(word);
 }
 
@@ -721,21 +707,22 @@ QString _chatPass(const QString &text, const G2pTables &tables)
 {
     if (tables.chat.isEmpty())
         return text;
-    return _chatWordRe().replaceAll(text, [&](const Match &match) {
-        const QString word = match.captured(1);
-        if (word.size() == 1 && word.at(0).isUpper())
-            return word;
-        const auto entry = tables.chat.constFind(word.toLower());
+    const auto replace = [&](QStringView word, qsizetype, qsizetype) -> std::optional<QString> {
+        if (word.size() == 1 && word.front().isUpper())
+            return std::nullopt;
+        const QString lower = word.toString().toLower();
+        const auto entry = tables.chat.constFind(lower);
         if (entry == tables.chat.cend())
-            return word;
-        if (entry->lowerOnly && word != word.toLower())
-            return word;
+            return std::nullopt;
+        if (entry->lowerOnly && word != lower)
+            return std::nullopt;
         if (entry->replacement == u"-")
             return kSpace;
         if (entry->replacement.startsWith(QLatin1Char('*')))
             return _spelled(entry->replacement.sliced(1));
         return entry->replacement;
-    });
+    };
+    return LetterWords::rewrite(text, LetterWords::Apostrophes::Anywhere, replace);
 }
 
 QString _dashPass(const QString &text)
@@ -965,12 +952,15 @@ QString _numberPass(const QString &text, const KnownWord &known)
 
 QString _capitalPass(const QString &text, const G2pTables &tables, const KnownWord &known)
 {
-    const QString camel = _camelWordRe().replaceAll(
-        text, [&](const Match &match) { return _splitCamelCase(match.captured(1), tables, known); });
+    const QString camel = LetterWords::rewrite(
+        text, LetterWords::Apostrophes::Inner,
+        [&](QStringView word, qsizetype, qsizetype) { return _splitCamelCase(word, tables, known); });
     const QString hyphenated = _hyphenCapitalsRe().replaceAll(
         camel, [&](const Match &match) { return _spellHyphenatedCapitals(match.captured(1), known); });
-    return _acronymWordRe().replaceAll(
-        hyphenated, [&](const Match &match) { return _spellAcronym(hyphenated, match, tables, known); });
+    return LetterWords::rewrite(
+        hyphenated, LetterWords::Apostrophes::Inner,
+        [&](QStringView word, qsizetype, qsizetype end) { return _spellAcronym(hyphenated, word, end, tables, known); },
+        QChar(kSpellOpen));
 }
 
 // --- Helpers of the passes -------------------------------------------------

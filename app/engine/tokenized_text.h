@@ -17,6 +17,9 @@ struct WordSpan {
 
     friend bool operator==(const WordSpan &, const WordSpan &) = default;
 };
+// A list of spans grows by moving its memory, not span by span: a long text
+// has as many spans as words.
+Q_DECLARE_TYPEINFO(WordSpan, Q_RELOCATABLE_TYPE);
 
 struct TokenizedText {
     // Always framed by the ids of "<bos>" and "<eos>".

@@ -5,6 +5,7 @@
 #include "app/engine/data_file.h"
 
 #include <algorithm>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -140,33 +141,56 @@ bool ZhG2P::isHan(char32_t codePoint)
 
 QStringList ZhG2P::cut(const QString &text) const
 {
-    // Forward maximum matching. The prefix set stops each extension as soon
-    // as no phrase can begin with the prefix, so the work per word is bounded
-    // by the longest phrase.
     QStringList words;
-    qsizetype position = 0;
-    while (position < text.size()) {
-        qsizetype bestPhrase = 0;
-        qsizetype longestPrefix = 0;
-        for (qsizetype length = 1; position + length <= text.size(); ++length) {
-            const QString prefix = text.mid(position, length);
-            if (!prefixes.contains(prefix))
-                break;
-            longestPrefix = length;
-            if (phrases.contains(prefix))
-                bestPhrase = length;
-        }
-        const qsizetype length = bestPhrase > 0 ? bestPhrase : std::max<qsizetype>(longestPrefix, 1);
+    for (qsizetype position = 0; position < text.size();) {
+        const qsizetype length = _wordLength(text, position);
         words.append(text.mid(position, length));
         position += length;
     }
     return words;
 }
 
+qsizetype ZhG2P::_wordLength(const QString &text, qsizetype position) const
+{
+    // Forward maximum matching. The prefix set stops each extension as soon
+    // as no phrase can begin with the prefix, so the work per word is bounded
+    // by the longest phrase.
+    qsizetype bestPhrase = 0;
+    qsizetype longestPrefix = 0;
+    for (qsizetype length = 1; position + length <= text.size(); ++length) {
+        const QString prefix = text.mid(position, length);
+        if (!prefixes.contains(prefix))
+            break;
+        longestPrefix = length;
+        if (phrases.contains(prefix))
+            bestPhrase = length;
+    }
+    return bestPhrase > 0 ? bestPhrase : std::max<qsizetype>(longestPrefix, 1);
+}
+
 QList<ZhSyllable> ZhG2P::phonemize(const QString &text) const
 {
     QList<ZhSyllable> result;
-    for (const QString &word : cut(text)) {
+    forEachSyllable(text, [&](ZhSyllable &&syllable) { result.append(std::move(syllable)); });
+    return result;
+}
+
+void ZhG2P::forEachSyllable(const QString &text, const std::function<void(ZhSyllable &&)> &visit) const
+{
+    // The tone change of a syllable depends on the next one's tone as read,
+    // so each syllable is held back until the next one is known.
+    std::optional<ZhSyllable> held;
+    const auto pass = [&](ZhSyllable &&syllable) {
+        if (held) {
+            _sandhi(*held, _tone(syllable));
+            visit(std::move(*held));
+        }
+        held = std::move(syllable);
+    };
+    for (qsizetype position = 0; position < text.size();) {
+        const qsizetype length = _wordLength(text, position);
+        const QString word = text.mid(position, length);
+        position += length;
         const QStringList characters = _characters(word);
         QString reading;
         if (const auto phrase = phrases.constFind(word); phrase != phrases.cend()) {
@@ -185,12 +209,11 @@ QList<ZhSyllable> ZhG2P::phonemize(const QString &text) const
             PhoneList phones = _syllable(syllables.at(k));
             if (phones.isEmpty())
                 continue;
-            result.append(
-                ZhSyllable{word, oneEach ? characters.at(k) : word, syllables.at(k), std::move(phones), k == 0});
+            pass(ZhSyllable{word, oneEach ? characters.at(k) : word, syllables.at(k), std::move(phones), k == 0});
         }
     }
-    _sandhi(result);
-    return result;
+    if (held)
+        visit(std::move(*held));
 }
 
 PhoneList ZhG2P::_syllable(const QString &syllable) const
@@ -236,31 +259,21 @@ PhoneList ZhG2P::_syllable(const QString &syllable) const
     return phones;
 }
 
-void ZhG2P::_sandhi(QList<ZhSyllable> &syllables)
+void ZhG2P::_sandhi(ZhSyllable &syllable, int nextTone)
 {
-    if (syllables.size() < 2)
+    const QString base = _withoutTone(syllable.pinyin);
+    const int tone = _tone(syllable);
+    int changed = tone;
+    if (base == u"yi"_s && tone == 1)
+        changed = nextTone == 4 ? 2 : 4;
+    else if (base == u"bu"_s && tone == 4 && nextTone == 4)
+        changed = 2;
+    else if (tone == 3 && nextTone == 3)
+        changed = 2;
+    if (changed == tone)
         return;
-    QList<int> tones;
-    tones.reserve(syllables.size());
-    for (const ZhSyllable &syllable : syllables)
-        tones.append(_tone(syllable));
-
-    for (qsizetype j = 0; j + 1 < syllables.size(); ++j) {
-        const QString base = _withoutTone(syllables.at(j).pinyin);
-        const int tone = tones.at(j);
-        const int next = tones.at(j + 1);
-        int changed = tone;
-        if (base == u"yi"_s && tone == 1)
-            changed = next == 4 ? 2 : 4;
-        else if (base == u"bu"_s && tone == 4 && next == 4)
-            changed = 2;
-        else if (tone == 3 && next == 3)
-            changed = 2;
-        if (changed == tone)
-            continue;
-        for (Phone &phone : syllables[j].phones) {
-            if (phone.stress != 0)
-                phone = Phone{phone.symbol, changed};
-        }
+    for (Phone &phone : syllable.phones) {
+        if (phone.stress != 0)
+            phone = Phone{phone.symbol, changed};
     }
 }

@@ -7,6 +7,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 // One Mandarin syllable of a phonemized run.
 struct ZhSyllable {
@@ -55,7 +56,14 @@ public:
     // Syllables of a run of Han characters, tone changes applied.
     QList<ZhSyllable> phonemize(const QString &text) const;
 
+    // The syllables of phonemize, handed to visit one by one as they are
+    // read: a long run is never held in memory as a whole.
+    void forEachSyllable(const QString &text, const std::function<void(ZhSyllable &&)> &visit) const;
+
 private:
+    // The length of the word of the cut that starts at position.
+    qsizetype _wordLength(const QString &text, qsizetype position) const;
     PhoneList _syllable(const QString &syllable) const;
-    static void _sandhi(QList<ZhSyllable> &syllables);
+    // The tone change of one syllable before a syllable of nextTone.
+    static void _sandhi(ZhSyllable &syllable, int nextTone);
 };

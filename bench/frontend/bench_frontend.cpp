@@ -24,7 +24,8 @@
 // letters (two frames per letter), so unknown words are predicted, not
 // spelled.
 //
-// Usage: bench_frontend [words]   (default 100000)
+// Usage: bench_frontend [words] [shape]   (default 100000 words; with a
+// shape, only the size cases whose name contains it are run, for profiling)
 
 #include "app/engine/lexicon_g2p.h"
 #include "app/voice/speech_chunker.h"
@@ -200,13 +201,15 @@ void _load(const QString &folder)
     printVerdict("lexicon load", *summarise(ours), *summarise(theirs), kLoadGoal);
 }
 
-bool _linearity(LexiconG2P &g2p, const QString &scratch)
+bool _linearity(LexiconG2P &g2p, const QString &scratch, const QString &only)
 {
     std::printf("\n3. Cost by input size (10 KB, 100 KB, 1 MB of UTF-16 code units); growth per 10x at most "
                 "%.0f\n",
                 kLinearGrowth);
     bool allLinear = true;
     for (const FrontendShapes::Case &c : FrontendShapes::cases(g2p, scratch)) {
+        if (!QString::fromUtf8(c.name).contains(only))
+            continue;
         std::vector<std::function<void()>> work;
         for (qsizetype size : kSizes)
             work.push_back(c.prepare(size));
@@ -247,7 +250,7 @@ int main(int argc, char **argv)
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const int words = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : kDefaultWords;
     if (words <= 0) {
-        std::fprintf(stderr, "usage: bench_frontend [words]\n");
+        std::fprintf(stderr, "usage: bench_frontend [words] [shape]\n");
         return 2;
     }
 
@@ -273,9 +276,12 @@ int main(int argc, char **argv)
     std::printf("Read-aloud front end against espeak-ng (rounds interleaved, %d rounds)\n", kRounds);
     std::printf("  lexicon of %lld entries\n", qlonglong(g2p.lexicon.size()));
 
-    const EspeakPhonemes espeak("en-us");
-    _speed(g2p, text, words, espeak);
-    _load(folder);
-    _linearity(g2p, dir.filePath(u"scratch"_s));
+    const QString only = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
+    if (only.isEmpty()) {
+        const EspeakPhonemes espeak("en-us");
+        _speed(g2p, text, words, espeak);
+        _load(folder);
+    }
+    _linearity(g2p, dir.filePath(u"scratch"_s), only);
     return 0;
 }

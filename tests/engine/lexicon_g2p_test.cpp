@@ -244,6 +244,14 @@ TEST(LexiconG2P, HomographsReadTheirSentence)
     // The exceptions table overrides the chooser.
     EXPECT_EQ(phones(g2p.tokenize(u"read"_s)), u"<bos> ɹ iː1 d <eos>"_s);
     EXPECT_FALSE(g2p.cache.contains(u"lead"_s));
+
+    // Deep into a long text the chooser sees the same neighbours: after the
+    // words the tokenizer has let go, and across the cut of a clause that
+    // grew too long (the 1,024th word is "lead", its next word is cut off).
+    for (int before : {1023, 3000}) {
+        const QString read = phones(g2p.tokenize(u"apple "_s.repeated(before) + u"lead the apple"_s));
+        EXPECT_TRUE(read.contains(u"l iː1 d"_s) && !read.contains(u"l ɛ1 d"_s)) << before;
+    }
 }
 
 TEST(LexiconG2P, OutOfVocabularyModelBeforeSpelling)
