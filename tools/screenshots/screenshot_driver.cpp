@@ -9,15 +9,19 @@
 #include "app/app_start.h"
 #include "app/data/note_doc.h"
 #include "app/data/notes_db.h"
+#include "app/data/sqlite_connection.h"
+#include "app/data/trash_store.h"
 #include "app/host_link.h"
 #include "app/ui/app_locale.h"
 #include "app/ui/app_theme.h"
 #include "app/ui/desktop/desktop_home.h"
+#include "app/ui/desktop/desktop_settings_dialog.h"
 #include "app/ui/desktop/import_file_dialog.h"
 #include "app/ui/desktop/note_list_actions.h"
 #include "app/ui/desktop/note_list_model.h"
 #include "app/ui/desktop/note_list_pane.h"
 #include "app/ui/desktop/note_list_view.h"
+#include "app/ui/trash_page.h"
 #include "channel/app_host.h"
 
 #include <QApplication>
@@ -28,6 +32,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
+#include <QToolButton>
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <qcoro/qcorotimer.h>
@@ -93,6 +98,25 @@ QCoro::Task<> prepareLibrary(NotesDb &db)
         DocBlock{.kind = BlockKind::Ordered, .text = QStringLiteral("Print the tickets")},
     });
     co_await db.insert(doc.join(true), doc);
+
+    // The trash: a Space, an article and two memos, one of them deleted 27
+    // days ago so that its few remaining days show.
+    const Project archive = co_await db.createProject(QStringLiteral("Archive 2025"), QString(),
+                                                      QStringLiteral("Old client work and receipts"));
+    co_await db.deleteProject(archive.uuid);
+    const Note talk =
+        co_await db.createDoc(QStringLiteral("# Conference talk draft\n\nOpening: why small notes beat big plans.\n\n"
+                                             "## Outline\n\n- The problem\n- Three habits\n- What to try on Monday\n"),
+                              options);
+    co_await TrashStore::deleteNote(db, talk);
+    const Note shopping = co_await db.insert(QStringLiteral("Old shopping list\nmilk, eggs, coffee beans"));
+    co_await TrashStore::deleteNote(db, shopping);
+    const Note parcel = co_await db.insert(QStringLiteral("Pick up the parcel before Friday"));
+    co_await TrashStore::deleteNote(db, parcel);
+    const QString uuid = parcel.uuid;
+    co_await db.run([uuid](SqliteConnection &c) {
+        c.execute(QStringLiteral("UPDATE notes SET deleted_at = deleted_at - 27 * 86400000 WHERE uuid = ?"), {uuid});
+    });
 }
 
 class ScreenshotDriver {
@@ -129,6 +153,7 @@ public:
             co_await confirmDialog(*memo, theme);
             co_await tooltip(theme);
             co_await importDialog(theme);
+            co_await settingsDialog(theme);
         }
         co_return m_failed ? 1 : 0;
     }
@@ -216,6 +241,37 @@ private:
         save(theme + QStringLiteral("-import-dialog"));
         dialog->reject();
         dialog->deleteLater();
+        co_await settle();
+    }
+
+    // The settings dialog on its General tab, then on the trash with a Space
+    // and with an article selected.
+    QCoro::Task<> settingsDialog(const QString &theme)
+    {
+        QCoro::Task<> open = m_home->openSettings(DesktopSettingsTab::General, AgentPanelTab::Rules);
+        co_await settle();
+        auto *dialog = m_host.window().findChild<DesktopSettingsDialog *>();
+        if (!dialog) {
+            fail("the settings dialog did not open");
+            co_return;
+        }
+        save(theme + QStringLiteral("-settings-general"));
+        dialog->selectTab(DesktopSettingsTab::Trash);
+        co_await settle();
+        auto *trash = dynamic_cast<TrashPage *>(dialog->page());
+        if (!trash || trash->state().screen() != TrashPageState::Screen::Lists) {
+            fail("the trash did not list its items");
+        } else {
+            save(theme + QStringLiteral("-settings-trash-space"));
+            for (const Note &note : trash->state().notes()) {
+                if (note.kind == NoteKind::Doc)
+                    trash->select(TrashRules::noteKey(note.uuid));
+            }
+            co_await settle();
+            save(theme + QStringLiteral("-settings-trash-article"));
+        }
+        dialog->closeButton()->click();
+        co_await std::move(open);
         co_await settle();
     }
 

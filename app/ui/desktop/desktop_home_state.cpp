@@ -142,8 +142,9 @@ QCoro::Task<> DesktopHomeState::filterByKind(std::optional<NoteKind> kind)
 
 QCoro::Task<> DesktopHomeState::reload(bool keepSelection)
 {
+    const int generation = m_generations.begin();
     QCoro::Task<std::optional<HomeListRead>> reading = _readForReload(m_db, m_lists.reloadOptions(kFirstScreenRows));
-    co_await _finishReload(std::move(reading), keepSelection);
+    co_await _finishReload(std::move(reading), keepSelection, generation);
 }
 
 QCoro::Task<std::optional<HomeListRead>> DesktopHomeState::_readForReload(NotesDb *db, NoteListOptions options)
@@ -178,12 +179,13 @@ QCoro::Task<std::optional<HomeListRead>> DesktopHomeState::_readForReload(NotesD
     co_return read;
 }
 
-QCoro::Task<> DesktopHomeState::_finishReload(QCoro::Task<std::optional<HomeListRead>> reading, bool keepSelection)
+QCoro::Task<> DesktopHomeState::_finishReload(QCoro::Task<std::optional<HomeListRead>> reading, bool keepSelection,
+                                              int generation)
 {
     ScreenGuard guard(this);
     std::optional<HomeListRead> read = co_await reading;
     DesktopHomeState *self = guard.get();
-    if (!self || !read)
+    if (!self || !read || !self->m_generations.tryApply(generation))
         co_return;
     const std::optional<int> limit = read->options.limit;
     const bool complete = !limit || read->notes.size() < *limit;
@@ -250,13 +252,14 @@ QCoro::Task<> DesktopHomeState::syncLocalAndReload(bool keepSelection)
     // the store's revision) the lists are read once more.
     NotesDb *db = m_db;
     const qint64 revision = db->revision().value();
+    const int generation = m_generations.begin();
     QCoro::Task<std::optional<HomeListRead>> reading = _readForReload(db, m_lists.reloadOptions(kFirstScreenRows));
     // The documents linked to local Markdown files of the selected Space (of
     // every Space when none is selected) are brought in step with their
     // files. Files it has to leave alone are reported by the linker itself.
     QCoro::Task<LocalLinkSyncResult> reconcile =
         LocalDocLinker::syncLinkedDocs(*db, m_lists.activeProjectUuid().value_or(QString()));
-    co_await _finishReload(std::move(reading), keepSelection);
+    co_await _finishReload(std::move(reading), keepSelection, generation);
     co_await reconcile;
     DesktopHomeState *self = guard.get();
     if (self && db->revision().value() != revision)

@@ -3,6 +3,7 @@
 #include "app/ui/desktop/home_lists.h"
 #include "app/ui/desktop/home_status.h"
 #include "app/ui/desktop/home_window_modes.h"
+#include "app/ui/desktop/reload_generations.h"
 
 #include <QObject>
 #include <QString>
@@ -59,7 +60,8 @@ public:
     // selection. keepSelection keeps the selected note when it is still
     // visible (with its fresh record); without it the first visible note is
     // selected. A failing read leaves everything as it was. Reloads are not
-    // serialised: the last one to finish decides. The first reload of an
+    // serialised, but the lists of a reload are dropped when one that
+    // started later was shown first. The first reload of an
     // unfiltered list announces its first rows before the rest (see
     // HomeLists::notesComplete()); the task ends once the whole list is in,
     // or with the first rows when the rest waits for the first paint.
@@ -105,7 +107,7 @@ private:
     static QCoro::Task<std::optional<HomeListRead>> _readForReload(NotesDb *db, NoteListOptions options);
     // Waits for reading and makes the result the state, then reads the rest
     // of a list whose first rows it shows.
-    QCoro::Task<> _finishReload(QCoro::Task<std::optional<HomeListRead>> reading, bool keepSelection);
+    QCoro::Task<> _finishReload(QCoro::Task<std::optional<HomeListRead>> reading, bool keepSelection, int generation);
     // Reads the whole list after its first rows were shown.
     QCoro::Task<> _readRestOfList();
     // Starts the read of the rest when one is waiting for the first frame.
@@ -116,6 +118,7 @@ private:
     HomeLists m_lists;
     HomeWindowModes m_modes;
     HomeStatus m_status;
+    ReloadGenerations m_generations;
 
     bool m_restWaitsForPaint = false;
     bool m_restPending = false;
