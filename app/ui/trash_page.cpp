@@ -23,6 +23,7 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTextBrowser>
+#include <QTextLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -58,6 +59,31 @@ QString elided(const QString &text, const QFont &font, int px, int width)
     QFont f = font;
     f.setPixelSize(px);
     return QFontMetrics(f).elidedText(text, Qt::ElideRight, std::max(20, width));
+}
+
+// text broken into at most two lines of width px; a cut second line ends
+// with an ellipsis.
+QString twoLines(const QString &text, const QFont &font, int px, int width)
+{
+    QFont f = font;
+    f.setPixelSize(px);
+    QTextLayout layout(text, f);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    const QTextLine first = [&] {
+        QTextLine line = layout.createLine();
+        if (line.isValid())
+            line.setLineWidth(width);
+        return line;
+    }();
+    layout.endLayout();
+    if (!first.isValid() || first.textLength() >= text.size())
+        return text;
+    const QString rest = text.mid(first.textLength()).trimmed();
+    return text.left(first.textLength()).trimmed() + QLatin1Char('\n') +
+           QFontMetrics(f).elidedText(rest, Qt::ElideRight, width);
 }
 
 LineGlyphKind kindGlyph(NoteKind kind)
@@ -119,6 +145,46 @@ private:
     std::function<void()> m_onTap;
 };
 
+// The strip over a preview: what is in the trash and for how long, then the
+// restore and delete buttons. Side by side when the pane is wide enough for
+// both; otherwise the buttons go on a second line rather than being cut.
+class TrashBanner final : public QWidget {
+public:
+    TrashBanner()
+    {
+        setObjectName(QStringLiteral("TrashBanner"));
+        setAttribute(Qt::WA_StyledBackground, true);
+        m_box = new QBoxLayout(QBoxLayout::LeftToRight, this);
+        m_box->setContentsMargins(18, 12, kBannerCloseRoom, 12);
+        m_box->setSpacing(10);
+        m_info = new QHBoxLayout();
+        m_info->setSpacing(8);
+        m_buttons = new QHBoxLayout();
+        m_buttons->setSpacing(8);
+        m_box->addLayout(m_info, 1);
+        m_box->addLayout(m_buttons);
+    }
+    QHBoxLayout *info() const { return m_info; }
+    QHBoxLayout *buttons() const { return m_buttons; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        const QMargins margins = m_box->contentsMargins();
+        const int oneRow = margins.left() + margins.right() + m_info->sizeHint().width() + m_box->spacing() +
+                           m_buttons->sizeHint().width();
+        const auto direction = width() >= oneRow ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+        if (m_box->direction() != direction)
+            m_box->setDirection(direction);
+    }
+
+private:
+    QBoxLayout *m_box = nullptr;
+    QHBoxLayout *m_info = nullptr;
+    QHBoxLayout *m_buttons = nullptr;
+};
+
 QPushButton *chipButton(const TrashFilterEntry &entry, bool current)
 {
     auto *chip = new QPushButton(entry.label + QLatin1Char(' ') + QString::number(entry.count));
@@ -128,10 +194,10 @@ QPushButton *chipButton(const TrashFilterEntry &entry, bool current)
     chip->setChecked(current);
     chip->setStyleSheet(
         current ? QStringLiteral("QPushButton { color: %1; background: %2; border: 1px solid %3; border-radius: 12px;"
-                                 " padding: 3px 10px; font-size: 12px; font-weight: 500; }")
+                                 " padding: 3px 8px; font-size: 12px; font-weight: 500; }")
                       .arg(css(Pal::accentText()), css(Pal::accentTint()), css(withAlpha(Pal::accentText(), 0.5)))
                 : QStringLiteral("QPushButton { color: %1; background: transparent; border: 1px solid %2;"
-                                 " border-radius: 12px; padding: 3px 10px; font-size: 12px; }"
+                                 " border-radius: 12px; padding: 3px 8px; font-size: 12px; }"
                                  "QPushButton:hover { background: %3; }")
                       .arg(css(Pal::meta()), css(Pal::border()), css(Pal::cardAlt())));
     return chip;
@@ -319,7 +385,7 @@ void TrashPage::buildStaticParts()
     auto *chipRow = new QWidget();
     d->chips = new QHBoxLayout(chipRow);
     d->chips->setContentsMargins(0, 0, 0, 0);
-    d->chips->setSpacing(6);
+    d->chips->setSpacing(5);
     d->chipScroll->setWidget(chipRow);
     column->addWidget(d->chipScroll);
 
@@ -495,16 +561,10 @@ void TrashPage::renderList()
         top->addWidget(label(elided(name, font(), 13, textWidth), Pal::textStrong(), 13, 500), 1);
         col->addLayout(top);
         if (!second.isEmpty()) {
-            QLabel *more = label(second, Pal::meta(), 12);
-            if (secondLines > 1) {
-                more->setWordWrap(true);
-                QFont f = font();
-                f.setPixelSize(12);
-                more->setMaximumHeight(QFontMetrics(f).lineSpacing() * secondLines + 2);
-            } else {
-                more->setText(elided(second, font(), 12, textWidth + 22));
-            }
-            col->addWidget(more);
+            const int width = textWidth + 22;
+            col->addWidget(
+                label(secondLines > 1 ? twoLines(second, font(), 12, width) : elided(second, font(), 12, width),
+                      Pal::meta(), 12));
         }
         auto *bottom = new QHBoxLayout();
         bottom->addWidget(label(left, Pal::dim(), 11));
@@ -553,19 +613,16 @@ void TrashPage::renderPreview()
 QWidget *TrashPage::previewBanner(const QString &remainLabel, bool urgent, const QString &restoreText,
                                   std::function<void()> onRestore, std::function<void()> onPurge)
 {
-    auto *banner = new QWidget();
-    banner->setObjectName(QStringLiteral("TrashBanner"));
-    banner->setAttribute(Qt::WA_StyledBackground, true);
+    auto *banner = new TrashBanner();
     banner->setStyleSheet(QStringLiteral("#TrashBanner { background: %1; border-bottom: 1px solid %2; }")
                               .arg(css(Pal::page()), css(Pal::rule())));
-    auto *row = new QHBoxLayout(banner);
-    row->setContentsMargins(18, 12, kBannerCloseRoom, 12);
-    row->setSpacing(8);
+    QHBoxLayout *info = banner->info();
     const QColor ink = urgent ? Pal::danger() : Pal::meta();
-    row->addWidget(glyph(LineGlyphKind::Bin, 15, ink));
-    row->addWidget(
+    info->addWidget(glyph(LineGlyphKind::Bin, 15, ink));
+    info->addWidget(
         label(trPair(QStringLiteral("位于回收站 · "), QStringLiteral("In Trash · ")) + remainLabel, ink, 12));
-    row->addStretch(1);
+    info->addStretch(1);
+    QHBoxLayout *row = banner->buttons();
 
     auto *restore = new QPushButton(restoreText);
     restore->setObjectName(QStringLiteral("TrashRestore"));
@@ -604,6 +661,7 @@ QWidget *TrashPage::previewBanner(const QString &remainLabel, bool urgent, const
                              .arg(css(Pal::danger()), css(withAlpha(Pal::danger(), 0.45)), css(Pal::dangerBg())));
     connect(purge, &QPushButton::clicked, this, std::move(onPurge));
     row->addWidget(purge);
+    row->addStretch(1);
     return banner;
 }
 

@@ -76,6 +76,16 @@ DocBlock todo(const QString &text, bool checked, bool bold = false)
     return block;
 }
 
+// Makes a trashed note look deleted `days` earlier. Not a coroutine: the
+// job's closure must not be a temporary that lives across a suspension.
+QCoro::Task<> moveDeletionBack(NotesDb &db, const QString &uuid, int days)
+{
+    const qint64 ms = qint64(days) * 86'400'000;
+    return db.run([uuid, ms](SqliteConnection &c) {
+        c.execute(QStringLiteral("UPDATE notes SET deleted_at = deleted_at - ? WHERE uuid = ?"), {ms, uuid});
+    });
+}
+
 // What an empty library is given: a memo of ticked and open to-dos among
 // plain, bullet and numbered lines, and two more notes to fill the list.
 QCoro::Task<> prepareLibrary(NotesDb &db)
@@ -113,10 +123,7 @@ QCoro::Task<> prepareLibrary(NotesDb &db)
     co_await TrashStore::deleteNote(db, shopping);
     const Note parcel = co_await db.insert(QStringLiteral("Pick up the parcel before Friday"));
     co_await TrashStore::deleteNote(db, parcel);
-    const QString uuid = parcel.uuid;
-    co_await db.run([uuid](SqliteConnection &c) {
-        c.execute(QStringLiteral("UPDATE notes SET deleted_at = deleted_at - 27 * 86400000 WHERE uuid = ?"), {uuid});
-    });
+    co_await moveDeletionBack(db, parcel.uuid, 27);
 }
 
 class ScreenshotDriver {
@@ -257,10 +264,15 @@ private:
         }
         save(theme + QStringLiteral("-settings-general"));
         dialog->selectTab(DesktopSettingsTab::Trash);
-        co_await settle();
         auto *trash = dynamic_cast<TrashPage *>(dialog->page());
+        // The first load purges and reads the whole trash: give it time.
+        for (int i = 0; i < 20 && trash && trash->state().screen() == TrashPageState::Screen::Loading; ++i)
+            co_await settle();
+        co_await settle();
         if (!trash || trash->state().screen() != TrashPageState::Screen::Lists) {
-            fail("the trash did not list its items");
+            fail(qPrintable(QStringLiteral("the trash did not list its items (screen %1, %2)")
+                                .arg(trash ? int(trash->state().screen()) : -1)
+                                .arg(trash ? trash->state().loadError() : QString())));
         } else {
             save(theme + QStringLiteral("-settings-trash-space"));
             for (const Note &note : trash->state().notes()) {
