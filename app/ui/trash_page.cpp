@@ -843,41 +843,34 @@ QCoro::Task<> TrashPage::load()
     self->render();
 }
 
-QCoro::Task<> TrashPage::reportAndReload()
-{
-    notifyChanged();
-    co_await load();
-}
-
-// Each action: the storage call; then, unless it failed, the report and a
-// reload. Arguments reach the store as named values: no temporary lives
-// across a suspension.
-QCoro::Task<> TrashPage::restoreNote(Note note)
+template <class T>
+QCoro::Task<> TrashPage::finishAction(QCoro::Task<T> &call, const char *what)
 {
     ScreenGuard guard(this);
-    NotesDb *db = &m_db;
     try {
-        co_await TrashStore::restoreNote(*db, note.id);
+        co_await std::move(call);
     } catch (const std::exception &error) {
-        qCWarning(lcUi) << "restoring a note from the trash failed:" << error.what();
+        qCWarning(lcUi) << what << "failed:" << error.what();
         co_return;
     }
-    if (TrashPage *self = guard.get())
-        co_await self->reportAndReload();
+    if (TrashPage *self = guard.get()) {
+        self->notifyChanged();
+        co_await self->load();
+    }
+}
+
+// The store's task is held in a named value and awaited by reference: no
+// temporary of these coroutines lives across a suspension.
+QCoro::Task<> TrashPage::restoreNote(Note note)
+{
+    QCoro::Task<> call = TrashStore::restoreNote(m_db, note.id);
+    co_await finishAction(call, "restoring a note from the trash");
 }
 
 QCoro::Task<> TrashPage::restoreProject(Project project)
 {
-    ScreenGuard guard(this);
-    NotesDb *db = &m_db;
-    try {
-        co_await TrashStore::restoreProject(*db, project.uuid);
-    } catch (const std::exception &error) {
-        qCWarning(lcUi) << "restoring a Space from the trash failed:" << error.what();
-        co_return;
-    }
-    if (TrashPage *self = guard.get())
-        co_await self->reportAndReload();
+    QCoro::Task<> call = TrashStore::restoreProject(m_db, project.uuid);
+    co_await finishAction(call, "restoring a Space from the trash");
 }
 
 QCoro::Task<> TrashPage::purgeNote(Note note)
@@ -895,14 +888,8 @@ QCoro::Task<> TrashPage::purgeNote(Note note)
     TrashPage *self = guard.get();
     if (!yes || !self)
         co_return;
-    try {
-        co_await TrashStore::purgeNote(self->m_db, note.id);
-    } catch (const std::exception &error) {
-        qCWarning(lcUi) << "purging a note failed:" << error.what();
-        co_return;
-    }
-    if ((self = guard.get()))
-        co_await self->reportAndReload();
+    QCoro::Task<> call = TrashStore::purgeNote(self->m_db, note.id);
+    co_await self->finishAction(call, "purging a note");
 }
 
 QCoro::Task<> TrashPage::purgeProject(Project project)
@@ -922,14 +909,8 @@ QCoro::Task<> TrashPage::purgeProject(Project project)
     TrashPage *self = guard.get();
     if (!yes || !self)
         co_return;
-    try {
-        co_await TrashStore::purgeProject(self->m_db, project.uuid);
-    } catch (const std::exception &error) {
-        qCWarning(lcUi) << "purging a Space failed:" << error.what();
-        co_return;
-    }
-    if ((self = guard.get()))
-        co_await self->reportAndReload();
+    QCoro::Task<> call = TrashStore::purgeProject(self->m_db, project.uuid);
+    co_await self->finishAction(call, "purging a Space");
 }
 
 QCoro::Task<> TrashPage::emptyTrash()
@@ -948,12 +929,6 @@ QCoro::Task<> TrashPage::emptyTrash()
     TrashPage *self = guard.get();
     if (!yes || !self)
         co_return;
-    try {
-        co_await TrashStore::emptyTrash(self->m_db);
-    } catch (const std::exception &error) {
-        qCWarning(lcUi) << "emptying the trash failed:" << error.what();
-        co_return;
-    }
-    if ((self = guard.get()))
-        co_await self->reportAndReload();
+    QCoro::Task<int> call = TrashStore::emptyTrash(self->m_db);
+    co_await self->finishAction(call, "emptying the trash");
 }

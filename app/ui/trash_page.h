@@ -77,8 +77,10 @@ private:
     QWidget *notePreview(const Note &note);
     QWidget *previewBanner(const QString &remainLabel, bool urgent, const QString &restoreText,
                            std::function<void()> onRestore, std::function<void()> onPurge);
-    // After a storage call that succeeded: tells the host, then reloads.
-    QCoro::Task<> reportAndReload();
+    // Awaits a storage call; unless it failed (logged as `what`), tells the
+    // host and reloads.
+    template <class T>
+    QCoro::Task<> finishAction(QCoro::Task<T> &call, const char *what);
     void notifyChanged();
     qint64 now() const;
 
