@@ -15,6 +15,7 @@
 #include "tests/ui/home_fixture.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -247,7 +248,11 @@ TEST_F(DesktopHomeTest, ApprovalCallbacksLiveAsLongAsTheScreen)
     open();
     ASSERT_TRUE(sync.onClipAuthRequest);
     ASSERT_TRUE(sync.onPairRequest);
+    // A screen that is not shown answers no without asking.
+    home->hide();
     EXPECT_FALSE(TestCoro::wait(sync.onPairRequest(PairRequest())));
+    EXPECT_FALSE(TestCoro::wait(sync.onClipAuthRequest(QStringLiteral("chrome-extension://x"))));
+    EXPECT_EQ(home->findChild<QDialog *>(), nullptr);
 
     home.reset();
     EXPECT_FALSE(sync.onClipAuthRequest);

@@ -11,10 +11,12 @@
 #include "app/data/note_doc.h"
 #include "app/data/notes_db.h"
 #include "app/data/sqlite_connection.h"
+#include "app/data/trash_store.h"
 #include "app/host_link.h"
 #include "app/ui/app_locale.h"
 #include "app/ui/app_theme.h"
 #include "app/ui/desktop/desktop_home.h"
+#include "app/ui/desktop/desktop_settings_dialog.h"
 #include "app/ui/desktop/import_file_dialog.h"
 #include "app/ui/desktop/note_list_actions.h"
 #include "app/ui/desktop/note_list_model.h"
@@ -29,6 +31,7 @@
 #include "app/ui/desktop/space_row.h"
 #include "app/ui/desktop/spaces_actions.h"
 #include "app/ui/desktop/spaces_section.h"
+#include "app/ui/trash_page.h"
 #include "channel/app_host.h"
 
 #include <QApplication>
@@ -47,6 +50,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
+#include <QToolButton>
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <qcoro/qcorotimer.h>
@@ -88,6 +92,16 @@ DocBlock todo(const QString &text, bool checked, bool bold = false)
     if (bold)
         block.bold = {BoldRange{0, text.size()}};
     return block;
+}
+
+// Makes a trashed note look deleted `days` earlier. Not a coroutine: the
+// job's closure must not be a temporary that lives across a suspension.
+QCoro::Task<> moveDeletionBack(NotesDb &db, const QString &uuid, int days)
+{
+    const qint64 ms = qint64(days) * 86'400'000;
+    return db.run([uuid, ms](SqliteConnection &c) {
+        c.execute(QStringLiteral("UPDATE notes SET deleted_at = deleted_at - ? WHERE uuid = ?"), {ms, uuid});
+    });
 }
 
 // A document holding every block type: headings, inline markup with a
@@ -199,6 +213,22 @@ QCoro::Task<> prepareLibrary(NotesDb &db)
         DocBlock{.kind = BlockKind::Ordered, .text = QStringLiteral("Print the tickets")},
     });
     co_await db.insert(doc.join(true), doc);
+    // The trash: a Space, an article and two memos, one of them deleted 27
+    // days ago so that its few remaining days show.
+    const Project archive = co_await db.createProject(QStringLiteral("Archive 2025"), QString(),
+                                                      QStringLiteral("Old client work and receipts"));
+    co_await db.deleteProject(archive.uuid);
+    const Note talk =
+        co_await db.createDoc(QStringLiteral("# Conference talk draft\n\nOpening: why small notes beat big plans.\n\n"
+                                             "## Outline\n\n- The problem\n- Three habits\n- What to try on Monday\n"),
+                              options);
+    co_await TrashStore::deleteNote(db, talk);
+    const Note shopping = co_await db.insert(QStringLiteral("Old shopping list\nmilk, eggs, coffee beans"));
+    co_await TrashStore::deleteNote(db, shopping);
+    const Note parcel = co_await db.insert(QStringLiteral("Pick up the parcel before Friday"));
+    co_await TrashStore::deleteNote(db, parcel);
+    co_await moveDeletionBack(db, parcel.uuid, 27);
+
     ImageStore::warmUp();
     if (const auto written = ImageStore::writeImage(QStringLiteral("orchard-map.png"), orchardMap()); !written)
         std::fprintf(stderr, "screenshots: the orchard map could not be written\n");
@@ -285,6 +315,7 @@ public:
             co_await importDialog(theme);
             co_await fieldGuide(theme);
             co_await spaces(theme);
+            co_await settingsDialog(theme);
         }
         co_return m_failed ? 1 : 0;
     }
@@ -318,7 +349,8 @@ private:
             co_return;
         }
         // The first formula starts the math engine; give it time to come up.
-        for (int i = 0; i < 30 && !MathTypesetter::instance().lookup(QStringLiteral("A = \\pi r^2"), false).picture; ++i)
+        for (int i = 0; i < 30 && !MathTypesetter::instance().lookup(QStringLiteral("A = \\pi r^2"), false).picture;
+             ++i)
             co_await QCoro::sleepFor(300ms);
         co_await settle();
         auto *area = qobject_cast<QScrollArea *>(view->parentWidget()->parentWidget()->parentWidget());
@@ -403,6 +435,42 @@ private:
         save(theme + QStringLiteral("-import-dialog"));
         dialog->reject();
         dialog->deleteLater();
+        co_await settle();
+    }
+
+    // The settings dialog on its General tab, then on the trash with a Space
+    // and with an article selected.
+    QCoro::Task<> settingsDialog(const QString &theme)
+    {
+        QCoro::Task<> open = m_home->openSettings(DesktopSettingsTab::General, AgentPanelTab::Rules);
+        co_await settle();
+        auto *dialog = m_host.window().findChild<DesktopSettingsDialog *>();
+        if (!dialog) {
+            fail("the settings dialog did not open");
+            co_return;
+        }
+        save(theme + QStringLiteral("-settings-general"));
+        dialog->selectTab(DesktopSettingsTab::Trash);
+        auto *trash = dynamic_cast<TrashPage *>(dialog->page());
+        // The first load purges and reads the whole trash: give it time.
+        for (int i = 0; i < 20 && trash && trash->state().screen() == TrashPageState::Screen::Loading; ++i)
+            co_await settle();
+        co_await settle();
+        if (!trash || trash->state().screen() != TrashPageState::Screen::Lists) {
+            fail(qPrintable(QStringLiteral("the trash did not list its items (screen %1, %2)")
+                                .arg(trash ? int(trash->state().screen()) : -1)
+                                .arg(trash ? trash->state().loadError() : QString())));
+        } else {
+            save(theme + QStringLiteral("-settings-trash-space"));
+            for (const Note &note : trash->state().notes()) {
+                if (note.kind == NoteKind::Doc)
+                    trash->select(TrashRules::noteKey(note.uuid));
+            }
+            co_await settle();
+            save(theme + QStringLiteral("-settings-trash-article"));
+        }
+        dialog->closeButton()->click();
+        co_await std::move(open);
         co_await settle();
     }
 

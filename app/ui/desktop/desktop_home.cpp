@@ -4,6 +4,10 @@
 #include "app/common/log_categories.h"
 #include "app/sync/sync_service.h"
 #include "app/ui/desktop/clip_approval_dialog.h"
+#include "app/ui/desktop/desktop_settings_dialog.h"
+#include "app/ui/desktop/note_list_actions.h"
+#include "app/ui/desktop/pair_confirm_dialog.h"
+#include "app/ui/desktop/sidebar_rules_note.h"
 #include "app/ui/modal_barrier.h"
 #include "app/ui/desktop/editor_pane.h"
 #include "app/ui/desktop/editor_pane_actions.h"
@@ -258,7 +262,7 @@ void DesktopHome::startSyncTimeRefresh()
 {
     m_syncTimeTimer->start(kSyncTimeRefreshMs, [this] {
         // Recomputes "3 分钟前"/"3m ago" while there is a time to show.
-        if (m_state->status().lastSyncAt())
+        if (isVisible() && m_state->status().lastSyncAt())
             m_state->setLastSyncAt(m_state->status().lastSyncAt());
         m_syncTimeTimer->restart();
     });
@@ -330,23 +334,55 @@ QCoro::Task<> DesktopHome::syncNow()
 
 QCoro::Task<> DesktopHome::openSettings(DesktopSettingsTab tab, AgentPanelTab agentTab)
 {
-    Q_UNUSED(tab);
-    Q_UNUSED(agentTab);
-    // The settings dialog joins here; once it has closed the agent hint is
-    // evaluated again.
-    co_await SidebarAgentHint::refresh(*m_state);
+    ScreenGuard screen(this);
+    NotesDb *db = &m_state->db();
+    // The rules note the loader found, for "Edit Rules".
+    auto rulesNote = std::make_shared<std::optional<Note>>();
+
+    DesktopSettingsInputs inputs;
+    inputs.db = db;
+    inputs.initialTab = tab;
+    inputs.initialAgentTab = agentTab;
+    inputs.loadRules = [db, rulesNote]() -> QCoro::Task<QString> {
+        const Note note = co_await SidebarRulesNote::ensure(*db);
+        *rulesNote = note;
+        co_return note.content;
+    };
+    // The memory bootstrap dialog comes with the personal-memory screens.
+    inputs.editRules = [screen, rulesNote] {
+        DesktopHome *home = screen.get();
+        if (home && *rulesNote)
+            static_cast<NoteListPane *>(home->m_listPane)->listActions().openNoteByUuid((*rulesNote)->uuid);
+    };
+    inputs.syncChanged = [screen] {
+        if (DesktopHome *home = screen.get())
+            home->m_state->reload(true);
+    };
+    inputs.trashChanged = [screen] {
+        if (DesktopHome *home = screen.get())
+            home->m_state->reload(false);
+    };
+    co_await showDesktopSettingsDialog(this, std::move(inputs));
+    if (DesktopHome *home = screen.get())
+        co_await SidebarAgentHint::refresh(*home->m_state);
 }
 
 QCoro::Task<bool> DesktopHome::handleClipAuth(QString origin)
 {
+    if (!isVisible())
+        co_return false;
     ScreenGuard screen(this);
     const bool allowed = co_await askClipApproval(this, origin);
     co_return screen &&allowed;
 }
 
-QCoro::Task<bool> DesktopHome::handlePairRequest(PairRequest)
+QCoro::Task<bool> DesktopHome::handlePairRequest(PairRequest request)
 {
-    co_return false;
+    if (!isVisible())
+        co_return false;
+    ScreenGuard screen(this);
+    const bool allowed = co_await showPairConfirmDialog(this, std::move(request));
+    co_return screen &&allowed;
 }
 
 void DesktopHome::rebuild()

@@ -37,12 +37,16 @@ public:
     DesktopHomeState &state() { return *m_state; }
     HomeToast &toast() { return *m_toast; }
 
-    // The web clipper's request for the clip token: false once the screen is
-    // gone, else the user's answer in the approval dialog.
+    // The web clipper's request for the clip token: false while the screen is
+    // not shown or once it is gone, else the user's answer in the approval
+    // dialog.
     QCoro::Task<bool> handleClipAuth(QString origin);
-    // Another device asks to pair. The confirmation dialog comes with the
-    // pairing screens; until then every request is declined.
+    // Another device asks to pair: false while the screen is not shown or
+    // once it is gone, else the user's answer in the confirmation dialog.
     QCoro::Task<bool> handlePairRequest(PairRequest request);
+    // Opens the settings dialog on tab (the agent page on agentTab) and,
+    // once it has closed, evaluates the agent hint again.
+    QCoro::Task<> openSettings(DesktopSettingsTab tab, AgentPanelTab agentTab);
 
     // The panes as placed now (tests, and the panes' own wiring).
     QWidget *sidebarPane() const { return m_sidebar; }
@@ -78,7 +82,6 @@ private:
     void focusSearch();
     // The sync row's manual sync.
     QCoro::Task<> syncNow();
-    QCoro::Task<> openSettings(DesktopSettingsTab tab, AgentPanelTab agentTab);
 
     std::unique_ptr<DesktopHomeState> m_state;
     bool m_wasPaused = false;

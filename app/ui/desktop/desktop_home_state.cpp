@@ -134,8 +134,9 @@ QCoro::Task<> DesktopHomeState::reload(bool keepSelection)
 
 QCoro::Task<> DesktopHomeState::_reload(ListSelection selection)
 {
+    const int generation = m_generations.begin();
     QCoro::Task<std::optional<HomeListRead>> reading = _readForReload(m_db, m_lists.reloadOptions(), _selectedUuid());
-    co_await _finishReload(std::move(reading), selection);
+    co_await _finishReload(std::move(reading), selection, generation);
 }
 
 std::optional<QString> DesktopHomeState::_selectedUuid() const
@@ -210,12 +211,13 @@ QCoro::Task<std::optional<HomeListRead>> DesktopHomeState::_readForReload(NotesD
     co_return read;
 }
 
-QCoro::Task<> DesktopHomeState::_finishReload(QCoro::Task<std::optional<HomeListRead>> reading, ListSelection selection)
+QCoro::Task<> DesktopHomeState::_finishReload(QCoro::Task<std::optional<HomeListRead>> reading, ListSelection selection,
+                                              int generation)
 {
     ScreenGuard guard(this);
     std::optional<HomeListRead> read = co_await reading;
     DesktopHomeState *self = guard.get();
-    if (!self || !read)
+    if (!self || !read || !self->m_generations.tryApply(generation))
         co_return;
     self->m_status.setLastSyncAt(read->lastSyncAt);
     self->m_lists.apply(std::move(*read), selection);
@@ -231,13 +233,14 @@ QCoro::Task<> DesktopHomeState::syncLocalAndReload(bool keepSelection)
     // the store's revision) the lists are read once more.
     NotesDb *db = m_db;
     const qint64 revision = db->revision().value();
+    const int generation = m_generations.begin();
     QCoro::Task<std::optional<HomeListRead>> reading = _readForReload(db, m_lists.reloadOptions(), _selectedUuid());
     // The documents linked to local Markdown files of the selected Space (of
     // every Space when none is selected) are brought in step with their
     // files. Files it has to leave alone are reported by the linker itself.
     QCoro::Task<LocalLinkSyncResult> reconcile =
         LocalDocLinker::syncLinkedDocs(*db, m_lists.activeProjectUuid().value_or(QString()));
-    co_await _finishReload(std::move(reading), keepSelection ? ListSelection::Keep : ListSelection::First);
+    co_await _finishReload(std::move(reading), keepSelection ? ListSelection::Keep : ListSelection::First, generation);
     co_await reconcile;
     DesktopHomeState *self = guard.get();
     if (self && db->revision().value() != revision)

@@ -3,6 +3,7 @@
 #include "app/ui/desktop/home_lists.h"
 #include "app/ui/desktop/home_status.h"
 #include "app/ui/desktop/home_window_modes.h"
+#include "app/ui/desktop/reload_generations.h"
 
 #include <QObject>
 #include <QString>
@@ -58,7 +59,8 @@ public:
     // note (the note list pages through the rest). keepSelection keeps the
     // selected note when the list still holds it (with its fresh record);
     // without it the first note is selected. A failing read leaves everything
-    // as it was. Reloads are not serialised: the last one to finish decides.
+    // as it was. Reloads are not serialised, but the lists of a reload are
+    // dropped when one that started later was shown first.
     QCoro::Task<> reload(bool keepSelection = true);
     // Brings the selected Space's linked local files in step with the
     // library, then reloads.
@@ -90,8 +92,10 @@ private:
     // list is read with options, and whether it holds selectedUuid.
     static QCoro::Task<std::optional<HomeListRead>> _readForReload(NotesDb *db, NoteListOptions options,
                                                                    std::optional<QString> selectedUuid);
-    // Waits for reading and makes the result the state.
-    QCoro::Task<> _finishReload(QCoro::Task<std::optional<HomeListRead>> reading, ListSelection selection);
+    // Waits for reading and makes the result the state, unless a reload that
+    // started later was shown first.
+    QCoro::Task<> _finishReload(QCoro::Task<std::optional<HomeListRead>> reading, ListSelection selection,
+                                int generation);
     std::optional<QString> _selectedUuid() const;
     void _notify();
 
@@ -99,4 +103,5 @@ private:
     HomeLists m_lists;
     HomeWindowModes m_modes;
     HomeStatus m_status;
+    ReloadGenerations m_generations;
 };

@@ -1,0 +1,40 @@
+#include "app/ui/desktop/pair_confirm_dialog.h"
+
+#include "app/common/tr.h"
+#include "app/common/trim_text.h"
+#include "app/ui/confirm_dialog.h"
+
+PairConfirmText PairConfirmText::of(const PairRequest &request)
+{
+    QString who = trimText(request.name);
+    if (who.isEmpty())
+        who = request.host;
+    if (who.isEmpty())
+        who = request.device;
+    const QString host =
+        request.host.isEmpty() ? trPair(QStringLiteral("局域网"), QStringLiteral("LAN")) : request.host;
+    PairConfirmText text;
+    text.title = trPair(QStringLiteral("允许「") + who + QStringLiteral("」连接并同步？"),
+                        QStringLiteral("Allow \"") + who + QStringLiteral("\" to pair and sync?"));
+    text.body = trPair(QStringLiteral("来自 ") + host, QStringLiteral("From ") + host);
+    if (!request.code.isEmpty()) {
+        QStringList digits;
+        for (const QChar c : request.code)
+            digits << QString(c);
+        text.body += QLatin1Char('\n') + trPair(QStringLiteral("验证码："), QStringLiteral("Code: ")) +
+                     digits.join(QLatin1Char(' '));
+    }
+    return text;
+}
+
+QCoro::Task<bool> showPairConfirmDialog(QWidget *host, PairRequest request)
+{
+    const PairConfirmText text = PairConfirmText::of(request);
+    ConfirmDialogSpec spec;
+    spec.title = text.title;
+    spec.body = text.body;
+    spec.actionText = trPair(QStringLiteral("允许"), QStringLiteral("Allow"));
+    spec.cancelText = trPair(QStringLiteral("拒绝"), QStringLiteral("Decline"));
+    spec.filledAction = true;
+    co_return co_await showConfirmDialog(host, std::move(spec));
+}

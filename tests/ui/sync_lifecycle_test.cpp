@@ -1,0 +1,64 @@
+#include "app/sync/sync_service.h"
+#include "app/ui/sync_lifecycle.h"
+#include "tests/ui/home_fixture.h"
+
+#include <QLabel>
+
+namespace {
+
+using Lifecycle = SyncLifecycle::Lifecycle;
+
+class SyncLifecycleTest : public HomeFixture {
+protected:
+    void TearDown() override
+    {
+        TestCoro::wait(SyncService::instance().shutdown());
+        HomeFixture::TearDown();
+    }
+};
+
+TEST_F(SyncLifecycleTest, PlatformStatesMapOntoTheLifecycle)
+{
+    struct Case {
+        Qt::ApplicationState state;
+        bool wasPaused;
+        Lifecycle lifecycle;
+    };
+    const Case cases[] = {
+        {Qt::ApplicationActive, false, Lifecycle::Inactive}, // focus back: nothing to resume
+        {Qt::ApplicationActive, true, Lifecycle::Resumed},   {Qt::ApplicationInactive, false, Lifecycle::Inactive},
+        {Qt::ApplicationHidden, false, Lifecycle::Paused},   {Qt::ApplicationSuspended, false, Lifecycle::Paused},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(SyncLifecycle::lifecycleFor(c.state, c.wasPaused), c.lifecycle) << int(c.state) << c.wasPaused;
+}
+
+TEST_F(SyncLifecycleTest, SyncRunsWhileTheApplicationIsInUse)
+{
+    SyncService &sync = SyncService::instance();
+    TestCoro::wait(sync.shutdown());
+    auto *child = new QLabel(QStringLiteral("home"));
+    auto watcher = std::make_unique<SyncLifecycle>(child);
+    EXPECT_TRUE(sync.isUp()); // started when created
+    EXPECT_EQ(child->parentWidget(), watcher.get());
+
+    struct Step {
+        Lifecycle event;
+        bool up;
+    };
+    const Step steps[] = {
+        {Lifecycle::Inactive, true},  {Lifecycle::Hidden, true},  {Lifecycle::Paused, false},
+        {Lifecycle::Inactive, false}, {Lifecycle::Resumed, true}, {Lifecycle::Detached, false},
+        {Lifecycle::Resumed, true},
+    };
+    for (const Step &step : steps) {
+        watcher->handleLifecycle(step.event);
+        EXPECT_EQ(sync.isUp(), step.up) << int(step.event);
+    }
+
+    // Going away does not stop sync.
+    watcher.reset();
+    EXPECT_TRUE(sync.isUp());
+}
+
+} // namespace
