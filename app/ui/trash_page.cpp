@@ -4,11 +4,12 @@
 #include "app/common/log_categories.h"
 #include "app/common/tr.h"
 #include "app/common/trim_text.h"
-#include "app/data/markdown_convert.h"
 #include "app/data/notes_db.h"
 #include "app/data/trash_store.h"
 #include "app/ui/l10n.h"
 #include "app/ui/line_glyph.h"
+#include "app/ui/markdown_view.h"
+#include "app/ui/note_doc_view.h"
 #include "app/ui/pal.h"
 #include "app/ui/progress_ring.h"
 #include "app/ui/screen_guard.h"
@@ -22,7 +23,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
-#include <QTextBrowser>
 #include <QTextLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -688,28 +688,33 @@ QWidget *TrashPage::notePreview(const Note &note)
     meta->addStretch(1);
     column->addLayout(meta);
 
-    QString markdown;
+    // A memo reads as its blocks (with a play pill per recording); an
+    // article or a mind map as its Markdown, a mind map thus as its outline.
+    QWidget *body = nullptr;
     if (note.kind == NoteKind::Memo) {
-        markdown = docToMarkdown(note.doc.value());
+        body = new NoteDocView(note.doc.value(), 15, 1.72);
     } else {
-        markdown = !note.content.isEmpty() ? note.content : note.text;
+        QString markdown = !note.content.isEmpty() ? note.content : note.text;
         if (trimText(markdown).isEmpty())
             markdown = TrashRules::noteTitle(note);
+        body = new MarkdownView(markdown, 15, 680, Qt::AlignLeft | Qt::AlignTop);
     }
-    auto *body = new QTextBrowser();
     body->setObjectName(QStringLiteral("TrashNoteBody"));
-    body->setFrameShape(QFrame::NoFrame);
-    body->setOpenLinks(false);
-    body->setSearchPaths({m_db.imagesDir()});
-    body->setStyleSheet(
-        QStringLiteral("QTextBrowser { color: %1; background: transparent; font-size: 15px; }").arg(css(Pal::text())));
-    body->document()->setDocumentMargin(0);
-    body->setMarkdown(markdown);
-    body->setMaximumWidth(680);
-    auto *bodyRow = new QHBoxLayout();
-    bodyRow->setContentsMargins(28, 4, 28, 0);
-    bodyRow->addWidget(body, 1);
-    column->addLayout(bodyRow, 1);
+    auto *content = new QWidget();
+    auto *contentColumn = new QVBoxLayout(content);
+    contentColumn->setContentsMargins(28, 4, 28, 24);
+    contentColumn->addWidget(body);
+    contentColumn->addStretch(1);
+    content->setMaximumWidth(680 + 56);
+    auto *scroll = new QScrollArea();
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    scroll->viewport()->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
+    scroll->setWidget(content);
+    column->addWidget(scroll, 1);
     return page;
 }
 
