@@ -1,12 +1,12 @@
 #include "app/ui/desktop/link_local_docs_dialog.h"
 
 #include "app/common/tr.h"
-#include "app/ui/busy_ring.h"
 #include "app/ui/desktop/note_list_glyph.h"
 #include "app/ui/l10n.h"
 #include "app/ui/modal_answer.h"
 #include "app/ui/modal_barrier.h"
 #include "app/ui/pal.h"
+#include "app/ui/progress_ring.h"
 #include "app/ui/ui_text.h"
 
 #include <QAbstractButton>
@@ -206,7 +206,7 @@ LinkLocalDocsDialog::LinkLocalDocsDialog(QString folder, QSet<QString> linkedPat
     note->setStyleSheet(QStringLiteral("color: %1; font-size: 11.5px;").arg(Pal::meta().name()));
     column->addWidget(note);
 
-    m_ring = new BusyRing(this);
+    m_ring = new ProgressRing(18, this);
     m_ring->setFixedSize(_maxWidth - 44, _bodyHeight);
     column->addWidget(m_ring);
 

@@ -16,6 +16,7 @@
 #include "app/ui/l10n.h"
 #include "app/ui/menu_choice.h"
 #include "app/ui/pal.h"
+#include "app/ui/progress_ring.h"
 #include "app/ui/popup_menu.h"
 #include "app/ui/thin_scroll_bar.h"
 
@@ -166,40 +167,8 @@ private:
     int m_count = 0;
 };
 
-// The small centred progress ring of a loading list.
-class BusyRing final : public QWidget {
-public:
-    explicit BusyRing(QWidget *parent = nullptr)
-        : QWidget(parent)
-    {
-        m_spin.setStartValue(0.0);
-        m_spin.setEndValue(360.0);
-        m_spin.setDuration(900);
-        m_spin.setLoopCount(-1);
-        QObject::connect(&m_spin, &QVariantAnimation::valueChanged, this, [this] { update(); });
-    }
-
-protected:
-    void showEvent(QShowEvent *) override { m_spin.start(); }
-    void hideEvent(QHideEvent *) override { m_spin.stop(); }
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF ring(width() / 2.0 - 9, height() / 2.0 - 9, 18, 18);
-        QPen pen(Pal::accent(), 2.2);
-        pen.setCapStyle(Qt::RoundCap);
-        painter.setPen(pen);
-        painter.drawArc(ring, int(-m_spin.currentValue().toDouble() * 16), 270 * 16);
-    }
-
-private:
-    QVariantAnimation m_spin;
-};
-
 } // namespace NoteListPaneParts
 
-using NoteListPaneParts::BusyRing;
 using NoteListPaneParts::ProposalBanner;
 using NoteListPaneParts::SmallButton;
 
@@ -318,7 +287,7 @@ void NoteListPane::_build()
     column->addWidget(m_divider);
 
     m_body = new QStackedWidget();
-    m_ring = new BusyRing();
+    m_ring = new ProgressRing(18);
     m_empty = new QLabel();
     m_empty->setObjectName(QStringLiteral("NoteListEmpty"));
     m_empty->setAlignment(Qt::AlignCenter);

@@ -13,6 +13,7 @@ class DesktopHomeState;
 class NoteListActions;
 class NoteListModel;
 class NoteListView;
+class ProgressRing;
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
@@ -24,7 +25,6 @@ class SidebarToggleButton;
 namespace NoteListPaneParts {
 class SmallButton;
 class ProposalBanner;
-class BusyRing;
 } // namespace NoteListPaneParts
 
 // The middle column of the home screen, 318 px wide: the selected Space's
@@ -120,7 +120,7 @@ private:
 
     QWidget *m_divider = nullptr;
     QStackedWidget *m_body = nullptr;
-    NoteListPaneParts::BusyRing *m_ring = nullptr;
+    ProgressRing *m_ring = nullptr;
     QLabel *m_empty = nullptr;
     NoteListView *m_list = nullptr;
 };
