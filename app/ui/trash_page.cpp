@@ -610,6 +610,18 @@ void TrashPage::renderPreview()
     }
 }
 
+QVBoxLayout *TrashPage::previewColumn(QWidget *page, std::optional<qint64> deletedAt, const QString &restoreText,
+                                      std::function<void()> onRestore, std::function<void()> onPurge)
+{
+    auto *column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    const qint64 nowMs = now();
+    column->addWidget(previewBanner(TrashRules::remainLabel(deletedAt, nowMs), TrashRules::isUrgent(deletedAt, nowMs),
+                                    restoreText, std::move(onRestore), std::move(onPurge)));
+    return column;
+}
+
 QWidget *TrashPage::previewBanner(const QString &remainLabel, bool urgent, const QString &restoreText,
                                   std::function<void()> onRestore, std::function<void()> onPurge)
 {
@@ -668,14 +680,9 @@ QWidget *TrashPage::previewBanner(const QString &remainLabel, bool urgent, const
 QWidget *TrashPage::notePreview(const Note &note)
 {
     auto *page = new QWidget();
-    auto *column = new QVBoxLayout(page);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    const qint64 nowMs = now();
-    column->addWidget(previewBanner(
-        TrashRules::remainLabel(note.deletedAt, nowMs), TrashRules::isUrgent(note.deletedAt, nowMs),
-        trPair(QStringLiteral("恢复笔记"), QStringLiteral("Restore Note")), [this, note] { restoreNote(note); },
-        [this, note] { purgeNote(note); }));
+    QVBoxLayout *column = previewColumn(
+        page, note.deletedAt, trPair(QStringLiteral("恢复笔记"), QStringLiteral("Restore Note")),
+        [this, note] { restoreNote(note); }, [this, note] { purgeNote(note); });
 
     auto *meta = new QHBoxLayout();
     meta->setContentsMargins(28, 18, 28, 6);
@@ -721,14 +728,9 @@ QWidget *TrashPage::notePreview(const Note &note)
 QWidget *TrashPage::projectPreview(const Project &project)
 {
     auto *page = new QWidget();
-    auto *column = new QVBoxLayout(page);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    const qint64 nowMs = now();
-    column->addWidget(previewBanner(
-        TrashRules::remainLabel(project.deletedAt, nowMs), TrashRules::isUrgent(project.deletedAt, nowMs),
-        trPair(QStringLiteral("恢复空间"), QStringLiteral("Restore Space")),
-        [this, project] { restoreProject(project); }, [this, project] { purgeProject(project); }));
+    QVBoxLayout *column = previewColumn(
+        page, project.deletedAt, trPair(QStringLiteral("恢复空间"), QStringLiteral("Restore Space")),
+        [this, project] { restoreProject(project); }, [this, project] { purgeProject(project); });
 
     auto *body = new QWidget();
     body->setMaximumWidth(560 + 56);

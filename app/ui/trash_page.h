@@ -75,6 +75,9 @@ private:
     void renderPreview();
     QWidget *projectPreview(const Project &project);
     QWidget *notePreview(const Note &note);
+    // Lays page out as a column that starts with the preview's banner.
+    QVBoxLayout *previewColumn(QWidget *page, std::optional<qint64> deletedAt, const QString &restoreText,
+                               std::function<void()> onRestore, std::function<void()> onPurge);
     QWidget *previewBanner(const QString &remainLabel, bool urgent, const QString &restoreText,
                            std::function<void()> onRestore, std::function<void()> onPurge);
     // Awaits a storage call; unless it failed (logged as `what`), tells the
