@@ -1,29 +1,56 @@
 #pragma once
 
 #include <QColor>
+#include <QIcon>
 #include <QWidget>
 
 class QPainter;
 
-// Small line icons of the settings dialog and the trash, in one colour.
+// The application's small line icons, each drawn in one colour on a 24-unit
+// design grid. One painter serves the sidebar, the note list, the settings
+// dialog and the trash, so a shape looks the same wherever it appears.
 enum class LineGlyphKind {
+    // Navigation and chrome
+    Bolt,
+    Folder,
+    Document,
+    NewDocument,
+    MindMap,
+    Book,
+    Tree,
+    Star,
+    Pin,
+    PinOutline,
+    Link,
+    Search,
+    Close,
+    Plus,
+    More,
+    MoreVertical,
+    ChevronRight,
+    ChevronDown,
+    SubArrow,
+    Gear,
     Sliders,
+    // Actions
+    Pencil,
+    ToTop,
+    Archive,
+    Unarchive,
+    Bin,
+    DeleteForever,
+    Restore,
+    Import,
+    Sync,
+    Mic,
+    Stop,
+    // Topics
     Sparkle,
     AgentHead,
     BookmarkPlus,
-    Sync,
-    Bin,
     Moon,
     Sun,
     AutoBrightness,
-    Close,
-    Folder,
-    Bolt,
-    Page,
-    Tree,
-    Search,
-    Restore,
-    DeleteForever,
     Info,
     Alert,
 };
@@ -36,10 +63,14 @@ public:
     LineGlyph(LineGlyphKind kind, int size, QWidget *parent = nullptr);
 
     LineGlyphKind kind() const { return m_kind; }
+    void setKind(LineGlyphKind kind);
     void setColor(const QColor &color);
 
-    // Draws kind into box, scaled from a 24-unit design grid.
+    // Draws kind into box, scaled from the 24-unit design grid.
     static void paint(QPainter &painter, const QRectF &box, LineGlyphKind kind, const QColor &color);
+    // The glyph as an icon of size x size logical pixels, sharp on
+    // high-density screens (menus, buttons).
+    static QIcon icon(LineGlyphKind kind, const QColor &color, int size = 16);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

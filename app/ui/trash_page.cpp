@@ -92,7 +92,7 @@ LineGlyphKind kindGlyph(NoteKind kind)
     case NoteKind::Memo:
         return LineGlyphKind::Bolt;
     case NoteKind::Doc:
-        return LineGlyphKind::Page;
+        return LineGlyphKind::Document;
     case NoteKind::Mindmap:
         return LineGlyphKind::Tree;
     }

@@ -1,7 +1,7 @@
 #include "app/ui/desktop/link_local_docs_dialog.h"
 
 #include "app/common/tr.h"
-#include "app/ui/desktop/note_list_glyph.h"
+#include "app/ui/line_glyph.h"
 #include "app/ui/l10n.h"
 #include "app/ui/modal_answer.h"
 #include "app/ui/modal_barrier.h"
@@ -78,7 +78,7 @@ protected:
             painter.fillRect(rect(), Pal::cardAlt());
         const QRectF icon(12, (height() - 14) / 2.0, 14, 14);
         if (m_linked)
-            NoteListGlyphs::paint(painter, icon, NoteListGlyph::Link, Pal::dim());
+            LineGlyph::paint(painter, icon, LineGlyphKind::Link, Pal::dim());
         else
             _paintBox(painter, icon, isChecked());
 

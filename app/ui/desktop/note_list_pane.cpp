@@ -8,7 +8,7 @@
 #include "app/data/project_tree.h"
 #include "app/ui/desktop/desktop_home_state.h"
 #include "app/ui/desktop/note_list_actions.h"
-#include "app/ui/desktop/note_list_glyph.h"
+#include "app/ui/line_glyph.h"
 #include "app/ui/desktop/note_list_model.h"
 #include "app/ui/desktop/note_list_rules.h"
 #include "app/ui/desktop/note_list_view.h"
@@ -39,7 +39,7 @@ namespace NoteListPaneParts {
 // are tinted with the accent.
 class SmallButton final : public QAbstractButton {
 public:
-    SmallButton(NoteListGlyph glyph, QWidget *parent = nullptr)
+    SmallButton(LineGlyphKind glyph, QWidget *parent = nullptr)
         : QAbstractButton(parent)
         , m_glyph(glyph)
     {
@@ -49,7 +49,7 @@ public:
         setFocusPolicy(Qt::NoFocus);
     }
 
-    void set(NoteListGlyph glyph, const QString &label, bool active = false)
+    void set(LineGlyphKind glyph, const QString &label, bool active = false)
     {
         if (glyph == m_glyph && label == text() && active == m_active)
             return;
@@ -91,7 +91,7 @@ protected:
         painter.drawRoundedRect(QRectF(rect()), 7, 7);
         const QColor ink = m_active ? Pal::accentText() : Pal::text();
         const int padding = m_look.padding;
-        NoteListGlyphs::paint(painter, QRectF(padding, (height() - _icon) / 2.0, _icon, _icon), m_glyph, ink);
+        LineGlyph::paint(painter, QRectF(padding, (height() - _icon) / 2.0, _icon, _icon), m_glyph, ink);
         const int left = padding + _icon + m_look.iconGap;
         painter.setFont(_font(m_look));
         painter.setPen(ink);
@@ -108,7 +108,7 @@ private:
         return font;
     }
 
-    NoteListGlyph m_glyph;
+    LineGlyphKind m_glyph;
     bool m_active = false;
     ButtonTileLook m_look;
 };
@@ -140,7 +140,7 @@ protected:
         painter.setPen(Qt::NoPen);
         painter.setBrush(Pal::accentTint());
         painter.drawRoundedRect(tile, 8, 8);
-        NoteListGlyphs::paint(painter, QRectF(tile.left() + 10, tile.center().y() - 7, 14, 14), NoteListGlyph::Sparkle,
+        LineGlyph::paint(painter, QRectF(tile.left() + 10, tile.center().y() - 7, 14, 14), LineGlyphKind::Sparkle,
                               Pal::accentText());
         QFont font = this->font();
         font.setPixelSize(12);
@@ -359,22 +359,22 @@ void NoteListPane::_buildTopBar()
 
 void NoteListPane::_buildButtons()
 {
-    auto make = [this](NoteListGlyph glyph, const char *name, auto action) {
+    auto make = [this](LineGlyphKind glyph, const char *name, auto action) {
         auto *button = new SmallButton(glyph);
         button->setObjectName(QString::fromLatin1(name));
         connect(button, &QAbstractButton::clicked, this, action);
         return button;
     };
-    m_memoButton = make(NoteListGlyph::Memo, "NewMemoButton", [this] { m_newActions->newMemo(); });
-    m_articleButton = make(NoteListGlyph::NewDocument, "NewArticleButton", [this] { m_newActions->newDoc(); });
-    m_docButton = make(NoteListGlyph::NewDocument, "NewDocButton", [this] { m_newActions->newDoc(); });
-    m_mapButton = make(NoteListGlyph::MindMap, "NewMindMapButton", [this] { m_newActions->newMindMap(); });
-    m_linkButton = make(NoteListGlyph::Link, "LinkLocalButton", [this] {
+    m_memoButton = make(LineGlyphKind::Bolt, "NewMemoButton", [this] { m_newActions->newMemo(); });
+    m_articleButton = make(LineGlyphKind::NewDocument, "NewArticleButton", [this] { m_newActions->newDoc(); });
+    m_docButton = make(LineGlyphKind::NewDocument, "NewDocButton", [this] { m_newActions->newDoc(); });
+    m_mapButton = make(LineGlyphKind::MindMap, "NewMindMapButton", [this] { m_newActions->newMindMap(); });
+    m_linkButton = make(LineGlyphKind::Link, "LinkLocalButton", [this] {
         if (const std::optional<Project> space = m_state ? m_state->lists().activeProject() : std::nullopt)
             m_newActions->linkWorkspaceDocs(*space);
     });
-    m_importButton = make(NoteListGlyph::Import, "ImportButton", [this] { m_newActions->importFile(); });
-    m_voiceButton = make(NoteListGlyph::Mic, "VoiceButton", [this] { m_newActions->toggleDictate(); });
+    m_importButton = make(LineGlyphKind::Import, "ImportButton", [this] { m_newActions->importFile(); });
+    m_voiceButton = make(LineGlyphKind::Mic, "VoiceButton", [this] { m_newActions->toggleDictate(); });
 }
 
 void NoteListPane::_applyStyle()
@@ -406,10 +406,10 @@ void NoteListPane::_applyStyle()
     m_search->setPalette(searchPalette);
     for (QAction *action : m_search->actions())
         m_search->removeAction(action);
-    m_search->addAction(NoteListGlyphs::icon(NoteListGlyph::Search, Pal::dim(), 16), QLineEdit::LeadingPosition);
+    m_search->addAction(LineGlyph::icon(LineGlyphKind::Search, Pal::dim(), 16), QLineEdit::LeadingPosition);
 
-    m_folder->setIcon(NoteListGlyphs::icon(NoteListGlyph::Folder, Pal::meta(), 16));
-    m_spaceMenu->setIcon(NoteListGlyphs::icon(NoteListGlyph::More, Pal::meta(), 16));
+    m_folder->setIcon(LineGlyph::icon(LineGlyphKind::Folder, Pal::meta(), 16));
+    m_spaceMenu->setIcon(LineGlyph::icon(LineGlyphKind::More, Pal::meta(), 16));
     m_spaceMenu->setToolTip(trPair(QStringLiteral("空间操作"), QStringLiteral("Space actions")));
     const QString toolStyle =
         QStringLiteral("QToolButton { border: none; border-radius: 6px; background: transparent; }"
@@ -479,13 +479,13 @@ void NoteListPane::_refreshButtons(const std::optional<Project> &space)
 {
     const bool inSpace = space.has_value();
     const bool dictating = m_newActions->isDictating();
-    m_memoButton->set(NoteListGlyph::Memo, L10n::shining());
-    m_articleButton->set(NoteListGlyph::NewDocument, L10n::article());
-    m_docButton->set(NoteListGlyph::NewDocument, trPair(QStringLiteral("新建文档"), QStringLiteral("Doc")));
-    m_mapButton->set(NoteListGlyph::MindMap, trPair(QStringLiteral("新建导图"), QStringLiteral("Map")));
-    m_linkButton->set(NoteListGlyph::Link, trPair(QStringLiteral("关联本地"), QStringLiteral("Link")));
-    m_importButton->set(NoteListGlyph::Import, trPair(QStringLiteral("导入"), QStringLiteral("Import")));
-    m_voiceButton->set(dictating ? NoteListGlyph::Stop : NoteListGlyph::Mic,
+    m_memoButton->set(LineGlyphKind::Bolt, L10n::shining());
+    m_articleButton->set(LineGlyphKind::NewDocument, L10n::article());
+    m_docButton->set(LineGlyphKind::NewDocument, trPair(QStringLiteral("新建文档"), QStringLiteral("Doc")));
+    m_mapButton->set(LineGlyphKind::MindMap, trPair(QStringLiteral("新建导图"), QStringLiteral("Map")));
+    m_linkButton->set(LineGlyphKind::Link, trPair(QStringLiteral("关联本地"), QStringLiteral("Link")));
+    m_importButton->set(LineGlyphKind::Import, trPair(QStringLiteral("导入"), QStringLiteral("Import")));
+    m_voiceButton->set(dictating ? LineGlyphKind::Stop : LineGlyphKind::Mic,
                        dictating ? trPair(QStringLiteral("停止"), QStringLiteral("Stop"))
                                  : trPair(QStringLiteral("说话"), QStringLiteral("Voice")),
                        dictating);
@@ -548,17 +548,17 @@ QMenu *NoteListPane::createRowMenu(const Note &note, QWidget *parent)
 {
     auto *menu = new PopupMenu(parent);
     QAction *pin = menu->addAction(
-        NoteListGlyphs::icon(note.pinned ? NoteListGlyph::Pin : NoteListGlyph::PinOutline, Pal::text(), 16),
+        LineGlyph::icon(note.pinned ? LineGlyphKind::Pin : LineGlyphKind::PinOutline, Pal::text(), 16),
         note.pinned ? trPair(QStringLiteral("取消置顶"), QStringLiteral("Unpin"))
                     : trPair(QStringLiteral("置顶"), QStringLiteral("Pin")));
     pin->setData(QStringLiteral("pin"));
     if (note.kind == NoteKind::Memo) {
-        QAction *upgrade = menu->addAction(NoteListGlyphs::icon(NoteListGlyph::Document, Pal::text(), 16),
+        QAction *upgrade = menu->addAction(LineGlyph::icon(LineGlyphKind::Document, Pal::text(), 16),
                                            trPair(QStringLiteral("转成文章"), QStringLiteral("Convert to Article")));
         upgrade->setData(QStringLiteral("upgrade"));
     }
     menu->addSeparator();
-    QAction *remove = menu->addAction(NoteListGlyphs::icon(NoteListGlyph::Bin, Pal::danger(), 16), L10n::deleteWord());
+    QAction *remove = menu->addAction(LineGlyph::icon(LineGlyphKind::Bin, Pal::danger(), 16), L10n::deleteWord());
     remove->setData(QStringLiteral("delete"));
     PopupMenu::setDanger(remove);
     return menu;

@@ -1,7 +1,7 @@
 #include "app/ui/desktop/note_list_view.h"
 
 #include "app/common/tr.h"
-#include "app/ui/desktop/note_list_glyph.h"
+#include "app/ui/line_glyph.h"
 #include "app/ui/desktop/note_row_metrics.h"
 #include "app/ui/pal.h"
 
@@ -55,23 +55,23 @@ QStringList _excerptLines(const QString &excerpt, int width, const QFont &font)
     return lines;
 }
 
-NoteListGlyph _markGlyph(NoteRowMark mark)
+LineGlyphKind _markGlyph(NoteRowMark mark)
 {
     switch (mark) {
     case NoteRowMark::MainDoc:
-        return NoteListGlyph::Star;
+        return LineGlyphKind::Star;
     case NoteRowMark::Pinned:
-        return NoteListGlyph::Pin;
+        return LineGlyphKind::Pin;
     case NoteRowMark::LinkedFile:
-        return NoteListGlyph::Link;
+        return LineGlyphKind::Link;
     case NoteRowMark::MindMap:
-        return NoteListGlyph::MindMap;
+        return LineGlyphKind::MindMap;
     case NoteRowMark::Paper:
-        return NoteListGlyph::Book;
+        return LineGlyphKind::Book;
     case NoteRowMark::Document:
-        return NoteListGlyph::Document;
+        return LineGlyphKind::Document;
     }
-    return NoteListGlyph::Document;
+    return LineGlyphKind::Document;
 }
 
 class RowDelegate final : public QStyledItemDelegate {
@@ -115,7 +115,7 @@ public:
         int x = left;
         for (const NoteRowMark mark : info.marks) {
             const QColor colour = mark == NoteRowMark::Document ? Pal::meta() : Pal::accentText();
-            NoteListGlyphs::paint(*painter, QRectF(x, y + (M::titleLine - _markSize) / 2.0, _markSize, _markSize),
+            LineGlyph::paint(*painter, QRectF(x, y + (M::titleLine - _markSize) / 2.0, _markSize, _markSize),
                                   _markGlyph(mark), colour);
             x += _markSize + _markGap;
         }
@@ -123,7 +123,7 @@ public:
         const bool menuOpen = m_view->menuOpenUuid() == info.uuid;
         if (menuOpen || m_view->hoveredRow() == index.row()) {
             const QRect more = NoteListView::moreButtonRect(rect);
-            NoteListGlyphs::paint(*painter, QRectF(more).adjusted(3, 3, -3, -3), NoteListGlyph::More,
+            LineGlyph::paint(*painter, QRectF(more).adjusted(3, 3, -3, -3), LineGlyphKind::More,
                                   menuOpen ? Pal::textStrong() : Pal::meta());
             titleRight = more.left() - 6;
         } else {
@@ -177,7 +177,7 @@ public:
 
         if (!info.projectName.isEmpty()) {
             y += M::projectGap;
-            NoteListGlyphs::paint(*painter, QRectF(left, y + 2, 12, 12), NoteListGlyph::Folder, Pal::accentText());
+            LineGlyph::paint(*painter, QRectF(left, y + 2, 12, 12), LineGlyphKind::Folder, Pal::accentText());
             painter->setFont(metrics.projectFont());
             painter->setPen(Pal::accentText());
             const int nameWidth = width - 17;
@@ -415,7 +415,7 @@ void NoteListView::_startDrag(int row)
         painter.setBrush(Pal::card());
         painter.setPen(QPen(Pal::border(), 1));
         painter.drawRoundedRect(QRectF(1.5, 1.5, width, height), 9, 9);
-        NoteListGlyphs::paint(painter, QRectF(13, 1.5 + (height - 16) / 2.0, 16, 16), NoteListGlyph::Document,
+        LineGlyph::paint(painter, QRectF(13, 1.5 + (height - 16) / 2.0, 16, 16), LineGlyphKind::Document,
                               Pal::accentText());
         painter.setFont(font);
         painter.setPen(Pal::textStrong());

@@ -2,7 +2,7 @@
 
 #include "app/common/tr.h"
 #include "app/common/trim_text.h"
-#include "app/ui/desktop/sidebar_glyph.h"
+#include "app/ui/line_glyph.h"
 #include "app/ui/desktop/sidebar_glyph_button.h"
 #include "app/ui/l10n.h"
 #include "app/ui/modal_answer.h"
@@ -83,8 +83,8 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
-        SidebarGlyph::paint(painter, QRectF(0, (height() - 14) / 2.0, 14, 14),
-                            isChecked() ? SidebarGlyphKind::ChevronDown : SidebarGlyphKind::ChevronRight, Pal::meta());
+        LineGlyph::paint(painter, QRectF(0, (height() - 14) / 2.0, 14, 14),
+                            isChecked() ? LineGlyphKind::ChevronDown : LineGlyphKind::ChevronRight, Pal::meta());
         painter.setPen(underMouse() ? Pal::text() : Pal::meta());
         painter.drawText(QRect(18, 0, width() - 18, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
     }
@@ -145,7 +145,7 @@ ProjectDialog::ProjectDialog(const QList<Project> &projects, std::optional<Proje
     parentRow->setContentsMargins(0, 0, 0, 0);
     parentRow->setSpacing(4);
     m_parentIcon = new QLabel();
-    m_parentIcon->setPixmap(SidebarGlyph::icon(SidebarGlyphKind::SubArrow, Pal::dim(), 13).pixmap(13, 13));
+    m_parentIcon->setPixmap(LineGlyph::icon(LineGlyphKind::SubArrow, Pal::dim(), 13).pixmap(13, 13));
     m_parentLine = new QLabel();
     m_parentLine->setObjectName(QStringLiteral("projectParentLine"));
     m_parentLine->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(Pal::dim().name()));
@@ -188,7 +188,7 @@ ProjectDialog::ProjectDialog(const QList<Project> &projects, std::optional<Proje
         // of the interface takes its place.
         auto *chevron = new QLabel(m_parentChoice);
         chevron->setAttribute(Qt::WA_TransparentForMouseEvents);
-        chevron->setPixmap(SidebarGlyph::icon(SidebarGlyphKind::ChevronDown, Pal::meta(), 14).pixmap(14, 14));
+        chevron->setPixmap(LineGlyph::icon(LineGlyphKind::ChevronDown, Pal::meta(), 14).pixmap(14, 14));
         chevron->setFixedSize(14, 14);
         auto *arrowRow = new QHBoxLayout(m_parentChoice);
         arrowRow->setContentsMargins(0, 0, 10, 0);
@@ -218,7 +218,7 @@ ProjectDialog::ProjectDialog(const QList<Project> &projects, std::optional<Proje
     m_folder->setFixedWidth(_fieldWidth);
     m_folder->setTextMargins(0, 0, 26, 0);
     m_folderButton =
-        new SidebarGlyphButton(SidebarGlyphKind::Folder, 26, 16, SidebarGlyphButton::Look::Accent, m_folder);
+        new SidebarGlyphButton(LineGlyphKind::Folder, 26, 16, SidebarGlyphButton::Look::Accent, m_folder);
     m_folderButton->setObjectName(QStringLiteral("projectFolderButton"));
     m_folderButton->setToolTip(trPair(QStringLiteral("选择目录"), QStringLiteral("Choose folder")));
     auto *folderRow = new QHBoxLayout(m_folder);

@@ -7,7 +7,7 @@
 #include "app/ui/desktop/note_list_model.h"
 #include "app/ui/desktop/sidebar_agent_hint.h"
 #include "app/ui/desktop/sidebar_articles_drop.h"
-#include "app/ui/desktop/sidebar_glyph.h"
+#include "app/ui/line_glyph.h"
 #include "app/ui/desktop/sidebar_hover_tip.h"
 #include "app/ui/desktop/sidebar_nav_entry.h"
 #include "app/ui/desktop/sidebar_toggle_button.h"
@@ -104,7 +104,7 @@ private:
 // pointer.
 class IconButton : public QAbstractButton {
 public:
-    IconButton(SidebarGlyphKind kind, int size, int glyphSize, QWidget *parent)
+    IconButton(LineGlyphKind kind, int size, int glyphSize, QWidget *parent)
         : QAbstractButton(parent)
         , m_kind(kind)
         , m_glyphSize(glyphSize)
@@ -115,13 +115,13 @@ public:
         setFocusPolicy(Qt::NoFocus);
     }
 
-    void setGlyph(SidebarGlyphKind kind, const QColor &color)
+    void setGlyph(LineGlyphKind kind, const QColor &color)
     {
         m_kind = kind;
         m_color = color;
         update();
     }
-    SidebarGlyphKind glyph() const { return m_kind; }
+    LineGlyphKind glyph() const { return m_kind; }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -134,11 +134,11 @@ protected:
             painter.drawRoundedRect(QRectF(rect()), 6, 6);
         }
         const double offset = (width() - m_glyphSize) / 2.0;
-        SidebarGlyph::paint(painter, QRectF(offset, offset, m_glyphSize, m_glyphSize), m_kind, m_color);
+        LineGlyph::paint(painter, QRectF(offset, offset, m_glyphSize, m_glyphSize), m_kind, m_color);
     }
 
 private:
-    SidebarGlyphKind m_kind;
+    LineGlyphKind m_kind;
     int m_glyphSize;
     QColor m_color;
 };
@@ -267,7 +267,7 @@ QString _themeTip()
 
 struct Sidebar::Private {
     // Brand row
-    SidebarGlyph *bolt = nullptr;
+    LineGlyph *bolt = nullptr;
     Text *brand = nullptr;
     SidebarToggleButton *toggle = nullptr;
     IconButton *theme = nullptr;
@@ -280,7 +280,7 @@ struct Sidebar::Private {
     QWidget *memorySlot = nullptr;
     // Agent hint
     Card *hint = nullptr;
-    SidebarGlyph *hintIcon = nullptr;
+    LineGlyph *hintIcon = nullptr;
     Text *hintTitle = nullptr;
     IconButton *hintClose = nullptr;
     Text *hintText = nullptr;
@@ -289,11 +289,11 @@ struct Sidebar::Private {
     // Footer
     Divider *divider = nullptr;
     FramedRow *syncRow = nullptr;
-    SidebarGlyph *syncIcon = nullptr;
+    LineGlyph *syncIcon = nullptr;
     Text *syncLabel = nullptr;
     IconButton *syncMenu = nullptr;
     FramedRow *settingsRow = nullptr;
-    SidebarGlyph *gear = nullptr;
+    LineGlyph *gear = nullptr;
     Text *settingsLabel = nullptr;
     Text *settingsHint = nullptr;
 
@@ -332,12 +332,12 @@ void Sidebar::buildBrandRow()
     auto *row = new QHBoxLayout;
     row->setContentsMargins(2, 0, 0, 0);
     row->setSpacing(0);
-    d->bolt = new SidebarGlyph(SidebarGlyphKind::Bolt, 17, this);
+    d->bolt = new LineGlyph(LineGlyphKind::Bolt, 17, this);
     d->brand = new Text(14, QFont::DemiBold, 1, this);
     d->brand->setText(QStringLiteral("Tessaline"));
     d->toggle = new SidebarToggleButton(false, this);
     d->toggle->setObjectName(QStringLiteral("sidebarToggle"));
-    d->theme = new IconButton(SidebarGlyphKind::Moon, _iconButton, 16, this);
+    d->theme = new IconButton(LineGlyphKind::Moon, _iconButton, 16, this);
     d->theme->setObjectName(QStringLiteral("themeSwitch"));
     SidebarHoverTip::install(d->theme, _tipDelayMs);
 
@@ -415,9 +415,9 @@ void Sidebar::buildAgentHint()
 
     auto *head = new QHBoxLayout;
     head->setSpacing(6);
-    d->hintIcon = new SidebarGlyph(SidebarGlyphKind::AgentHead, 16, d->hint);
+    d->hintIcon = new LineGlyph(LineGlyphKind::AgentHead, 16, d->hint);
     d->hintTitle = new Text(12, QFont::DemiBold, 1, d->hint);
-    d->hintClose = new IconButton(SidebarGlyphKind::Close, 20, 12, d->hint);
+    d->hintClose = new IconButton(LineGlyphKind::Close, 20, 12, d->hint);
     d->hintClose->setObjectName(QStringLiteral("agentHintClose"));
     head->addWidget(d->hintIcon);
     head->addWidget(d->hintTitle, 1);
@@ -464,10 +464,10 @@ void Sidebar::buildFooter()
     auto *sync = new QHBoxLayout(d->syncRow);
     sync->setContentsMargins(10, 0, 4, 0);
     sync->setSpacing(8);
-    d->syncIcon = new SidebarGlyph(SidebarGlyphKind::Sync, 15, d->syncRow);
+    d->syncIcon = new LineGlyph(LineGlyphKind::Sync, 15, d->syncRow);
     d->syncLabel = new Text(12, QFont::Normal, 1, d->syncRow);
     d->syncLabel->setObjectName(QStringLiteral("syncLabel"));
-    d->syncMenu = new IconButton(SidebarGlyphKind::MoreVertical, 24, 15, d->syncRow);
+    d->syncMenu = new IconButton(LineGlyphKind::MoreVertical, 24, 15, d->syncRow);
     d->syncMenu->setObjectName(QStringLiteral("syncMenu"));
     SidebarHoverTip::install(d->syncMenu, _tipDelayMs);
     sync->addWidget(d->syncIcon);
@@ -485,7 +485,7 @@ void Sidebar::buildFooter()
     auto *settings = new QHBoxLayout(d->settingsRow);
     settings->setContentsMargins(10, 0, 10, 0);
     settings->setSpacing(8);
-    d->gear = new SidebarGlyph(SidebarGlyphKind::Gear, 15, d->settingsRow);
+    d->gear = new LineGlyph(LineGlyphKind::Gear, 15, d->settingsRow);
     d->settingsLabel = new Text(12, QFont::Normal, 1, d->settingsRow);
     d->settingsHint = new Text(11, QFont::Normal, 1, d->settingsRow);
     d->settingsHint->setFontFamily(QFontDatabase::systemFont(QFontDatabase::FixedFont));
@@ -505,13 +505,13 @@ void Sidebar::rebuild()
     d->bolt->setColor(Pal::accentText());
     d->brand->setColor(Pal::textStrong());
     d->toggle->rebuild();
-    d->theme->setGlyph(Pal::isLight() ? SidebarGlyphKind::Moon : SidebarGlyphKind::Sun, Pal::meta());
+    d->theme->setGlyph(Pal::isLight() ? LineGlyphKind::Moon : LineGlyphKind::Sun, Pal::meta());
     d->theme->setToolTip(_themeTip());
 
     d->hintIcon->setColor(Pal::accentText());
     d->hintTitle->setColor(Pal::textStrong());
     d->hintTitle->setText(trPair(QStringLiteral("发现本机 Agent"), QStringLiteral("Local Agent Detected")));
-    d->hintClose->setGlyph(SidebarGlyphKind::Close, Pal::dim());
+    d->hintClose->setGlyph(LineGlyphKind::Close, Pal::dim());
     d->hintClose->setToolTip(trPair(QStringLiteral("今日不再提示"), QStringLiteral("Hide for today")));
     d->hintText->setColor(Pal::meta());
     d->hintNever->setText(trPair(QStringLiteral("不再提示"), QStringLiteral("Don’t show")));
@@ -519,7 +519,7 @@ void Sidebar::rebuild()
 
     d->syncIcon->setColor(Pal::accentText());
     d->syncLabel->setColor(Pal::text());
-    d->syncMenu->setGlyph(SidebarGlyphKind::MoreVertical, Pal::meta());
+    d->syncMenu->setGlyph(LineGlyphKind::MoreVertical, Pal::meta());
     d->syncMenu->setToolTip(trPair(QStringLiteral("同步与设备管理"), QStringLiteral("Sync & Devices")));
     d->gear->setColor(Pal::meta());
     d->settingsLabel->setColor(Pal::text());

@@ -4,7 +4,7 @@
 
 #include <QPainter>
 
-SidebarGlyphButton::SidebarGlyphButton(SidebarGlyphKind kind, int size, int glyphSize, Look look, QWidget *parent)
+SidebarGlyphButton::SidebarGlyphButton(LineGlyphKind kind, int size, int glyphSize, Look look, QWidget *parent)
     : QAbstractButton(parent)
     , m_kind(kind)
     , m_glyphSize(glyphSize)
@@ -29,5 +29,5 @@ void SidebarGlyphButton::paintEvent(QPaintEvent *)
     }
     const QColor ink = !hovered ? Pal::meta() : accent ? Pal::accentText() : Pal::text();
     const double offset = (width() - m_glyphSize) / 2.0;
-    SidebarGlyph::paint(painter, QRectF(offset, offset, m_glyphSize, m_glyphSize), m_kind, ink);
+    LineGlyph::paint(painter, QRectF(offset, offset, m_glyphSize, m_glyphSize), m_kind, ink);
 }

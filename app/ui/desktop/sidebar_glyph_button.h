@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ui/desktop/sidebar_glyph.h"
+#include "app/ui/line_glyph.h"
 
 #include <QAbstractButton>
 
@@ -14,13 +14,13 @@ public:
         Accent, // hover: the accent tint, the glyph in the accent colour
     };
 
-    SidebarGlyphButton(SidebarGlyphKind kind, int size, int glyphSize, Look look, QWidget *parent = nullptr);
+    SidebarGlyphButton(LineGlyphKind kind, int size, int glyphSize, Look look, QWidget *parent = nullptr);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    SidebarGlyphKind m_kind;
+    LineGlyphKind m_kind;
     int m_glyphSize;
     Look m_look;
 };

@@ -1,6 +1,6 @@
 #include "app/ui/desktop/space_row.h"
 
-#include "app/ui/desktop/sidebar_glyph.h"
+#include "app/ui/line_glyph.h"
 #include "app/ui/desktop/sidebar_glyph_button.h"
 #include "app/ui/desktop/sidebar_hover_tip.h"
 #include "app/ui/desktop/spaces_tree_rules.h"
@@ -45,7 +45,7 @@ SpaceRow::SpaceRow(const ProjectTreeNode &node, const Look &look, QWidget *paren
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
     if (look.mayAddChild) {
-        m_add = new SidebarGlyphButton(SidebarGlyphKind::Plus, _addSize, 12, SidebarGlyphButton::Look::Accent, this);
+        m_add = new SidebarGlyphButton(LineGlyphKind::Plus, _addSize, 12, SidebarGlyphButton::Look::Accent, this);
         m_add->setObjectName(QStringLiteral("spaceAddChild"));
         m_add->setToolTip(SpacesTreeRules::addChildTip(node.project.name));
         SidebarHoverTip::install(m_add, _addTipDelayMs);
@@ -117,8 +117,8 @@ void SpaceRow::paintEvent(QPaintEvent *)
 
     const QRect chevron = _chevronBox();
     if (m_node.hasChildren) {
-        SidebarGlyph::paint(painter, QRectF(chevron).adjusted(2, 2, -2, -2),
-                            m_look.expanded ? SidebarGlyphKind::ChevronDown : SidebarGlyphKind::ChevronRight,
+        LineGlyph::paint(painter, QRectF(chevron).adjusted(2, 2, -2, -2),
+                            m_look.expanded ? LineGlyphKind::ChevronDown : LineGlyphKind::ChevronRight,
                             m_look.dimmed ? Pal::dim() : Pal::meta());
     }
     int right = width() - _paddingRight;
@@ -237,9 +237,9 @@ QPixmap SpaceRow::dragCard(QPoint *hotSpot) const
     painter.setPen(QPen(Pal::accentText(), 1));
     painter.setBrush(Pal::sheet());
     painter.drawRoundedRect(body.adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-    SidebarGlyph::paint(painter,
+    LineGlyph::paint(painter,
                         QRectF(body.left() + 10, body.top() + (card.height() - iconSize) / 2.0, iconSize, iconSize),
-                        SidebarGlyphKind::Folder, Pal::accentText());
+                        LineGlyphKind::Folder, Pal::accentText());
     painter.setFont(nameFont);
     painter.setPen(Pal::text());
     const QRectF text(body.left() + 10 + iconSize + 6, body.top(), textWidth, card.height());

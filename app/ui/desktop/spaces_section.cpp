@@ -4,7 +4,7 @@
 #include "app/ui/desktop/desktop_home_state.h"
 #include "app/ui/desktop/sidebar_articles_drop.h"
 #include "app/ui/desktop/sidebar_drop_target.h"
-#include "app/ui/desktop/sidebar_glyph.h"
+#include "app/ui/line_glyph.h"
 #include "app/ui/desktop/sidebar_glyph_button.h"
 #include "app/ui/desktop/sidebar_hover_tip.h"
 #include "app/ui/desktop/space_row.h"
@@ -64,8 +64,8 @@ protected:
             painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), _radius, _radius);
             ink = Pal::accentText();
         }
-        SidebarGlyph::paint(painter, QRectF(6, (height() - 12) / 2.0, 12, 12),
-                            open ? SidebarGlyphKind::ChevronDown : SidebarGlyphKind::ChevronRight, ink);
+        LineGlyph::paint(painter, QRectF(6, (height() - 12) / 2.0, 12, 12),
+                            open ? LineGlyphKind::ChevronDown : LineGlyphKind::ChevronRight, ink);
         painter.setFont(fontWithPixelSize(font(), 12, QFont::DemiBold));
         painter.setPen(ink);
         const QString shown =
@@ -116,8 +116,8 @@ protected:
         const QColor ink = underMouse() ? Pal::meta() : Pal::dim();
         int x = 4;
         if (m_chevron) {
-            SidebarGlyph::paint(painter, QRectF(x + 2, (height() - 12) / 2.0, 12, 12),
-                                isChecked() ? SidebarGlyphKind::ChevronDown : SidebarGlyphKind::ChevronRight, ink);
+            LineGlyph::paint(painter, QRectF(x + 2, (height() - 12) / 2.0, 12, 12),
+                                isChecked() ? LineGlyphKind::ChevronDown : LineGlyphKind::ChevronRight, ink);
             x += 20;
         }
         painter.setPen(ink);
@@ -179,7 +179,7 @@ SpacesSection::SpacesSection(DesktopHomeState &state, SpacesActions &actions, QW
 
     d->header = new SectionHeader(this);
     d->header->setObjectName(QStringLiteral("spacesHeader"));
-    d->add = new SidebarGlyphButton(SidebarGlyphKind::Plus, 22, 12, SidebarGlyphButton::Look::Quiet, d->header);
+    d->add = new SidebarGlyphButton(LineGlyphKind::Plus, 22, 12, SidebarGlyphButton::Look::Quiet, d->header);
     d->add->setObjectName(QStringLiteral("spacesAdd"));
     SidebarHoverTip::install(d->add, _tipDelayMs);
     auto *headerRow = new QHBoxLayout(d->header);
@@ -360,19 +360,19 @@ void SpacesSection::_droppedOnRow(const QMimeData *mime, const Project &project)
 
 QMenu *SpacesSection::createContextMenu(const ProjectTreeNode &node, QWidget *parent) const
 {
-    static const QHash<QString, SidebarGlyphKind> icons = {
-        {QStringLiteral("new_sub"), SidebarGlyphKind::Plus},
-        {QStringLiteral("edit"), SidebarGlyphKind::Pencil},
-        {QStringLiteral("to_root"), SidebarGlyphKind::ToTop},
-        {QStringLiteral("delete"), SidebarGlyphKind::Bin},
+    static const QHash<QString, LineGlyphKind> icons = {
+        {QStringLiteral("new_sub"), LineGlyphKind::Plus},
+        {QStringLiteral("edit"), LineGlyphKind::Pencil},
+        {QStringLiteral("to_root"), LineGlyphKind::ToTop},
+        {QStringLiteral("delete"), LineGlyphKind::Bin},
     };
     auto *menu = new SpaceContextMenu(parent);
     for (const SpacesTreeRules::MenuItem &item : SpacesTreeRules::contextMenu(node)) {
-        SidebarGlyphKind glyph = icons.value(item.value, SidebarGlyphKind::Archive);
+        LineGlyphKind glyph = icons.value(item.value, LineGlyphKind::Archive);
         if (item.value == QLatin1String("archive") && node.project.status == ProjectStatus::Archived)
-            glyph = SidebarGlyphKind::Unarchive;
+            glyph = LineGlyphKind::Unarchive;
         QAction *action =
-            menu->addAction(SidebarGlyph::icon(glyph, item.danger ? Pal::goldText() : Pal::meta()), item.text);
+            menu->addAction(LineGlyph::icon(glyph, item.danger ? Pal::goldText() : Pal::meta()), item.text);
         action->setData(item.value);
         if (item.danger)
             PopupMenu::setDanger(action);
