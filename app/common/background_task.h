@@ -1,12 +1,12 @@
 #pragma once
 
+#include "app/common/job_outcome.h"
+
 #include <QMetaObject>
 #include <QObject>
 #include <QThreadPool>
 #include <coroutine>
-#include <exception>
 #include <functional>
-#include <optional>
 #include <qcoro/qcorotask.h>
 #include <type_traits>
 
@@ -42,14 +42,7 @@ public:
         // coroutine goes on there.
         auto *replyTo = new QObject;
         QThreadPool::globalInstance()->start([this, waiting, replyTo] {
-            try {
-                if constexpr (std::is_void_v<R>)
-                    m_job();
-                else
-                    m_result.emplace(m_job());
-            } catch (...) {
-                m_error = std::current_exception();
-            }
+            m_outcome.capture(m_job);
             QMetaObject::invokeMethod(
                 replyTo,
                 [waiting, replyTo] {
@@ -60,20 +53,11 @@ public:
         });
     }
 
-    R await_resume()
-    {
-        if (m_error)
-            std::rethrow_exception(m_error);
-        if constexpr (!std::is_void_v<R>)
-            return std::move(*m_result);
-    }
+    R await_resume() { return m_outcome.take(); }
 
 private:
-    using Stored = std::conditional_t<std::is_void_v<R>, bool, R>;
-
     std::function<R()> m_job;
-    std::optional<Stored> m_result;
-    std::exception_ptr m_error;
+    JobOutcome<R> m_outcome;
 };
 
 } // namespace BackgroundTask

@@ -1,15 +1,14 @@
 #pragma once
 
+#include "app/common/job_outcome.h"
 #include "app/data/sqlite_connection.h"
 
 #include <QObject>
 #include <condition_variable>
 #include <coroutine>
 #include <deque>
-#include <exception>
 #include <functional>
 #include <mutex>
-#include <optional>
 #include <qcoro/qcorotask.h>
 #include <thread>
 #include <type_traits>
@@ -70,33 +69,17 @@ public:
     void await_suspend(std::coroutine_handle<> waiting)
     {
         m_worker.post([this, waiting](SqliteConnection &db) {
-            try {
-                if constexpr (std::is_void_v<R>)
-                    m_job(db);
-                else
-                    m_result.emplace(m_job(db));
-            } catch (...) {
-                m_error = std::current_exception();
-            }
+            m_outcome.capture([this, &db]() -> R { return m_job(db); });
             m_worker.reply([waiting] { waiting.resume(); });
         });
     }
 
-    R await_resume()
-    {
-        if (m_error)
-            std::rethrow_exception(m_error);
-        if constexpr (!std::is_void_v<R>)
-            return std::move(*m_result);
-    }
+    R await_resume() { return m_outcome.take(); }
 
 private:
-    using Stored = std::conditional_t<std::is_void_v<R>, bool, R>;
-
     DatabaseWorker &m_worker;
     std::function<R(SqliteConnection &)> m_job;
-    std::optional<Stored> m_result;
-    std::exception_ptr m_error;
+    JobOutcome<R> m_outcome;
 };
 
 template <typename F>
