@@ -1,4 +1,4 @@
-#include "app/common/app_locale.h"
+#include "app/ui/app_locale.h"
 #include "app/ui/desktop/doc_editor_texts.h"
 #include "app/ui/desktop/doc_headings.h"
 #include "app/ui/desktop/doc_mode.h"

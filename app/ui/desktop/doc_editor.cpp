@@ -389,6 +389,10 @@ void DocEditor::_syncEditors()
 
 void DocEditor::_showBody()
 {
+    const bool previewWasShown = !m_previewScroll->isHidden();
+    QScrollBar *previewBar = m_previewScroll->verticalScrollBar();
+    if (previewWasShown)
+        m_previewScrollValue = previewBar->value();
     const bool reader = m_mode == DocMode::Reader && !m_editing;
     const bool source = !m_editing && (m_mode == DocMode::Source || m_mode == DocMode::Split);
     const bool preview = m_editing || m_mode == DocMode::Preview || m_mode == DocMode::Split;
@@ -416,6 +420,17 @@ void DocEditor::_showBody()
         m_reader->setVisible(reader);
     if (preview && !m_editing && m_previewStale)
         _renderPreview();
+    if (preview && !previewWasShown) {
+        // A view switch does not scroll: the rendered document comes back
+        // where it was left, once its area has its size again.
+        QMetaObject::invokeMethod(
+            this,
+            [this, value = m_previewScrollValue] {
+                _settleLayouts();
+                m_previewScroll->verticalScrollBar()->setValue(value);
+            },
+            Qt::QueuedConnection);
+    }
     _syncEditors();
     _refreshHeader();
 }

@@ -134,6 +134,8 @@ private:
     bool m_inlineStale = true;
     bool m_readerStale = true;
     qsizetype m_caret = 0;
+    // Where the rendered document was scrolled when it was last shown.
+    int m_previewScrollValue = 0;
     std::optional<QRectF> m_editViewport;
     bool m_centred = false;
     QString m_look;

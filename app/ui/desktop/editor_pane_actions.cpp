@@ -108,10 +108,14 @@ QCoro::Task<> EditorPaneActions::saveExcerpt(Note paper, QString quote, QString 
 {
     ScreenGuard screen(m_state.data());
     const QString text = DocEditorTexts::excerptMemo(quote, comment, paper.title);
+    // Built before the wait: temporaries inside a co_await expression are
+    // not safe with this compiler.
+    std::optional<QString> space;
+    if (!paper.projectUuid.isEmpty())
+        space = paper.projectUuid;
     std::optional<QString> failure;
     try {
-        co_await m_db->insert(text, std::nullopt, paper.projectUuid.isEmpty() ? std::nullopt
-                                                                            : std::optional(paper.projectUuid));
+        co_await m_db->insert(text, std::nullopt, space);
     } catch (const AppError &error) {
         qCWarning(lcUi) << "Keeping an excerpt of" << paper.uuid << "failed:" << error.message();
         failure = error.message();
