@@ -245,11 +245,11 @@ TEST_F(NoteOpsTest, SaveMarkdownOverStoresOnlyOnTopOfTheVersionItWasMadeFrom)
             c.meddle(note.id);
         const SqlRow before = stored(note.id);
         m_clock.advance(1000);
-        const std::optional<Note> copy = DbTest::wait(saveMarkdownOver(db(), note.id, c.base, u"# Mine #t"_s));
+        const std::optional<Note> copy = DbTest::wait(saveMarkdownOver(db(), note.id, c.base, u"# Mine\n\n#t"_s));
         const SqlRow after = stored(note.id);
         if (c.saved) {
             EXPECT_FALSE(copy);
-            EXPECT_EQ(after[u"content"_s].toString(), u"# Mine #t"_s);
+            EXPECT_EQ(after[u"content"_s].toString(), u"# Mine\n\n#t"_s);
             EXPECT_EQ(after[u"rev"_s].toInt(), before[u"rev"_s].toInt() + 1);
             EXPECT_EQ(tagRows(note.id), QStringList{u"t"_s});
             continue;
@@ -257,7 +257,7 @@ TEST_F(NoteOpsTest, SaveMarkdownOverStoresOnlyOnTopOfTheVersionItWasMadeFrom)
         EXPECT_EQ(after, before) << "the stored version stays as it was";
         ASSERT_TRUE(copy);
         EXPECT_NE(copy->uuid, note.uuid);
-        EXPECT_EQ(copy->content, u"# Mine #t"_s);
+        EXPECT_EQ(copy->content, u"# Mine\n\n#t"_s);
         EXPECT_EQ(copy->kind, NoteKind::Doc);
         EXPECT_EQ(copy->docFormat, DocFormat::Paper);
         EXPECT_EQ(copy->projectUuid, u"space"_s);
