@@ -41,6 +41,7 @@
 #include <QFileDialog>
 #include <QImage>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QBuffer>
