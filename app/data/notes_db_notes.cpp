@@ -12,8 +12,10 @@
 #include "app/common/trim_text.h"
 #include "app/data/ids.h"
 #include "app/data/markdown_convert.h"
+#include "app/data/markdown_save_over.h"
 #include "app/data/notes_db.h"
 #include "app/data/project_tree.h"
+#include "app/data/sync_rows.h"
 
 #include <QHash>
 #include <algorithm>
@@ -199,6 +201,33 @@ void _updateNote(SqliteConnection &db, qint64 id, const QVariantMap &values, con
         _bumpRev(db, id);
         _setTags(db, id, tagText);
     });
+}
+
+// Stores values over note id while its Markdown is still base (and it is no
+// purged tombstone); otherwise inserts copy, in the note's format and Space,
+// and gives it back. Both in one transaction, so no other write comes
+// between the check and the write.
+QList<Note> _saveOver(SqliteConnection &db, qint64 id, const QString &base, const QVariantMap &values,
+                      QVariantMap copy, const QString &tagText)
+{
+    qint64 copyId = 0;
+    _inTransaction(db, [&] {
+        const QString where = u"id = ? AND COALESCE(content, '') = ? AND deleted_at IS NOT 0"_s;
+        if (db.update(notesTable, values, where, {id, base}) > 0) {
+            _bumpRev(db, id);
+            _setTags(db, id, tagText);
+            return;
+        }
+        const SqlRows original = db.rawQuery(u"SELECT doc_format, project_uuid FROM notes WHERE id = ?"_s, {id});
+        if (!original.isEmpty()) {
+            if (copy.value(u"kind"_s) == noteKindName(NoteKind::Doc))
+                copy.insert(u"doc_format"_s, original.first().value(u"doc_format"_s));
+            copy.insert(u"project_uuid"_s, original.first().value(u"project_uuid"_s));
+        }
+        copyId = db.insert(notesTable, copy);
+        _setTags(db, copyId, tagText);
+    });
+    return copyId == 0 ? QList<Note>() : _selectNote(db, copyId);
 }
 
 // The columns of a memo's text and document.
@@ -461,6 +490,22 @@ QCoro::Task<> NotesDb::saveMarkdown(qint64 id, QString markdown, NoteKind kind)
     const QVariantMap values = _markdownEditValues(markdown, plain, kind, mark);
     auto job = [id, values, plain](SqliteConnection &db) { _updateNote(db, id, values, plain); };
     co_await run(std::move(job));
+}
+
+QCoro::Task<std::optional<Note>> saveMarkdownOver(NotesDb &db, qint64 id, QString base, QString markdown, NoteKind kind)
+{
+    const NotesDb::Stamp mark = db.stamp();
+    const QString plain = markdownPlainText(markdown);
+    const QVariantMap values = _markdownEditValues(markdown, plain, kind, mark);
+    QVariantMap copy = _newDocValues(markdown, plain, CreateDocOptions{.kind = kind}, mark);
+    copy.insert(u"title"_s, SyncRows::conflictTitle(markdownTitle(markdown), mark.nowMs));
+    auto job = [id, base, values, copy, plain](SqliteConnection &connection) {
+        return _saveOver(connection, id, base, values, copy, plain);
+    };
+    const QList<Note> kept = co_await db.run(std::move(job));
+    if (kept.isEmpty())
+        co_return std::nullopt;
+    co_return kept.first();
 }
 
 QCoro::Task<> NotesDb::upgradeToDoc(Note note)

@@ -162,18 +162,11 @@ QCoro::Task<> _mark(NotesDb &db, QString table, QHash<QString, QString> hlcByUui
 
 // ---- Conflict copy ----
 
-QString _conflictTitle(const QString &title, qint64 nowMs)
-{
-    const QString label = conflictLabel(nowMs);
-    const QString suffix = trPair(u"（冲突副本 "_s + label + u"）"_s, u" (Conflict "_s + label + u")"_s);
-    return Note::titleOf(title + suffix);
-}
-
 QVariantMap _conflictCopy(const QVariantMap &row, const NotesDb::Stamp &stamp)
 {
     QVariantMap copy = row;
     copy.insert(u"uuid"_s, newUuidV4());
-    copy.insert(u"title"_s, _conflictTitle(RowValues::text(row, u"title"_s), stamp.nowMs));
+    copy.insert(u"title"_s, conflictTitle(RowValues::text(row, u"title"_s), stamp.nowMs));
     copy.insert(u"created_at"_s, stamp.nowMs);
     copy.insert(u"updated_at"_s, stamp.nowMs);
     copy.insert(u"hlc"_s, stamp.hlc);
@@ -424,6 +417,13 @@ QCoro::Task<> metaSet(NotesDb &db, QString key, QString value)
 QString conflictLabel(qint64 ms)
 {
     return QDateTime::fromMSecsSinceEpoch(ms).toString(u"MM-dd HH:mm"_s);
+}
+
+QString conflictTitle(const QString &title, qint64 nowMs)
+{
+    const QString label = conflictLabel(nowMs);
+    const QString suffix = trPair(u"（冲突副本 "_s + label + u"）"_s, u" (Conflict "_s + label + u")"_s);
+    return Note::titleOf(title + suffix);
 }
 
 } // namespace SyncRows

@@ -87,5 +87,8 @@ QCoro::Task<> metaSet(NotesDb &db, QString key, QString value);
 
 // "MM-dd HH:mm" of ms in local time: the label of a conflict copy.
 QString conflictLabel(qint64 ms);
+// title followed by "（冲突副本 MM-dd HH:mm）" / " (Conflict MM-dd HH:mm)",
+// cut as a note's title: the title of a conflict copy made at nowMs.
+QString conflictTitle(const QString &title, qint64 nowMs);
 
 } // namespace SyncRows

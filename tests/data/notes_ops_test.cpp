@@ -1,5 +1,7 @@
 #include "app/data/ids.h"
 #include "app/data/markdown_convert.h"
+#include "app/data/markdown_save_over.h"
+#include "app/data/sync_rows.h"
 #include "tests/data/data_printers.h"
 #include "tests/data/notes_db_fixture.h"
 #include "tests/data/space_test_support.h"
@@ -213,6 +215,56 @@ TEST_F(NoteOpsTest, SaveMarkdownReplacesTagsExactlyAndLeavesPlacementAlone)
     EXPECT_EQ(row[u"rev"_s].toInt(), 2);
     EXPECT_EQ(tagRows(note.id), (QStringList{u"fresh"_s, u"kept"_s}));
     EXPECT_EQ(found(u"gone"_s), QStringList()) << "a removed tag no longer finds the note";
+}
+
+TEST_F(NoteOpsTest, SaveMarkdownOverStoresOnlyOnTopOfTheVersionItWasMadeFrom)
+{
+    struct Case {
+        const char *name;
+        QString stored;                         // what the note holds when the save arrives
+        QString base;                           // what the editor started from
+        std::function<void(qint64 id)> meddle{}; // a change of the row before the save
+        bool saved;
+    };
+    const std::vector<Case> cases{
+        {"unchanged", u"# A"_s, u"# A"_s, {}, true},
+        {"changed meanwhile", u"# B"_s, u"# A"_s, {}, false},
+        {"no Markdown yet, from the empty text", QString(), QString(),
+         [](qint64 id) { SpaceTest::execute(u"UPDATE notes SET content = NULL WHERE id = ?"_s, {id}); }, true},
+        {"purged meanwhile", u"# A"_s, QString(),
+         [](qint64 id) { SpaceTest::execute(u"UPDATE notes SET content = NULL, deleted_at = 0 WHERE id = ?"_s, {id}); }, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        CreateDocOptions options;
+        options.docFormat = DocFormat::Paper;
+        options.projectUuid = u"space"_s;
+        options.sourcePath = u"/linked.md"_s;
+        const Note note = DbTest::wait(db().createDoc(c.stored, options));
+        if (c.meddle)
+            c.meddle(note.id);
+        const SqlRow before = stored(note.id);
+        m_clock.advance(1000);
+        const std::optional<Note> copy = DbTest::wait(saveMarkdownOver(db(), note.id, c.base, u"# Mine\n\n#t"_s));
+        const SqlRow after = stored(note.id);
+        if (c.saved) {
+            EXPECT_FALSE(copy);
+            EXPECT_EQ(after[u"content"_s].toString(), u"# Mine\n\n#t"_s);
+            EXPECT_EQ(after[u"rev"_s].toInt(), before[u"rev"_s].toInt() + 1);
+            EXPECT_EQ(tagRows(note.id), QStringList{u"t"_s});
+            continue;
+        }
+        EXPECT_EQ(after, before) << "the stored version stays as it was";
+        ASSERT_TRUE(copy);
+        EXPECT_NE(copy->uuid, note.uuid);
+        EXPECT_EQ(copy->content, u"# Mine\n\n#t"_s);
+        EXPECT_EQ(copy->kind, NoteKind::Doc);
+        EXPECT_EQ(copy->docFormat, DocFormat::Paper);
+        EXPECT_EQ(copy->projectUuid, u"space"_s);
+        EXPECT_EQ(copy->sourcePath, QString()) << "a copy writes no linked file";
+        EXPECT_EQ(copy->title, SyncRows::conflictTitle(u"Mine"_s, m_clock.nowMs()));
+        EXPECT_EQ(copy->tags, QStringList{u"t"_s});
+    }
 }
 
 TEST_F(NoteOpsTest, UpgradeToDocKeepsIdentitySpaceAndPin)

@@ -13,7 +13,7 @@
 #include "app/ui/markdown_view.h"
 #include "app/ui/desktop/memo_editor_pane.h"
 #include "tests/support/qt_printers.h"
-#include "tests/ui/home_fixture.h"
+#include "tests/ui/editor_pane_fixture.h"
 
 #include <QDateTime>
 #include <QPlainTextEdit>
@@ -23,108 +23,6 @@
 namespace {
 
 using namespace Qt::StringLiterals;
-
-void showEnglish(bool english)
-{
-    AppLocale::instance().setValue(english ? AppLanguage::En : AppLanguage::Zh);
-    AppLocale::instance().syncWithPlatform();
-}
-
-QString localTime(qint64 ms)
-{
-    return QDateTime::fromMSecsSinceEpoch(ms).toLocalTime().toString(u"HH:mm:ss"_s);
-}
-
-// The pane on a real store, shown in a window of its own, with the toasts
-// the home state asked for.
-class EditorPaneTest : public HomeFixture {
-protected:
-    void SetUp() override
-    {
-        HomeFixture::SetUp();
-        state = std::make_unique<DesktopHomeState>();
-        toasts = std::make_unique<QSignalSpy>(state.get(), &DesktopHomeState::toastRequested);
-        pane = std::make_unique<EditorPane>(*state);
-        pane->resize(900, 600);
-        pane->show();
-    }
-    void TearDown() override
-    {
-        pane.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        state.reset();
-        HomeFixture::TearDown();
-    }
-
-    // Reloads the lists and opens note (by uuid, with its fresh record).
-    void open(const Note &note)
-    {
-        TestCoro::wait(state->reload(false));
-        for (const Note &listed : state->lists().visibleNotes()) {
-            if (listed.uuid == note.uuid)
-                state->selectNote(listed);
-        }
-        ASSERT_TRUE(pane->editor());
-        ASSERT_EQ(pane->editor()->note().uuid, note.uuid);
-    }
-
-    MemoEditorPane *memoEditor() const { return qobject_cast<MemoEditorPane *>(pane->editor()); }
-    TextEditorFrame *textFrame() const { return qobject_cast<TextEditorFrame *>(pane->editor()); }
-
-    // Types text at the end of the open editor: the first block of a memo,
-    // the source of a document or mind map.
-    void type(const QString &text)
-    {
-        if (MemoEditorPane *memo = memoEditor()) {
-            BlockTextField *field = memo->editor()->textField(0);
-            field->moveCursor(QTextCursor::End);
-            QTest::keyClicks(field, text);
-        } else {
-            QPlainTextEdit *source = textFrame()->sourceEditor();
-            source->moveCursor(QTextCursor::End);
-            const QStringList lines = text.split(u'\n');
-            for (qsizetype i = 0; i < lines.size(); ++i) {
-                if (i > 0)
-                    QTest::keyClick(source, Qt::Key_Return);
-                QTest::keyClicks(source, lines.at(i));
-            }
-        }
-    }
-
-    // Makes the store refuse every write, or take them again. The file's
-    // permissions would not do: the connection is open already and SQLite
-    // checks them only when it opens the file. query_only makes SQLite
-    // itself refuse each write statement with SQLITE_READONLY, so the save
-    // fails where a store that cannot write fails, inside the statement.
-    void setReadOnly(bool readOnly)
-    {
-        const QString pragma = readOnly ? u"PRAGMA query_only = ON"_s : u"PRAGMA query_only = OFF"_s;
-        auto job = [pragma](SqliteConnection &connection) { connection.execute(pragma); };
-        TestCoro::wait(db().run(std::move(job)));
-    }
-
-    Note stored(const QString &uuid) { return *TestCoro::wait(db().findByUuid(uuid)); }
-    // What the note holds: a memo's text, else its Markdown.
-    QString storedText(const QString &uuid)
-    {
-        const Note note = stored(uuid);
-        return note.kind == NoteKind::Memo ? note.text : note.content;
-    }
-    QString status() const { return pane->editor()->statusText(); }
-    QStringList toastTexts() const
-    {
-        QStringList texts;
-        for (const QList<QVariant> &args : *toasts)
-            texts << args.at(0).toString();
-        return texts;
-    }
-    // Until the async work started by a click or a timer has come through.
-    static bool settle(const std::function<bool()> &done) { return QTest::qWaitFor(done, 5000); }
-
-    std::unique_ptr<DesktopHomeState> state;
-    std::unique_ptr<QSignalSpy> toasts;
-    std::unique_ptr<EditorPane> pane;
-};
 
 struct KindCase {
     const char *name;
@@ -282,30 +180,6 @@ TEST_F(EditorPaneTest, ConvertingWhileTheStoreRefusesWritesLeavesAMemo)
     ASSERT_TRUE(memoEditor());
 }
 
-TEST_F(EditorPaneTest, DocumentsOpenRenderedAndADoubleClickEditsThere)
-{
-    const QString markdown = u"# Title\n\nSome **bold** words here\n"_s;
-    const Note doc = TestCoro::wait(db().createDoc(markdown));
-    open(doc);
-    TextEditorFrame *frame = textFrame();
-    ASSERT_TRUE(frame->isPreviewing());
-    MarkdownView *view = frame->preview();
-    ASSERT_TRUE(view);
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents();
-    const QList<MarkdownAnchor> anchors = view->anchors();
-    ASSERT_EQ(anchors.size(), 2);
-    // Inside the word "bold", on the paragraph's first line.
-    const QString words = u"Some "_s;
-    const double x = QFontMetricsF(lookFont(15.5, 400)).horizontalAdvance(words) + 9;
-    const QPointF local = view->mapFromGlobal(anchors[1].rect.topLeft() + QPointF(x, 10));
-    QTest::mouseDClick(view, Qt::LeftButton, {}, local.toPoint());
-    EXPECT_FALSE(frame->isPreviewing());
-    const int caret = frame->sourceEditor()->textCursor().position();
-    const int bold = int(markdown.indexOf(u"bold"_s));
-    EXPECT_TRUE(caret > bold && caret < bold + 4) << "inside the word, past its opening markers: " << caret;
-}
-
 TEST_F(EditorPaneTest, ConvertingAMemoKeepsAYoungerEditAndOpensTheDocument)
 {
     struct Case {
@@ -334,9 +208,9 @@ TEST_F(EditorPaneTest, ConvertingAMemoKeepsAYoungerEditAndOpensTheDocument)
         EXPECT_EQ(stored(note.uuid).content, u"- [ ] milk and bread"_s);
         ASSERT_TRUE(settle([&] { return !pane->editor() || !memoEditor(); }));
         if (c.staysSelected) {
-            ASSERT_TRUE(textFrame());
-            EXPECT_EQ(textFrame()->note().uuid, note.uuid);
-            EXPECT_EQ(textFrame()->sourceEditor()->toPlainText(), u"- [ ] milk and bread"_s);
+            ASSERT_TRUE(docEditor());
+            EXPECT_EQ(docEditor()->note().uuid, note.uuid);
+            EXPECT_EQ(docEditor()->text(), u"- [ ] milk and bread"_s);
         } else {
             EXPECT_EQ(pane->editor(), nullptr);
         }
@@ -397,7 +271,7 @@ TEST_F(EditorPaneTest, PickingASpaceMovesTheDocumentAndClearsTheOldMainDocument)
     ProjectPickerPill *picker = pane->editor()->header()->picker();
     ASSERT_TRUE(picker);
     EXPECT_EQ(picker->label(), u"First"_s);
-    EXPECT_TRUE(textFrame()->mainDocButton()->isActive());
+    EXPECT_TRUE(mainDocButton()->isActive());
 
     ProjectPickerMenu *menu = picker->openMenu();
     const QList<ProjectPickerItem> items = menu->items();
@@ -408,12 +282,12 @@ TEST_F(EditorPaneTest, PickingASpaceMovesTheDocumentAndClearsTheOldMainDocument)
     ASSERT_TRUE(settle([&] { return state->lists().selectedNote()->projectUuid == second.uuid; }));
     EXPECT_EQ(TestCoro::wait(db().projectByUuid(first.uuid))->mainDocUuid, QString());
     EXPECT_EQ(pane->editor()->header()->picker()->label(), u"Second"_s);
-    EXPECT_FALSE(textFrame()->mainDocButton()->isActive());
+    EXPECT_FALSE(mainDocButton()->isActive());
 
     pane->editor()->header()->picker()->openMenu()->button(0)->click(); // "No Space"
     ASSERT_TRUE(settle([&] { return state->lists().selectedNote()->projectUuid.isEmpty(); }));
     EXPECT_EQ(pane->editor()->header()->picker()->label(), u"归入空间"_s);
-    EXPECT_EQ(textFrame()->mainDocButton(), nullptr) << "no Space, no main document";
+    EXPECT_EQ(mainDocButton(), nullptr) << "no Space, no main document";
     EXPECT_TRUE(toastTexts().isEmpty());
 }
 
@@ -436,10 +310,10 @@ TEST_F(EditorPaneTest, MainDocumentToggleTellsWhatHappened)
     const Project work = space(u"Work"_s);
     const Note note = doc(u"# Plan"_s, work.uuid);
     open(note);
-    textFrame()->mainDocButton()->click();
+    mainDocButton()->click();
     ASSERT_TRUE(settle([&] { return toasts->size() == 1; }));
-    EXPECT_TRUE(textFrame()->mainDocButton()->isActive());
-    textFrame()->mainDocButton()->click();
+    EXPECT_TRUE(mainDocButton()->isActive());
+    mainDocButton()->click();
     ASSERT_TRUE(settle([&] { return toasts->size() == 2; }));
     EXPECT_EQ(toastTexts(), (QStringList{u"已设为「Work」主文档"_s, u"已取消空间主文档"_s}));
     EXPECT_EQ(TestCoro::wait(db().projectByUuid(work.uuid))->mainDocUuid, QString());

@@ -22,7 +22,7 @@
 #include "app/ui/desktop/note_list_model.h"
 #include "app/ui/desktop/note_list_pane.h"
 #include "app/ui/desktop/note_list_view.h"
-#include "app/ui/desktop/text_editor_frame.h"
+#include "app/ui/desktop/doc_editor.h"
 #include "app/ui/desktop/editor_pane.h"
 #include "app/ui/markdown_view.h"
 #include "app/ui/math_typesetter.h"
@@ -41,6 +41,7 @@
 #include <QFileDialog>
 #include <QImage>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QBuffer>
@@ -342,8 +343,8 @@ private:
         }
         m_home->state().selectNote(*guide);
         co_await settle();
-        auto *frame = m_home->findChild<TextEditorFrame *>();
-        MarkdownView *view = frame ? frame->preview() : nullptr;
+        auto *editor = m_home->findChild<DocEditor *>();
+        MarkdownView *view = editor ? editor->preview() : nullptr;
         if (!view) {
             fail("the field guide is not shown rendered");
             co_return;
@@ -353,8 +354,7 @@ private:
              ++i)
             co_await QCoro::sleepFor(300ms);
         co_await settle();
-        auto *area = qobject_cast<QScrollArea *>(view->parentWidget()->parentWidget()->parentWidget());
-        QScrollBar *bar = area ? area->verticalScrollBar() : nullptr;
+        QScrollBar *bar = editor->previewScroll()->verticalScrollBar();
         const int pages = bar ? 1 + bar->maximum() / std::max(1, bar->pageStep()) : 1;
         for (int page = 0; page < std::min(pages, 4); ++page) {
             if (bar)
@@ -362,6 +362,18 @@ private:
             co_await settle();
             save(theme + QStringLiteral("-document-") + QString::number(page + 1));
         }
+        // Source beside the rendered page, then the page with its outline.
+        if (bar)
+            bar->setValue(0);
+        editor->setMode(DocMode::Split);
+        editor->sourceEditor()->verticalScrollBar()->setValue(0);
+        co_await settle();
+        save(theme + QStringLiteral("-document-split"));
+        editor->setMode(DocMode::Preview);
+        editor->toggleOutline();
+        co_await settle();
+        save(theme + QStringLiteral("-document-outline"));
+        editor->toggleOutline();
     }
 
     // The row's menu, opened the way a secondary click opens it.

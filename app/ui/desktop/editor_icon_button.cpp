@@ -25,8 +25,22 @@ QPolygonF _star()
     return points;
 }
 
-// Draws glyph in a 16 x 16 box at the painter's origin.
-void _drawGlyph(QPainter &painter, EditorIconButton::Glyph glyph, const QColor &colour)
+} // namespace
+
+void drawEditorButtonHover(QPainter &painter, const QAbstractButton &button)
+{
+    if (!button.isDown() && !button.underMouse())
+        return;
+    QColor highlight = Pal::text();
+    highlight.setAlphaF(button.isDown() ? 0.14 : 0.07);
+    painter.save();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(highlight);
+    painter.drawRoundedRect(QRectF(button.rect()), _radius, _radius);
+    painter.restore();
+}
+
+void drawEditorGlyph(QPainter &painter, EditorIconButton::Glyph glyph, const QColor &colour)
 {
     using Glyph = EditorIconButton::Glyph;
     QPen pen(colour, _stroke, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
@@ -77,10 +91,33 @@ void _drawGlyph(QPainter &painter, EditorIconButton::Glyph glyph, const QColor &
         painter.setBrush(colour);
         painter.drawPolygon(_star());
         break;
+    case Glyph::Outline:
+        for (const double y : {3.5, 8.0, 12.5}) {
+            painter.drawPoint(QPointF(2.5, y));
+            painter.drawLine(QPointF(y == 8.0 ? 7.5 : 5.5, y), QPointF(14, y));
+        }
+        break;
+    case Glyph::Export:
+        painter.drawPolyline(QPolygonF({{2.5, 9}, {2.5, 14}, {13.5, 14}, {13.5, 9}}));
+        painter.drawLine(QPointF(8, 10.5), QPointF(8, 1.5));
+        painter.drawPolyline(QPolygonF({{4.5, 5}, {8, 1.5}, {11.5, 5}}));
+        break;
+    case Glyph::SplitPane:
+        painter.drawRoundedRect(QRectF(1.5, 2.5, 13, 11), 2, 2);
+        painter.drawLine(QPointF(8, 2.5), QPointF(8, 13.5));
+        break;
+    case Glyph::Code:
+        painter.drawPolyline(QPolygonF({{5, 4}, {1.5, 8}, {5, 12}}));
+        painter.drawPolyline(QPolygonF({{11, 4}, {14.5, 8}, {11, 12}}));
+        painter.drawLine(QPointF(9.5, 2.5), QPointF(6.5, 13.5));
+        break;
+    case Glyph::Book:
+        painter.drawPolyline(QPolygonF({{8, 4}, {5, 2.5}, {1.5, 2.5}, {1.5, 12.5}, {5, 12.5}, {8, 14}}));
+        painter.drawPolyline(QPolygonF({{8, 4}, {11, 2.5}, {14.5, 2.5}, {14.5, 12.5}, {11, 12.5}, {8, 14}}));
+        painter.drawLine(QPointF(8, 4), QPointF(8, 14));
+        break;
     }
 }
-
-} // namespace
 
 EditorIconButton::EditorIconButton(Glyph glyph, QWidget *parent)
     : QAbstractButton(parent)
@@ -109,13 +146,7 @@ void EditorIconButton::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    if (isDown() || underMouse()) {
-        QColor highlight = Pal::text();
-        highlight.setAlphaF(isDown() ? 0.14 : 0.07);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(highlight);
-        painter.drawRoundedRect(QRectF(rect()), _radius, _radius);
-    }
+    drawEditorButtonHover(painter, *this);
     painter.translate((width() - _icon) / 2.0, (height() - _icon) / 2.0);
-    _drawGlyph(painter, m_glyph, m_active ? Pal::accentText() : Pal::meta());
+    drawEditorGlyph(painter, m_glyph, m_active ? Pal::accentText() : Pal::meta());
 }

@@ -8,6 +8,8 @@
 // around it, a rounded highlight while hovered or pressed, the tooltip on
 // hover. The glyph is drawn in the accent text colour when active, else in
 // the meta colour.
+class QPainter;
+
 class EditorIconButton : public QAbstractButton, public Rebuildable {
     Q_OBJECT
 public:
@@ -18,7 +20,12 @@ public:
         Stop,      // stop reading
         Document,  // convert to article
         Star,      // set as main document
-        StarFilled // unset as main document
+        StarFilled, // unset as main document
+        Outline,    // the document's headings
+        Export,     // export a document
+        SplitPane,  // source beside preview
+        Code,       // Markdown source
+        Book        // paper reader
     };
 
     explicit EditorIconButton(Glyph glyph, QWidget *parent = nullptr);
@@ -38,3 +45,9 @@ private:
     Glyph m_glyph;
     bool m_active = false;
 };
+
+// Draws glyph in colour in a 16 x 16 box at the painter's origin.
+void drawEditorGlyph(QPainter &painter, EditorIconButton::Glyph glyph, const QColor &colour);
+// Draws the rounded highlight of a header button while it is hovered or
+// pressed.
+void drawEditorButtonHover(QPainter &painter, const QAbstractButton &button);

@@ -3,6 +3,7 @@
 #include "app/common/log_categories.h"
 #include "app/common/tr.h"
 #include "app/ui/desktop/desktop_home_state.h"
+#include "app/ui/desktop/doc_editor.h"
 #include "app/ui/desktop/editor_pane_actions.h"
 #include "app/ui/desktop/text_editor_frame.h"
 #include "app/ui/desktop/memo_editor_pane.h"
@@ -114,6 +115,8 @@ void EditorPane::refresh()
     PaneEditor *editor = nullptr;
     if (selected->kind == NoteKind::Memo)
         editor = new MemoEditorPane(inputs, m_actions, this);
+    else if (selected->kind == NoteKind::Doc)
+        editor = new DocEditor(inputs, m_actions, this);
     else
         editor = new TextEditorFrame(inputs, m_actions, this);
     m_editor = editor;

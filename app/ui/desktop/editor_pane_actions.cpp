@@ -1,11 +1,14 @@
 #include "app/ui/desktop/editor_pane_actions.h"
 
 #include "app/common/app_error.h"
+#include "app/common/log_categories.h"
 #include "app/common/tr.h"
 #include "app/common/trim_text.h"
 #include "app/data/local_doc_linker.h"
+#include "app/data/markdown_save_over.h"
 #include "app/data/notes_db.h"
 #include "app/ui/desktop/desktop_home_state.h"
+#include "app/ui/desktop/doc_editor_texts.h"
 
 using namespace Qt::StringLiterals;
 
@@ -19,6 +22,12 @@ InvalidArgumentError _missingSpace()
 QString _mainDocSetMessage(const QString &name)
 {
     return trPair(u"已设为「"_s + name + u"」主文档"_s, u"Set as main doc for \""_s + name + u"\""_s);
+}
+
+QString _keptAsCopyMessage(const QString &title)
+{
+    return trPair(u"这篇文档已在别处更改，你的改动另存为「"_s + title + u"」"_s,
+                  u"This document changed elsewhere; your edits were kept as \""_s + title + u"\""_s);
 }
 
 } // namespace
@@ -61,6 +70,74 @@ QCoro::Task<> EditorPaneActions::_saveMarkdown(NotesDb *db, ScreenGuard<DesktopH
     co_await LocalDocLinker::writeBackLinkedDoc(*db, note, markdown);
     if (DesktopHomeState *state = screen.get())
         state->reload(true);
+}
+
+QCoro::Task<> EditorPaneActions::_saveDoc(NotesDb *db, ScreenGuard<DesktopHomeState> screen, Note note,
+                                           std::shared_ptr<DocSaveLine> line, QString markdown,
+                                           std::function<void()> onDiverted)
+{
+    const bool intoNote = line->noteId == note.id;
+    const std::optional<Note> copy = co_await saveMarkdownOver(*db, line->noteId, line->base, markdown);
+    if (copy)
+        line->noteId = copy->id;
+    line->base = markdown;
+    line->text = markdown;
+    // Only the note's own text goes to its linked file.
+    if (intoNote && !copy)
+        co_await LocalDocLinker::writeBackLinkedDoc(*db, note, markdown);
+    DesktopHomeState *state = screen.get();
+    if (!state)
+        co_return;
+    if (copy) {
+        state->toast(_keptAsCopyMessage(copy->title));
+        if (onDiverted)
+            onDiverted();
+    }
+    state->reload(true);
+}
+
+Autosave::Job EditorPaneActions::docSaveJob(const Note &note, std::shared_ptr<DocSaveLine> line,
+                                            const QString &markdown, std::function<void()> onDiverted)
+{
+    return [db = m_db, screen = ScreenGuard(m_state.data()), note, line, markdown, onDiverted] {
+        return _saveDoc(db, screen, note, line, markdown, onDiverted);
+    };
+}
+
+QCoro::Task<> EditorPaneActions::saveExcerpt(Note paper, QString quote, QString comment)
+{
+    ScreenGuard screen(m_state.data());
+    const QString text = DocEditorTexts::excerptMemo(quote, comment, paper.title);
+    // Built before the wait: temporaries inside a co_await expression are
+    // not safe with this compiler.
+    std::optional<QString> space;
+    if (!paper.projectUuid.isEmpty())
+        space = paper.projectUuid;
+    std::optional<QString> failure;
+    try {
+        co_await m_db->insert(text, std::nullopt, space);
+    } catch (const AppError &error) {
+        qCWarning(lcUi) << "Keeping an excerpt of" << paper.uuid << "failed:" << error.message();
+        failure = error.message();
+    }
+    DesktopHomeState *state = screen.get();
+    if (!state)
+        co_return;
+    if (failure) {
+        state->toast(trPair(u"摘录失败："_s, u"Excerpt failed: "_s) + *failure);
+        co_return;
+    }
+    state->reload(true);
+    state->toast(trPair(u"已摘录为闪念"_s, u"Saved to Shining"_s));
+}
+
+QCoro::Task<> EditorPaneActions::exportDocument(QWidget *parent, QString markdown, QString title)
+{
+    if (!m_exportHandler) {
+        toast(trPair(u"导出暂不可用"_s, u"Export is not available yet"_s));
+        co_return;
+    }
+    co_await m_exportHandler(parent, std::move(markdown), std::move(title));
 }
 
 Autosave::Job EditorPaneActions::memoSaveJob(qint64 noteId, const NoteDoc &doc)

@@ -4,6 +4,7 @@
 #include "app/data/project.h"
 #include "app/ui/desktop/autosave.h"
 #include "app/ui/desktop/desktop_home_state.h"
+#include "app/ui/desktop/doc_save_line.h"
 #include "app/ui/screen_guard.h"
 
 #include <QPointer>
@@ -14,6 +15,7 @@
 #include <qcoro/qcorotask.h>
 
 class NotesDb;
+class QWidget;
 
 // What the editor pane and its editors do to the library on the user's
 // behalf: the saves of the three editors, converting a memo to a document,
@@ -44,6 +46,17 @@ public:
     // Save jobs for an editor's Autosave (they need these actions no more).
     Autosave::Job memoSaveJob(qint64 noteId, const NoteDoc &doc);
     Autosave::Job markdownSaveJob(const Note &note, const QString &markdown, NoteKind kind);
+    // A document save for the document editor along line (DocSaveLine): the
+    // text stored over the line's base, the linked local file written back
+    // when it has one; or, when the note changed meanwhile, the text kept as
+    // a conflict copy, told in a toast, and onDiverted called (while the
+    // home screen is shown). Then a reload.
+    Autosave::Job docSaveJob(const Note &note, std::shared_ptr<DocSaveLine> line, const QString &markdown,
+                             std::function<void()> onDiverted);
+    // Keeps a passage quoted in a paper as a new memo in the paper's Space,
+    // reloads and toasts "已摘录为闪念"/"Saved to Shining"; a failure is
+    // toasted instead.
+    QCoro::Task<> saveExcerpt(Note paper, QString quote, QString comment);
 
     // Stores the memo as a document written from its blocks (same id, uuid
     // and Space), then reloads keeping the selection.
@@ -61,6 +74,12 @@ public:
     void reload();
     void toast(const QString &message);
     void toggleFullscreen();
+    // Shows the export of a document; set by whoever offers exporting.
+    using ExportHandler = std::function<QCoro::Task<>(QWidget *parent, QString markdown, QString title)>;
+    void setExportHandler(ExportHandler handler) { m_exportHandler = std::move(handler); }
+    // Runs the export handler; without one, says that exporting is not
+    // available.
+    QCoro::Task<> exportDocument(QWidget *parent, QString markdown, QString title);
     // Reads text aloud for the note. Speech synthesis is not part of the
     // application yet: an empty text is refused as the read-aloud would
     // refuse it, any other is reported as not available.
@@ -73,8 +92,12 @@ private:
     static QCoro::Task<> _saveMemo(NotesDb *db, ScreenGuard<DesktopHomeState> screen, qint64 noteId, NoteDoc doc);
     static QCoro::Task<> _saveMarkdown(NotesDb *db, ScreenGuard<DesktopHomeState> screen, Note note, QString markdown,
                                        NoteKind kind);
+    static QCoro::Task<> _saveDoc(NotesDb *db, ScreenGuard<DesktopHomeState> screen, Note note,
+                                  std::shared_ptr<DocSaveLine> line, QString markdown,
+                                  std::function<void()> onDiverted);
 
     QPointer<DesktopHomeState> m_state;
     NotesDb *m_db;
     std::shared_ptr<SaveQueue> m_saveQueue = std::make_shared<SaveQueue>();
+    ExportHandler m_exportHandler;
 };
