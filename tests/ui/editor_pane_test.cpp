@@ -12,6 +12,7 @@
 #include "app/ui/inline_spans.h"
 #include "app/ui/markdown_view.h"
 #include "app/ui/desktop/memo_editor_pane.h"
+#include "app/ui/desktop/mind_map_editor.h"
 #include "tests/support/qt_printers.h"
 #include "tests/ui/home_fixture.h"
 
@@ -70,6 +71,13 @@ protected:
 
     MemoEditorPane *memoEditor() const { return qobject_cast<MemoEditorPane *>(pane->editor()); }
     TextEditorFrame *textFrame() const { return qobject_cast<TextEditorFrame *>(pane->editor()); }
+    // The text editor of the open document or mind map.
+    QPlainTextEdit *sourceEditor() const
+    {
+        if (auto *mindMap = qobject_cast<MindMapEditor *>(pane->editor()))
+            return mindMap->sourceEditor();
+        return textFrame()->sourceEditor();
+    }
 
     // Types text at the end of the open editor: the first block of a memo,
     // the source of a document or mind map.
@@ -80,7 +88,7 @@ protected:
             field->moveCursor(QTextCursor::End);
             QTest::keyClicks(field, text);
         } else {
-            QPlainTextEdit *source = textFrame()->sourceEditor();
+            QPlainTextEdit *source = sourceEditor();
             source->moveCursor(QTextCursor::End);
             const QStringList lines = text.split(u'\n');
             for (qsizetype i = 0; i < lines.size(); ++i) {
@@ -468,12 +476,12 @@ TEST_F(EditorPaneTest, AMindMapWithoutUnsavedTextFollowsAChangeMadeElsewhere)
     open(map);
     TestCoro::wait(db().saveMarkdown(map.id, u"- Root\n  - Merged"_s, NoteKind::Mindmap));
     TestCoro::wait(state->reload(true));
-    EXPECT_EQ(textFrame()->sourceEditor()->toPlainText(), u"- Root\n  - Merged"_s);
+    EXPECT_EQ(sourceEditor()->toPlainText(), u"- Root\n  - Merged"_s);
 
     type(u"\n  - Mine"_s);
     TestCoro::wait(db().saveMarkdown(map.id, u"- Other"_s, NoteKind::Mindmap));
     TestCoro::wait(state->reload(true));
-    EXPECT_EQ(textFrame()->sourceEditor()->toPlainText(), u"- Root\n  - Merged\n  - Mine"_s) << "unsaved typing wins";
+    EXPECT_EQ(sourceEditor()->toPlainText(), u"- Root\n  - Merged\n  - Mine"_s) << "unsaved typing wins";
 }
 
 TEST_F(EditorPaneTest, WithoutASelectedNoteThePaneShowsTheHint)
