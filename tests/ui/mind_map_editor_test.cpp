@@ -115,7 +115,7 @@ TEST_F(MindMapEditorTest, AnOutlineEditRedrawsAtOnceAndSaves600MsAfterTheLastKey
     clock.advance(599);
     EXPECT_EQ(stored(note.uuid).content, u"# Plan\n- a"_s);
     clock.advance(1);
-    ASSERT_TRUE(settle([&] { return mindMap->statusText().startsWith(u"已保存 "_s); })) << mindMap->statusText();
+    ASSERT_TRUE(settle([&] { return mindMap->statusText().startsWith(u"已保存 "_s); })) << mindMap->statusText().toStdString();
     EXPECT_EQ(stored(note.uuid).content, u"# Plan\n- a\n- b"_s);
     EXPECT_EQ(stored(note.uuid).kind, NoteKind::Mindmap);
 
@@ -150,7 +150,7 @@ TEST_F(MindMapEditorTest, LinkAllFilesSubSpaceDocumentsUnderTheirSpaceAndTheRest
                   u")\n\n- Papers\n  - [Beta](note:"_s + beta.uuid + u")\n"_s);
     EXPECT_EQ(mindMap->sourceEditor()->toPlainText(), stored(note.uuid).content);
     EXPECT_EQ(toastTexts(), QStringList{u"Linked 3 articles to Mind Map"_s});
-    EXPECT_TRUE(mindMap->statusText().startsWith(u"Saved "_s)) << mindMap->statusText();
+    EXPECT_TRUE(mindMap->statusText().startsWith(u"Saved "_s)) << mindMap->statusText().toStdString();
     ASSERT_TRUE(settle([&] { return state->lists().selectedNote()->content == stored(note.uuid).content; }));
     EXPECT_TRUE(mindMap->unlinked().isEmpty()) << "everything is linked now";
 }
