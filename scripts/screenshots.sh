@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Saves screenshots of the interface in chosen states (a confirmation dialog,
-# a row menu, a memo with ticked and open to-dos, a tool tip and the import
-# dialog), in the dark and the light theme and in both languages, as PNG files
+# a row menu, a memo with ticked and open to-dos, a tool tip, the import
+# dialog and a 60-node mind map on its canvas), in the dark and the light theme and in both languages, as PNG files
 # in the folder given (default: build/screenshots/). The program runs under
 # Xvfb with a private HOME holding a small prepared library, so the user's own
 # notes are never touched.

@@ -161,6 +161,12 @@ public:
     // A document's or mind map's edit. Leaves the doc column, the format,
     // the Space and the linked file alone.
     QCoro::Task<> saveMarkdown(qint64 id, QString markdown, NoteKind kind = NoteKind::Doc);
+    // saveMarkdown, but only while the note still holds expected (its
+    // Markdown, else its plain text), checked in the same step as the write:
+    // an editor never writes over a version it has not seen. False, with
+    // nothing written, when the note holds something else or is missing.
+    QCoro::Task<bool> saveMarkdownIfUnchanged(qint64 id, QString expected, QString markdown,
+                                              NoteKind kind = NoteKind::Doc);
     // Turns a memo into a document of the same id, uuid, Space and pin.
     QCoro::Task<> upgradeToDoc(Note note);
     QCoro::Task<> setPinned(qint64 id, bool pinned);

@@ -508,6 +508,34 @@ QCoro::Task<std::optional<Note>> saveMarkdownOver(NotesDb &db, qint64 id, QStrin
     co_return kept.first();
 }
 
+QCoro::Task<bool> NotesDb::saveMarkdownIfUnchanged(qint64 id, QString expected, QString markdown, NoteKind kind)
+{
+    // The clock ticks even when the write is refused; a tick changes no row.
+    const Stamp mark = stamp();
+    const QString plain = markdownPlainText(markdown);
+    const QVariantMap values = _markdownEditValues(markdown, plain, kind, mark);
+    auto job = [id, expected, values, plain](SqliteConnection &db) {
+        // One immediate transaction: the agents' script cannot write between
+        // the check and the write.
+        bool stored = false;
+        _inTransaction(db, [&] {
+            const SqlRows rows = db.rawQuery(u"SELECT content, text FROM notes WHERE id = ?"_s, {id});
+            if (rows.isEmpty())
+                return;
+            const QString content = rows.first().value(u"content"_s).toString();
+            const QString held = content.isEmpty() ? rows.first().value(u"text"_s).toString() : content;
+            if (held != expected)
+                return;
+            db.update(notesTable, values, u"id = ?"_s, {id});
+            _bumpRev(db, id);
+            _setTags(db, id, plain);
+            stored = true;
+        });
+        return stored;
+    };
+    co_return co_await run(std::move(job));
+}
+
 QCoro::Task<> NotesDb::upgradeToDoc(Note note)
 {
     const QString markdown = docToMarkdown(note.doc);

@@ -8,6 +8,7 @@
 #include "app/ui/desktop/editor_pane.h"
 #include "app/ui/desktop/editor_pane_actions.h"
 #include "app/ui/desktop/memo_editor_pane.h"
+#include "app/ui/desktop/mind_map_editor.h"
 #include "app/ui/desktop/text_editor_frame.h"
 #include "app/ui/rich_note_editor.h"
 #include "tests/ui/home_fixture.h"
@@ -66,10 +67,24 @@ protected:
     MemoEditorPane *memoEditor() const { return qobject_cast<MemoEditorPane *>(pane->editor()); }
     TextEditorFrame *textFrame() const { return qobject_cast<TextEditorFrame *>(pane->editor()); }
     DocEditor *docEditor() const { return qobject_cast<DocEditor *>(pane->editor()); }
+    MindMapEditor *mindMapEditor() const { return qobject_cast<MindMapEditor *>(pane->editor()); }
+    // The text editor of the open document or mind map.
+    QPlainTextEdit *sourceEditor() const
+    {
+        if (DocEditor *doc = docEditor())
+            return doc->sourceEditor();
+        if (MindMapEditor *mindMap = mindMapEditor())
+            return mindMap->sourceEditor();
+        return textFrame()->sourceEditor();
+    }
     // The main-document button of the open document or mind map.
     EditorIconButton *mainDocButton() const
     {
-        return docEditor() ? docEditor()->mainDocButton() : textFrame()->mainDocButton();
+        if (DocEditor *doc = docEditor())
+            return doc->mainDocButton();
+        if (MindMapEditor *mindMap = mindMapEditor())
+            return mindMap->mainDocButton();
+        return textFrame()->mainDocButton();
     }
 
     // Types text at the end of the open editor: the first block of a memo,
@@ -83,7 +98,7 @@ protected:
         } else {
             if (DocEditor *doc = docEditor(); doc && doc->mode() != DocMode::Source && doc->mode() != DocMode::Split)
                 doc->setMode(DocMode::Source);
-            QPlainTextEdit *source = docEditor() ? docEditor()->sourceEditor() : textFrame()->sourceEditor();
+            QPlainTextEdit *source = sourceEditor();
             source->moveCursor(QTextCursor::End);
             const QStringList lines = text.split(u'\n');
             for (qsizetype i = 0; i < lines.size(); ++i) {

@@ -12,6 +12,7 @@
 #include "app/ui/inline_spans.h"
 #include "app/ui/markdown_view.h"
 #include "app/ui/desktop/memo_editor_pane.h"
+#include "app/ui/desktop/mind_map_editor.h"
 #include "tests/support/qt_printers.h"
 #include "tests/ui/editor_pane_fixture.h"
 
@@ -342,12 +343,12 @@ TEST_F(EditorPaneTest, AMindMapWithoutUnsavedTextFollowsAChangeMadeElsewhere)
     open(map);
     TestCoro::wait(db().saveMarkdown(map.id, u"- Root\n  - Merged"_s, NoteKind::Mindmap));
     TestCoro::wait(state->reload(true));
-    EXPECT_EQ(textFrame()->sourceEditor()->toPlainText(), u"- Root\n  - Merged"_s);
+    EXPECT_EQ(sourceEditor()->toPlainText(), u"- Root\n  - Merged"_s);
 
     type(u"\n  - Mine"_s);
     TestCoro::wait(db().saveMarkdown(map.id, u"- Other"_s, NoteKind::Mindmap));
     TestCoro::wait(state->reload(true));
-    EXPECT_EQ(textFrame()->sourceEditor()->toPlainText(), u"- Root\n  - Merged\n  - Mine"_s) << "unsaved typing wins";
+    EXPECT_EQ(sourceEditor()->toPlainText(), u"- Root\n  - Merged\n  - Mine"_s) << "unsaved typing wins";
 }
 
 TEST_F(EditorPaneTest, WithoutASelectedNoteThePaneShowsTheHint)

@@ -23,6 +23,9 @@
 #include "app/ui/desktop/note_list_pane.h"
 #include "app/ui/desktop/note_list_view.h"
 #include "app/ui/desktop/doc_editor.h"
+#include "app/ui/desktop/text_editor_frame.h"
+#include "app/ui/desktop/mind_map_editor.h"
+#include "app/ui/mind_map_view.h"
 #include "app/ui/desktop/editor_pane.h"
 #include "app/ui/markdown_view.h"
 #include "app/ui/math_typesetter.h"
@@ -192,6 +195,33 @@ QByteArray orchardMap()
     return bytes;
 }
 
+// A mind map of 60 nodes: a root, six branches of five tasks, and one step
+// under each of the first 23 tasks; a few tasks link a file.
+QString gardenYear()
+{
+    const QStringList branches{QStringLiteral("Spring 春"), QStringLiteral("Summer 夏"),
+                               QStringLiteral("Autumn 秋"), QStringLiteral("Winter 冬"),
+                               QStringLiteral("Tools"),     QStringLiteral("Budget 预算")};
+    const QStringList tasks{QStringLiteral("Sow tomatoes"),  QStringLiteral("Prune the apple trees"),
+                            QStringLiteral("Mulch beds"),    QStringLiteral("浇水计划"),
+                            QStringLiteral("Compost"),       QStringLiteral("Harvest beans"),
+                            QStringLiteral("Order seeds"),   QStringLiteral("Fix the fence")};
+    QString text = QStringLiteral("# Garden year\n\n");
+    int task = 0;
+    for (const QString &branch : branches) {
+        text += QStringLiteral("- ") + branch + QLatin1Char('\n');
+        for (int i = 0; i < 5; ++i, ++task) {
+            text += QStringLiteral("  - ") + tasks.at(task % tasks.size());
+            if (task % 7 == 3)
+                text += QStringLiteral(" [Plan](file:plan.md)");
+            text += QLatin1Char('\n');
+            if (task < 23)
+                text += QStringLiteral("    - Step ") + QString::number(task + 1) + QLatin1Char('\n');
+        }
+    }
+    return text;
+}
+
 // What an empty library is given: a memo of ticked and open to-dos among
 // plain, bullet and numbered lines, and two more notes to fill the list.
 QCoro::Task<> prepareLibrary(NotesDb &db)
@@ -234,6 +264,9 @@ QCoro::Task<> prepareLibrary(NotesDb &db)
     if (const auto written = ImageStore::writeImage(QStringLiteral("orchard-map.png"), orchardMap()); !written)
         std::fprintf(stderr, "screenshots: the orchard map could not be written\n");
     co_await db.createDoc(QString::fromUtf8(kFieldGuide), options);
+    CreateDocOptions mindMap;
+    mindMap.kind = NoteKind::Mindmap;
+    co_await db.createDoc(gardenYear(), mindMap);
 }
 
 // Spaces three levels deep (Chinese and Latin names), a second top-level
@@ -315,6 +348,7 @@ public:
             co_await tooltip(theme);
             co_await importDialog(theme);
             co_await fieldGuide(theme);
+            co_await mindMap(theme);
             co_await spaces(theme);
             co_await settingsDialog(theme);
         }
@@ -374,6 +408,24 @@ private:
         co_await settle();
         save(theme + QStringLiteral("-document-outline"));
         editor->toggleOutline();
+    }
+
+    // A 60-node mind map on its canvas, fitted to the view.
+    QCoro::Task<> mindMap(const QString &theme)
+    {
+        const std::optional<Note> map = findNote(QStringLiteral("Garden year"));
+        if (!map) {
+            fail("the mind map is not listed");
+            co_return;
+        }
+        m_home->state().selectNote(*map);
+        co_await settle();
+        auto *editor = m_home->findChild<MindMapEditor *>();
+        if (!editor || editor->canvas()->layout().boxes.size() != 60) {
+            fail("the mind map is not shown on its canvas");
+            co_return;
+        }
+        save(theme + QStringLiteral("-mind-map"));
     }
 
     // The row's menu, opened the way a secondary click opens it.

@@ -7,6 +7,7 @@
 #include "app/ui/desktop/editor_pane_actions.h"
 #include "app/ui/desktop/text_editor_frame.h"
 #include "app/ui/desktop/memo_editor_pane.h"
+#include "app/ui/desktop/mind_map_editor.h"
 #include "app/ui/pal.h"
 
 #include <QLabel>
@@ -117,6 +118,8 @@ void EditorPane::refresh()
         editor = new MemoEditorPane(inputs, m_actions, this);
     else if (selected->kind == NoteKind::Doc)
         editor = new DocEditor(inputs, m_actions, this);
+    else if (selected->kind == NoteKind::Mindmap)
+        editor = new MindMapEditor(inputs, m_actions, this);
     else
         editor = new TextEditorFrame(inputs, m_actions, this);
     m_editor = editor;

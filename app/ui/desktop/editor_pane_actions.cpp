@@ -7,6 +7,8 @@
 #include "app/data/local_doc_linker.h"
 #include "app/data/markdown_save_over.h"
 #include "app/data/notes_db.h"
+#include "app/data/proposal_store.h"
+#include "app/ui/desktop/note_list_actions.h"
 #include "app/ui/desktop/desktop_home_state.h"
 #include "app/ui/desktop/doc_editor_texts.h"
 
@@ -226,6 +228,48 @@ QCoro::Task<> EditorPaneActions::toggleMainDoc(Note note, Project project)
     if ((state = screen.get()))
         state->toast(wasMain ? trPair(u"已取消空间主文档"_s, u"Unset as main doc"_s)
                              : _mainDocSetMessage(project.name));
+}
+
+QCoro::Task<> EditorPaneActions::openNoteByUuid(QString uuid)
+{
+    if (!isShown())
+        co_return;
+    NoteListActions opener(*m_state, nullptr);
+    co_await opener.openNoteByUuid(uuid);
+}
+
+QCoro::Task<> EditorPaneActions::restoreLatestSnapshot(Note note)
+{
+    ScreenGuard screen(m_state.data());
+    NotesDb *db = m_db;
+    std::optional<QString> failure;
+    std::optional<Note> restored;
+    bool hadSnapshot = false;
+    try {
+        const QList<NoteSnapshot> snapshots = co_await ProposalStore::listSnapshots(*db, note.uuid);
+        hadSnapshot = !snapshots.isEmpty();
+        if (hadSnapshot)
+            restored = co_await ProposalStore::restoreSnapshot(*db, snapshots.first().id);
+        if (restored)
+            co_await LocalDocLinker::writeBackLinkedDoc(
+                *db, *restored, restored->content.isEmpty() ? restored->text : restored->content);
+    } catch (const AppError &error) {
+        failure = error.message();
+    }
+    DesktopHomeState *state = screen.get();
+    if (!state)
+        co_return;
+    if (failure) {
+        state->toast(*failure);
+        co_return;
+    }
+    if (!hadSnapshot) {
+        state->toast(trPair(u"这篇文档还没有合入前快照"_s, u"No pre-merge snapshot for this document"_s));
+        co_return;
+    }
+    co_await state->reload(true);
+    if ((state = screen.get()))
+        state->toast(trPair(u"已还原到合入前版本"_s, u"Restored to pre-merge version"_s));
 }
 
 void EditorPaneActions::reload()

@@ -70,6 +70,12 @@ public:
     // reloads and toasts what happened.
     QCoro::Task<> toggleMainDoc(Note note, Project project);
 
+    // Brings the note with uuid into view, as a link in the note list does.
+    QCoro::Task<> openNoteByUuid(QString uuid);
+    // Writes the newest snapshot taken before an agent's merge back into the
+    // note (and its linked file), reloads and toasts what happened.
+    QCoro::Task<> restoreLatestSnapshot(Note note);
+
     // Starts a reload of the home lists keeping the selection.
     void reload();
     void toast(const QString &message);
