@@ -74,7 +74,7 @@ TEST(PackEntries, NamesMapIntoThePacksFolders)
     }
     for (const char *unsafe : {"../x", "a/../../x", "/etc/passwd", "C:/x", "c:x"})
         EXPECT_TRUE(isUnsafeEntryName(QString::fromLatin1(unsafe))) << unsafe;
-    for (const char *safe : {"tts/model.onnx", "phonemizer/", "a:b"})
+    for (const char *safe : {"tts/model.onnx", "phonemizer/", "tts/a:b"})
         EXPECT_FALSE(isUnsafeEntryName(QString::fromLatin1(safe))) << safe;
 }
 
