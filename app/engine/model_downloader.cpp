@@ -80,9 +80,9 @@ QUrl ModelDownloader::serverBase()
     return QUrl(base);
 }
 
-QUrl ModelDownloader::packUrl(ModelPack pack)
+QUrl ModelDownloader::packUrl(ModelPack pack, const QUrl &server)
 {
-    QString base = serverBase().toString();
+    QString base = server.toString();
     while (base.endsWith(u'/'))
         base.chop(1);
     return QUrl(base + modelPackInfo(pack).serverPath);
@@ -146,7 +146,9 @@ QCoro::Task<bool> ModelDownloader::download(ModelPack pack)
     _set(pack, {DownloadPhase::Downloading, 0, 0, std::nullopt});
     std::exception_ptr failure;
     try {
-        QCoro::Task<> fetching = _fetch(pack, attempt, packUrl(pack).toString(), tempPath);
+        QCoro::Task<> fetching = _fetch(pack, attempt,
+                                          packUrl(pack, m_options.server.isEmpty() ? serverBase() : m_options.server).toString(),
+                                          tempPath);
         co_await std::move(fetching);
         if (!_stopped(pack, attempt)) {
             QCoro::Task<> installing = _install(pack, tempPath, modelsDir);

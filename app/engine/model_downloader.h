@@ -41,6 +41,8 @@ public:
         PackLimits limits{};
         // Where the packs go; ModelPaths::resolve() when empty.
         std::function<ModelPaths()> resolvePaths{};
+        // The download server; serverBase() when empty.
+        QUrl server{};
     };
 
     ModelDownloader();
@@ -51,7 +53,7 @@ public:
 
     // The server's base address: the preference, else defaultServer.
     static QUrl serverBase();
-    static QUrl packUrl(ModelPack pack);
+    static QUrl packUrl(ModelPack pack, const QUrl &base = serverBase());
 
     PackDownloadState stateOf(ModelPack pack) const;
     // True once the pack is installed; false when refused (already under

@@ -24,11 +24,11 @@ constexpr int rounds = 7;
 // phonemizer tables of text.
 QByteArray makePack()
 {
-    QByteArray model(30 << 20, Qt::Uninitialized);
+    QByteArray model(47 << 20, Qt::Uninitialized);
     QRandomGenerator random(7);
     random.fillRange(reinterpret_cast<quint32 *>(model.data()), model.size() / 4);
     QByteArray table;
-    while (table.size() < (20 << 20))
+    while (table.size() < (12 << 20))
         table += "word" + QByteArray::number(random.bounded(1000000)) + "\th ə l ˈoʊ w ˈɜː l d\n";
     return makeZip({{QStringLiteral("tts/model.onnx"), model},
                     {QStringLiteral("phonemizer/lexicon.tsv"), table}});
@@ -57,6 +57,7 @@ int main(int argc, char **argv)
         const QString models = work.filePath(QStringLiteral("models-%1").arg(round));
         ModelDownloader::Options options;
         options.resolvePaths = [models] { return ModelPaths{models}; };
+        options.server = server.base();
         ModelDownloader downloader(options);
         QElapsedTimer clock;
         clock.start();
