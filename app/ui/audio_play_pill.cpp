@@ -1,13 +1,16 @@
 #include "app/ui/audio_play_pill.h"
 
 #include "app/common/bare_file_name.h"
+#include "app/common/log_categories.h"
 #include "app/data/notes_db.h"
 #include "app/ui/pal.h"
-#include "app/voice/audio_playback.h"
+#include "app/common/value_notifier.h"
+#include "app/voice/voice_service.h"
 
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 
 namespace {
 
@@ -27,6 +30,13 @@ PillSize _size(bool compact)
     return compact ? PillSize{36, 26, 64, 13} : PillSize{40, 28, 76, 13.5};
 }
 
+// The pill that is playing, shared by every pill of the process.
+ValueNotifier<const AudioPlayPill *> &_playingToken()
+{
+    static auto *token = new ValueNotifier<const AudioPlayPill *>(nullptr);
+    return *token;
+}
+
 } // namespace
 
 AudioPlayPill::AudioPlayPill(const QString &audio, qint64 durationMs, bool compact, QWidget *parent)
@@ -37,30 +47,83 @@ AudioPlayPill::AudioPlayPill(const QString &audio, qint64 durationMs, bool compa
 {
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    AudioPlayback &playback = AudioPlayback::instance();
-    connect(&playback, &AudioPlayback::positionChanged, this, &AudioPlayPill::onPosition);
-    connect(&playback, &AudioPlayback::ended, this, &AudioPlayPill::onEnded);
+    connect(&VoiceService::instance(), &VoiceService::playbackPosition, this, [this](qint64 ms) {
+        if (!m_playing)
+            return;
+        m_positionMs = ms;
+        update();
+    });
+    connect(&_playingToken(), &ValueNotifierBase::changed, this, &AudioPlayPill::_onOtherStarted);
 }
 
 AudioPlayPill::~AudioPlayPill()
 {
-    if (m_playing)
-        AudioPlayback::instance().stop(this);
+    if (!m_playing)
+        return;
+    if (_playingToken().value() == this)
+        _playingToken().setValue(nullptr);
+    VoiceService::instance().stopPlayback();
 }
 
 void AudioPlayPill::toggle()
 {
-    AudioPlayback &playback = AudioPlayback::instance();
+    const int token = ++m_toggleToken;
     if (m_playing) {
-        playback.stop(this);
+        _stop(token);
         return;
     }
-    if (!isBareFileName(m_audio))
+    if (!isBareFileName(m_audio)) {
+        _settle(token);
         return;
+    }
     m_playing = true;
     m_positionMs = 0;
     update();
-    playback.play(this, NotesDb::instance().audioPath(m_audio));
+    _playingToken().setValue(this);
+    _play(token);
+}
+
+QCoro::Task<> AudioPlayPill::_play(int token)
+{
+    QPointer<AudioPlayPill> self(this);
+    try {
+        QCoro::Task<> playing = VoiceService::instance().playFile(NotesDb::instance().audioPath(m_audio));
+        co_await std::move(playing);
+    } catch (const std::exception &error) {
+        // A file that cannot be played just ends the playing state.
+        qCInfo(lcVoice) << "a recording could not be played:" << error.what();
+    }
+    if (self)
+        self->_settle(token);
+}
+
+QCoro::Task<> AudioPlayPill::_stop(int token)
+{
+    QPointer<AudioPlayPill> self(this);
+    QCoro::Task<> stopping = VoiceService::instance().stopPlayback();
+    co_await std::move(stopping);
+    if (self)
+        self->_settle(token);
+}
+
+void AudioPlayPill::_settle(int token)
+{
+    if (token != m_toggleToken)
+        return;
+    m_playing = false;
+    m_positionMs = 0;
+    if (_playingToken().value() == this)
+        _playingToken().setValue(nullptr);
+    update();
+}
+
+void AudioPlayPill::_onOtherStarted()
+{
+    if (!m_playing || _playingToken().value() == this)
+        return;
+    m_playing = false;
+    m_positionMs = 0;
+    update();
 }
 
 QString AudioPlayPill::clockText(qint64 ms)
@@ -144,21 +207,4 @@ void AudioPlayPill::mousePressEvent(QMouseEvent *event)
     if (event->button() != Qt::LeftButton)
         return QWidget::mousePressEvent(event);
     toggle();
-}
-
-void AudioPlayPill::onPosition(qint64 ms)
-{
-    if (!m_playing || AudioPlayback::instance().owner() != this)
-        return;
-    m_positionMs = ms;
-    update();
-}
-
-void AudioPlayPill::onEnded(const QObject *owner)
-{
-    if (owner != this)
-        return;
-    m_playing = false;
-    m_positionMs = 0;
-    update();
 }

@@ -4,13 +4,15 @@
 
 #include <QString>
 #include <QWidget>
+#include <qcoro/qcorotask.h>
 
 // The play control of one recorded audio file: a capsule holding a round
 // play/pause button, a thin progress bar and the time ("mm:ss": the length
 // while idle, the position while playing). A click plays the file through
-// AudioPlayback or stops it; starting another pill stops this one, and a
-// destroyed pill stops its own playback. A file that cannot be played just
-// ends the playing state.
+// the speech service's file player or stops it; starting another pill stops
+// this one, and a destroyed pill stops its own playback. A file that cannot
+// be played just ends the playing state. Only the latest click's request
+// may end the playing state: the end of an older one is ignored.
 class AudioPlayPill : public QWidget, public Rebuildable {
     Q_OBJECT
 public:
@@ -39,8 +41,11 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
 
 private:
-    void onPosition(qint64 ms);
-    void onEnded(const QObject *owner);
+    QCoro::Task<> _play(int token);
+    QCoro::Task<> _stop(int token);
+    // Back to idle when token is still the latest click's.
+    void _settle(int token);
+    void _onOtherStarted();
     QFont labelFont() const;
 
     QString m_audio;
@@ -48,4 +53,5 @@ private:
     bool m_compact = true;
     bool m_playing = false;
     qint64 m_positionMs = 0;
+    int m_toggleToken = 0;
 };

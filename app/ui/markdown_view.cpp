@@ -4,6 +4,7 @@
 #include "app/ui/block_text.h"
 #include "app/ui/math_typesetter.h"
 #include "app/ui/pal.h"
+#include "app/ui/spoken_range_painter.h"
 #include "app/ui/web_url.h"
 
 #include <QApplication>
@@ -218,6 +219,8 @@ void MarkdownView::paintEvent(QPaintEvent *event)
         painter.setClipRect(box.adjusted(-2, -2, 2, 2));
         m_items[size_t(i)]->paint(painter, box);
         const QList<MarkdownBlockItem::Text> texts = m_items[size_t(i)]->texts();
+        if (m_spoken && m_spoken->block == i && !texts.isEmpty())
+            paintSpokenRange(painter, texts[0].text->layout(), box.topLeft() + texts[0].origin, m_spokenDisplay, 0.36);
         for (int t = 0; t < texts.size(); ++t) {
             const bool selected = m_selection.item == i && m_selection.text == t;
             texts[t].text->layout().paint(painter, box.topLeft() + texts[t].origin,
@@ -356,4 +359,21 @@ void MarkdownView::contextMenuEvent(QContextMenuEvent *event)
     menu.addAction(trPair(u"复制"_s, u"Copy"_s), this,
                    [this] { QApplication::clipboard()->setText(selectedText()); });
     menu.exec(event->globalPos());
+}
+
+void MarkdownView::setSpokenRange(const std::optional<SpokenBlock> &spoken)
+{
+    if (spoken == m_spoken)
+        return;
+    m_spoken = spoken;
+    if (m_spoken && m_spoken->block >= 0 && m_spoken->block < m_blocks.size()) {
+        const QList<InlineRun> runs = parseInline(m_blocks[m_spoken->block].text);
+        const SpokenRange &range = m_spoken->range;
+        m_spokenDisplay = range;
+        m_spokenDisplay.start = speechToDisplayOffset(runs, range.start, false);
+        m_spokenDisplay.end = speechToDisplayOffset(runs, range.end, true);
+        m_spokenDisplay.wordStart = speechToDisplayOffset(runs, range.wordStart, false);
+        m_spokenDisplay.wordEnd = speechToDisplayOffset(runs, range.wordEnd, true);
+    }
+    update();
 }

@@ -3,6 +3,7 @@
 #include "app/data/markdown_blocks.h"
 #include "app/ui/markdown_anchor.h"
 #include "app/ui/markdown_block_item.h"
+#include "app/ui/speech_follow.h"
 
 #include <QList>
 #include <QString>
@@ -40,6 +41,11 @@ public:
     QString selectedText() const;
     // Lays the blocks out at a view width and gives the height they take.
     int layoutAt(int width);
+
+    // Marks the sentence and word being read aloud in one block (offsets in
+    // the block's spoken text, see speech_follow.h); none clears the marks.
+    void setSpokenRange(const std::optional<SpokenBlock> &spoken);
+    const std::optional<SpokenBlock> &spokenRange() const { return m_spoken; }
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -97,4 +103,7 @@ private:
     Selection m_selection;
     bool m_selecting = false;
     QPointF m_pressPoint;
+    std::optional<SpokenBlock> m_spoken;
+    // m_spoken in the block's displayed offsets (formulas take one each).
+    SpokenRange m_spokenDisplay;
 };

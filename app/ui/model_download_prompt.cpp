@@ -1,18 +1,13 @@
 #include "app/ui/model_download_prompt.h"
 
 #include "app/common/tr.h"
+#include "app/engine/model_downloader.h"
 #include "app/ui/confirm_dialog.h"
 #include "app/ui/screen_guard.h"
 
 #include <QWidget>
 
 namespace {
-
-std::function<void(ModelPack)> &_starter()
-{
-    static std::function<void(ModelPack)> starter;
-    return starter;
-}
 
 ConfirmDialogSpec _spec(ModelPack pack)
 {
@@ -37,11 +32,7 @@ QCoro::Task<> showModelDownloadPrompt(QWidget *context, ModelPack pack)
     ScreenGuard screen(context);
     const ConfirmDialogSpec spec = _spec(pack);
     const bool confirmed = co_await showConfirmDialog(context, spec);
-    if (confirmed && screen && _starter())
-        _starter()(pack);
-}
-
-void setModelDownloadStarter(std::function<void(ModelPack)> starter)
-{
-    _starter() = std::move(starter);
+    // The download goes on in the background; the banner shows it.
+    if (confirmed && screen)
+        ModelDownloader::instance().download(pack);
 }

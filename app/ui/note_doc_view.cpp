@@ -7,6 +7,7 @@
 #include "app/ui/inline_text_layout.h"
 #include "app/ui/note_doc_layout.h"
 #include "app/ui/pal.h"
+#include "app/ui/spoken_range_painter.h"
 
 #include <QFileInfo>
 #include <QImageReader>
@@ -261,6 +262,16 @@ void NoteDocView::paintEvent(QPaintEvent *event)
             indent = markerWidth;
             _paintMarker(painter, *row, QRectF(0, row->top, markerWidth, line));
         }
+        if (m_spoken && m_spoken->block == int(&row - &m_rows.front()))
+            paintSpokenRange(painter, *row->text, QPointF(indent, row->top), m_spoken->range, 0.38);
         row->text->paint(painter, QPointF(indent, row->top));
     }
+}
+
+void NoteDocView::setSpokenRange(const std::optional<SpokenBlock> &spoken)
+{
+    if (spoken == m_spoken)
+        return;
+    m_spoken = spoken;
+    update();
 }

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "app/data/note_doc.h"
+#include "app/ui/speech_follow.h"
 
 #include <QImage>
 #include <QList>
 #include <QWidget>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class InlineTextLayout;
@@ -29,6 +31,11 @@ public:
     // The text of block index as laid out (nullptr for pictures and audio).
     const InlineTextLayout *textLayout(int index) const;
 
+    // Marks the sentence and word being read aloud in one block (offsets in
+    // the block's text); none clears the marks.
+    void setSpokenRange(const std::optional<SpokenBlock> &spoken);
+    const std::optional<SpokenBlock> &spokenRange() const { return m_spoken; }
+
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
@@ -51,4 +58,5 @@ private:
     std::vector<std::unique_ptr<Row>> m_rows;
     int m_laidOutWidth = -1;
     int m_height = 0;
+    std::optional<SpokenBlock> m_spoken;
 };

@@ -3,6 +3,7 @@
 #include "app/common/tr.h"
 #include "app/common/trim_text.h"
 #include "app/ui/markdown_view.h"
+#include "app/ui/read_aloud_follower.h"
 #include "app/ui/pal.h"
 #include "app/ui/popup_menu.h"
 
@@ -32,6 +33,7 @@ PaperReaderView::PaperReaderView(QString noteUuid, const QString &markdown, Exce
     // Its menu would offer only Copy: the reader's own takes over.
     m_view->setContextMenuPolicy(Qt::NoContextMenu);
     column->addWidget(m_view);
+    ReadAloudFollower::follow(m_view, m_noteUuid);
     column->addStretch(1);
     QPalette palette = page->palette();
     palette.setColor(QPalette::Window, Pal::page());

@@ -1,14 +1,32 @@
 #include "app/voice/voice_service.h"
 
 #include "app/common/app_error.h"
+#include "app/common/log_categories.h"
+#include "app/common/shared_load.h"
 #include "app/common/tr.h"
 #include "app/engine/dictation_decoder.h"
-#include "app/engine/model_paths.h"
 #include "app/engine/voice_engine.h"
+#include "app/voice/audio_playback.h"
+#include "app/voice/engine_wav_file.h"
+#include "app/voice/media_library.h"
+#include "app/voice/oversized_chunks.h"
 
-#include <optional>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QTimer>
+#include <cmath>
+#include <limits>
+#include <qcoro/qcorosignal.h>
 
 namespace {
+
+VoiceService *g_override = nullptr;
+
+// Slightly longer than a chunk's audio: a player that never reports the end
+// of a file does not hold the run up for longer.
+constexpr qint64 endGraceMs = 800;
+constexpr int wordTickMs = 33;
+constexpr double defaultFrameSec = 256.0 / 24000.0;
 
 bool replyOk(const QVariantMap &reply)
 {
@@ -20,76 +38,418 @@ QString replyError(const QVariantMap &reply)
     return reply.value(QStringLiteral("error")).toString();
 }
 
-// The speech service over the host's engine channel and the models folder.
-class EngineVoiceService final : public VoiceService {
+// Waits until the player reports the end of owner's playback, or limitMs has
+// passed, whichever comes first. start() begins the playback; the end may be
+// reported inside it already.
+class EndWait {
 public:
-    QCoro::Task<> init() override
+    EndWait(AudioPlayback &player, const QObject *owner)
     {
-        if (!m_modelsDir)
-            m_modelsDir = ModelPaths::resolve().modelsDir;
-        co_return;
+        m_latch.setSingleShot(true);
+        m_connection = QObject::connect(&player, &AudioPlayback::ended, &m_latch, [this, owner](const QObject *who) {
+            if (who != owner || m_ended)
+                return;
+            m_ended = true;
+            m_latch.start(0);
+        });
     }
+    ~EndWait() { QObject::disconnect(m_connection); }
+    Q_DISABLE_COPY_MOVE(EndWait)
 
-    QCoro::Task<ModelStatus> status() override
+    QCoro::Task<> wait(qint64 limitMs)
     {
-        try {
-            co_await init();
-        } catch (const AppError &) {
-            // No usable models folder: nothing is installed.
-            co_return ModelStatus();
-        }
-        co_return ModelPaths{*m_modelsDir}.status();
-    }
-
-    QCoro::Task<> ensureAsr() override
-    {
-        if (m_asrLoaded)
-            co_return;
-        co_await init();
-        const QString folder = ModelPaths{*m_modelsDir}.asrDir();
-        const VoiceEngine engine;
-        const QVariantMap reply = co_await engine.loadAsr(folder);
-        if (!replyOk(reply)) {
-            const QString cause = replyError(reply);
-            throw AppError(
-                trPair(QString::fromUtf8("ASR 加载失败：") + cause, QString::fromUtf8("Failed to load ASR: ") + cause));
-        }
-        m_asrLoaded = true;
-    }
-
-    // Short recordings are padded and long ones cut at quiet points before
-    // they reach the recogniser.
-    QCoro::Task<AsrResult> transcribe(QByteArray pcm) override
-    {
-        co_await ensureAsr();
-        TranscribeFunction send = [](QByteArray piece, int rate,
-                                     std::optional<QString> language) -> QCoro::Task<QVariantMap> {
-            const VoiceEngine engine;
-            QCoro::Task<QVariantMap> call = engine.transcribe(std::move(piece), rate, std::move(language));
-            co_return co_await std::move(call);
-        };
-        QCoro::Task<AsrResult> prepared = transcribePrepared(std::move(send), std::move(pcm), std::nullopt);
-        co_return co_await std::move(prepared);
+        if (!m_ended)
+            m_latch.start(int(std::min<qint64>(limitMs, std::numeric_limits<int>::max())));
+        co_await qCoro(&m_latch, &QTimer::timeout);
     }
 
 private:
-    std::optional<QString> m_modelsDir;
-    bool m_asrLoaded = false;
+    QTimer m_latch;
+    QMetaObject::Connection m_connection;
+    bool m_ended = false;
 };
 
-VoiceService *g_override = nullptr;
+// Lets a pending synthesis finish and deletes the audio it made: the run
+// that asked for it has ended.
+QCoro::Task<> discardWhenDone(QCoro::Task<std::optional<QString>> synthesis)
+{
+    try {
+        const std::optional<QString> wav = co_await std::move(synthesis);
+        if (wav)
+            removeEngineWav(*wav);
+    } catch (const std::exception &error) {
+        qCWarning(lcVoice) << "a synthesis left behind by an ended run failed:" << error.what();
+    }
+}
 
 } // namespace
+
+struct VoiceService::SynthResult {
+    QString wavPath;
+    double durationSec = 0;
+    QList<SpeechWordTiming> timings;
+};
+
+VoiceService::VoiceService()
+    : VoiceService(Parts{})
+{
+}
+
+VoiceService::VoiceService(Parts parts)
+    : m_parts(std::move(parts))
+{
+}
+
+VoiceService::~VoiceService() = default;
 
 VoiceService &VoiceService::instance()
 {
     if (g_override)
         return *g_override;
-    static EngineVoiceService *service = new EngineVoiceService();
+    static VoiceService *service = new VoiceService();
     return *service;
 }
 
 void VoiceService::setInstanceForTesting(VoiceService *service)
 {
     g_override = service;
+}
+
+QCoro::Task<> VoiceService::init()
+{
+    if (!m_paths)
+        m_paths = m_parts.resolvePaths ? m_parts.resolvePaths() : ModelPaths::resolve();
+    co_return;
+}
+
+QCoro::Task<ModelStatus> VoiceService::status()
+{
+    try {
+        QCoro::Task<> resolving = init();
+        co_await std::move(resolving);
+    } catch (const AppError &error) {
+        qCWarning(lcVoice) << "no usable models folder:" << error.what();
+        co_return ModelStatus();
+    }
+    co_return m_paths->status();
+}
+
+namespace {
+
+// Waits for the shared load in slot, starting it with work when there is
+// none. A failed load is dropped, so the next call loads again: a missing
+// folder or file may be fixed by a download meanwhile.
+QCoro::Task<> awaitShared(std::shared_ptr<SharedLoad> *slot, SharedLoad::Work work)
+{
+    if (!*slot)
+        *slot = SharedLoad::start(std::move(work));
+    const std::shared_ptr<SharedLoad> load = *slot;
+    std::exception_ptr failure;
+    try {
+        QCoro::Task<> waiting = load->wait();
+        co_await std::move(waiting);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        if (*slot == load)
+            slot->reset();
+        std::rethrow_exception(failure);
+    }
+}
+
+} // namespace
+
+QCoro::Task<> VoiceService::ensureTts()
+{
+    QCoro::Task<> loading = awaitShared(&m_ttsLoad, [this] { return _loadTts(); });
+    co_await std::move(loading);
+}
+
+QCoro::Task<> VoiceService::ensureAsr()
+{
+    QCoro::Task<> loading = awaitShared(&m_asrLoad, [this] { return _loadAsr(); });
+    co_await std::move(loading);
+}
+
+QCoro::Task<> VoiceService::_loadTts()
+{
+    QCoro::Task<> resolving = init();
+    co_await std::move(resolving);
+    if (!m_lexiconLoaded) {
+        m_g2p.load(m_paths->lexicon());
+        m_lexiconLoaded = true;
+    }
+    const VoiceEngine engine(m_parts.messenger);
+    QCoro::Task<QVariantMap> call = engine.loadTts(m_paths->ttsModel());
+    const QVariantMap reply = co_await std::move(call);
+    if (!replyOk(reply)) {
+        const QString cause = replyError(reply);
+        throw AppError(trPair(QStringLiteral("TTS 加载失败：") + cause, QStringLiteral("Failed to load TTS: ") + cause));
+    }
+}
+
+QCoro::Task<> VoiceService::_loadAsr()
+{
+    QCoro::Task<> resolving = init();
+    co_await std::move(resolving);
+    const VoiceEngine engine(m_parts.messenger);
+    QCoro::Task<QVariantMap> call = engine.loadAsr(m_paths->asrDir());
+    const QVariantMap reply = co_await std::move(call);
+    if (!replyOk(reply)) {
+        const QString cause = replyError(reply);
+        throw AppError(trPair(QStringLiteral("ASR 加载失败：") + cause, QStringLiteral("Failed to load ASR: ") + cause));
+    }
+}
+
+// Short recordings are padded and long ones cut at quiet points before they
+// reach the recogniser.
+QCoro::Task<AsrResult> VoiceService::transcribe(QByteArray pcm)
+{
+    QCoro::Task<> loading = ensureAsr();
+    co_await std::move(loading);
+    ChannelMessenger *messenger = m_parts.messenger;
+    TranscribeFunction send = [messenger](QByteArray piece, int rate,
+                                          std::optional<QString> language) -> QCoro::Task<QVariantMap> {
+        const VoiceEngine engine(messenger);
+        QCoro::Task<QVariantMap> call = engine.transcribe(std::move(piece), rate, std::move(language));
+        co_return co_await std::move(call);
+    };
+    const std::optional<QString> language =
+        m_asrLanguage == QLatin1String("auto") ? std::nullopt : std::optional<QString>(m_asrLanguage);
+    QCoro::Task<AsrResult> prepared = transcribePrepared(std::move(send), std::move(pcm), language);
+    co_return co_await std::move(prepared);
+}
+
+std::optional<QString> VoiceService::speakingNoteUuid() const
+{
+    if (m_speaking && m_progress.value())
+        return m_progress.value()->noteUuid;
+    return std::nullopt;
+}
+
+QList<SpeechChunk> VoiceService::runChunks(const QString &text)
+{
+    return expandOversizedChunks(splitSpeechChunks(text),
+                                 [this](const QString &chunk) { return int(m_g2p.tokenize(chunk).ids.size()); });
+}
+
+AudioPlayback &VoiceService::_chunkPlayer(int index)
+{
+    std::unique_ptr<AudioPlayback> &player = m_chunkPlayers[size_t(index)];
+    if (!player)
+        player = m_parts.makeChunkPlayer ? m_parts.makeChunkPlayer() : MediaLibrary::shared().playbackOrSilence();
+    return *player;
+}
+
+AudioPlayback &VoiceService::_filePlayer()
+{
+    return m_parts.filePlayer ? m_parts.filePlayer() : AudioPlayback::instance();
+}
+
+QCoro::Task<> VoiceService::stop()
+{
+    ++m_generation;
+    m_speaking = false;
+    m_progress.setValue(std::nullopt);
+    _filePlayer().stop(this);
+    for (const std::unique_ptr<AudioPlayback> &player : m_chunkPlayers) {
+        if (player)
+            player->stop(this);
+    }
+    co_return;
+}
+
+QCoro::Task<> VoiceService::stopPlayback()
+{
+    _filePlayer().stop(this);
+    co_return;
+}
+
+QCoro::Task<> VoiceService::playFile(QString path)
+{
+    QCoro::Task<> stopping = stop();
+    co_await std::move(stopping);
+    const QFileInfo file(path);
+    if (path.isEmpty() || !file.isFile())
+        co_return;
+    // The length of 16 kHz mono 16-bit audio after the canonical header.
+    const qint64 bytes = std::clamp<qint64>(file.size() - 44, 0, qint64(1) << 40);
+    const qint64 limitMs = std::llround(double(bytes) / 2.0 / 16000.0 * 1000.0) + endGraceMs;
+    AudioPlayback &player = _filePlayer();
+    const QMetaObject::Connection positions =
+        connect(&player, &AudioPlayback::positionChanged, this, &VoiceService::playbackPosition);
+    EndWait end(player, this);
+    player.play(this, path);
+    QCoro::Task<> waiting = end.wait(limitMs);
+    co_await std::move(waiting);
+    disconnect(positions);
+}
+
+QCoro::Task<> VoiceService::speak(QString text, QString noteUuid)
+{
+    QCoro::Task<> stopping = stop();
+    co_await std::move(stopping);
+    const int generation = ++m_generation;
+    QCoro::Task<> loading = ensureTts();
+    co_await std::move(loading);
+    if (m_generation != generation)
+        co_return;
+    const QList<SpeechChunk> chunks = runChunks(text);
+    if (chunks.isEmpty())
+        co_return;
+    const int count = int(chunks.size());
+    m_speaking = true;
+    std::optional<QCoro::Task<std::optional<SynthResult>>> pending(_synthChunk(chunks[0], generation));
+    m_progress.setValue(SpeechProgress{noteUuid, 0, count, chunks[0].text, chunks[0].start, chunks[0].end, QString(),
+                                       0, 0, true});
+
+    std::exception_ptr failure;
+    try {
+        for (int i = 0; i < count && _current(generation); ++i) {
+            const std::optional<SynthResult> result = co_await std::move(*pending);
+            pending.reset();
+            if (!_current(generation)) {
+                if (result)
+                    removeEngineWav(result->wavPath);
+                break;
+            }
+            if (i + 1 < count)
+                pending.emplace(_synthChunk(chunks[i + 1], generation));
+            if (!result)
+                continue;
+            std::exception_ptr playFailure;
+            try {
+                QCoro::Task<> playing = _playChunk(chunks[i], noteUuid, i, generation, *result, count);
+                co_await std::move(playing);
+            } catch (...) {
+                playFailure = std::current_exception();
+            }
+            removeEngineWav(result->wavPath);
+            if (playFailure)
+                std::rethrow_exception(playFailure);
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (pending) {
+        auto leftOver = [](QCoro::Task<std::optional<SynthResult>> synthesis) -> QCoro::Task<std::optional<QString>> {
+            const std::optional<SynthResult> result = co_await std::move(synthesis);
+            co_return result ? std::optional<QString>(result->wavPath) : std::nullopt;
+        };
+        discardWhenDone(leftOver(std::move(*pending)));
+        pending.reset();
+    }
+    if (m_generation == generation) {
+        m_speaking = false;
+        m_progress.setValue(std::nullopt);
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+QCoro::Task<std::optional<VoiceService::SynthResult>> VoiceService::_synthChunk(SpeechChunk chunk, int generation)
+{
+    if (m_generation != generation)
+        co_return std::nullopt;
+    const TokenizedText tokens = m_g2p.tokenize(chunk.text);
+    if (tokens.isEmpty())
+        co_return std::nullopt;
+    const VoiceEngine engine(m_parts.messenger);
+    QCoro::Task<QVariantMap> call = engine.synth(tokens.ids, tokens.stress);
+    const QVariantMap reply = co_await std::move(call);
+    if (!replyOk(reply)) {
+        qCInfo(lcVoice) << "the engine refused a chunk, skipping it:" << replyError(reply);
+        co_return std::nullopt;
+    }
+    SynthResult result;
+    result.wavPath = reply.value(QStringLiteral("wavPath")).toString();
+    if (m_generation != generation) {
+        removeEngineWav(result.wavPath);
+        co_return std::nullopt;
+    }
+    result.durationSec = reply.value(QStringLiteral("durationSec"), 0.0).toDouble();
+    const double frameSec = reply.value(QStringLiteral("frameSec"), defaultFrameSec).toDouble();
+    QList<int> durations;
+    const QVariant durationValue = reply.value(QStringLiteral("durations"));
+    if (durationValue.typeId() == QMetaType::QVariantList) {
+        for (const QVariant &item : durationValue.toList()) {
+            bool isNumber = false;
+            const double value = item.toDouble(&isNumber);
+            if (isNumber && item.typeId() != QMetaType::QString)
+                durations.append(int(std::trunc(value)));
+        }
+    }
+    result.timings = buildWordTimings(chunk.text, durations, tokens.words, result.durationSec, frameSec);
+    co_return result;
+}
+
+QCoro::Task<> VoiceService::_playChunk(SpeechChunk chunk, QString noteUuid, int index, int generation,
+                                       SynthResult result, int count)
+{
+    const QList<SpeechWordTiming> timings = result.timings;
+    int lastIndex = -1;
+    AudioPlayback &player = _chunkPlayer(m_nextPlayer);
+    m_nextPlayer = 1 - m_nextPlayer;
+
+    auto findWord = [&timings](qint64 t) {
+        if (timings.isEmpty())
+            return -1;
+        for (int k = 0; k < timings.size(); ++k) {
+            if (double(t) < timings[k].endMs)
+                return k;
+        }
+        return int(timings.size()) - 1;
+    };
+    auto emitWord = [&, this](int k) {
+        if (!_current(generation))
+            return;
+        const std::optional<SpeechProgress> &now = m_progress.value();
+        if (k == lastIndex && now && now->sentenceIndex == index && !now->preparing)
+            return;
+        lastIndex = k;
+        SpeechProgress value{noteUuid, index, count, chunk.text, chunk.start, chunk.end, QString(), 0, 0, false};
+        if (k >= 0 && k < timings.size()) {
+            value.word = timings[k].text;
+            value.wordStart = timings[k].start;
+            value.wordEnd = timings[k].end;
+        }
+        m_progress.setValue(value);
+    };
+
+    emitWord(timings.isEmpty() ? -1 : 0);
+    QElapsedTimer stopwatch;
+    qint64 basePos = 0;
+    qint64 baseElapsed = 0;
+    QTimer ticker;
+    QMetaObject::Connection positions;
+    if (!timings.isEmpty()) {
+        positions = connect(&player, &AudioPlayback::positionChanged, this, [&](qint64 ms) {
+            if (!_current(generation))
+                return;
+            basePos = ms;
+            baseElapsed = stopwatch.isValid() ? stopwatch.elapsed() : 0;
+            emitWord(findWord(basePos));
+        });
+        ticker.setInterval(wordTickMs);
+        connect(&ticker, &QTimer::timeout, this, [&] {
+            if (!_current(generation) || !stopwatch.isValid())
+                return;
+            emitWord(findWord(basePos + stopwatch.elapsed() - baseElapsed));
+        });
+        ticker.start();
+    }
+
+    EndWait end(player, this);
+    player.play(this, result.wavPath);
+    if (_current(generation)) {
+        stopwatch.start();
+        QCoro::Task<> waiting = end.wait(std::llround(result.durationSec * 1000.0) + endGraceMs);
+        co_await std::move(waiting);
+    } else {
+        player.stop(this);
+    }
+    stopwatch.invalidate();
+    ticker.stop();
+    disconnect(positions);
 }

@@ -156,8 +156,11 @@ QVariantMap NimbrelTts::synth(const QByteArray &ids, const std::optional<QByteAr
     if (folder.isEmpty())
         return Err(QStringLiteral("写入 WAV 失败: 无法创建临时目录"));
     m_wavFolderPath = folder;
-    const QString wavPath =
-        QDir(folder).filePath(QString::asprintf("tts_%.0f.wav", double(QDateTime::currentMSecsSinceEpoch())));
+    // Two chunks can be synthesised within one millisecond: the counter keeps
+    // the second from overwriting the first while it still plays.
+    ++m_wavCount;
+    const QString wavPath = QDir(folder).filePath(
+        QString::asprintf("tts_%.0f_%lld.wav", double(QDateTime::currentMSecsSinceEpoch()), m_wavCount));
     QString writeError;
     if (!writeWavFile(wavPath, waveform, &writeError))
         return Err(QStringLiteral("写入 WAV 失败: ") + writeError);

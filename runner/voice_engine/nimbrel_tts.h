@@ -64,4 +64,5 @@ private:
 
     PrivateTempFolder m_wavFolder;
     QString m_wavFolderPath;
+    long long m_wavCount = 0;
 };

@@ -1,8 +1,12 @@
 #include "app/ui/audio_play_pill.h"
 
+#include "app/data/notes_db.h"
 #include "app/voice/audio_playback.h"
 #include "tests/support/qt_printers.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -14,6 +18,7 @@ using namespace Qt::StringLiterals;
 class FakePlayback final : public AudioPlayback {
 public:
     void finishFile() { reportEnded(); }
+    void movedTo(qint64 ms) { reportPosition(ms); }
 
     QStringList started;
     int stops = 0;
@@ -26,61 +31,130 @@ protected:
 class AudioPlayPillTest : public testing::Test {
 protected:
     void SetUp() override { AudioPlayback::setInstanceForTesting(&playback); }
-    void TearDown() override { AudioPlayback::setInstanceForTesting(nullptr); }
+    void TearDown() override
+    {
+        AudioPlayback::setInstanceForTesting(nullptr);
+        for (const QString &path : m_made)
+            QFile::remove(path);
+    }
+
+    // A recording of seconds of 16 kHz mono 16-bit audio in the audio folder.
+    QString recording(const QString &name, double seconds = 5)
+    {
+        const QString path = NotesDb::instance().audioPath(name);
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(44 + qint64(seconds * 32000), '\0'));
+        m_made << path;
+        return path;
+    }
+
+    // Lets queued completions (zero-interval timers) run.
+    static void settle()
+    {
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+    }
 
     FakePlayback playback;
+
+private:
+    QStringList m_made;
 };
 
 TEST(AudioPlayPillText, ClockShowsMinutesAndSecondsInTwoDigitsOrMore)
 {
-    EXPECT_EQ(AudioPlayPill::clockText(0), u"00:00"_s);
-    EXPECT_EQ(AudioPlayPill::clockText(61'999), u"01:01"_s);
-    EXPECT_EQ(AudioPlayPill::clockText(2 * 3'600'000), u"120:00"_s);
-    EXPECT_EQ(AudioPlayPill::clockText(-5), u"00:00"_s);
-    EXPECT_EQ(AudioPlayPill::progressFraction(500, 0), 1.0);
-    EXPECT_EQ(AudioPlayPill::progressFraction(0, 0), 0.0);
-    EXPECT_EQ(AudioPlayPill::progressFraction(250, 1000), 0.25);
+    const struct {
+        qint64 ms;
+        const char16_t *text;
+    } clocks[] = {{0, u"00:00"}, {59'999, u"00:59"}, {61'999, u"01:01"}, {10 * 60'000, u"10:00"},
+                  {99 * 60'000 + 59'000, u"99:59"}, {2 * 3'600'000, u"120:00"}, {-5, u"00:00"}};
+    for (const auto &clock : clocks)
+        EXPECT_EQ(AudioPlayPill::clockText(clock.ms), QString::fromUtf16(clock.text)) << clock.ms;
+
+    const struct {
+        qint64 position, duration;
+        double fraction;
+    } fractions[] = {{500, 0, 1.0}, {0, 0, 0.0}, {250, 1000, 0.25}, {2000, 1000, 1.0}, {-10, 1000, 0.0}};
+    for (const auto &row : fractions)
+        EXPECT_EQ(AudioPlayPill::progressFraction(row.position, row.duration), row.fraction) << row.position;
 }
 
-TEST_F(AudioPlayPillTest, ClickPlaysTheFileAndClickAgainStops)
+TEST_F(AudioPlayPillTest, ClickPlaysTheFileShowsItsPositionAndClickAgainStops)
 {
-    AudioPlayPill pill(u"r.m4a"_s, 3000, true);
+    const QString path = recording(u"r.wav"_s);
+    AudioPlayPill pill(u"r.wav"_s, 3000, true);
     EXPECT_EQ(pill.sizeHint().height(), 36);
     QTest::mouseClick(&pill, Qt::LeftButton);
     EXPECT_TRUE(pill.isPlaying());
-    ASSERT_EQ(playback.started.size(), 1);
-    EXPECT_TRUE(playback.started.first().endsWith(u"audio/r.m4a"_s));
+    EXPECT_EQ(playback.started, QStringList{path});
+    playback.movedTo(1500);
     QTest::mouseClick(&pill, Qt::LeftButton);
+    settle();
     EXPECT_FALSE(pill.isPlaying());
-    EXPECT_EQ(playback.stops, 1);
+    EXPECT_GE(playback.stops, 1);
 }
 
-TEST_F(AudioPlayPillTest, OnlyOnePillPlaysAtATime)
+TEST_F(AudioPlayPillTest, TheEndOfTheFileEndsThePlayingState)
 {
-    AudioPlayPill first(u"a.m4a"_s, 1000, true);
-    AudioPlayPill second(u"b.m4a"_s, 1000, false);
-    first.toggle();
-    second.toggle();
-    EXPECT_FALSE(first.isPlaying());
-    EXPECT_TRUE(second.isPlaying());
+    recording(u"end.wav"_s);
+    AudioPlayPill pill(u"end.wav"_s, 1000, false);
+    pill.toggle();
     playback.finishFile();
-    EXPECT_FALSE(second.isPlaying());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !pill.isPlaying(); }, 2000));
+}
+
+TEST_F(AudioPlayPillTest, StartingASecondPillResetsTheFirstAtOnce)
+{
+    recording(u"a.wav"_s);
+    const QString second = recording(u"b.wav"_s);
+    AudioPlayPill first(u"a.wav"_s, 1000, true);
+    AudioPlayPill other(u"b.wav"_s, 1000, false);
+    first.toggle();
+    other.toggle();
+    EXPECT_FALSE(first.isPlaying());
+    EXPECT_TRUE(other.isPlaying());
+    EXPECT_EQ(playback.started.last(), second);
+    // The first pill's request ends when the second starts; that must not
+    // touch the second pill.
+    settle();
+    EXPECT_TRUE(other.isPlaying());
+    playback.finishFile();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !other.isPlaying(); }, 2000));
+}
+
+TEST_F(AudioPlayPillTest, AnOlderRequestEndingDoesNotResetALaterClick)
+{
+    recording(u"twice.wav"_s);
+    AudioPlayPill pill(u"twice.wav"_s, 1000, true);
+    pill.toggle(); // plays
+    pill.toggle(); // stops: ends the first request
+    pill.toggle(); // plays again
+    settle();
+    EXPECT_TRUE(pill.isPlaying());
+    EXPECT_EQ(playback.started.size(), 2);
 }
 
 TEST_F(AudioPlayPillTest, RemovedPillStopsItsPlayback)
 {
-    auto pill = std::make_unique<AudioPlayPill>(u"a.m4a"_s, 1000, true);
+    recording(u"gone.wav"_s);
+    auto pill = std::make_unique<AudioPlayPill>(u"gone.wav"_s, 1000, true);
     pill->toggle();
+    const int stopsBefore = playback.stops;
     pill.reset();
-    EXPECT_EQ(playback.stops, 1);
+    EXPECT_EQ(playback.stops, stopsBefore + 1);
     EXPECT_EQ(playback.owner(), nullptr);
+    settle();
 }
 
-TEST_F(AudioPlayPillTest, NameThatLeavesTheAudioFolderIsNotPlayed)
+TEST_F(AudioPlayPillTest, MissingFileOrNameThatLeavesTheAudioFolderEndsAtOnce)
 {
-    AudioPlayPill pill(u"../notes.db"_s, 1000, true);
-    pill.toggle();
-    EXPECT_FALSE(pill.isPlaying());
+    for (const QString &name : {u"../notes.db"_s, u"missing.wav"_s}) {
+        AudioPlayPill pill(name, 1000, true);
+        pill.toggle();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !pill.isPlaying(); }, 1000)) << name.toStdString();
+    }
     EXPECT_TRUE(playback.started.isEmpty());
 }
 

@@ -16,6 +16,7 @@
 #include "app/ui/l10n.h"
 #include "app/ui/markdown_hit.h"
 #include "app/ui/markdown_view.h"
+#include "app/ui/read_aloud_follower.h"
 #include "app/ui/pal.h"
 #include "app/ui/paper_reader_view.h"
 #include "app/ui/thin_scroll_bar.h"
@@ -411,7 +412,7 @@ void DocEditor::_showBody()
         m_reader = new PaperReaderView(
             m_inputs.note.uuid, m_text,
             [this](const QString &quote, const QString &comment) { _excerpt(quote, comment); },
-            [this](const QString &text) { m_actions->speakText(text, m_inputs.note.uuid); }, true, this);
+            [this](const QString &text) { m_actions->speakText(this, text, m_inputs.note.uuid, false); }, true, this);
         m_previewScroll->parentWidget()->layout()->addWidget(m_reader);
         static_cast<QHBoxLayout *>(m_previewScroll->parentWidget()->layout())->setStretchFactor(m_reader, 1);
         m_readerStale = false;
@@ -469,6 +470,7 @@ void DocEditor::_renderPreview()
     }
     layout->insertWidget(0, view);
     m_preview = view;
+    ReadAloudFollower::follow(view, m_inputs.note.uuid);
     // Presses anywhere in the document, its images included, may start a
     // double click.
     view->installEventFilter(this);

@@ -11,6 +11,11 @@
 #include "app/ui/desktop/note_list_actions.h"
 #include "app/ui/desktop/desktop_home_state.h"
 #include "app/ui/desktop/doc_editor_texts.h"
+#include "app/ui/model_download_prompt.h"
+#include "app/voice/voice_service.h"
+
+#include <QPointer>
+#include <QWidget>
 
 using namespace Qt::StringLiterals;
 
@@ -290,14 +295,42 @@ void EditorPaneActions::toggleFullscreen()
         m_state->toggleFullscreen();
 }
 
-void EditorPaneActions::speakText(const QString &text, const QString &noteUuid)
+QCoro::Task<> EditorPaneActions::speakText(QWidget *context, QString text, QString noteUuid, bool toggleIfSame)
 {
-    Q_UNUSED(noteUuid);
-    if (trimText(text).isEmpty()) {
-        toast(trPair(u"这条没有可朗读的文字"_s, u"No text to read aloud"_s));
-        return;
+    VoiceService &voice = VoiceService::instance();
+    if (voice.speaking() && toggleIfSame && voice.speakingNoteUuid() == noteUuid) {
+        co_await voice.stop();
+        co_return;
     }
-    toast(trPair(u"朗读功能暂不可用"_s, u"Read aloud is not available yet"_s));
+    const QString spoken = trimText(text);
+    if (spoken.isEmpty()) {
+        toast(trPair(u"这条没有可朗读的文字"_s, u"No text to read aloud"_s));
+        co_return;
+    }
+    // This object may be gone after any wait: only these are used then.
+    const QPointer<QWidget> view(context);
+    const std::function<void(const QString &)> report = failureReporter();
+    bool ready = true;
+    try {
+        const ModelStatus status = co_await voice.status();
+        ready = status.ttsReady && status.lexiconReady;
+    } catch (const std::exception &error) {
+        // A status that cannot be read does not block reading.
+        qCWarning(lcUi) << "reading the speech model status failed:" << error.what();
+    }
+    if (!ready) {
+        if (view)
+            co_await showModelDownloadPrompt(view, ModelPack::Tts);
+        co_return;
+    }
+    if (!view)
+        co_return;
+    try {
+        QCoro::Task<> speaking = voice.speak(spoken, noteUuid);
+        co_await std::move(speaking);
+    } catch (const std::exception &error) {
+        report(trPair(u"朗读失败："_s, u"Read aloud failed: "_s) + QString::fromUtf8(error.what()));
+    }
 }
 
 std::function<void(const QString &)> EditorPaneActions::failureReporter() const

@@ -86,10 +86,11 @@ public:
     // Runs the export handler; without one, says that exporting is not
     // available.
     QCoro::Task<> exportDocument(QWidget *parent, QString markdown, QString title);
-    // Reads text aloud for the note. Speech synthesis is not part of the
-    // application yet: an empty text is refused as the read-aloud would
-    // refuse it, any other is reported as not available.
-    void speakText(const QString &text, const QString &noteUuid);
+    // Reads text aloud for the note, or stops the reading when this note is
+    // being read and toggleIfSame is set. An empty text is refused with a
+    // toast; a missing synthesis pack opens the download prompt over
+    // context instead; a failure is toasted.
+    QCoro::Task<> speakText(QWidget *context, QString text, QString noteUuid, bool toggleIfSame = true);
     // A reporter that toasts while the home screen is shown and is safe to
     // call at any later time (for saves that fail after their editor left).
     std::function<void(const QString &)> failureReporter() const;

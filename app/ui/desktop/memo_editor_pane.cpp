@@ -5,6 +5,8 @@
 #include "app/ui/desktop/editor_pane_actions.h"
 #include "app/ui/desktop/editor_header.h"
 #include "app/ui/desktop/editor_icon_button.h"
+#include "app/ui/note_doc_view.h"
+#include "app/ui/read_aloud_follower.h"
 #include "app/ui/rich_note_editor.h"
 #include "app/ui/screen_guard.h"
 
@@ -77,8 +79,31 @@ void MemoEditorPane::_placeColumn()
         delete item; // the editor itself stays
     if (m_centred)
         m_row->addStretch(1);
-    m_row->addWidget(m_editor, _columnStretch, Qt::Alignment());
+    m_row->addWidget(m_reading ? static_cast<QWidget *>(m_reading) : m_editor, _columnStretch, Qt::Alignment());
     m_row->addStretch(1);
+}
+
+NoteDocView *MemoEditorPane::readingView() const
+{
+    return m_reading;
+}
+
+void MemoEditorPane::readingChanged()
+{
+    const bool reading = isBeingRead();
+    if (reading == bool(m_reading) || !m_editor)
+        return;
+    if (reading) {
+        m_reading = new NoteDocView(m_editor->doc(), 15.5, 1.78);
+        m_reading->setMaximumWidth(_columnWidth);
+        m_reading->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        ReadAloudFollower::follow(m_reading, note().uuid);
+        m_editor->hide();
+    } else {
+        delete m_reading;
+        m_editor->show();
+    }
+    _placeColumn();
 }
 
 void MemoEditorPane::_onEdit()

@@ -2,6 +2,7 @@
 
 #include "app/ui/desktop/autosave.h"
 #include "app/ui/desktop/pane_editor.h"
+#include "app/ui/note_doc_view.h"
 #include "app/ui/rich_note_editor.h"
 
 #include <QPointer>
@@ -19,7 +20,9 @@ class QScrollArea;
 // is stored (a completely emptied memo is not: it keeps its last stored
 // content) and the home lists reload. A failed save shows "保存失败" and is
 // tried again (Autosave). Leaving the memo saves a younger edit at once. The block editor reads the memo once, so a fresh
-// record of the same memo does not disturb what is being typed.
+// record of the same memo does not disturb what is being typed. While the
+// memo is read aloud, a read-only view of it that follows the voice takes
+// the editor's place.
 class MemoEditorPane : public PaneEditor {
     Q_OBJECT
 public:
@@ -28,6 +31,9 @@ public:
     MemoEditorPane(const EditorInputs &inputs, std::shared_ptr<EditorPaneActions> actions, QWidget *parent = nullptr);
 
     RichNoteEditor *editor() const { return m_editor; }
+    // The read-only view shown instead of the editor while the memo is read
+    // aloud (it follows the voice); nullptr otherwise.
+    NoteDocView *readingView() const;
     Autosave &autosave() { return m_autosave; }
     EditorIconButton *convertButton() const { return m_convertButton; }
 
@@ -42,6 +48,7 @@ public:
 protected:
     void inputsChanged() override;
     QString speechText() const override;
+    void readingChanged() override;
 
 private:
     void _onEdit();
@@ -51,6 +58,7 @@ private:
     QScrollArea *m_scroll = nullptr;
     QHBoxLayout *m_row = nullptr;
     QPointer<RichNoteEditor> m_editor;
+    QPointer<NoteDocView> m_reading;
     EditorIconButton *m_convertButton = nullptr;
     bool m_centred = false;
 };

@@ -4,6 +4,7 @@
 #include "app/ui/desktop/editor_pane_actions.h"
 #include "app/ui/desktop/editor_header.h"
 #include "app/ui/desktop/editor_icon_button.h"
+#include "app/voice/voice_service.h"
 
 using namespace Qt::StringLiterals;
 
@@ -18,7 +19,8 @@ PaneEditor::PaneEditor(const EditorInputs &inputs, std::shared_ptr<EditorPaneAct
     connect(m_fullscreenButton, &QAbstractButton::clicked, this, [this] { m_actions->toggleFullscreen(); });
     m_speakButton = new EditorIconButton(EditorIconButton::Glyph::Speaker, this);
     connect(m_speakButton, &QAbstractButton::clicked, this,
-            [this] { m_actions->speakText(speechText(), m_inputs.note.uuid); });
+            [this] { m_actions->speakText(this, speechText(), m_inputs.note.uuid); });
+    connect(&VoiceService::instance().progress(), &ValueNotifierBase::changed, this, &PaneEditor::_showSpeaking);
 }
 
 void PaneEditor::setInputs(const EditorInputs &inputs)
@@ -43,7 +45,22 @@ void PaneEditor::rebuild()
         m_fullscreenButton->setLook(EditorIconButton::Glyph::Expand,
                                     trPair(u"全屏（Ctrl+Shift+F）"_s, u"Fullscreen (Ctrl+Shift+F)"_s));
     }
-    m_speakButton->setLook(EditorIconButton::Glyph::Speaker, trPair(u"朗读"_s, u"Read Aloud"_s));
+    _showSpeaking();
     m_header->rebuild();
     showStatus();
+}
+
+bool PaneEditor::isBeingRead() const
+{
+    const std::optional<SpeechProgress> &progress = VoiceService::instance().progress().value();
+    return progress && progress->noteUuid == m_inputs.note.uuid;
+}
+
+void PaneEditor::_showSpeaking()
+{
+    if (isBeingRead())
+        m_speakButton->setLook(EditorIconButton::Glyph::Stop, trPair(u"停止朗读"_s, u"Stop Reading"_s), true);
+    else
+        m_speakButton->setLook(EditorIconButton::Glyph::Speaker, trPair(u"朗读"_s, u"Read Aloud"_s));
+    readingChanged();
 }

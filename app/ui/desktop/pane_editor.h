@@ -51,8 +51,13 @@ protected:
     virtual void inputsChanged() {}
     // The text read aloud.
     virtual QString speechText() const = 0;
+    // The read-aloud progress belongs to this note (or no longer does).
+    virtual void readingChanged() {}
+    bool isBeingRead() const;
     // Refreshes the header's status from statusText().
     void showStatus();
+
+    void _showSpeaking();
 
     EditorInputs m_inputs;
     std::shared_ptr<EditorPaneActions> m_actions;

@@ -8,6 +8,7 @@
 #include "app/ui/markdown_hit.h"
 #include "app/ui/markdown_view.h"
 #include "app/ui/pal.h"
+#include "app/ui/read_aloud_follower.h"
 #include "app/ui/thin_scroll_bar.h"
 
 #include <QFontDatabase>
@@ -136,6 +137,7 @@ void TextEditorFrame::_showPreview()
     layout->addWidget(view);
     layout->addStretch(1);
     connect(view, &MarkdownView::doubleClicked, this, &TextEditorFrame::editAt);
+    ReadAloudFollower::follow(view, note().uuid);
     QPalette palette = page->palette();
     palette.setColor(QPalette::Window, Pal::page());
     page->setPalette(palette);

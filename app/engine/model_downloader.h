@@ -1,0 +1,85 @@
+#pragma once
+
+#include "app/engine/model_pack.h"
+#include "app/engine/model_paths.h"
+#include "app/engine/pack_download_state.h"
+#include "app/engine/pack_extractor.h"
+
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QUrl>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <qcoro/qcorotask.h>
+
+class QNetworkReply;
+
+// Downloads the offline model packs from the download server into the
+// models folder, one download at a time per pack, and tells its listeners
+// (changed()) at every change of a pack's state. The body streams to a
+// temporary file in the models folder; a zip pack is then unpacked on a
+// worker thread and installed whole (see pack_extractor.h), a single-file
+// pack renamed into place. States live in memory only: every start begins
+// with all packs idle. UI thread only.
+class ModelDownloader : public QObject {
+    Q_OBJECT
+public:
+    // The preferences key of the download server's base address.
+    static const QString serverSettingKey;
+    static const QString defaultServer;
+
+    struct Options {
+        // Ends a download that receives nothing for this long, connecting
+        // included.
+        int idleTimeoutMs = 30000;
+        // Progress is published at most this often per download.
+        int progressIntervalMs = 150;
+        PackLimits limits{};
+        // Where the packs go; ModelPaths::resolve() when empty.
+        std::function<ModelPaths()> resolvePaths{};
+        // The download server; serverBase() when empty.
+        QUrl server{};
+    };
+
+    ModelDownloader();
+    explicit ModelDownloader(Options options);
+    ~ModelDownloader() override;
+
+    static ModelDownloader &instance();
+
+    // The server's base address: the preference, else defaultServer.
+    static QUrl serverBase();
+    static QUrl packUrl(ModelPack pack, const QUrl &base = serverBase());
+
+    PackDownloadState stateOf(ModelPack pack) const;
+    // True once the pack is installed; false when refused (already under
+    // way), cancelled or failed (the state then says why).
+    QCoro::Task<bool> download(ModelPack pack);
+    // Breaks the pack's download off, or its unpacking; the pack goes idle
+    // at once and nothing of it is installed.
+    void cancel(ModelPack pack);
+    // Downloads packs one after another; any cancel stops the queue.
+    QCoro::Task<> downloadQueue(QList<ModelPack> packs);
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    void _set(ModelPack pack, PackDownloadState state);
+    // The download numbered attempt was cancelled or replaced by a newer one.
+    bool _stopped(ModelPack pack, int attempt) const;
+    QCoro::Task<> _fetch(ModelPack pack, int attempt, QString url, QString tempPath);
+    QCoro::Task<> _install(ModelPack pack, QString tempPath, QString modelsDir);
+
+    Options m_options;
+    QMap<ModelPack, PackDownloadState> m_states;
+    QMap<ModelPack, QPointer<QNetworkReply>> m_replies;
+    QMap<ModelPack, std::shared_ptr<std::atomic_bool>> m_unpacking;
+    QSet<ModelPack> m_cancelled;
+    QMap<ModelPack, int> m_attempts;
+    bool m_queueCancelled = false;
+};

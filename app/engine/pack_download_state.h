@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+enum class DownloadPhase { Idle, Downloading, Extracting, Done, Error };
+
+// Where the download of one model pack stands. received and total count
+// bytes of the download (total 0: the server sent no length); errorText is
+// set only in the Error phase.
+struct PackDownloadState {
+    DownloadPhase phase = DownloadPhase::Idle;
+    qint64 received = 0;
+    qint64 total = 0;
+    std::optional<QString> errorText;
+
+    // received / total limited to 0 … 1; none without a total.
+    std::optional<double> progress() const;
+    // "正在解压…"/"Extracting…" while extracting; while downloading the
+    // received megabytes with one decimal, followed by " / " and the total
+    // megabytes without decimals when the total is known, and " MB";
+    // otherwise empty.
+    QString progressText() const;
+    // Downloading or extracting: a second download of the pack is refused.
+    bool isBusy() const { return phase == DownloadPhase::Downloading || phase == DownloadPhase::Extracting; }
+
+    friend bool operator==(const PackDownloadState &, const PackDownloadState &) = default;
+};

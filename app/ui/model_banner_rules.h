@@ -1,0 +1,36 @@
+#pragma once
+
+#include "app/engine/model_pack.h"
+#include "app/engine/model_status.h"
+#include "app/engine/pack_download_state.h"
+
+#include <QList>
+#include <QString>
+#include <functional>
+#include <optional>
+
+// Which bar the model banner shows, and its texts. Packs are always taken in
+// the order tts, asr, llm: a pack downloading or unpacking first, else a
+// pack whose download failed, else (with a known status, not dismissed) the
+// packs still missing, else nothing.
+struct ModelBannerBar {
+    enum class Kind { None, Downloading, Failed, Missing };
+    Kind kind = Kind::None;
+    ModelPack pack = ModelPack::Tts; // Downloading and Failed
+    QList<ModelPack> missing{};      // Missing
+
+    friend bool operator==(const ModelBannerBar &, const ModelBannerBar &) = default;
+};
+
+ModelBannerBar chooseModelBannerBar(const std::function<PackDownloadState(ModelPack)> &stateOf,
+                                    const std::optional<ModelStatus> &status, bool dismissed);
+
+// tts when the synthesis model or its lexicon is missing, then asr when the
+// recognition pack is missing.
+QList<ModelPack> missingModelPacks(const ModelStatus &status);
+// The missing-pack bar's text for a non-empty list.
+QString missingPacksText(const QList<ModelPack> &packs);
+// "正在下载 <title> · <progress> (<n>%)" while downloading (no percentage
+// without a total), "正在解压 <title>…" while unpacking.
+QString downloadingPackText(ModelPack pack, const PackDownloadState &state);
+QString failedPackText(ModelPack pack);

@@ -1,0 +1,124 @@
+#include "app/ui/model_banner.h"
+
+#include "app/common/app_error.h"
+#include "app/common/tr.h"
+#include "app/engine/model_downloader.h"
+#include "app/ui/app_locale.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace Qt::StringLiterals;
+using Kind = ModelBannerBar::Kind;
+
+PackDownloadState in(DownloadPhase phase, qint64 received = 0, qint64 total = 0)
+{
+    return {phase, received, total, phase == DownloadPhase::Error ? std::optional<QString>(u"x"_s) : std::nullopt};
+}
+
+ModelStatus status(bool tts, bool lexicon, bool asr)
+{
+    ModelStatus s;
+    s.ttsReady = tts;
+    s.lexiconReady = lexicon;
+    s.asrReady = asr;
+    return s;
+}
+
+TEST(ModelBannerRules, TheBarFollowsDownloadsThenFailuresThenMissingPacks)
+{
+    const PackDownloadState idle;
+    const struct {
+        const char *what;
+        PackDownloadState tts, asr, llm;
+        std::optional<ModelStatus> status;
+        bool dismissed;
+        ModelBannerBar expected;
+    } rows[] = {
+        {"both missing", idle, idle, idle, status(false, true, false), false,
+         {Kind::Missing, ModelPack::Tts, {ModelPack::Tts, ModelPack::Asr}}},
+        {"lexicon missing", idle, idle, idle, status(true, false, true), false, {Kind::Missing, ModelPack::Tts, {ModelPack::Tts}}},
+        {"asr missing", idle, idle, idle, status(true, true, false), false, {Kind::Missing, ModelPack::Asr, {ModelPack::Asr}}},
+        {"nothing missing", idle, idle, idle, status(true, true, true), false, {}},
+        {"status unknown", idle, idle, idle, std::nullopt, false, {}},
+        {"dismissed", idle, idle, idle, status(false, false, false), true, {}},
+        {"asr failed, tts downloading", in(DownloadPhase::Downloading), in(DownloadPhase::Error), idle,
+         status(false, false, false), true, {Kind::Downloading, ModelPack::Tts, {}}},
+        {"asr failed, tts done", in(DownloadPhase::Done), in(DownloadPhase::Error), idle, status(true, true, false),
+         false, {Kind::Failed, ModelPack::Asr, {}}},
+        {"llm extracting", idle, idle, in(DownloadPhase::Extracting), status(true, true, true), false,
+         {Kind::Downloading, ModelPack::Llm, {}}},
+        {"failure shown even when dismissed", in(DownloadPhase::Error), idle, idle, std::nullopt, true,
+         {Kind::Failed, ModelPack::Tts, {}}},
+    };
+    for (const auto &row : rows) {
+        const auto stateOf = [&row](ModelPack pack) {
+            return pack == ModelPack::Tts ? row.tts : pack == ModelPack::Asr ? row.asr : row.llm;
+        };
+        EXPECT_EQ(chooseModelBannerBar(stateOf, row.status, row.dismissed), row.expected) << row.what;
+    }
+}
+
+TEST(ModelBannerRules, TextsInBothLanguages)
+{
+    const struct {
+        bool english;
+        ModelPack pack;
+        PackDownloadState state;
+        const char16_t *text;
+    } rows[] = {
+        {false, ModelPack::Tts, in(DownloadPhase::Downloading, 5'242'880, 22'020'096),
+         u"正在下载 语音朗读模型 · 5.0 / 21 MB (24%)"},
+        {true, ModelPack::Asr, in(DownloadPhase::Downloading, 5'242'880, 0),
+         u"Downloading Speech Recognition Model · 5.0 MB"},
+        {true, ModelPack::Tts, in(DownloadPhase::Downloading, 11'010'048, 22'020'096),
+         u"Downloading Text-to-Speech Model · 10.5 / 21 MB (50%)"},
+        {false, ModelPack::Asr, in(DownloadPhase::Extracting), u"正在解压 语音识别模型…"},
+        {true, ModelPack::Tts, in(DownloadPhase::Extracting), u"Extracting Text-to-Speech Model…"},
+    };
+    for (const auto &row : rows) {
+        AppLocale::instance().setValue(row.english ? AppLanguage::En : AppLanguage::Zh);
+        AppLocale::instance().syncWithPlatform();
+        EXPECT_EQ(downloadingPackText(row.pack, row.state), QString::fromUtf16(row.text));
+    }
+    EXPECT_EQ(failedPackText(ModelPack::Asr), u"Failed to download Speech Recognition Model"_s);
+    EXPECT_EQ(missingPacksText({ModelPack::Tts, ModelPack::Asr}), u"Offline voice models not downloaded (ASR & TTS)"_s);
+    EXPECT_EQ(missingPacksText({ModelPack::Tts}), u"Offline TTS model not downloaded (~21 MB)"_s);
+    AppLocale::instance().setValue(AppLanguage::Zh);
+    AppLocale::instance().syncWithPlatform();
+    EXPECT_EQ(failedPackText(ModelPack::Tts), u"语音朗读模型 下载失败"_s);
+    EXPECT_EQ(missingPacksText({ModelPack::Asr}), u"语音识别模型未下载（约 529 MB）"_s);
+}
+
+TEST(ModelBannerWidget, ClosingTheMissingBarHidesItAndAFailureShowsAgain)
+{
+    // A downloader whose models folder cannot be found: every download fails
+    // at once.
+    ModelDownloader::Options options;
+    options.resolvePaths = []() -> ModelPaths { throw AppError(u"no folder"_s); };
+    ModelDownloader downloader(options);
+    int installed = 0;
+    ModelBanner banner([&installed] { ++installed; }, true, nullptr, &downloader);
+    banner.setModelStatus(status(false, false, true));
+    EXPECT_EQ(banner.bar().kind, Kind::Missing);
+    auto *close = banner.findChild<QAbstractButton *>(u"modelBannerClose"_s);
+    close->click();
+    EXPECT_TRUE(banner.dismissed());
+    EXPECT_EQ(banner.bar().kind, Kind::None);
+    EXPECT_TRUE(banner.isHidden());
+
+    downloader.download(ModelPack::Tts);
+    EXPECT_FALSE(banner.dismissed());
+    EXPECT_EQ(banner.bar(), (ModelBannerBar{Kind::Failed, ModelPack::Tts, {}}));
+    // The failed bar's close button makes the pack idle: the missing bar returns.
+    close->click();
+    EXPECT_EQ(downloader.stateOf(ModelPack::Tts), PackDownloadState());
+    EXPECT_EQ(banner.bar().kind, Kind::Missing);
+    EXPECT_EQ(installed, 0);
+}
+
+} // namespace
