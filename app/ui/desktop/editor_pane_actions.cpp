@@ -4,8 +4,10 @@
 #include "app/common/tr.h"
 #include "app/common/trim_text.h"
 #include "app/data/local_doc_linker.h"
+#include "app/data/markdown_convert.h"
 #include "app/data/notes_db.h"
 #include "app/ui/desktop/desktop_home_state.h"
+#include "app/ui/export_dialog.h"
 
 using namespace Qt::StringLiterals;
 
@@ -155,6 +157,14 @@ void EditorPaneActions::reload()
 {
     if (isShown())
         m_state->reload(true);
+}
+
+QCoro::Task<> EditorPaneActions::exportDocument(QWidget *parent, Note note, QString markdown)
+{
+    QString title = markdownTitle(markdown).trimmed();
+    if (title.isEmpty())
+        title = note.title;
+    co_await showExportDialog(parent, markdown, title, failureReporter());
 }
 
 void EditorPaneActions::toast(const QString &message)

@@ -57,6 +57,12 @@ public:
     // reloads and toasts what happened.
     QCoro::Task<> toggleMainDoc(Note note, Project project);
 
+    // Opens the export dialog over parent for a document's current text,
+    // titled by the text's Markdown title (the note's stored title when that
+    // is empty); a finished export is reported as a toast. Completes when the
+    // dialog closes.
+    QCoro::Task<> exportDocument(QWidget *parent, Note note, QString markdown);
+
     // Starts a reload of the home lists keeping the selection.
     void reload();
     void toast(const QString &message);
