@@ -1,5 +1,6 @@
 #include "app/app_start.h"
 #include "app/engine/voice_engine.h"
+#include "app/export/export_service.h"
 #include "app/host_link.h"
 #include "channel/app_host.h"
 
@@ -9,5 +10,6 @@ extern "C" Q_DECL_EXPORT void tessaline_app_main(AppHost *host)
 {
     HostLink::install(host);
     VoiceEngine::setHostMessenger(host->messenger());
+    ExportService::setHostMessenger(host->messenger());
     appMain();
 }

@@ -1,8 +1,52 @@
 #include "runner/html_pdf_bridge.h"
 
+#include "runner/export_page.h"
+#include "runner/export_page_scheme.h"
+#include "runner/export_request_guard.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QOpenGLContext>
+#include <QPageLayout>
+#include <QMarginsF>
+#include <QPageSize>
+#include <QSizeF>
+#include <QTimer>
+#include <QWebEngineLoadingInfo>
+#include <QWebEngineProfile>
+#include <QWebEngineSettings>
+
+using namespace Qt::StringLiterals;
+
+// Qt's own entry for the context every GL context of the process shares.
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext *context);
+
 namespace {
+
 HtmlPdfBridge *g_shared = nullptr;
+
+const QString kMathProbe =
+    u"(typeof window.__mathDone === 'undefined') ? 'none' : (window.__mathDone ? 'done' : 'pending')"_s;
+
+// The web engine expects the shared GL context that the program leaves off
+// to start faster; it is made before the first page.
+void _ensureShareContext()
+{
+    if (QOpenGLContext::globalShareContext())
+        return;
+    auto *shared = new QOpenGLContext;
+    shared->create();
+    qt_gl_set_global_share_context(shared);
 }
+
+// A4 portrait without margins of our own: the page's @page rule sets them.
+QPageLayout _a4()
+{
+    return QPageLayout(QPageSize(QSizeF(210, 297), QPageSize::Millimeter), QPageLayout::Portrait,
+                       QMarginsF(0, 0, 0, 0));
+}
+
+} // namespace
 
 void HtmlPdfBridge::registerWith(const MethodChannel &channel)
 {
@@ -22,7 +66,134 @@ bool HtmlPdfBridge::exists()
     return g_shared != nullptr;
 }
 
-void HtmlPdfBridge::handle(const MethodCall &, const MethodResult &result)
+void HtmlPdfBridge::registerPageScheme()
 {
-    result.notImplemented();
+    ExportPageScheme::registerScheme();
+}
+
+HtmlPdfBridge::HtmlPdfBridge()
+    : m_loadBound(new QTimer(this))
+    , m_mathJaxDir(QDir(QCoreApplication::applicationDirPath()).filePath(u"mathjax"_s))
+{
+    m_loadBound->setSingleShot(true);
+    connect(m_loadBound, &QTimer::timeout, this,
+            [this] { _finish({}, u"页面在 %1 秒内没有加载完成"_s.arg(m_loadBoundMs / 1000.0)); });
+}
+
+void HtmlPdfBridge::handle(const MethodCall &call, const MethodResult &result)
+{
+    if (call.method != u"htmlToPdf"_s) {
+        result.notImplemented();
+        return;
+    }
+    const QVariant html = call.argument(u"html"_s);
+    if (html.typeId() != QMetaType::QString) {
+        result.error(u"bad-args"_s, u"缺少 html"_s);
+        return;
+    }
+    if (m_pending) {
+        result.error(u"busy"_s, u"上一次导出还没结束"_s);
+        return;
+    }
+    const QVariant baseDir = call.argument(u"baseDir"_s);
+    m_pending = result;
+    ++m_generation;
+
+    _ensureShareContext();
+    // An off-the-record profile per export: nothing of the page reaches the
+    // disk, and the scheme handler holds this export's page and folder.
+    m_profile = new QWebEngineProfile(this);
+    m_profile->setUrlRequestInterceptor(new ExportRequestGuard(m_profile));
+    m_profile->installUrlSchemeHandler(
+        ExportPageScheme::kScheme,
+        new ExportPageScheme(html.toString().toUtf8(),
+                             baseDir.typeId() == QMetaType::QString ? baseDir.toString() : QString(), m_mathJaxDir,
+                             m_profile));
+    m_page = new ExportPage(m_profile, this);
+    m_page->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    m_page->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+    m_page->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    m_page->settings()->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+    connect(m_page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo &info) {
+        if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus)
+            _onLoaded(true, {});
+        else if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus)
+            _onLoaded(false, info.errorString());
+    });
+    connect(m_page, &QWebEnginePage::renderProcessTerminated, this,
+            [this](QWebEnginePage::RenderProcessTerminationStatus, int code) {
+                _finish({}, u"页面进程意外结束（%1）"_s.arg(code));
+            });
+    m_loadBound->start(m_loadBoundMs);
+    m_page->load(ExportPageScheme::pageUrl());
+}
+
+void HtmlPdfBridge::_onLoaded(bool ok, const QString &error)
+{
+    if (!m_page || !m_loadBound->isActive())
+        return;
+    m_loadBound->stop();
+    if (!ok) {
+        _finish({}, error.isEmpty() ? u"页面加载失败"_s : error);
+        return;
+    }
+    const quint64 generation = m_generation;
+    QTimer::singleShot(kSettleMs, this, [this, generation] {
+        if (generation == m_generation && m_page)
+            _waitForMath(QDeadlineTimer(kMathWaitMs));
+    });
+}
+
+void HtmlPdfBridge::_waitForMath(QDeadlineTimer deadline)
+{
+    if (!m_page)
+        return;
+    const quint64 generation = m_generation;
+    m_page->runJavaScript(kMathProbe, [this, generation, deadline](const QVariant &answer) {
+        if (generation != m_generation || !m_page)
+            return;
+        const QString state = answer.toString();
+        if (state == u"done"_s || state == u"none"_s || deadline.hasExpired()) {
+            _render();
+            return;
+        }
+        QTimer::singleShot(kMathPollMs, this, [this, generation, deadline] {
+            if (generation == m_generation)
+                _waitForMath(deadline);
+        });
+    });
+}
+
+void HtmlPdfBridge::_render()
+{
+    if (!m_page)
+        return;
+    const quint64 generation = m_generation;
+    m_page->printToPdf(
+        [this, generation](const QByteArray &pdf) {
+            if (generation != m_generation)
+                return;
+            _finish(pdf, pdf.isEmpty() ? u"PDF 生成失败"_s : QString());
+        },
+        _a4());
+}
+
+void HtmlPdfBridge::_finish(const QByteArray &pdf, const QString &error)
+{
+    m_loadBound->stop();
+    ++m_generation;
+    // The page goes before its profile.
+    if (m_page)
+        m_page->deleteLater();
+    if (m_profile)
+        m_profile->deleteLater();
+    m_page = nullptr;
+    m_profile = nullptr;
+    const std::optional<MethodResult> pending = std::exchange(m_pending, std::nullopt);
+    if (!pending)
+        return;
+    if (error.isEmpty())
+        pending->success(pdf);
+    else
+        pending->error(u"pdf-failed"_s, error);
 }

@@ -422,9 +422,6 @@ TEST_F(DocEditorTest, StatusCountsCodePointsAndExportTakesTheTextOnScreen)
 {
     DocEditor *editor = openDoc(u"# 😀 hi"_s);
     EXPECT_EQ(status(), u"6 字"_s);
-    editor->exportButton()->click();
-    EXPECT_EQ(toastTexts(), QStringList{u"导出暂不可用"_s});
-
     QStringList exported;
     pane->actions()->setExportHandler([&](QWidget *, QString markdown, QString title) -> QCoro::Task<> {
         exported << markdown << title;

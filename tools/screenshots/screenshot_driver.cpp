@@ -27,6 +27,9 @@
 #include "app/ui/desktop/mind_map_editor.h"
 #include "app/ui/mind_map_view.h"
 #include "app/ui/desktop/editor_pane.h"
+#include "app/export/export_service.h"
+#include "app/ui/export_dialog.h"
+#include "runner/html_pdf_bridge.h"
 #include "app/ui/markdown_view.h"
 #include "app/ui/math_typesetter.h"
 #include "app/ui/desktop/link_local_docs_dialog.h"
@@ -45,6 +48,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QBuffer>
@@ -80,6 +84,12 @@ public:
         m_window.show();
     }
     ChannelMessenger *messenger() override { return &m_messenger; }
+    // The export channel as the host program answers it.
+    void installExport()
+    {
+        HtmlPdfBridge::registerWith(MethodChannel(&m_messenger, QStringLiteral("tessaline/export"), ChannelSide::Host));
+        ExportService::setHostMessenger(&m_messenger);
+    }
     PlatformViewRegistry *viewRegistry() override { return &m_views; }
     void setRootView(QWidget *root) override { m_window.layout()->addWidget(root); }
     QWidget &window() { return m_window; }
@@ -326,6 +336,7 @@ public:
         co_await prepareLibrary(NotesDb::instance());
         co_await prepareSpaces(NotesDb::instance());
         HostLink::install(&m_host);
+        m_host.installExport();
         co_await appMain();
         m_home = m_host.window().findChild<DesktopHome *>();
         if (!m_home)
@@ -348,6 +359,7 @@ public:
             co_await tooltip(theme);
             co_await importDialog(theme);
             co_await fieldGuide(theme);
+            co_await exportDialog(theme);
             co_await mindMap(theme);
             co_await spaces(theme);
             co_await settingsDialog(theme);
@@ -426,6 +438,50 @@ private:
             co_return;
         }
         save(theme + QStringLiteral("-mind-map"));
+    }
+
+    // The export dialog over the field guide, its preview paged sideways
+    // (page one and the next in view); then the guide exported as PDF and
+    // its first page drawn by pdftoppm.
+    QCoro::Task<> exportDialog(const QString &theme)
+    {
+        auto *frame = m_home->findChild<DocEditor *>();
+        if (!frame || !frame->exportButton()) {
+            fail("the document editor has no export button");
+            co_return;
+        }
+        frame->exportButton()->click();
+        co_await settle();
+        auto *dialog = m_home->window()->findChild<ExportDialog *>();
+        if (!dialog || !dialog->preview() || dialog->preview()->pages().size() < 2) {
+            fail("the export dialog did not show a preview of two pages or more");
+            if (dialog)
+                dialog->reject();
+            co_return;
+        }
+        co_await settle();
+        save(theme + QStringLiteral("-export-dialog"));
+
+        const QString pdf = QDir(m_folder).filePath(m_language + QStringLiteral("-export.pdf"));
+        ExportService::setSavePathPickerForTesting([pdf](const QString &, ExportFormat) { return pdf; });
+        QFile::remove(pdf);
+        co_await dialog->run();
+        ExportService::setSavePathPickerForTesting({});
+        co_await settle();
+        save(theme + QStringLiteral("-export-saved"));
+        dialog->accept();
+        co_await settle();
+        if (theme == QStringLiteral("dark")) {
+            QProcess render;
+            render.start(QStringLiteral("pdftoppm"),
+                         {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("80"), QStringLiteral("-f"),
+                          QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"), QStringLiteral("-singlefile"),
+                          pdf, QDir(m_folder).filePath(m_language + QStringLiteral("-export-pdf-page1"))});
+            if (!render.waitForFinished(60000) || render.exitCode() != 0)
+                fail("the exported PDF could not be drawn");
+            else
+                std::printf("%s\n", qPrintable(QDir(m_folder).filePath(m_language + QStringLiteral("-export-pdf-page1.png"))));
+        }
     }
 
     // The row's menu, opened the way a secondary click opens it.
@@ -654,6 +710,7 @@ int main(int argc, char **argv)
 {
     // Progress shows as it happens, also through a pipe.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    HtmlPdfBridge::registerPageScheme();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tessaline"));
     const QStringList args = QApplication::arguments();

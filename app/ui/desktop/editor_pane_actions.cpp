@@ -11,6 +11,7 @@
 #include "app/ui/desktop/note_list_actions.h"
 #include "app/ui/desktop/desktop_home_state.h"
 #include "app/ui/desktop/doc_editor_texts.h"
+#include "app/ui/export_dialog.h"
 #include "app/ui/model_download_prompt.h"
 #include "app/voice/voice_service.h"
 
@@ -140,11 +141,11 @@ QCoro::Task<> EditorPaneActions::saveExcerpt(Note paper, QString quote, QString 
 
 QCoro::Task<> EditorPaneActions::exportDocument(QWidget *parent, QString markdown, QString title)
 {
-    if (!m_exportHandler) {
-        toast(trPair(u"导出暂不可用"_s, u"Export is not available yet"_s));
+    if (m_exportHandler) {
+        co_await m_exportHandler(parent, std::move(markdown), std::move(title));
         co_return;
     }
-    co_await m_exportHandler(parent, std::move(markdown), std::move(title));
+    co_await showExportDialog(parent, markdown, title, failureReporter());
 }
 
 Autosave::Job EditorPaneActions::memoSaveJob(qint64 noteId, const NoteDoc &doc)

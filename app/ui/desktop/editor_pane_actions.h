@@ -80,11 +80,11 @@ public:
     void reload();
     void toast(const QString &message);
     void toggleFullscreen();
-    // Shows the export of a document; set by whoever offers exporting.
+    // Opens the export dialog over parent for a document's current text; a
+    // finished export is reported as a toast. Completes when the dialog
+    // closes. A handler set here takes the dialog's place (tests).
     using ExportHandler = std::function<QCoro::Task<>(QWidget *parent, QString markdown, QString title)>;
     void setExportHandler(ExportHandler handler) { m_exportHandler = std::move(handler); }
-    // Runs the export handler; without one, says that exporting is not
-    // available.
     QCoro::Task<> exportDocument(QWidget *parent, QString markdown, QString title);
     // Reads text aloud for the note, or stops the reading when this note is
     // being read and toggleIfSame is set. An empty text is refused with a

@@ -2,9 +2,11 @@
 
 #include "app/common/tr.h"
 #include "app/data/markdown_convert.h"
+#include "app/ui/desktop/doc_editor_texts.h"
 #include "app/ui/desktop/editor_pane_actions.h"
 #include "app/ui/desktop/editor_header.h"
 #include "app/ui/desktop/editor_icon_button.h"
+#include "app/ui/l10n.h"
 #include "app/ui/markdown_hit.h"
 #include "app/ui/markdown_view.h"
 #include "app/ui/pal.h"
@@ -54,6 +56,16 @@ TextEditorFrame::TextEditorFrame(const EditorInputs &inputs, std::shared_ptr<Edi
         m_modeButton->setCursor(Qt::PointingHandCursor);
         connect(m_modeButton, &QToolButton::clicked, this, [this] { setPreviewing(!m_previewing); });
         m_header->addButton(m_modeButton);
+        m_exportButton = new QToolButton(this);
+        m_exportButton->setAutoRaise(true);
+        m_exportButton->setCursor(Qt::PointingHandCursor);
+        m_exportButton->setText(L10n::exportWord());
+        connect(m_exportButton, &QToolButton::clicked, this,
+                [this] {
+                    const QString text = m_source->toPlainText();
+                    m_actions->exportDocument(window(), text, DocEditorTexts::exportTitle(text, m_inputs.note.title));
+                });
+        m_header->addButton(m_exportButton);
         m_header->addButton(m_speakButton);
     } else {
         m_speakButton->hide();

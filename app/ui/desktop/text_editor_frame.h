@@ -44,6 +44,8 @@ public:
     // the preview.
     void editAt(QPointF globalPoint);
     Autosave &autosave() { return m_autosave; }
+    // Documents only: opens the export dialog for the text as it is now.
+    QToolButton *exportButton() const { return m_exportButton; }
     // nullptr while the note has no Space.
     EditorIconButton *mainDocButton() const;
 
@@ -73,5 +75,6 @@ private:
     QWidget *m_sourcePage = nullptr;
     QScrollArea *m_previewArea = nullptr;
     QToolButton *m_modeButton = nullptr;
+    QToolButton *m_exportButton = nullptr;
     bool m_previewing = false;
 };

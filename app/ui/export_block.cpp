@@ -1,0 +1,361 @@
+#include "app/ui/export_block.h"
+
+#include "app/data/image_store.h"
+#include "app/data/inline_markdown.h"
+#include "app/ui/math_typesetter.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QFontDatabase>
+#include <QImageReader>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QColor kInk(0x1C, 0x1C, 0x1E);
+const QColor kStrong(0x11, 0x11, 0x14);
+const QColor kQuote(0x5C, 0x5C, 0x63);
+const QColor kMarker(0x6E, 0x6E, 0x73);
+const QColor kCodeInk(0x2A, 0x2A, 0x2E);
+const QColor kCodeBg(0xF5, 0xF5, 0xF7);
+const QColor kCodeBorder(0xE6, 0xE6, 0xEA);
+const QColor kRule(0xE0, 0xE0, 0xE4);
+const QColor kLink(0x2F, 0x6F, 0xD0);
+const QColor kFallback(0x5C, 0x5C, 0x63);
+
+struct TextStyle {
+    int weight = 400;
+    QColor colour = kInk;
+    double size = 15;
+    double lineHeight = 1.8;
+    Qt::Alignment align = Qt::AlignLeft;
+};
+
+QFont _font(double size, int weight)
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    font.setPixelSize(qMax(1, qRound(size)));
+    font.setWeight(QFont::Weight(weight));
+    return font;
+}
+
+QFont _codeFont(double size)
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPixelSize(qMax(1, qRound(size)));
+    return font;
+}
+
+std::unique_ptr<QTextDocument> _document(double width)
+{
+    auto document = std::make_unique<QTextDocument>();
+    document->setDocumentMargin(0);
+    document->setTextWidth(width);
+    return document;
+}
+
+void _blockFormat(QTextDocument &document, const TextStyle &style)
+{
+    QTextCursor cursor(&document);
+    QTextBlockFormat format;
+    format.setLineHeight(style.lineHeight * 100, QTextBlockFormat::ProportionalHeight);
+    format.setAlignment(style.align);
+    cursor.setBlockFormat(format);
+}
+
+// Rich text: the inline runs of text in the style, adjusted per run.
+std::unique_ptr<QTextDocument> _rich(const QString &text, const TextStyle &style, double width)
+{
+    auto document = _document(width);
+    _blockFormat(*document, style);
+    QTextCursor cursor(document.get());
+    for (const InlineRun &run : parseInline(text)) {
+        QTextCharFormat format;
+        format.setFont(_font(style.size, style.weight));
+        format.setForeground(style.colour);
+        if (run.code) {
+            format.setFont(_codeFont(style.size - 1));
+            format.setBackground(kCodeBg);
+        }
+        if (run.bold) {
+            format.setFontWeight(700);
+            format.setForeground(kStrong);
+        }
+        if (run.italic)
+            format.setFontItalic(true);
+        if (run.strike)
+            format.setFontStrikeOut(true);
+        if (run.link)
+            format.setForeground(kLink);
+        if (run.math)
+            format.setForeground(kFallback);
+        QString piece = run.text;
+        piece.replace(u'\n', QChar::LineSeparator);
+        cursor.insertText(piece, format);
+    }
+    return document;
+}
+
+double _heightOf(const QTextDocument &document)
+{
+    return document.documentLayout()->documentSize().height();
+}
+
+void _paintDocument(QPainter &painter, const QTextDocument &document, QPointF at)
+{
+    painter.save();
+    painter.translate(at);
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.palette.setColor(QPalette::Text, kInk);
+    document.documentLayout()->draw(&painter, context);
+    painter.restore();
+}
+
+} // namespace
+
+struct ExportBlock::Cell {
+    std::unique_ptr<QTextDocument> text;
+};
+
+ExportBlock::ExportBlock(MdBlock block)
+    : m_block(std::move(block))
+{
+}
+
+ExportBlock::~ExportBlock() = default;
+
+double ExportBlock::layout(double width)
+{
+    m_width = width;
+    m_text.reset();
+    m_marker.reset();
+    m_rows.clear();
+    m_rowHeights.clear();
+    double content = 0;
+    switch (m_block.type) {
+    case MdType::h1:
+        m_top = 0, m_bottom = 18;
+        m_text = _rich(m_block.text, {700, kStrong, 25, 1.35}, width);
+        content = _heightOf(*m_text);
+        break;
+    case MdType::h2:
+        m_top = 12, m_bottom = 10;
+        m_text = _rich(m_block.text, {700, kStrong, 20, 1.4}, width);
+        content = _heightOf(*m_text);
+        break;
+    case MdType::h3:
+        m_top = 8, m_bottom = 8;
+        m_text = _rich(m_block.text, {600, kStrong, 17, 1.45}, width);
+        content = _heightOf(*m_text);
+        break;
+    case MdType::h4:
+    case MdType::h5:
+    case MdType::h6:
+        m_top = 6, m_bottom = 6;
+        m_text = _rich(m_block.text, {600, kStrong, 15.5, 1.5}, width);
+        content = _heightOf(*m_text);
+        break;
+    case MdType::quote:
+        m_top = 0, m_bottom = 14;
+        m_text = _rich(m_block.text, {400, kQuote, 15, 1.8}, width - 14);
+        content = _heightOf(*m_text) + 4;
+        break;
+    case MdType::code: {
+        m_top = 0, m_bottom = 14;
+        m_text = _document(width - 28);
+        _blockFormat(*m_text, {400, kCodeInk, 13, 1.55});
+        QTextCharFormat format;
+        format.setFont(_codeFont(13));
+        format.setForeground(kCodeInk);
+        QString code = m_block.text;
+        QTextCursor(m_text.get()).insertText(code.replace(u'\n', QChar::LineSeparator), format);
+        content = _heightOf(*m_text) + 24;
+        break;
+    }
+    case MdType::hr:
+        m_top = 0, m_bottom = 0;
+        content = 21;
+        break;
+    case MdType::image: {
+        m_top = 0, m_bottom = 16;
+        m_image = {};
+        m_imageSize = {};
+        if (const std::optional<QString> file = ImageStore::fileSync(m_block.text))
+            m_image = QImageReader(*file).read();
+        if (!m_image.isNull()) {
+            const double shown = width * m_block.widthFactor.value_or(1.0);
+            m_imageSize = QSizeF(shown, shown * m_image.height() / m_image.width());
+        }
+        content = m_imageSize.height();
+        break;
+    }
+    case MdType::bullet:
+    case MdType::ordered:
+    case MdType::todo: {
+        m_top = 0, m_bottom = 6;
+        const QString marker = m_block.type == MdType::ordered ? QString::number(m_block.number) + u'.'
+                               : m_block.type == MdType::todo  ? (m_block.checked ? u"☑"_s : u"☐"_s)
+                                                               : u"•"_s;
+        m_marker = _rich(marker, {400, kMarker, 13, 1.9}, 22);
+        m_text = _rich(m_block.text, {400, kInk, 15, 1.8}, width - 22);
+        content = std::max(_heightOf(*m_marker), _heightOf(*m_text));
+        break;
+    }
+    case MdType::table:
+        m_top = 0, m_bottom = 14;
+        content = _layoutTable(width);
+        if (content == 0)
+            m_bottom = 0;
+        break;
+    case MdType::math:
+        m_top = 0, m_bottom = 14;
+        content = _layoutMath(width);
+        if (content == 0)
+            m_bottom = 0;
+        break;
+    case MdType::paragraph:
+        m_top = 0, m_bottom = 14;
+        m_text = _rich(m_block.text, {}, width);
+        content = _heightOf(*m_text);
+        break;
+    }
+    m_height = m_top + content + m_bottom;
+    return m_height;
+}
+
+double ExportBlock::_layoutTable(double width)
+{
+    const QList<QStringList> rows = m_block.rows.value_or(QList<QStringList>{});
+    if (rows.isEmpty() || rows.first().isEmpty())
+        return 0;
+    const qsizetype columns = rows.first().size();
+    const double cellWidth = width / columns;
+    const QList<MdAlign> aligns = m_block.aligns.value_or(QList<MdAlign>{});
+    double total = 1;
+    for (qsizetype r = 0; r < rows.size(); ++r) {
+        QList<std::shared_ptr<Cell>> cells;
+        double rowHeight = 0;
+        for (qsizetype j = 0; j < columns; ++j) {
+            const MdAlign align = j < aligns.size() ? aligns[j] : MdAlign::left;
+            TextStyle style{r == 0 ? 600 : 400, r == 0 ? kStrong : kInk, 14, 1.55,
+                            align == MdAlign::right    ? Qt::AlignRight
+                            : align == MdAlign::center ? Qt::AlignHCenter
+                                                       : Qt::AlignLeft};
+            auto cell = std::make_shared<Cell>();
+            cell->text = _rich(j < rows[r].size() ? rows[r][j] : QString(), style, cellWidth - 20);
+            rowHeight = std::max(rowHeight, _heightOf(*cell->text) + 14);
+            cells.append(cell);
+        }
+        m_rows.append(cells);
+        m_rowHeights.append(rowHeight);
+        total += rowHeight + 1;
+    }
+    return total;
+}
+
+double ExportBlock::_layoutMath(double width)
+{
+    if (m_block.text.trimmed().isEmpty())
+        return 0;
+    const MathTypesetter::Result result = MathTypesetter::instance().lookup(m_block.text, true);
+    if (result.state == MathTypesetter::State::ready && result.picture && result.picture->isValid())
+        return result.picture->size(16).height();
+    m_text = _rich(m_block.text, {400, kFallback, 16, 1.5, Qt::AlignHCenter}, width);
+    return _heightOf(*m_text);
+}
+
+void ExportBlock::paint(QPainter &painter) const
+{
+    painter.save();
+    painter.translate(0, m_top);
+    const double content = m_height - m_top - m_bottom;
+    switch (m_block.type) {
+    case MdType::quote:
+        painter.fillRect(QRectF(0, 0, 3, content), QColor(0xC8, 0xC8, 0xCE));
+        _paintDocument(painter, *m_text, {14, 2});
+        break;
+    case MdType::code: {
+        QPainterPath box;
+        box.addRoundedRect(QRectF(0.5, 0.5, m_width - 1, content - 1), 6, 6);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.fillPath(box, kCodeBg);
+        painter.setPen(QPen(kCodeBorder, 1));
+        painter.drawPath(box);
+        _paintDocument(painter, *m_text, {14, 12});
+        break;
+    }
+    case MdType::hr:
+        painter.fillRect(QRectF(0, 10, m_width, 1), kRule);
+        break;
+    case MdType::image:
+        if (!m_image.isNull()) {
+            const double x = m_block.align == MdAlign::left    ? 0
+                             : m_block.align == MdAlign::right ? m_width - m_imageSize.width()
+                                                               : (m_width - m_imageSize.width()) / 2;
+            QPainterPath clip;
+            clip.addRoundedRect(QRectF(QPointF(x, 0), m_imageSize), 4, 4);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setClipPath(clip);
+            painter.drawImage(QRectF(QPointF(x, 0), m_imageSize), m_image);
+        }
+        break;
+    case MdType::bullet:
+    case MdType::ordered:
+    case MdType::todo:
+        _paintDocument(painter, *m_marker, {0, 2});
+        _paintDocument(painter, *m_text, {22, 0});
+        break;
+    case MdType::table:
+        _paintTable(painter);
+        break;
+    case MdType::math:
+        _paintMath(painter);
+        break;
+    default:
+        if (m_text)
+            _paintDocument(painter, *m_text, {0, 0});
+    }
+    painter.restore();
+}
+
+void ExportBlock::_paintTable(QPainter &painter) const
+{
+    if (m_rows.isEmpty())
+        return;
+    const double cellWidth = m_width / m_rows.first().size();
+    double y = 0;
+    painter.fillRect(QRectF(0, 0, m_width, 1), kRule);
+    for (qsizetype r = 0; r < m_rows.size(); ++r) {
+        const double h = m_rowHeights[r];
+        if (r == 0)
+            painter.fillRect(QRectF(0, y + 1, m_width, h), kCodeBg);
+        for (qsizetype j = 0; j < m_rows[r].size(); ++j) {
+            const QTextDocument &text = *m_rows[r][j]->text;
+            _paintDocument(painter, text, {j * cellWidth + 10, y + 1 + (h - _heightOf(text)) / 2});
+            painter.fillRect(QRectF(j * cellWidth, y, 1, h + 2), kRule);
+        }
+        painter.fillRect(QRectF(m_width - 1, y, 1, h + 2), kRule);
+        y += h + 1;
+        painter.fillRect(QRectF(0, y, m_width, 1), kRule);
+    }
+}
+
+void ExportBlock::_paintMath(QPainter &painter) const
+{
+    if (m_text) {
+        _paintDocument(painter, *m_text, {0, 0});
+        return;
+    }
+    const MathTypesetter::Result result = MathTypesetter::instance().lookup(m_block.text, true);
+    if (!result.picture)
+        return;
+    const QSizeF size = result.picture->size(16);
+    const QRectF box(std::max(0.0, (m_width - size.width()) / 2), 0, size.width(), size.height());
+    result.picture->paint(painter, box, kInk);
+}

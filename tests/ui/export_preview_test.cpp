@@ -1,0 +1,154 @@
+#include "app/ui/export_preview.h"
+#include "tests/ui/ui_fixture.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QList<QList<int>> indicesOf(const QList<ExportPageSlice> &pages)
+{
+    QList<QList<int>> out;
+    for (const ExportPageSlice &page : pages)
+        out.append(page.indices);
+    return out;
+}
+
+TEST(ExportPagination, FillsPagesGreedilyAndNeverCutsABlock)
+{
+    struct Case {
+        QList<double> heights;
+        QList<QList<int>> pages;
+    } cases[] = {
+        {{}, {{}}},
+        {{400, 300, 100}, {{0, 1}, {2}}},
+        {{900, 10}, {{0}, {1}}},
+        {{10, 900}, {{0}, {1}}},
+        {{759.0571428571429}, {{0}}},
+        {{759.0571428571429, 0.001}, {{0}, {1}}},
+        {{300, 300, 159.0571428571429, 1}, {{0, 1, 2}, {3}}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(indicesOf(paginateExport(int(c.heights.size()), c.heights)), c.pages);
+
+    EXPECT_DOUBLE_EQ(ExportPageGeometry::height, 876.8571428571429);
+    EXPECT_DOUBLE_EQ(ExportPageGeometry::contentHeight, 759.0571428571429);
+    EXPECT_DOUBLE_EQ(ExportPageGeometry::contentWidth, 513.36);
+    EXPECT_DOUBLE_EQ(exportPageHeight(paginateExport(1, {900}).first()), 1017.8);
+    EXPECT_DOUBLE_EQ(exportPageHeight(paginateExport(1, {100}).first()), ExportPageGeometry::height);
+    EXPECT_DOUBLE_EQ(paginateExport(3, {400, 300, 100}).first().total, 700);
+}
+
+class ExportPreviewTest : public UiFixture {
+protected:
+    void show(const QString &markdown, ExportPreview::Axis axis = ExportPreview::Axis::horizontal)
+    {
+        preview.resize(700, 500);
+        preview.setInputs(markdown, 300, axis);
+        preview.show();
+        QApplication::processEvents();
+    }
+    static QString longText(int paragraphs)
+    {
+        QString text;
+        for (int i = 0; i < paragraphs; ++i)
+            text += u"Paragraph %1 with enough words to take a line or two of the page when it is laid out.\n\n"_s
+                        .arg(i);
+        return text;
+    }
+    QList<QWidget *> sheets() const
+    {
+        QList<QWidget *> found;
+        for (int i = 0;; ++i) {
+            auto *sheet = preview.findChild<QWidget *>(u"export-page-"_s + QString::number(i));
+            if (!sheet)
+                return found;
+            found.append(sheet);
+        }
+    }
+
+    ExportPreview preview;
+};
+
+TEST_F(ExportPreviewTest, AnEmptyNoteIsOneBlankPageWithoutArrows)
+{
+    show(u""_s);
+    EXPECT_EQ(preview.pages().size(), 1);
+    EXPECT_EQ(sheets().size(), 1);
+    EXPECT_FALSE(preview.leftArrow()->isVisible());
+    EXPECT_FALSE(preview.rightArrow()->isVisible());
+}
+
+TEST_F(ExportPreviewTest, ALongNoteSpreadsOverPagesThatTheArrowsAndWheelBrowse)
+{
+    show(longText(60));
+    ASSERT_GE(preview.pages().size(), 2);
+    EXPECT_EQ(sheets().size(), preview.pages().size());
+    double total = 0;
+    for (double h : preview.blockHeights())
+        total += h;
+    EXPECT_GT(total, ExportPageGeometry::contentHeight);
+    for (const ExportPageSlice &page : preview.pages())
+        EXPECT_LE(page.total, ExportPageGeometry::contentHeight);
+
+    // At the start only the right arrow offers a way on.
+    EXPECT_FALSE(preview.leftArrow()->isVisible());
+    EXPECT_TRUE(preview.rightArrow()->isVisible());
+
+    QScrollBar *bar = preview.scrollArea()->horizontalScrollBar();
+    QWidget *viewport = preview.scrollArea()->viewport();
+    QWheelEvent down(QPointF(10, 10), viewport->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                     Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(viewport, &down);
+    EXPECT_EQ(bar->value(), 120);
+    EXPECT_TRUE(preview.leftArrow()->isVisible());
+
+    bar->setValue(bar->maximum());
+    QApplication::sendEvent(viewport, &down);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_FALSE(preview.rightArrow()->isVisible());
+
+    // Switching the axis stacks the pages and drops the arrows.
+    preview.setInputs(longText(60), 300, ExportPreview::Axis::vertical);
+    QApplication::processEvents();
+    EXPECT_FALSE(preview.leftArrow()->isVisible());
+    EXPECT_FALSE(preview.rightArrow()->isVisible());
+    preview.setInputs(longText(60), 300, ExportPreview::Axis::horizontal);
+    QApplication::processEvents();
+    EXPECT_EQ(bar->value(), 0);
+}
+
+TEST_F(ExportPreviewTest, ANewWidthRescalesWithoutMovingBlocksBetweenPages)
+{
+    show(longText(30));
+    const QList<ExportPageSlice> pages = preview.pages();
+    const int narrow = sheets().first()->width();
+    preview.setInputs(longText(30), 450, ExportPreview::Axis::horizontal);
+    QApplication::processEvents();
+    EXPECT_EQ(preview.pages(), pages);
+    EXPECT_GT(sheets().first()->width(), narrow);
+}
+
+TEST_F(ExportPreviewTest, EveryBlockKindTakesItsPlace)
+{
+    show(u"# Title\n\n## Two\n\n### Three\n\n#### Four\n\nText\n\n> quote\n\n```\ncode\nmore\n```\n\n---\n\n"
+         "- item\n1. one\n- [x] done\n\n| a | b |\n|---|---|\n| 1 | 2 |\n\n![](missing.png)\n\n$$\nx^2\n$$\n"_s);
+    const QList<double> heights = preview.blockHeights();
+    ASSERT_EQ(heights.size(), 15);
+    for (int i = 0; i < heights.size(); ++i) {
+        if (i == 13) // a picture that is not there takes no space
+            EXPECT_EQ(heights[i], 16) << i;
+        else
+            EXPECT_GT(heights[i], 0) << i;
+    }
+    EXPECT_GT(heights[0], heights[3]); // a first-level heading outweighs a fourth-level one
+    EXPECT_EQ(heights[8], 21);         // a rule: a line with 10 above and below
+}
+
+} // namespace
