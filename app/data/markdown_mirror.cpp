@@ -10,6 +10,9 @@
 
 #include <QFileInfo>
 #include <QHash>
+#include <functional>
+#include <memory>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -21,18 +24,31 @@ const QString projectsName = u"projects"_s;
 const QString memoryName = u"memory"_s;
 const QString memoryIndexName = u"MEMORY.md"_s;
 
-// What one run mirrors, read from the database on the interface thread and
-// handed whole to the background thread.
-struct Library {
-    QList<Note> notes;
-    QList<Project> spaces;
-    QList<MemoryScene> scenes;
-    QHash<QString, QList<MemoryItem>> itemsByScene;
-};
-
 // File name -> UTF-8 text; a later file of the same name replaces an
 // earlier one.
 using WantedFiles = QHash<QString, QByteArray>;
+
+// What one run shares between its steps on the background threads. Each step
+// runs while the run awaits it, so one thread at a time touches it.
+struct Run {
+    QString notesDir;
+    // Read whole: a library holds few of them.
+    QList<Project> spaces;
+    QList<MemoryScene> scenes;
+    QHash<QString, QList<MemoryItem>> itemsByScene;
+
+    QHash<QString, QString> pathBySpace;
+    std::optional<MirrorFolder> root;
+    std::optional<MirrorFolder> notes;
+    // Each note file's name and the note that writes it: of notes that share
+    // a name, the last in list order.
+    QHash<QString, qint64> writerOfName;
+    // The Space files, rendered from the notes' heads.
+    WantedFiles spaceFiles;
+    MirrorStats stats;
+
+    bool failed() const { return !stats.failure.isEmpty(); }
+};
 
 // Writes each wanted file whose content differs; a failed write ends the
 // step (files written before stay).
@@ -50,54 +66,37 @@ Result<void> writeChanged(const MirrorFolder &folder, const WantedFiles &wanted,
     return Result<void>::success();
 }
 
-// Makes folder hold exactly the wanted Markdown files: removes every other
-// regular ".md" file (one that cannot be removed stays for a later run), then
-// writes the changed ones. A failed listing ends the step.
-Result<void> syncFolder(const MirrorFolder &folder, const WantedFiles &wanted, MirrorStats &stats)
+// Removes every regular ".md" file of folder that isWanted refuses (one that
+// cannot be removed stays for a later run). A failed listing ends the step.
+Result<void> removeStale(const MirrorFolder &folder, const std::function<bool(const QString &)> &isWanted,
+                         MirrorStats &stats)
 {
     const Result<QByteArrayList> listed = folder.markdownFiles();
     if (!listed)
         return listed.error();
     for (const QByteArray &raw : *listed) {
-        if (!wanted.contains(QFile::decodeName(raw)) && folder.removeFile(raw))
+        if (!isWanted(QFile::decodeName(raw)) && folder.removeFile(raw))
             ++stats.deleted;
     }
+    return Result<void>::success();
+}
+
+// Makes folder hold exactly the wanted Markdown files: removes every other
+// one, then writes the changed ones.
+Result<void> syncFolder(const MirrorFolder &folder, const WantedFiles &wanted, MirrorStats &stats)
+{
+    if (const Result<void> removed =
+            removeStale(folder, [&](const QString &name) { return wanted.contains(name); }, stats);
+        !removed)
+        return removed;
     return writeChanged(folder, wanted, stats);
 }
 
-WantedFiles noteFiles(const Library &library, const QHash<QString, QString> &pathBySpace)
+WantedFiles sceneFiles(const Run &run)
 {
     WantedFiles wanted;
-    wanted.reserve(library.notes.size());
-    for (const Note &note : library.notes) {
-        std::optional<QString> path;
-        if (!note.projectUuid.isEmpty() && pathBySpace.contains(note.projectUuid))
-            path = pathBySpace.value(note.projectUuid);
-        wanted.insert(MarkdownMirror::fileNameFor(note), MarkdownMirror::renderNote(note, path).toUtf8());
-    }
-    return wanted;
-}
-
-WantedFiles spaceFiles(const Library &library)
-{
-    QHash<QString, QList<Note>> notesBySpace;
-    for (const Note &note : library.notes) {
-        if (note.kind != NoteKind::Memo && !note.projectUuid.isEmpty())
-            notesBySpace[note.projectUuid].append(note);
-    }
-    WantedFiles wanted;
-    for (const Project &space : library.spaces) {
-        wanted.insert(MarkdownMirror::fileNameForProject(space),
-                      MarkdownMirror::renderProject(space, notesBySpace.value(space.uuid)).toUtf8());
-    }
-    return wanted;
-}
-
-WantedFiles sceneFiles(const Library &library)
-{
-    WantedFiles wanted;
-    for (const MemoryScene &scene : library.scenes) {
-        const QList<MemoryItem> items = library.itemsByScene.value(scene.uuid);
+    for (const MemoryScene &scene : run.scenes) {
+        const QList<MemoryItem> items = run.itemsByScene.value(scene.uuid);
         wanted.insert(MarkdownMirror::fileNameForScene(scene),
                       MemoryContextRenderer::renderScene(scene, items, true).toUtf8());
     }
@@ -106,9 +105,9 @@ WantedFiles sceneFiles(const Library &library)
 
 // The index links each scene by its file name, which for an unsafe slug is
 // not the slug.
-QByteArray memoryIndex(const Library &library)
+QByteArray memoryIndex(const Run &run)
 {
-    QList<MemoryScene> linked = library.scenes;
+    QList<MemoryScene> linked = run.scenes;
     for (MemoryScene &scene : linked)
         scene.slug = MarkdownMirror::fileNameForScene(scene).chopped(3); // without ".md"
     return MemoryContextRenderer::renderIndex(linked).toUtf8();
@@ -137,63 +136,136 @@ Subfolder openSubfolder(const MirrorFolder &root, const QString &name, bool need
     return {std::nullopt, folder.error().message};
 }
 
-// Renders and writes the whole tree under root; runs on a background thread.
-MirrorStats writeTree(const QString &notesDir, const Library &library)
+// Works out from the notes' heads what the notes folder is to hold and what
+// the Space files say; returns the notes' ids in list order, cut into
+// slices.
+QList<QList<qint64>> planNotes(Run &run, const QList<NoteHead> &heads, int notesPerSlice)
 {
-    MirrorStats stats;
-    const QString rootDir = QFileInfo(notesDir).absolutePath();
+    QList<QList<qint64>> slices;
+    QHash<QString, QList<Note>> notesBySpace;
+    run.writerOfName.reserve(heads.size());
+    for (const NoteHead &head : heads) {
+        const Note note = head.toNote();
+        run.writerOfName.insert(MarkdownMirror::fileNameFor(note), head.id);
+        if (head.kind != NoteKind::Memo && !head.projectUuid.isEmpty())
+            notesBySpace[head.projectUuid].append(note);
+        if (slices.isEmpty() || slices.last().size() == notesPerSlice)
+            slices.append(QList<qint64>());
+        slices.last().append(head.id);
+    }
+    for (const Project &space : run.spaces) {
+        run.spaceFiles.insert(MarkdownMirror::fileNameForProject(space),
+                              MarkdownMirror::renderProject(space, notesBySpace.value(space.uuid)).toUtf8());
+    }
+    return slices;
+}
+
+// Opens the tree, plans the notes and removes the note files that no note
+// writes any more; runs on a background thread. Returns the slices of note
+// ids to write; on failure none, with the run's failure set.
+QList<QList<qint64>> startTree(Run &run, const QList<NoteHead> &heads, int notesPerSlice)
+{
+    const QString rootDir = QFileInfo(run.notesDir).absolutePath();
     const Result<MirrorFolder> home = MirrorFolder::openPath(QFileInfo(rootDir).absolutePath());
     if (!home) {
-        stats.failure = home.error().message;
-        return stats;
+        run.stats.failure = home.error().message;
+        return {};
     }
-    const Result<MirrorFolder> root = home->child(QFileInfo(rootDir).fileName(), MirrorFolder::Missing::Create);
+    Result<MirrorFolder> root = home->child(QFileInfo(rootDir).fileName(), MirrorFolder::Missing::Create);
     if (!root) {
-        stats.failure = root.error().message;
-        return stats;
+        run.stats.failure = root.error().message;
+        return {};
     }
+    run.root = std::move(root.value());
 
-    QHash<QString, QString> pathBySpace;
-    for (const Project &space : library.spaces)
-        pathBySpace.insert(space.uuid, ProjectTree::pathOf(library.spaces, space.uuid));
+    for (const Project &space : run.spaces)
+        run.pathBySpace.insert(space.uuid, ProjectTree::pathOf(run.spaces, space.uuid));
+    QList<QList<qint64>> slices = planNotes(run, heads, notesPerSlice);
 
+    Subfolder sub = openSubfolder(*run.root, QFileInfo(run.notesDir).fileName(), true);
+    if (!sub.failure.isEmpty()) {
+        run.stats.failure = sub.failure;
+        return {};
+    }
+    if (!sub.folder)
+        return {}; // the Space and memory folders still get their files
+    run.notes = std::move(sub.folder);
+    const auto isWanted = [&](const QString &name) { return run.writerOfName.contains(name); };
+    if (const Result<void> removed = removeStale(*run.notes, isWanted, run.stats); !removed) {
+        run.stats.failure = removed.error().message;
+        return {};
+    }
+    return slices;
+}
+
+// Renders and writes one slice of notes (those whose file another note
+// writes are left to it); runs on a background thread.
+void writeNotes(Run &run, const QList<Note> &notes)
+{
+    WantedFiles wanted;
+    wanted.reserve(notes.size());
+    for (const Note &note : notes) {
+        const QString name = MarkdownMirror::fileNameFor(note);
+        if (run.writerOfName.value(name) != note.id)
+            continue;
+        std::optional<QString> path;
+        if (!note.projectUuid.isEmpty() && run.pathBySpace.contains(note.projectUuid))
+            path = run.pathBySpace.value(note.projectUuid);
+        wanted.insert(name, MarkdownMirror::renderNote(note, path).toUtf8());
+    }
+    if (const Result<void> written = writeChanged(*run.notes, wanted, run.stats); !written)
+        run.stats.failure = written.error().message;
+}
+
+// Writes the Space and memory folders and the memory index; runs on a
+// background thread.
+void finishTree(Run &run)
+{
     struct Step {
         QString folder;
         bool needed;
         std::function<WantedFiles()> files;
     };
     const Step steps[] = {
-        {QFileInfo(notesDir).fileName(), true, [&] { return noteFiles(library, pathBySpace); }},
-        {projectsName, !library.spaces.isEmpty(), [&] { return spaceFiles(library); }},
-        {memoryName, !library.scenes.isEmpty(), [&] { return sceneFiles(library); }},
+        {projectsName, !run.spaces.isEmpty(), [&] { return std::exchange(run.spaceFiles, {}); }},
+        {memoryName, !run.scenes.isEmpty(), [&] { return sceneFiles(run); }},
     };
     for (const Step &step : steps) {
-        const Subfolder sub = openSubfolder(*root, step.folder, step.needed);
+        const Subfolder sub = openSubfolder(*run.root, step.folder, step.needed);
         if (!sub.failure.isEmpty()) {
-            stats.failure = sub.failure;
-            return stats;
+            run.stats.failure = sub.failure;
+            return;
         }
         if (!sub.folder)
             continue;
-        if (const Result<void> synced = syncFolder(*sub.folder, step.files(), stats); !synced) {
-            stats.failure = synced.error().message;
-            return stats;
+        if (const Result<void> synced = syncFolder(*sub.folder, step.files(), run.stats); !synced) {
+            run.stats.failure = synced.error().message;
+            return;
         }
         if (step.folder == memoryName) {
-            const WantedFiles index{{memoryIndexName, memoryIndex(library)}};
-            if (const Result<void> written = writeChanged(*root, index, stats); !written) {
-                stats.failure = written.error().message;
-                return stats;
+            const WantedFiles index{{memoryIndexName, memoryIndex(run)}};
+            if (const Result<void> written = writeChanged(*run.root, index, run.stats); !written) {
+                run.stats.failure = written.error().message;
+                return;
             }
         }
     }
-    return stats;
+}
+
+QCoro::Task<QList<Note>> readSlice(NotesDb &db, QList<qint64> ids)
+{
+    if (ids.isEmpty())
+        co_return QList<Note>();
+    NoteListOptions options;
+    options.ids = std::move(ids);
+    co_return co_await db.list(options);
 }
 
 } // namespace
 
-MarkdownMirror::MarkdownMirror(QString dir)
+MarkdownMirror::MarkdownMirror(QString dir, int notesPerSlice)
     : m_dir(std::move(dir))
+    , m_notesPerSlice(std::max(1, notesPerSlice))
 {
 }
 
@@ -207,15 +279,39 @@ std::optional<QString> MarkdownMirror::defaultDir()
 
 QCoro::Task<MirrorStats> MarkdownMirror::syncAll(NotesDb &db) const
 {
-    const QString notesDir = m_dir;
-    Library library;
-    library.notes = co_await db.list();
-    library.spaces = co_await db.listProjects(true);
-    library.scenes = co_await MemoryStore::listMemoryScenes(db);
-    for (const MemoryScene &scene : library.scenes)
-        library.itemsByScene.insert(scene.uuid, co_await MemoryStore::listMemoryItems(db, scene.uuid));
-    // A named job: g++ 12 may destroy a temporary of a co_await expression
+    const auto run = std::make_shared<Run>();
+    run->notesDir = m_dir;
+    run->spaces = co_await db.listProjects(true);
+    run->scenes = co_await MemoryStore::listMemoryScenes(db);
+    for (const MemoryScene &scene : run->scenes)
+        run->itemsByScene.insert(scene.uuid, co_await MemoryStore::listMemoryItems(db, scene.uuid));
+
+    QList<NoteHead> heads = co_await db.listHeads();
+    // Named jobs: g++ 12 may destroy a temporary of a co_await expression
     // twice.
-    auto job = [notesDir, library = std::move(library)] { return writeTree(notesDir, library); };
-    co_return co_await runInBackground(std::move(job));
+    auto start = [run, heads = std::move(heads), perSlice = m_notesPerSlice] {
+        return startTree(*run, heads, perSlice);
+    };
+    const QList<QList<qint64>> slices = co_await runInBackground(std::move(start));
+    if (run->failed())
+        co_return run->stats;
+
+    // Each slice is read while the one before is written.
+    QCoro::Task<QList<Note>> reading = readSlice(db, slices.value(0));
+    for (qsizetype i = 0; i < slices.size(); ++i) {
+        const QList<Note> notes = co_await reading;
+        const bool more = i + 1 < slices.size();
+        if (more)
+            reading = readSlice(db, slices[i + 1]);
+        auto write = [run, notes] { writeNotes(*run, notes); };
+        co_await runInBackground(std::move(write));
+        if (run->failed()) {
+            if (more)
+                co_await reading; // the read under way ends before the run does
+            co_return run->stats;
+        }
+    }
+    auto finish = [run] { finishTree(*run); };
+    co_await runInBackground(std::move(finish));
+    co_return run->stats;
 }

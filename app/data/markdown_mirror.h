@@ -23,19 +23,24 @@ class NotesDb;
 // is ever read back into the library.
 class MarkdownMirror {
 public:
+    // Notes are read, rendered and written this many at a time.
+    static constexpr int defaultNotesPerSlice = 200;
+
     // dir is the notes folder, ROOT/notes; the other folders and MEMORY.md
     // are found beside it.
-    explicit MarkdownMirror(QString dir);
+    explicit MarkdownMirror(QString dir, int notesPerSlice = defaultNotesPerSlice);
 
     const QString &dir() const { return m_dir; }
 
     // HOME/Tessaline/notes, or nothing when HOME is unset or empty.
     static std::optional<QString> defaultDir();
 
-    // One full export of db: reads the library, then renders and writes it on
-    // a background thread, writing only the files whose text changed. A
-    // failure on disk ends the run (see MirrorStats::failure); a failure of
-    // the database propagates.
+    // One full export of db, writing only the files whose text changed. The
+    // notes are first listed by name only; then their texts are read a slice
+    // at a time, each slice rendered and written on a background thread while
+    // the next is read, and dropped, so a run holds a slice of the library's
+    // text whatever its size. A failure on disk ends the run (see
+    // MirrorStats::failure); a failure of the database propagates.
     QCoro::Task<MirrorStats> syncAll(NotesDb &db) const;
 
     // File names. Every part that comes from the library is made safe for
@@ -60,4 +65,5 @@ public:
 
 private:
     QString m_dir;
+    int m_notesPerSlice;
 };

@@ -4,6 +4,10 @@
 #include "app/common/value_notifier.h"
 #include "app/data/notes_db.h"
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 MarkdownMirrorService &MarkdownMirrorService::instance()
 {
     static MarkdownMirrorService service(Clock::instance());
@@ -60,6 +64,12 @@ QCoro::Task<> MarkdownMirrorService::_run()
     }
     if (!*alive)
         co_return;
+#ifdef __GLIBC__
+    // A run's transient heap (the names of every file, a slice of texts at
+    // a time) goes back to the system instead of staying with the idle
+    // process.
+    malloc_trim(0);
+#endif
     if (stats && !stats->failure.isEmpty())
         qCWarning(lcData) << "Markdown mirror stopped early:" << stats->failure;
     m_lastStats = stats;

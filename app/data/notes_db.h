@@ -4,6 +4,7 @@
 #include "app/data/database_worker.h"
 #include "app/data/hlc.h"
 #include "app/data/note.h"
+#include "app/data/note_head.h"
 #include "app/data/project.h"
 #include "app/data/trash_store.h"
 
@@ -36,6 +37,8 @@ struct NoteListOptions {
     bool withoutSpace = false;
     // With projectUuid: that Space's main document leads the list.
     bool mainDocFirst = false;
+    // Notes with these row ids only (at most a few hundred).
+    std::optional<QList<qint64>> ids{};
     // The first this many notes of the list are left out.
     int offset = 0;
     // At most this many notes, the first ones in the list's order.
@@ -179,6 +182,8 @@ public:
     // Space: documents only. Reading the list in slices of offset and limit
     // gives the same notes in the same order as reading it whole.
     QCoro::Task<QList<Note>> list(NoteListOptions options = {});
+    // The notes of list(options) in the same order, each as its head.
+    QCoro::Task<QList<NoteHead>> listHeads(NoteListOptions options = {});
     // How many notes list(options) gives without its offset and limit.
     QCoro::Task<int> countListed(NoteListOptions options);
     // The note with uuid when list(options) without offset and limit holds

@@ -15,6 +15,7 @@
 #include "app/data/markdown_save_over.h"
 #include "app/data/notes_db.h"
 #include "app/data/project_tree.h"
+#include "app/data/row_values.h"
 #include "app/data/sync_rows.h"
 
 #include <QHash>
@@ -90,28 +91,66 @@ void _attachTags(SqliteConnection &db, QList<Note> &notes)
     }
 }
 
-// Notes of the rows matching where, built on the worker where the rows are
-// read, one reused row map at a time.
-// args binds the ?s of where and then those of orderBy.
-QList<Note> _selectNotes(SqliteConnection &db, const QString &where, const QVariantList &args, const QString &orderBy,
-                         std::optional<int> limit = std::nullopt, int offset = 0)
+// A SELECT of columns from the notes matching where, in orderBy order; args
+// binds the ?s of where and then those of orderBy, and values gets them
+// with the limit and offset.
+QString _selectSql(const QStringList &columns, const QString &where, const QVariantList &args, const QString &orderBy,
+                   std::optional<int> limit, int offset, QVariantList &values)
 {
-    QString sql = u"SELECT %1 FROM notes"_s.arg(noteColumns().join(u", "_s));
+    QString sql = u"SELECT %1 FROM notes"_s.arg(columns.join(u", "_s));
     if (!where.isEmpty())
         sql += u" WHERE "_s + where;
     if (!orderBy.isEmpty())
         sql += u" ORDER BY "_s + orderBy;
-    QVariantList values = args;
+    values = args;
     if (limit || offset > 0) {
         // SQLite takes an offset only after a limit; -1 is none.
         sql += u" LIMIT ? OFFSET ?"_s;
         values.append(limit ? std::max(0, *limit) : -1);
         values.append(std::max(0, offset));
     }
+    return sql;
+}
+
+// Notes of the rows matching where, built on the worker where the rows are
+// read, one reused row map at a time.
+QList<Note> _selectNotes(SqliteConnection &db, const QString &where, const QVariantList &args, const QString &orderBy,
+                         std::optional<int> limit = std::nullopt, int offset = 0)
+{
+    QVariantList values;
+    const QString sql = _selectSql(noteColumns(), where, args, orderBy, limit, offset, values);
     QList<Note> notes;
     db.forEachRow(sql, values, [&notes](const SqlRow &row) { notes.append(_toNote(row, {})); });
     _attachTags(db, notes);
     return notes;
+}
+
+// The head of a notes row; a row that list() could not read fails here too.
+NoteHead _toHead(const SqlRow &row)
+{
+    const std::optional<qint64> createdAt = RowValues::integer(row.value(u"created_at"_s));
+    if (!createdAt)
+        throw AppError(u"Database error: note %1 has no readable creation time"_s.arg(RowValues::text(row, u"id"_s)));
+    NoteHead head;
+    head.id = RowValues::integer(row.value(u"id"_s)).value_or(0);
+    head.uuid = RowValues::text(row, u"uuid"_s);
+    head.kind = noteKindFromName(RowValues::text(row, u"kind"_s));
+    head.title = RowValues::text(row, u"title"_s);
+    head.createdAt = *createdAt;
+    head.projectUuid = RowValues::text(row, u"project_uuid"_s);
+    return head;
+}
+
+QList<NoteHead> _selectHeads(SqliteConnection &db, const QString &where, const QVariantList &args,
+                             const QString &orderBy, std::optional<int> limit, int offset)
+{
+    static const QStringList columns = {u"id"_s,    u"uuid"_s,       u"kind"_s,
+                                        u"title"_s, u"created_at"_s, u"project_uuid"_s};
+    QVariantList values;
+    const QString sql = _selectSql(columns, where, args, orderBy, limit, offset, values);
+    QList<NoteHead> heads;
+    db.forEachRow(sql, values, [&heads](const SqlRow &row) { heads.append(_toHead(row)); });
+    return heads;
 }
 
 // A kind that is not "doc" or "mindmap" (none included) reads as memo, and
@@ -414,6 +453,11 @@ QCoro::Task<ListQuery> _listQuery(NotesDb &db, NoteListOptions options)
         _restrictToKind(query.filter, *options.kind);
     if (options.withoutSpace)
         _restrictToNoSpace(query.filter);
+    if (options.ids) {
+        query.filter.conditions.append(u"id IN (%1)"_s.arg(_placeholders(options.ids->size())));
+        for (const qint64 id : *options.ids)
+            query.filter.args.append(id);
+    }
     co_return query;
 }
 
@@ -571,6 +615,16 @@ QCoro::Task<QList<Note>> NotesDb::list(NoteListOptions options)
 {
     const ListQuery query = co_await _listQuery(*this, options);
     co_return co_await _readNotes(_joined(query.filter), query.args(), query.orderBy, options.limit, options.offset);
+}
+
+QCoro::Task<QList<NoteHead>> NotesDb::listHeads(NoteListOptions options)
+{
+    const ListQuery query = co_await _listQuery(*this, options);
+    auto job = [where = _joined(query.filter), args = query.args(), orderBy = query.orderBy, limit = options.limit,
+                offset = options.offset](SqliteConnection &db) {
+        return _selectHeads(db, where, args, orderBy, limit, offset);
+    };
+    co_return co_await run(std::move(job));
 }
 
 QCoro::Task<int> NotesDb::countListed(NoteListOptions options)

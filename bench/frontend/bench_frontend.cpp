@@ -1,5 +1,6 @@
 // The read-aloud front end against espeak-ng, in one process, rounds
-// interleaved (project, then anchor, in every round):
+// interleaved (project and anchor in every round, taking turns at going
+// first):
 //
 // 1. Words per second. Project: the speech service's path from note text to
 //    model input - splitSpeechChunks, then LexiconG2P::tokenize of every
@@ -13,8 +14,8 @@
 // 2. Lexicon load. Project: LexiconG2P::load of the phonemizer folder with a
 //    generated lexicon of 135,000 words (what a user waits for before the
 //    first read-aloud). Anchor: a plain C++ read of the same lexicon file
-//    into a std::unordered_map from word to pronunciation text. Goal: at
-//    most 2x the plain read.
+//    into a std::unordered_map from word to pronunciation text, over 15
+//    rounds. Goal: at most 2x the plain read.
 // 3. Linearity. The inputs that once grew faster than linearly (fuzzing
 //    found them) and ordinary prose, at 10 KB, 100 KB and 1 MB: each case's
 //    time per size and its growth per 10x, which must stay near 10.
@@ -53,6 +54,9 @@ namespace {
 constexpr int kDefaultWords = 100000;
 constexpr int kLexiconWords = 135000;
 constexpr int kRounds = kMinimumRounds;
+// A load takes a fraction of a second, so the machine's moments weigh more:
+// more rounds give a steadier median.
+constexpr int kLoadRounds = 15;
 constexpr int kLabelWidth = 44;
 // Goals of the two comparisons.
 constexpr double kSpeedGoal = 3.0;
@@ -125,19 +129,25 @@ struct Rounds {
     std::vector<double> theirs;
 };
 
-Rounds _interleaved(const std::function<void()> &ours, const std::function<void()> &theirs)
+Rounds _interleaved(const std::function<void()> &ours, const std::function<void()> &theirs, int count = kRounds)
 {
     Rounds rounds;
-    for (int round = 0; round < kRounds; ++round) {
+    const auto timed = [](const std::function<void()> &side, std::vector<double> &into) {
         QElapsedTimer clock;
         clock.start();
-        ours();
-        rounds.ours.push_back(_seconds(clock));
-        if (theirs) {
-            clock.restart();
-            theirs();
-            rounds.theirs.push_back(_seconds(clock));
-        }
+        side();
+        into.push_back(_seconds(clock));
+    };
+    for (int round = 0; round < count; ++round) {
+        // The sides take turns at going first, so neither always runs on
+        // what the other left in the caches.
+        const bool oursFirst = round % 2 == 0;
+        if (oursFirst)
+            timed(ours, rounds.ours);
+        if (theirs)
+            timed(theirs, rounds.theirs);
+        if (!oursFirst)
+            timed(ours, rounds.ours);
     }
     return rounds;
 }
@@ -191,7 +201,7 @@ void _load(const QString &folder)
             g2p.load(folder);
             entries = g2p.lexicon.size();
         },
-        [&] { plainEntries = _plainRead(lexiconPath); });
+        [&] { plainEntries = _plainRead(lexiconPath); }, kLoadRounds);
     const auto milliseconds = [](double seconds) { return seconds * 1000; };
     const std::vector<double> ours = _scaled(rounds.ours, milliseconds);
     const std::vector<double> theirs = _scaled(rounds.theirs, milliseconds);

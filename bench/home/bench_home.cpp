@@ -9,8 +9,10 @@
 // from the same files. Both programs are launched in turn in every round.
 // Goals: at most 2x the bare window up to 10,000 notes, 2.5x beyond (run
 // with --notes 100000). Each program's resident memory is also read once it
-// has been idle for a moment after its first frame; the program's goal is
-// under 150 MB.
+// is idle after its first frame: for Tessaline, once the Markdown mirror's
+// first run has finished (the mirror's notes folder holds a file per note and
+// the process has used almost no processor time for a second), and 2 s
+// later. The program's goal is under 150 MB.
 //
 // Usage: bench_home [runs] [--notes N] [--shots DIR]
 //   --shots DIR  also saves the loaded home screen, light and dark, as
@@ -35,6 +37,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <unistd.h>
 #include <qcoro/qcorotask.h>
 #include <vector>
 
@@ -148,10 +151,55 @@ struct Launch {
     QString failure;
 };
 
-// How long the program is left alone after its first home screen before its
-// resident memory is read: the rest of a long list, the model status and the
-// agent hint have come in by then.
+// How long the program is left alone after its first home screen (and, for
+// Tessaline, after its mirror's first run) before its resident memory is
+// read: the rest of a long list, the model status and the agent hint have
+// come in by then.
 constexpr int kIdleSettleMs = 2000;
+// Quiet: at most this much processor time over the last kQuietWindowMs.
+constexpr int kQuietWindowMs = 1000;
+constexpr double kQuietCpuMs = 30;
+
+// The processor time a process has used so far, from /proc.
+std::optional<double> cpuMs(qint64 pid)
+{
+    QFile stat(u"/proc/%1/stat"_s.arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    // The fields after the command name, which sits in parentheses.
+    const QByteArray line = stat.readAll();
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return std::nullopt;
+    const double ticks = fields[11].toDouble() + fields[12].toDouble(); // utime, stime
+    return ticks * 1000.0 / double(sysconf(_SC_CLK_TCK));
+}
+
+// The regular files directly inside dir whose name ends with ".md".
+int markdownFilesIn(const QString &dir)
+{
+    return int(QDir(dir).entryList({u"*.md"_s}, QDir::Files).size());
+}
+
+// Waits until the mirror's notes folder holds notes files and the process
+// has been quiet for kQuietWindowMs; false when that takes over a minute.
+bool waitForMirror(qint64 pid, const QString &notesDir, int notes)
+{
+    const QDeadlineTimer deadline(kTimeoutMs);
+    std::vector<double> samples; // one per 100 ms
+    while (!deadline.hasExpired()) {
+        const std::optional<double> used = cpuMs(pid);
+        if (!used)
+            return false;
+        samples.push_back(*used);
+        const size_t window = kQuietWindowMs / 100;
+        if (samples.size() > window && samples.back() - samples[samples.size() - 1 - window] <= kQuietCpuMs &&
+            markdownFilesIn(notesDir) >= notes)
+            return true;
+        QThread::msleep(100);
+    }
+    return false;
+}
 
 // The resident memory of a running process, from /proc.
 std::optional<double> residentMb(qint64 pid)
@@ -184,13 +232,22 @@ void printResidentParts(qint64 pid)
 
 using ContentTest = std::function<bool(X11Probe::WindowId, const QSize &)>;
 
+// What a launch waits for before it reads the resident memory.
+struct IdleWait {
+    bool measure = false;
+    // When set: the mirror's notes folder and how many notes it must hold.
+    QString mirrorNotesDir{};
+    int notes = 0;
+};
+
 // Starts path once, waits for a viewable window titled title whose content
 // passes isContent, and closes it. atContent runs once the content showed;
-// with measureIdleRss the resident memory is read kIdleSettleMs later.
+// with idle.measure the resident memory is read kIdleSettleMs after the
+// mirror's first run (when waited for) or after the content.
 Launch launchOnce(const QString &path, const QString &title, const X11Probe::Connection &connection,
                   const QString &displayName, const ContentTest &isContent,
                   const std::function<void(X11Probe::WindowId, const QSize &)> &atContent = {},
-                  bool measureIdleRss = false)
+                  const IdleWait &idle = {})
 {
     Launch launch;
     QProcess process;
@@ -219,7 +276,14 @@ Launch launchOnce(const QString &path, const QString &title, const X11Probe::Con
             launch.contentMs = elapsedMs(clock);
             if (atContent)
                 atContent(window, size);
-            if (measureIdleRss) {
+            if (idle.measure) {
+                if (!idle.mirrorNotesDir.isEmpty() &&
+                    !waitForMirror(process.processId(), idle.mirrorNotesDir, idle.notes)) {
+                    launch.failure = u"the mirror's first run did not finish: %1 of %2 files"_s
+                                         .arg(markdownFilesIn(idle.mirrorNotesDir))
+                                         .arg(idle.notes);
+                    break;
+                }
                 QThread::msleep(kIdleSettleMs);
                 launch.idleRssMb = residentMb(process.processId());
                 printResidentParts(process.processId());
@@ -233,7 +297,7 @@ Launch launchOnce(const QString &path, const QString &title, const X11Probe::Con
             return launch;
         }
     }
-    if (!launch.contentMs)
+    if (!launch.contentMs && launch.failure.isEmpty())
         launch.failure = u"%1 showed no content within %2 s"_s.arg(path).arg(kTimeoutMs / 1000);
     if (window)
         connection.requestClose(window);
@@ -321,6 +385,7 @@ int main(int argc, char **argv)
         setThemePreference(*home, u"dark"_s);
     }
 
+    const IdleWait mirrorDone{.measure = true, .mirrorNotesDir = home->home + u"/Tessaline/notes"_s, .notes = notes};
     std::vector<double> bareTimes;
     std::vector<double> homeTimes;
     std::vector<double> bareRss;
@@ -328,9 +393,9 @@ int main(int argc, char **argv)
     for (int run = 0; run <= runs; ++run) {
         const bool warmUp = run == 0;
         const Launch bare = launchOnce(barePath, QString::fromLatin1(kBareWindowTitle), connection,
-                                       server.displayName(), bareFilled, {}, true);
-        const Launch tessaline =
-            launchOnce(tessalinePath, u"Tessaline"_s, connection, server.displayName(), homePainted, {}, true);
+                                       server.displayName(), bareFilled, {}, IdleWait{.measure = true});
+        const Launch tessaline = launchOnce(tessalinePath, u"Tessaline"_s, connection, server.displayName(),
+                                            homePainted, {}, mirrorDone);
         for (const Launch *launch : {&bare, &tessaline}) {
             if (!launch->failure.isEmpty()) {
                 std::fprintf(stderr, "%s\n", qPrintable(launch->failure));
@@ -361,7 +426,8 @@ int main(int argc, char **argv)
     printRow("tessaline (home screen with the library)", homeSummary, 40);
     printVerdict("tessaline / bare window", *homeSummary, *bareSummary, goal);
 
-    std::printf("Resident memory %d ms after the first painted screen\n", kIdleSettleMs);
+    std::printf("Resident memory %d ms after the first painted screen (Tessaline: after its mirror's first run)\n",
+                kIdleSettleMs);
     const std::optional<Summary> bareMemory = summarise(bareRss);
     const std::optional<Summary> homeMemory = summarise(homeRss);
     printRow("bare window", bareMemory, 40, "MB");

@@ -1,10 +1,11 @@
 // The Markdown mirror's first full export of a generated library against
 // `cp -r` of the tree that export wrote, in the same run.
 //
-// Mirror side: MarkdownMirror::syncAll into an empty folder: the library read
-// through the store (every live note, Space, memory scene and card), every
-// file rendered, and each written atomically (a hidden file renamed into
-// place) on the background thread. Anchor side: `cp -r` of the finished tree
+// Mirror side: MarkdownMirror::syncAll into an empty folder: the Spaces,
+// memory scenes and cards and the names of every live note read through the
+// store, then the notes read a slice at a time, each slice rendered and
+// written atomically (a hidden file renamed into place) on a background
+// thread while the next is read. Anchor side: `cp -r` of the finished tree
 // (the same files and bytes) into an empty folder, the child process's start
 // included. Both write into the page cache of the same file system; neither
 // flushes to disk. The sides run interleaved, taking turns at going first,

@@ -83,6 +83,56 @@ TEST_F(MarkdownMirrorTest, TheFirstRunWritesTheTreeAndALaterOneOnlyWhatChanged)
     EXPECT_TRUE(contentOf(noteFile(other)).endsWith("# Other\n\nmore\n"));
 }
 
+// Whatever the size of the slices a run reads and writes the notes in, the
+// tree is the same; of notes that share a file name the last in the list
+// writes it, even when the two fall into different slices.
+TEST_F(MarkdownMirrorTest, NotesWrittenSliceBySliceGiveTheTreeOfOneWholeRun)
+{
+    const ShownLanguage english(true);
+    const Project space = wait(db().createProject(u"Research"_s, QString()));
+    const Note first = memo(u"same title"_s);
+    for (int i = 0; i < 3; ++i)
+        memo(u"memo %1 #tag%1"_s.arg(i));
+    for (int i = 0; i < 3; ++i)
+        doc(u"# Paper %1\n\nbody"_s.arg(i), space.uuid);
+    const Note second = memo(u"same title"_s);
+    // The two share date, title and uuid8: one file name. The pinned one
+    // leads the list and the other, oldest, ends it.
+    const QString sharedUuid = first.uuid.first(8) + second.uuid.mid(8);
+    execute(u"UPDATE notes SET uuid = ?, created_at = 86400000 WHERE id = ?"_s, {sharedUuid, second.id});
+    execute(u"UPDATE notes SET created_at = 86400000 WHERE id = ?"_s, {first.id});
+    wait(db().setPinned(first.id, true));
+    ASSERT_EQ(MarkdownMirror::fileNameFor(reread(first)), MarkdownMirror::fileNameFor(*wait(db().findByUuid(sharedUuid))));
+    const QList<Note> listed = wait(db().list());
+    ASSERT_EQ(listed.first().id, first.id);
+    ASSERT_EQ(listed.last().id, second.id);
+
+    const auto mirrorInto = [&](const QString &root, int notesPerSlice) {
+        return wait(MarkdownMirror(home() + u'/' + root + u"/notes"_s, notesPerSlice).syncAll(db()));
+    };
+    const MirrorStats whole = mirrorInto(u"Whole"_s, 100);
+    const MirrorStats sliced = mirrorInto(u"Sliced"_s, 2);
+    EXPECT_TRUE(sliced.failure.isEmpty()) << sliced.failure.toStdString();
+    EXPECT_EQ(sliced.written, whole.written);
+    for (const QString &folder : {u"notes"_s, u"projects"_s, u"memory"_s, QString()}) {
+        const QString wholeDir = home() + u"/Whole/"_s + folder;
+        const QString slicedDir = home() + u"/Sliced/"_s + folder;
+        ASSERT_EQ(entriesOf(slicedDir), entriesOf(wholeDir)) << folder.toStdString();
+        for (const QString &name : entriesOf(wholeDir)) {
+            if (QFileInfo(wholeDir + u'/' + name).isFile())
+                EXPECT_EQ(contentOf(slicedDir + u'/' + name), contentOf(wholeDir + u'/' + name)) << name.toStdString();
+        }
+    }
+    EXPECT_EQ(entriesOf(home() + u"/Sliced/notes"_s).size(), listed.size() - 1);
+    const QString shared = home() + u"/Sliced/notes/"_s + MarkdownMirror::fileNameFor(reread(first));
+    EXPECT_EQ(contentOf(shared), MarkdownMirror::renderNote(listed.last(), std::nullopt).toUtf8());
+
+    const MirrorStats again = mirrorInto(u"Sliced"_s, 2);
+    EXPECT_EQ(again.written, 0) << "nothing changed";
+    EXPECT_EQ(again.deleted, 0);
+    EXPECT_EQ(again.unchanged, sliced.written);
+}
+
 TEST_F(MarkdownMirrorTest, StaleMarkdownFilesGoAndEverythingElseStays)
 {
     const Note kept = memo(u"kept"_s);

@@ -9,6 +9,7 @@
 #include "app/ui/desktop/note_list_pane.h"
 #include "app/ui/desktop/note_list_rules.h"
 #include "app/ui/desktop/note_list_view.h"
+#include "app/ui/desktop/note_row_metrics.h"
 #include "tests/data/model_library.h"
 #include "tests/ui/home_fixture.h"
 
@@ -218,6 +219,36 @@ TEST_F(PagedNoteListTest, PinsAndDeletesWhileScrolledKeepTheListAsTheWholeList)
     answerDelete();
     TestCoro::wait(std::move(removedSelected));
     expectAsWholeList(wholeList().first().uuid);
+}
+
+// Rows arriving while the list is scrolled take their own heights without
+// moving the row at the top, and the rows stay packed one under the other.
+TEST_F(PagedNoteListTest, RowsReadWhileScrolledKeepTheTopRowInPlace)
+{
+    reload(false);
+    pane->resize(NoteListPane::paneWidth, 700);
+    pane->show();
+    NoteListView *view = pane->listView();
+    ASSERT_GT(model().rowCount(), 4 * NoteListModel::pageRows);
+    const int shown = 3 * NoteListModel::pageRows + 7;
+    view->scrollTo(model().index(shown), QAbstractItemView::PositionAtTop);
+    view->viewport()->repaint(); // asks for the rows it shows
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model().isReading() && model().isRead(shown); }, 5000));
+
+    EXPECT_EQ(view->indexAt(QPoint(1, 0)).row(), shown);
+    EXPECT_EQ(view->visualRect(model().index(shown)).top(), 0);
+    const NoteRowMetrics &metrics = view->metrics();
+    int heightsOfTheirOwn = 0;
+    for (int row = shown - NoteListModel::pageRows; row < shown + NoteListModel::pageRows; ++row) {
+        const QRect rect = view->visualRect(model().index(row));
+        ASSERT_EQ(rect.bottom() + 1, view->visualRect(model().index(row + 1)).top()) << "row " << row;
+        ASSERT_TRUE(model().isRead(row)) << "row " << row;
+        const Note &note = model().noteAt(row);
+        const int own = metrics.rowHeight(note.excerpt, note.tags, model().hasProjectLine(row), rect.width());
+        ASSERT_EQ(rect.height(), own) << "row " << row;
+        heightsOfTheirOwn += own != view->rowHeight(0);
+    }
+    EXPECT_GT(heightsOfTheirOwn, 0) << "the library's rows differ in height";
 }
 
 } // namespace

@@ -31,7 +31,7 @@ bool _sameOptions(const NoteListOptions &a, const NoteListOptions &b)
 {
     return a.query == b.query && a.projectUuid == b.projectUuid && a.kind == b.kind &&
            a.withoutSpace == b.withoutSpace && a.mainDocFirst == b.mainDocFirst && a.offset == b.offset &&
-           a.limit == b.limit;
+           a.limit == b.limit && a.ids == b.ids;
 }
 
 } // namespace
@@ -67,10 +67,8 @@ void NoteListModel::setList(NotesDb *db, const NoteListOptions &options, int cou
         page.stale = true;
     _putFirstRows(firstRows);
     _dropInfos();
-    if (m_count > 0) {
+    if (m_count > 0)
         Q_EMIT dataChanged(index(0), index(m_count - 1));
-        _announceRows(0, std::min<int>(m_count, int(firstRows.size())) - 1);
-    }
 }
 
 void NoteListModel::clear()
@@ -182,13 +180,6 @@ QCoro::Task<> NoteListModel::_readPage(int page)
     if (last < first)
         co_return;
     Q_EMIT self->dataChanged(self->index(first), self->index(last));
-    self->_announceRows(first, last);
-}
-
-void NoteListModel::_announceRows(int first, int last)
-{
-    if (last >= first)
-        Q_EMIT rowsRead(first, last);
 }
 
 const NoteListModel::Page *NoteListModel::_pageOf(int row) const
@@ -245,6 +236,22 @@ int NoteListModel::rowsInMemory() const
     for (const auto &[number, page] : m_pages)
         rows += int(page.notes.size());
     return rows;
+}
+
+std::vector<std::pair<int, int>> NoteListModel::spansInMemory() const
+{
+    std::vector<std::pair<int, int>> spans;
+    for (const auto &[number, page] : m_pages) {
+        const int first = number * pageRows;
+        const int last = std::min<int>(m_count, first + int(page.notes.size())) - 1;
+        if (last < first)
+            continue;
+        if (!spans.empty() && spans.back().second + 1 == first)
+            spans.back().second = last;
+        else
+            spans.emplace_back(first, last);
+    }
+    return spans;
 }
 
 int NoteListModel::rowCount(const QModelIndex &parent) const

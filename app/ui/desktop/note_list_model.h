@@ -10,6 +10,7 @@
 #include <map>
 #include <qcoro/qcorotask.h>
 #include <optional>
+#include <utility>
 #include <vector>
 
 // The payload of a document dragged out of the note list: the note itself.
@@ -32,8 +33,8 @@ private:
 // holds the pages around the rows the view asked for (fetchRows) and drops
 // the others, so a long library costs what is shown plus a margin. A row
 // whose page is being read has no note yet (isRead); the view paints it
-// empty until the page arrives (rowsRead). A row's NoteRowInfo is worked out
-// when first asked for.
+// empty until the page arrives (dataChanged of its rows). A row's NoteRowInfo
+// is worked out when first asked for.
 class NoteListModel : public QAbstractListModel {
     Q_OBJECT
 public:
@@ -71,6 +72,8 @@ public:
     int rowOf(const QString &uuid) const;
     // How many notes are in memory.
     int rowsInMemory() const;
+    // The rows in memory as spans of first and last row, top to bottom.
+    std::vector<std::pair<int, int>> spansInMemory() const;
     // Whether any page is being read.
     bool isReading() const { return !m_reading.isEmpty(); }
 
@@ -80,11 +83,6 @@ public:
     QStringList mimeTypes() const override;
     QMimeData *mimeData(const QModelIndexList &indexes) const override;
     Qt::DropActions supportedDragActions() const override { return Qt::MoveAction; }
-
-Q_SIGNALS:
-    // The notes of rows first..last arrived (their heights may differ from
-    // what the view assumed).
-    void rowsRead(int first, int last);
 
 private:
     struct Page {
@@ -97,7 +95,6 @@ private:
     void _putFirstRows(const QList<Note> &rows);
     void _setContext(const NoteRowContext &context);
     void _dropInfos();
-    void _announceRows(int first, int last);
     QCoro::Task<> _readPage(int page);
 
     NotesDb *m_db = nullptr;

@@ -18,6 +18,7 @@
 #include <QTextLayout>
 #include <QToolTip>
 #include <algorithm>
+#include <climits>
 
 namespace {
 
@@ -194,7 +195,7 @@ private:
 } // namespace
 
 NoteListView::NoteListView(NoteListModel *model, QWidget *parent)
-    : QListView(parent)
+    : QAbstractItemView(parent)
     , m_model(model)
 {
     setModel(model);
@@ -203,11 +204,6 @@ NoteListView::NoteListView(NoteListModel *model, QWidget *parent)
     setSelectionMode(QAbstractItemView::NoSelection);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    setResizeMode(QListView::Adjust);
-    // Row heights come from cheap sums (NoteRowMetrics), so even a long
-    // library lays out in one pass without shaping its texts.
-    setLayoutMode(QListView::SinglePass);
-    setUniformItemSizes(false);
     setMouseTracking(true);
     setFocusPolicy(Qt::NoFocus);
     // The pane paints the page behind the rows. No style sheet: it would put
@@ -215,70 +211,175 @@ NoteListView::NoteListView(NoteListModel *model, QWidget *parent)
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);
 
-    connect(model, &QAbstractItemModel::modelReset, this, &NoteListView::_forgetHeights);
-    connect(model, &NoteListModel::rowsRead, this, &NoteListView::_rowsRead);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, &NoteListView::_forgetHeights);
+    connect(model, &QAbstractItemModel::layoutChanged, this, &NoteListView::_forgetHeights);
     _forgetHeights();
 }
 
 int NoteListView::rowHeight(int row) const
 {
-    if (!m_model->isRead(row)) {
-        const quint16 known = size_t(row) < m_knownHeights.size() ? m_knownHeights[size_t(row)] : 0;
-        return known > 0 ? known : m_assumedHeight;
-    }
-    const int width = viewport()->width();
+    return row >= 0 && row < m_offsets.count() ? m_offsets.height(row) : _fallbackRowHeight;
+}
+
+int NoteListView::_measuredHeight(int row) const
+{
     const Note &note = m_model->noteAt(row);
-    const int height = metrics().rowHeight(note.excerpt, note.tags, m_model->hasProjectLine(row), width);
-    if (size_t(row) < m_knownHeights.size())
-        m_knownHeights[size_t(row)] = quint16(std::clamp(height, 1, 0xFFFF));
-    return height;
+    return metrics().rowHeight(note.excerpt, note.tags, m_model->hasProjectLine(row), viewport()->width());
 }
 
 void NoteListView::_forgetHeights()
 {
-    m_knownHeights.assign(size_t(m_model->rowCount()), 0);
+    m_measuredWidth = viewport()->width();
     // Rows not read yet are taken to be as high as the first ones on average.
     int sum = 0;
     int rows = 0;
     for (int row = 0; row < std::min(m_model->rowCount(), NoteListModel::pageRows) && m_model->isRead(row); ++row) {
-        sum += rowHeight(row);
+        sum += _measuredHeight(row);
         ++rows;
     }
-    m_assumedHeight = rows > 0 ? sum / rows : _fallbackRowHeight;
-}
-
-void NoteListView::_rowsRead(int first, int last)
-{
-    // Heights the layout assumed for these rows may be wrong now.
-    bool changed = false;
-    for (int row = first; row <= last && !changed; ++row) {
-        const quint16 known = size_t(row) < m_knownHeights.size() ? m_knownHeights[size_t(row)] : 0;
-        const int assumed = known > 0 ? known : m_assumedHeight;
-        changed = rowHeight(row) != assumed;
+    m_offsets.reset(m_model->rowCount(), rows > 0 ? sum / rows : _fallbackRowHeight);
+    for (const auto &[first, last] : m_model->spansInMemory()) {
+        for (int row = first; row <= last; ++row)
+            m_offsets.setHeight(row, _measuredHeight(row));
     }
-    if (changed)
-        _layOutKeepingTopRow();
+    updateGeometries();
+    viewport()->update();
 }
 
-void NoteListView::_layOutKeepingTopRow()
+void NoteListView::_measure(int first, int last)
 {
     // The row at the top stays where it is, whatever the heights above it.
-    const QModelIndex top = indexAt(QPoint(0, 0));
-    const int before = top.isValid() ? visualRect(top).top() : 0;
-    doItemsLayout();
-    if (top.isValid())
-        verticalScrollBar()->setValue(verticalScrollBar()->value() + visualRect(top).top() - before);
+    const int offset = verticalOffset();
+    const int topRow = m_offsets.rowAt(offset);
+    const qint64 inset = topRow >= 0 ? offset - m_offsets.top(topRow) : 0;
+    bool changed = false;
+    for (const auto &[spanFirst, spanLast] : m_model->spansInMemory()) {
+        for (int row = std::max(first, spanFirst); row <= std::min(last, spanLast); ++row)
+            changed = m_offsets.setHeight(row, _measuredHeight(row)) != 0 || changed;
+    }
+    if (!changed)
+        return;
+    updateGeometries();
+    if (topRow >= 0) {
+        const qint64 kept = m_offsets.top(topRow) + std::min<qint64>(inset, m_offsets.height(topRow) - 1);
+        verticalScrollBar()->setValue(int(std::min<qint64>(kept, INT_MAX)));
+    }
+    viewport()->update();
+}
+
+void NoteListView::reset()
+{
+    QAbstractItemView::reset();
+    _forgetHeights();
+}
+
+void NoteListView::rowsInserted(const QModelIndex &parent, int start, int end)
+{
+    QAbstractItemView::rowsInserted(parent, start, end);
+    _forgetHeights();
+}
+
+void NoteListView::dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles)
+{
+    if (topLeft.isValid() && bottomRight.isValid())
+        _measure(topLeft.row(), bottomRight.row());
+    QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
+}
+
+int NoteListView::verticalOffset() const
+{
+    return verticalScrollBar()->value();
+}
+
+void NoteListView::updateGeometries()
+{
+    const int height = viewport()->height();
+    QScrollBar *bar = verticalScrollBar();
+    bar->setRange(0, int(std::clamp<qint64>(m_offsets.total() - height, 0, INT_MAX)));
+    bar->setPageStep(height);
+    bar->setSingleStep(_scrollStep);
+    horizontalScrollBar()->setRange(0, 0);
+    QAbstractItemView::updateGeometries();
+}
+
+QRect NoteListView::visualRect(const QModelIndex &index) const
+{
+    if (!index.isValid() || index.row() >= m_offsets.count())
+        return {};
+    const qint64 top = m_offsets.top(index.row()) - verticalOffset();
+    return {0, int(std::clamp<qint64>(top, INT_MIN / 2, INT_MAX / 2)), viewport()->width(),
+            m_offsets.height(index.row())};
+}
+
+QModelIndex NoteListView::indexAt(const QPoint &point) const
+{
+    if (point.x() < 0 || point.x() >= viewport()->width())
+        return {};
+    const int row = m_offsets.rowAt(qint64(point.y()) + verticalOffset());
+    return row >= 0 ? m_model->index(row) : QModelIndex();
+}
+
+void NoteListView::scrollTo(const QModelIndex &index, ScrollHint hint)
+{
+    if (!index.isValid() || index.row() >= m_offsets.count())
+        return;
+    const qint64 top = m_offsets.top(index.row());
+    const qint64 bottom = top + m_offsets.height(index.row());
+    const int height = viewport()->height();
+    qint64 value = verticalOffset();
+    switch (hint) {
+    case EnsureVisible:
+        if (top < value || bottom - top > height)
+            value = top;
+        else if (bottom > value + height)
+            value = bottom - height;
+        break;
+    case PositionAtTop:
+        value = top;
+        break;
+    case PositionAtBottom:
+        value = bottom - height;
+        break;
+    case PositionAtCenter:
+        value = top - (height - (bottom - top)) / 2;
+        break;
+    }
+    verticalScrollBar()->setValue(int(std::clamp<qint64>(value, 0, INT_MAX)));
 }
 
 void NoteListView::paintEvent(QPaintEvent *event)
 {
-    // The rows about to be painted, with a margin, are read if not in memory.
-    if (const int count = m_model->rowCount()) {
-        const QModelIndex top = indexAt(QPoint(0, 0));
-        const QModelIndex bottom = indexAt(QPoint(0, viewport()->height() - 1));
-        m_model->fetchRows(top.isValid() ? top.row() : 0, bottom.isValid() ? bottom.row() : count - 1);
+    const int count = std::min(m_model->rowCount(), m_offsets.count());
+    if (count == 0)
+        return;
+    const int offset = verticalOffset();
+    const int height = viewport()->height();
+    // The rows about to be shown, with a margin, are read if not in memory.
+    const int topRow = std::max(0, m_offsets.rowAt(offset));
+    const int bottomRow = m_offsets.rowAt(qint64(offset) + height - 1);
+    m_model->fetchRows(topRow, bottomRow >= 0 ? bottomRow : count - 1);
+
+    QPainter painter(viewport());
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const QRect dirty = event->rect();
+    const int width = viewport()->width();
+    int row = m_offsets.rowAt(qint64(offset) + std::max(0, dirty.top()));
+    if (row < 0)
+        return; // only the page below the last row needs painting
+    for (qint64 top = m_offsets.top(row) - offset; row < count && top <= dirty.bottom(); ++row) {
+        option.rect = QRect(0, int(top), width, m_offsets.height(row));
+        itemDelegate()->paint(&painter, option, m_model->index(row));
+        top += m_offsets.height(row);
     }
-    QListView::paintEvent(event);
+}
+
+void NoteListView::changeEvent(QEvent *event)
+{
+    QAbstractItemView::changeEvent(event);
+    // Row heights follow the font (a theme's rebuild).
+    if (event->type() == QEvent::FontChange)
+        _forgetHeights();
 }
 
 NoteListView::~NoteListView() = default;
@@ -356,7 +457,7 @@ void NoteListView::mouseReleaseEvent(QMouseEvent *event)
 void NoteListView::leaveEvent(QEvent *event)
 {
     _setHovered(-1);
-    QListView::leaveEvent(event);
+    QAbstractItemView::leaveEvent(event);
 }
 
 void NoteListView::contextMenuEvent(QContextMenuEvent *event)
@@ -366,17 +467,14 @@ void NoteListView::contextMenuEvent(QContextMenuEvent *event)
         Q_EMIT menuRequested(index.row(), event->globalPos());
 }
 
-void NoteListView::resizeEvent(QResizeEvent *event)
-{
-    QListView::resizeEvent(event);
-    // Row heights follow the width (wrapped excerpts and tags).
-    if (event->size().width() != event->oldSize().width())
-        std::fill(m_knownHeights.begin(), m_knownHeights.end(), quint16(0));
-    doItemsLayout();
-}
-
 bool NoteListView::viewportEvent(QEvent *event)
 {
+    // Row heights follow the width (wrapped excerpts and tags).
+    if (event->type() == QEvent::Resize && viewport()->width() != m_measuredWidth) {
+        const bool handled = QAbstractItemView::viewportEvent(event);
+        _forgetHeights();
+        return handled;
+    }
     if (event->type() == QEvent::ToolTip) {
         const auto *help = static_cast<QHelpEvent *>(event);
         const QModelIndex index = indexAt(help->pos());
@@ -387,7 +485,7 @@ bool NoteListView::viewportEvent(QEvent *event)
             QToolTip::hideText();
         return true;
     }
-    return QListView::viewportEvent(event);
+    return QAbstractItemView::viewportEvent(event);
 }
 
 void NoteListView::_startDrag(int row)

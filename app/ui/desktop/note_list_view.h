@@ -1,20 +1,21 @@
 #pragma once
 
 #include "app/ui/desktop/note_list_model.h"
+#include "app/ui/desktop/row_offsets.h"
 
-#include <QListView>
-#include <QPersistentModelIndex>
+#include <QAbstractItemView>
 #include <memory>
 #include <optional>
-#include <vector>
 
 class NoteRowMetrics;
 
 // The scrolling rows of the note list. Rows are painted, not built as
-// widgets, so a long library scrolls and opens quickly. A row shows its
+// widgets, and laid out only where they change: each row's height is kept
+// with the sums above it (RowOffsets), so rows arriving from the store, or
+// a click, cost the same in a library of any size. A row shows its
 // more-actions button while the pointer is over it or its menu is open;
 // documents can be dragged out (the drag carries the note).
-class NoteListView : public QListView {
+class NoteListView : public QAbstractItemView {
     Q_OBJECT
 public:
     explicit NoteListView(NoteListModel *model, QWidget *parent = nullptr);
@@ -37,6 +38,11 @@ public:
     // had when last read, else the average height of the first rows.
     int rowHeight(int row) const;
 
+    QRect visualRect(const QModelIndex &index) const override;
+    void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
+    QModelIndex indexAt(const QPoint &point) const override;
+    void reset() override;
+
 Q_SIGNALS:
     // A click on a row (not on its more button).
     void rowClicked(int row);
@@ -45,25 +51,47 @@ Q_SIGNALS:
     void menuRequested(int row, const QPoint &globalPos);
 
 protected:
+    // Rows are not selected through the view, nor moved through by keys.
+    QModelIndex moveCursor(CursorAction, Qt::KeyboardModifiers) override { return {}; }
+    int horizontalOffset() const override { return 0; }
+    int verticalOffset() const override;
+    bool isIndexHidden(const QModelIndex &) const override { return false; }
+    void setSelection(const QRect &, QItemSelectionModel::SelectionFlags) override {}
+    QRegion visualRegionForSelection(const QItemSelection &) const override { return {}; }
+
+    void rowsInserted(const QModelIndex &parent, int start, int end) override;
+    void dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
+                     const QList<int> &roles = QList<int>()) override;
+    void updateGeometries() override;
+
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
     bool viewportEvent(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
     static constexpr int _fallbackRowHeight = 84;
+    static constexpr int _scrollStep = 20;
 
+    // The height row's note asks for at the viewport's width; the row must
+    // be read.
+    int _measuredHeight(int row) const;
+    // Lays every row out again: read rows at their own heights, the others
+    // at the average of the first rows.
     void _forgetHeights();
-    void _rowsRead(int first, int last);
-    void _layOutKeepingTopRow();
+    // Takes the heights of the read rows among first..last, keeping the row
+    // at the top where it is.
+    void _measure(int first, int last);
     void _setHovered(int row);
     void _startDrag(int row);
 
     NoteListModel *m_model;
+    RowOffsets m_offsets;
+    int m_measuredWidth = -1;
     int m_hoveredRow = -1;
     int m_pressedRow = -1;
     bool m_pressOnMore = false;
@@ -71,8 +99,4 @@ private:
     std::optional<QString> m_menuOpenUuid;
     std::optional<QString> m_draggedUuid;
     mutable std::unique_ptr<NoteRowMetrics> m_metrics;
-    // Heights of rows as last read, by row (0 = never read), for the width
-    // of the viewport.
-    mutable std::vector<quint16> m_knownHeights;
-    int m_assumedHeight = _fallbackRowHeight;
 };
