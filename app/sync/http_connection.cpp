@@ -156,7 +156,9 @@ void HttpConnection::feed()
         }
         if (error != HPE_OK) {
             if (m_overCap)
-                refuse(413, "too large");
+                refuseOverCap();
+            else if (m_sinkFailed)
+                refuse(500, "internal error");
             else
                 refuse(400, "bad request");
             return;
@@ -177,6 +179,9 @@ int HttpConnection::onMessageBegin(http_parser *parser)
     self->m_value.clear();
     self->m_lastWasValue = false;
     self->m_overCap = false;
+    self->m_sinkFailed = false;
+    self->m_bodyBytes = 0;
+    self->m_overCapAnswer.reset();
     self->m_state = State::ReadingHead;
     return 0;
 }
@@ -238,9 +243,17 @@ int HttpConnection::onHeadersComplete(http_parser *parser)
 int HttpConnection::onBody(http_parser *parser, const char *at, size_t length)
 {
     HttpConnection *self = _self(parser);
-    if (self->m_request.body.size() + qint64(length) > self->m_bodyCap) {
+    self->m_bodyBytes += qint64(length);
+    if (self->m_bodyBytes > self->m_bodyCap) {
         self->m_overCap = true;
         return 1;
+    }
+    if (HttpBodySink *sink = self->m_request.bodySink.get()) {
+        if (!sink->write(at, qsizetype(length))) {
+            self->m_sinkFailed = true;
+            return 1;
+        }
+        return 0;
     }
     self->m_request.body.append(at, qsizetype(length));
     return 0;
@@ -273,11 +286,13 @@ void HttpConnection::admitted(HttpAdmission admission)
         return;
     }
     m_bodyCap = admission.bodyCap;
+    m_overCapAnswer = std::move(admission.overCapAnswer);
     const bool chunked = (m_parser.flags & F_CHUNKED) != 0;
     if (!chunked && m_parser.content_length != ULLONG_MAX && m_parser.content_length > quint64(m_bodyCap)) {
-        refuse(413, "too large");
+        refuseOverCap();
         return;
     }
+    m_request.bodySink = std::move(admission.bodySink);
     m_state = State::ReadingBody;
     m_idle.start();
     http_parser_pause(&m_parser, 0);
@@ -393,6 +408,20 @@ void HttpConnection::halfClose()
     m_socket->flush();
     ::shutdown(int(m_socket->socketDescriptor()), SHUT_WR);
     readAvailable();
+}
+
+void HttpConnection::refuseOverCap()
+{
+    // What the sink kept of the body is dropped with the request.
+    m_request.bodySink.reset();
+    if (!m_overCapAnswer) {
+        refuse(413, "too large");
+        return;
+    }
+    m_keepAlive = false;
+    m_state = State::Responding;
+    send(std::move(*m_overCapAnswer));
+    m_overCapAnswer.reset();
 }
 
 void HttpConnection::refuse(int status, const char *code)

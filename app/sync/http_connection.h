@@ -45,6 +45,8 @@ private:
     void halfClose();
     // Answers status with {"error": code} and closes the connection.
     void refuse(int status, const char *code);
+    // The handler's own answer to a body over its cap, else 413.
+    void refuseOverCap();
 
     QTcpSocket *m_socket;
     HttpServer::Handlers m_handlers;
@@ -59,7 +61,10 @@ private:
     QByteArray m_value;
     bool m_lastWasValue = false;
     qint64 m_bodyCap = 0;
+    qint64 m_bodyBytes = 0;
     bool m_overCap = false;
+    bool m_sinkFailed = false;
+    std::optional<HttpResponse> m_overCapAnswer;
     bool m_keepAlive = true;
     bool m_wantsGzip = false;
     bool m_isHead = false;

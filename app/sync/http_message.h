@@ -5,7 +5,18 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <memory>
 #include <optional>
+
+// Takes a request body piece by piece as it arrives, for bodies too large to
+// hold in memory. The sink decides what a body that never completes leaves
+// behind (its destructor runs when the request is dropped).
+class HttpBodySink {
+public:
+    virtual ~HttpBodySink() = default;
+    // False when the piece could not be kept: the request ends with 500.
+    virtual bool write(const char *data, qsizetype size) = 0;
+};
 
 // One request as the HTTP service hands it to its handlers.
 struct HttpRequest {
@@ -14,6 +25,7 @@ struct HttpRequest {
     QHash<QByteArray, QByteArray> headers; // names in lower case; a repeated header keeps its last value
     QString remoteAddress;         // the connection's peer (IPv4 form when mapped); empty when unknown
     QByteArray body;               // the whole body, within the cap the handler allowed
+    std::shared_ptr<HttpBodySink> bodySink; // when the admission gave one: it took the body instead
 
     QByteArray header(const QByteArray &lowerName) const { return headers.value(lowerName); }
     bool hasHeader(const QByteArray &lowerName) const { return headers.contains(lowerName); }
@@ -35,4 +47,8 @@ struct HttpResponse {
 struct HttpAdmission {
     std::optional<HttpResponse> refusal;
     qint64 bodyCap = 0;
+    // Sent instead of the service's own 413 when the body exceeds the cap.
+    std::optional<HttpResponse> overCapAnswer;
+    // Receives the body instead of HttpRequest::body.
+    std::shared_ptr<HttpBodySink> bodySink;
 };

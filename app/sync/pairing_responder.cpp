@@ -6,34 +6,14 @@
 #include "app/data/notes_db.h"
 #include "app/data/trusted_devices.h"
 #include "app/sync/json_answer.h"
-#include "app/sync/pair_confirmation.h"
+#include "app/sync/pending_answer.h"
 #include "app/sync/request_signing.h"
 #include "app/sync/sync_engine.h"
 
-#include <QTimer>
-#include <qcoro/qcorosignal.h>
 
 using namespace Qt::StringLiterals;
 using WireJson::Json;
 
-namespace {
-
-// Asks the user and settles the confirmation with the answer; a failing
-// callback counts as no.
-QCoro::Task<> _askUser(std::function<QCoro::Task<bool>(PairRequest)> ask, PairRequest request,
-                       QPointer<PairConfirmation> confirmation)
-{
-    bool allowed = false;
-    try {
-        allowed = co_await ask(std::move(request));
-    } catch (const std::exception &error) {
-        qCWarning(lcSync) << "the pairing confirmation failed:" << error.what();
-    }
-    if (confirmation)
-        confirmation->settle(allowed);
-}
-
-} // namespace
 
 PairingResponder::PairingResponder(SyncEngine &engine)
     : m_engine(engine)
@@ -61,33 +41,26 @@ QCoro::Task<HttpResponse> PairingResponder::onPairRequest(HttpRequest request)
     if (m_pending && m_pendingDevice != device)
         co_return errorAnswer(409, "busy");
 
-    QPointer<PairConfirmation> confirmation = m_pending;
+    QPointer<PendingAnswer> confirmation = m_pending;
     if (!confirmation) {
-        confirmation = new PairConfirmation(&m_engine);
-        m_pending = confirmation;
+        auto ask = [callback = m_engine.onPairRequest,
+                    pair = PairRequest{device, name, request.remoteAddress, code}] { return callback(pair); };
         m_pendingDevice = device;
         // Every way the answer settles (yes, no, time-out, a failed
         // callback) frees the slot for the next pairing.
-        QObject::connect(confirmation, &PairConfirmation::settled, &m_engine, [this, confirmation] {
-            if (m_pending == confirmation) {
+        auto freeSlot = [this, asked = ++m_asked] {
+            if (m_asked == asked) {
                 m_pending.clear();
                 m_pendingDevice.clear();
             }
-        });
-        auto *limit = new QTimer(confirmation);
-        limit->setSingleShot(true);
-        QObject::connect(limit, &QTimer::timeout, confirmation, [confirmation] { confirmation->settle(false); });
-        limit->start(m_engine.limits().pairConfirmTimeoutMs);
-        _askUser(m_engine.onPairRequest, PairRequest{device, name, request.remoteAddress, code}, confirmation);
+        };
+        confirmation = PendingAnswer::ask(&m_engine, ask, m_engine.limits().pairConfirmTimeoutMs, freeSlot);
+        if (confirmation && !confirmation->answer())
+            m_pending = confirmation;
     }
-    bool allowed = false;
-    if (confirmation && confirmation->answer())
-        allowed = *confirmation->answer();
-    else if (confirmation) {
-        ++m_waiting;
-        allowed = co_await qCoro(confirmation.data(), &PairConfirmation::settled);
-        --m_waiting;
-    }
+    ++m_waiting;
+    const bool allowed = co_await PendingAnswer::wait(confirmation);
+    --m_waiting;
     if (!allowed)
         co_return errorAnswer(403, "denied");
     co_return co_await answerAllowed(device, name, request.remoteAddress);

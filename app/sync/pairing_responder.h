@@ -6,7 +6,7 @@
 #include <QString>
 #include <qcoro/qcorotask.h>
 
-class PairConfirmation;
+class PendingAnswer;
 class SyncEngine;
 
 // The answering side of pairing ("/pair/request"): asks the user through
@@ -30,7 +30,8 @@ private:
     QCoro::Task<HttpResponse> answerAllowed(QString device, QString name, QString host);
 
     SyncEngine &m_engine;
-    QPointer<PairConfirmation> m_pending;
+    QPointer<PendingAnswer> m_pending;
     QString m_pendingDevice;
     int m_waiting = 0;
+    quint64 m_asked = 0; // confirmations started, to tell a settled one from its successor
 };

@@ -7,6 +7,7 @@
 #include "app/data/notes_db.h"
 #include "app/data/row_values.h"
 #include "app/data/trusted_devices.h"
+#include "app/sync/clip_endpoints.h"
 #include "app/sync/http_server.h"
 #include "app/sync/json_answer.h"
 #include "app/sync/manifest_diff.h"
@@ -77,6 +78,7 @@ SyncEngine::SyncEngine(NotesDb &db, QString deviceName, QObject *parent)
     , m_deviceName(std::move(deviceName))
     , m_mesh(db, db.deviceId())
     , m_responder(std::make_unique<PairingResponder>(*this))
+    , m_clip(std::make_unique<ClipEndpoints>(*this))
 {
 }
 
@@ -157,6 +159,8 @@ QCoro::Task<HttpAdmission> SyncEngine::admit(HttpRequest head)
         admission.refusal = errorAnswer(403, "forbidden");
         co_return admission;
     }
+    if (head.method != "OPTIONS" && ClipEndpoints::serves(head.path))
+        co_return co_await m_clip->admit(std::move(head));
     if (head.method == "OPTIONS" || _isOpenPath(head.path))
         co_return admission;
     admission.refusal = co_await guard(head);
@@ -241,9 +245,11 @@ QCoro::Task<HttpResponse> SyncEngine::route(HttpRequest request)
     const QByteArray &path = request.path;
     const QByteArray &method = request.method;
     if (method == "OPTIONS")
-        co_return errorAnswer(404, "not found");
+        co_return ClipEndpoints::preflight(request).value_or(errorAnswer(404, "not found"));
+    if (ClipEndpoints::serves(path))
+        co_return co_await m_clip->respond(std::move(request));
     if (path == "/hello")
-        co_return onHello();
+        co_return ClipEndpoints::corsJson(200, hello(), request);
     if (path == "/pair/request")
         co_return co_await m_responder->onPairRequest(std::move(request));
     if (path == "/group/evict")
@@ -264,13 +270,13 @@ QCoro::Task<HttpResponse> SyncEngine::route(HttpRequest request)
     co_return errorAnswer(404, "not found");
 }
 
-HttpResponse SyncEngine::onHello() const
+Json SyncEngine::hello() const
 {
     Json body = Json::object();
     body["app"] = "tessaline";
     body["device"] = m_ownId.toStdString();
     body["name"] = m_deviceName.toStdString();
-    return jsonAnswer(200, body);
+    return body;
 }
 
 // ---- Manifest and push ----

@@ -17,6 +17,7 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
+class ClipEndpoints;
 class HttpServer;
 class NotesDb;
 class PairingResponder;
@@ -26,7 +27,8 @@ class PairingResponder;
 // pairing), and the client that runs an exchange with one of them, asks
 // another device to pair and sends group notices. Every request between
 // trusted devices is signed (RequestSigning) and checked before its body is
-// read. Runs on the UI thread's event loop.
+// read. Runs on the UI thread's event loop. The sync service's tests replace
+// the network side (the virtual calls) with fakes.
 class SyncEngine : public QObject {
     Q_OBJECT
 public:
@@ -39,6 +41,7 @@ public:
         qint64 mediaBodyBytes = 200LL * 1024 * 1024;
         int idleTimeoutMs = 30000;
         int pairConfirmTimeoutMs = 60000;
+        int clipApprovalTimeoutMs = 60000;
     };
 
     SyncEngine(NotesDb &db, QString deviceName, QObject *parent = nullptr);
@@ -49,12 +52,12 @@ public:
 
     // Binds the service (port 0 picks a free one). A second call while
     // running does nothing. Throws AppError when the port cannot be bound.
-    void start(quint16 port = defaultPort, const QHostAddress &address = QHostAddress::AnyIPv4);
+    virtual void start(quint16 port = defaultPort, const QHostAddress &address = QHostAddress::AnyIPv4);
     // Closes the service at once, dropping open connections.
-    void stop();
+    virtual void stop();
     bool isRunning() const { return m_server != nullptr; }
     // The bound port, or the default port while stopped.
-    quint16 port() const;
+    virtual quint16 port() const;
 
     NotesDb &db() { return m_db; }
     const QString &ownId() const { return m_ownId; }
@@ -69,19 +72,22 @@ public:
     std::function<void()> onPeersChanged;
     // Asks the user to allow an incoming pairing; empty when no screen can.
     std::function<QCoro::Task<bool>(PairRequest request)> onPairRequest;
+    // Asks the user to let a browser extension of origin have the clip
+    // token; empty when no screen can.
+    std::function<QCoro::Task<bool>(QString origin)> onClipAuth;
 
     // One exchange with a trusted device at host:port (default port when
     // none). Throws AppError with a text ready to show, or the transport's
     // failure.
-    QCoro::Task<SyncReport> syncWith(TrustedDevice device, QString host, std::optional<int> port = std::nullopt);
+    virtual QCoro::Task<SyncReport> syncWith(TrustedDevice device, QString host, std::optional<int> port = std::nullopt);
     // Asks peer to pair, showing code on both screens; the new device's name
     // (its host when it has none). Throws AppError with a text to show.
-    QCoro::Task<QString> requestPair(Peer peer, QString code);
+    virtual QCoro::Task<QString> requestPair(Peer peer, QString code);
     // Tells a device that it was removed from the group.
-    QCoro::Task<bool> notifyEvictPeer(TrustedDevice device, QString host, std::optional<int> port = std::nullopt);
+    virtual QCoro::Task<bool> notifyEvictPeer(TrustedDevice device, QString host, std::optional<int> port = std::nullopt);
     // A signed POST of a group notice, tried with the stored pair secret and
     // then with the group's derived one; true when answered 200.
-    QCoro::Task<bool> postGroupControl(TrustedDevice device, QString host, QString path, std::optional<int> port,
+    virtual QCoro::Task<bool> postGroupControl(TrustedDevice device, QString host, QString path, std::optional<int> port,
                                        std::optional<WireJson::Json> payload = std::nullopt);
 
     // Incoming pairing requests waiting for the user's answer.
@@ -100,7 +106,7 @@ private:
     // Nothing when the signed request may proceed, else the refusal.
     QCoro::Task<std::optional<HttpResponse>> guard(const HttpRequest &request);
 
-    HttpResponse onHello() const;
+    WireJson::Json hello() const;
     QCoro::Task<HttpResponse> onManifest(HttpRequest request);
     QCoro::Task<HttpResponse> onPush(HttpRequest request);
     HttpResponse serveMedia(const QString &name) const;
@@ -115,4 +121,5 @@ private:
     Limits m_limits;
     std::unique_ptr<HttpServer> m_server;
     std::unique_ptr<PairingResponder> m_responder;
+    std::unique_ptr<ClipEndpoints> m_clip;
 };

@@ -1,10 +1,26 @@
 #include "app/ui/sync_lifecycle.h"
 
+#include "app/common/log_categories.h"
 #include "app/sync/sync_service.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QVBoxLayout>
+
+namespace {
+
+// Nobody waits for the start: a failure is noted and the next resume, sync
+// or pairing tries again.
+QCoro::Task<> _startSync()
+{
+    try {
+        co_await SyncService::instance().ensureUp();
+    } catch (const std::exception &error) {
+        qCWarning(lcSync) << "the sync service could not start:" << error.what();
+    }
+}
+
+} // namespace
 
 SyncLifecycle::SyncLifecycle(QWidget *child, QWidget *parent)
     : QWidget(parent)
@@ -17,7 +33,7 @@ SyncLifecycle::SyncLifecycle(QWidget *child, QWidget *parent)
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
             [this](Qt::ApplicationState state) { handleLifecycle(lifecycleFor(state, m_paused)); });
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { handleLifecycle(Lifecycle::Detached); });
-    SyncService::instance().ensureUp();
+    _startSync();
 }
 
 SyncLifecycle::Lifecycle SyncLifecycle::lifecycleFor(Qt::ApplicationState state, bool wasPaused)
@@ -40,7 +56,7 @@ void SyncLifecycle::handleLifecycle(Lifecycle state)
     switch (state) {
     case Lifecycle::Resumed:
         m_paused = false;
-        SyncService::instance().ensureUp();
+        _startSync();
         break;
     case Lifecycle::Paused:
     case Lifecycle::Detached:

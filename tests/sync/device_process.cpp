@@ -13,9 +13,10 @@ constexpr int hungMs = 120000;
 
 } // namespace
 
-DeviceProcess::DeviceProcess(QString root, QStringList options)
+DeviceProcess::DeviceProcess(QString root, QStringList options, QString program)
     : m_root(std::move(root))
     , m_options(std::move(options))
+    , m_program(std::move(program))
 {
     start();
 }
@@ -36,7 +37,7 @@ void DeviceProcess::start()
     QObject::connect(m_process.get(), &QProcess::readyReadStandardOutput, m_process.get(), [this] { readLines(); });
     m_buffer.clear();
     m_replies.clear();
-    m_process->start(QStringLiteral(TESSALINE_SYNC_DEVICE_CHILD), QStringList{m_root} + m_options);
+    m_process->start(m_program, QStringList{m_root} + m_options);
     const Json ready = wait(0);
     m_id = WireJson::text(ready, "device");
     m_port = ready["port"].get<int>();

@@ -23,8 +23,10 @@ public:
     };
 
     // Starts the device on root (created when missing) and waits until it
-    // serves.
-    explicit DeviceProcess(QString root, QStringList options = {});
+    // serves. program is the device's executable (the engine-only child
+    // unless told).
+    explicit DeviceProcess(QString root, QStringList options = {},
+                           QString program = QStringLiteral(TESSALINE_SYNC_DEVICE_CHILD));
     ~DeviceProcess();
 
     const QString &id() const { return m_id; }
@@ -56,6 +58,7 @@ private:
 
     QString m_root;
     QStringList m_options;
+    QString m_program;
     std::unique_ptr<QProcess> m_process;
     QByteArray m_buffer;
     QHash<int, Json> m_replies;

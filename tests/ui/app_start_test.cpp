@@ -88,7 +88,8 @@ TEST_F(AppStartTest, ADatabaseThatOpensShowsTheApplicationAndMakesTheImagesFolde
     EXPECT_TRUE(QFileInfo(dataRoot + QStringLiteral("/tessaline.db")).isFile());
     EXPECT_TRUE(QFileInfo(dataRoot + QStringLiteral("/images")).isDir());
     EXPECT_TRUE(QFileInfo(dataRoot + QStringLiteral("/audio")).isDir());
-    EXPECT_TRUE(SyncService::instance().isUp());
+    SyncService &sync = SyncService::instance();
+    EXPECT_TRUE(sync.isUp() || sync.isStarting()) << "started without waiting";
     EXPECT_TRUE(MarkdownMirrorService::instance().isAttached());
     EXPECT_FALSE(MarkdownMirrorService::instance().isRunning()) << "its first export waits for its timer";
     EXPECT_TRUE(g_debugMessages.isEmpty());
@@ -116,7 +117,7 @@ TEST_F(AppStartTest, ADatabaseThatCannotOpenShowsOnlyTheFailureScreen)
         EXPECT_TRUE(label->textInteractionFlags() & Qt::TextSelectableByMouse) << selectable;
     }
     EXPECT_FALSE(QFileInfo::exists(dataRoot + QStringLiteral("/images"))) << "nothing after the database starts";
-    EXPECT_FALSE(SyncService::instance().isUp());
+    EXPECT_FALSE(SyncService::instance().isUp() || SyncService::instance().isStarting());
 }
 
 TEST_F(AppStartTest, TheFailureScreenFollowsTheSavedLanguageAndTheme)

@@ -223,7 +223,7 @@ TEST_F(DesktopHomeTest, ClipApprovalShowsTheOriginAndOnlyAllowAnswersYes)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        QCoro::Task<bool> answer = SyncService::instance().onClipAuthRequest(origin);
+        QCoro::Task<bool> answer = SyncService::instance().onClipAuthRequest()(origin);
         auto *dialog = screen.findChild<ClipApprovalDialog *>();
         ASSERT_NE(dialog, nullptr);
         const QString shownOrigin =
@@ -246,17 +246,17 @@ TEST_F(DesktopHomeTest, ApprovalCallbacksLiveAsLongAsTheScreen)
 {
     SyncService &sync = SyncService::instance();
     open();
-    ASSERT_TRUE(sync.onClipAuthRequest);
-    ASSERT_TRUE(sync.onPairRequest);
+    ASSERT_TRUE(sync.onClipAuthRequest());
+    ASSERT_TRUE(sync.onPairRequest());
     // A screen that is not shown answers no without asking.
     home->hide();
-    EXPECT_FALSE(TestCoro::wait(sync.onPairRequest(PairRequest())));
-    EXPECT_FALSE(TestCoro::wait(sync.onClipAuthRequest(QStringLiteral("chrome-extension://x"))));
+    EXPECT_FALSE(TestCoro::wait(sync.onPairRequest()(PairRequest())));
+    EXPECT_FALSE(TestCoro::wait(sync.onClipAuthRequest()(QStringLiteral("chrome-extension://x"))));
     EXPECT_EQ(home->findChild<QDialog *>(), nullptr);
 
     home.reset();
-    EXPECT_FALSE(sync.onClipAuthRequest);
-    EXPECT_FALSE(sync.onPairRequest);
+    EXPECT_FALSE(sync.onClipAuthRequest());
+    EXPECT_FALSE(sync.onPairRequest());
 }
 
 TEST_F(DesktopHomeTest, ModelBannerNamesTheMissingPacks)

@@ -100,7 +100,7 @@ TEST_F(HomeLifecycleTest, APairingRequestIsAskedOnlyWhileTheScreenIsShown)
     for (const Case &c : {Case{"confirmAction", true}, Case{"confirmCancel", false}}) {
         SCOPED_TRACE(c.button);
         QCoro::Task<bool> answer =
-            sync.onPairRequest(PairRequest{QStringLiteral("dev1"), QStringLiteral("Study iMac"),
+            sync.onPairRequest()(PairRequest{QStringLiteral("dev1"), QStringLiteral("Study iMac"),
                                            QStringLiteral("192.168.1.20"), QStringLiteral("4721")});
         QDialog *dialog = shownDialog(QStringLiteral("ConfirmDialog"));
         ASSERT_TRUE(dialog);
@@ -114,9 +114,9 @@ TEST_F(HomeLifecycleTest, APairingRequestIsAskedOnlyWhileTheScreenIsShown)
     }
 
     // Held past the screen's end, the callback answers no.
-    const auto onPair = sync.onPairRequest;
+    const auto onPair = sync.onPairRequest();
     home.reset();
-    EXPECT_FALSE(sync.onPairRequest);
+    EXPECT_FALSE(sync.onPairRequest());
     EXPECT_FALSE(TestCoro::wait(onPair(PairRequest())));
     setEnglishShown(false);
 }

@@ -3,8 +3,16 @@
 #include "tests/ui/home_fixture.h"
 
 #include <QLabel>
+#include <qcoro/qcorosignal.h>
 
 namespace {
+
+// Waits for the start the watcher set off, if one runs.
+QCoro::Task<> startSettled(SyncService &sync)
+{
+    if (sync.isStarting())
+        co_await qCoro(&sync, &SyncService::startSettled);
+}
 
 using Lifecycle = SyncLifecycle::Lifecycle;
 
@@ -39,6 +47,7 @@ TEST_F(SyncLifecycleTest, SyncRunsWhileTheApplicationIsInUse)
     TestCoro::wait(sync.shutdown());
     auto *child = new QLabel(QStringLiteral("home"));
     auto watcher = std::make_unique<SyncLifecycle>(child);
+    TestCoro::wait(startSettled(sync));
     EXPECT_TRUE(sync.isUp()); // started when created
     EXPECT_EQ(child->parentWidget(), watcher.get());
 
@@ -53,6 +62,7 @@ TEST_F(SyncLifecycleTest, SyncRunsWhileTheApplicationIsInUse)
     };
     for (const Step &step : steps) {
         watcher->handleLifecycle(step.event);
+        TestCoro::wait(startSettled(sync));
         EXPECT_EQ(sync.isUp(), step.up) << int(step.event);
     }
 

@@ -238,14 +238,14 @@ void DesktopHome::wireSyncService()
     }));
     m_syncConnections.append(connect(&sync.lastSyncAt, &ValueNotifierBase::changed, this,
                                      [this] { m_state->setLastSyncAt(SyncService::instance().lastSyncAt.value()); }));
-    sync.onClipAuthRequest = [screen](QString origin) {
+    sync.setOnClipAuthRequest([screen](QString origin) {
         DesktopHome *home = screen.get();
         return home ? home->handleClipAuth(origin) : refuse();
-    };
-    sync.onPairRequest = [screen](PairRequest request) {
+    });
+    sync.setOnPairRequest([screen](PairRequest request) {
         DesktopHome *home = screen.get();
         return home ? home->handlePairRequest(request) : refuse();
-    };
+    });
 }
 
 void DesktopHome::unwireSyncService()
@@ -254,8 +254,8 @@ void DesktopHome::unwireSyncService()
         disconnect(connection);
     m_syncConnections.clear();
     SyncService &sync = SyncService::instance();
-    sync.onClipAuthRequest = nullptr;
-    sync.onPairRequest = nullptr;
+    sync.setOnClipAuthRequest(nullptr);
+    sync.setOnPairRequest(nullptr);
 }
 
 void DesktopHome::startSyncTimeRefresh()
