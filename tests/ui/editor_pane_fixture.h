@@ -9,7 +9,6 @@
 #include "app/ui/desktop/editor_pane_actions.h"
 #include "app/ui/desktop/memo_editor_pane.h"
 #include "app/ui/desktop/mind_map_editor.h"
-#include "app/ui/desktop/text_editor_frame.h"
 #include "app/ui/rich_note_editor.h"
 #include "tests/ui/home_fixture.h"
 
@@ -65,7 +64,6 @@ protected:
     }
 
     MemoEditorPane *memoEditor() const { return qobject_cast<MemoEditorPane *>(pane->editor()); }
-    TextEditorFrame *textFrame() const { return qobject_cast<TextEditorFrame *>(pane->editor()); }
     DocEditor *docEditor() const { return qobject_cast<DocEditor *>(pane->editor()); }
     MindMapEditor *mindMapEditor() const { return qobject_cast<MindMapEditor *>(pane->editor()); }
     // The text editor of the open document or mind map.
@@ -73,18 +71,14 @@ protected:
     {
         if (DocEditor *doc = docEditor())
             return doc->sourceEditor();
-        if (MindMapEditor *mindMap = mindMapEditor())
-            return mindMap->sourceEditor();
-        return textFrame()->sourceEditor();
+        return mindMapEditor()->sourceEditor();
     }
     // The main-document button of the open document or mind map.
     EditorIconButton *mainDocButton() const
     {
         if (DocEditor *doc = docEditor())
             return doc->mainDocButton();
-        if (MindMapEditor *mindMap = mindMapEditor())
-            return mindMap->mainDocButton();
-        return textFrame()->mainDocButton();
+        return mindMapEditor()->mainDocButton();
     }
 
     // Types text at the end of the open editor: the first block of a memo,

@@ -8,7 +8,6 @@
 #include "app/ui/desktop/editor_header.h"
 #include "app/ui/desktop/editor_icon_button.h"
 #include "app/ui/desktop/project_picker.h"
-#include "app/ui/desktop/text_editor_frame.h"
 #include "app/ui/inline_spans.h"
 #include "app/ui/markdown_view.h"
 #include "app/ui/desktop/memo_editor_pane.h"

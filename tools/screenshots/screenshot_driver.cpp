@@ -23,7 +23,6 @@
 #include "app/ui/desktop/note_list_pane.h"
 #include "app/ui/desktop/note_list_view.h"
 #include "app/ui/desktop/doc_editor.h"
-#include "app/ui/desktop/text_editor_frame.h"
 #include "app/ui/desktop/mind_map_editor.h"
 #include "app/ui/mind_map_view.h"
 #include "app/ui/desktop/editor_pane.h"

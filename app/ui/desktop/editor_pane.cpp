@@ -5,7 +5,6 @@
 #include "app/ui/desktop/desktop_home_state.h"
 #include "app/ui/desktop/doc_editor.h"
 #include "app/ui/desktop/editor_pane_actions.h"
-#include "app/ui/desktop/text_editor_frame.h"
 #include "app/ui/desktop/memo_editor_pane.h"
 #include "app/ui/desktop/mind_map_editor.h"
 #include "app/ui/pal.h"
@@ -118,10 +117,8 @@ void EditorPane::refresh()
         editor = new MemoEditorPane(inputs, m_actions, this);
     else if (selected->kind == NoteKind::Doc)
         editor = new DocEditor(inputs, m_actions, this);
-    else if (selected->kind == NoteKind::Mindmap)
-        editor = new MindMapEditor(inputs, m_actions, this);
     else
-        editor = new TextEditorFrame(inputs, m_actions, this);
+        editor = new MindMapEditor(inputs, m_actions, this);
     m_editor = editor;
     m_editorUuid = selected->uuid;
     m_editorKind = selected->kind;
