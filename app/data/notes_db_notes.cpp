@@ -8,7 +8,6 @@
 // UI thread reads them.
 
 #include "app/common/app_error.h"
-#include "app/common/log_categories.h"
 #include "app/common/trim_text.h"
 #include "app/data/ids.h"
 #include "app/data/markdown_convert.h"
@@ -199,31 +198,12 @@ void _bumpRev(SqliteConnection &db, qint64 id)
     db.rawUpdate(u"UPDATE notes SET rev = rev + 1 WHERE id = ?"_s, {id});
 }
 
-// Runs work in one write transaction: a note and its tags are stored
-// together or, when work throws or the process dies half-way, not at all
-// (never new text with its tags half replaced). The failure goes on.
-void _inTransaction(SqliteConnection &db, const std::function<void()> &work)
-{
-    db.execute(u"BEGIN IMMEDIATE"_s);
-    try {
-        work();
-        db.execute(u"COMMIT"_s);
-    } catch (...) {
-        // The failure goes on to the caller; only the rollback's own is
-        // logged here.
-        try {
-            db.execute(u"ROLLBACK"_s);
-        } catch (const AppError &rollback) {
-            qCWarning(lcData) << "Rolling back a note's write failed:" << rollback.message();
-        }
-        throw;
-    }
-}
-
+// A note and its tags are stored in one transaction: never new text with
+// its tags half replaced.
 QList<Note> _insertNote(SqliteConnection &db, const QVariantMap &values, const QString &tagText)
 {
     qint64 id = 0;
-    _inTransaction(db, [&] {
+    db.inTransaction([&] {
         id = db.insert(notesTable, values);
         _setTags(db, id, tagText);
     });
@@ -235,7 +215,7 @@ QList<Note> _insertNote(SqliteConnection &db, const QVariantMap &values, const Q
 
 void _updateNote(SqliteConnection &db, qint64 id, const QVariantMap &values, const QString &tagText)
 {
-    _inTransaction(db, [&] {
+    db.inTransaction([&] {
         db.update(notesTable, values, u"id = ?"_s, {id});
         _bumpRev(db, id);
         _setTags(db, id, tagText);

@@ -11,6 +11,37 @@
 
 using namespace Qt::StringLiterals;
 
+namespace SyncNames {
+
+const QStringList &columnsOf(const QString &table)
+{
+    static const QHash<QString, QStringList> columns = {
+        {notesTable,
+         {u"uuid"_s,   u"kind"_s,    u"doc_format"_s,   u"memo_status"_s, u"title"_s,      u"excerpt"_s,     u"text"_s,
+          u"doc"_s,    u"content"_s, u"content_hash"_s, u"created_at"_s,  u"updated_at"_s, u"hlc"_s,         u"rev"_s,
+          u"pinned"_s, u"audio"_s,   u"duration_ms"_s,  u"deleted_at"_s,  u"sync_hlc"_s,   u"project_uuid"_s}},
+        {projectsTable,
+         {u"uuid"_s, u"name"_s, u"parent_uuid"_s, u"brief"_s, u"status"_s, u"main_doc_uuid"_s, u"workspace_path"_s,
+          u"created_at"_s, u"updated_at"_s, u"hlc"_s, u"rev"_s, u"deleted_at"_s, u"sync_hlc"_s}},
+        {scenesTable,
+         {u"uuid"_s, u"name"_s, u"slug"_s, u"category"_s, u"icon"_s, u"summary"_s, u"mbti"_s, u"sort_order"_s,
+          u"created_at"_s, u"updated_at"_s, u"hlc"_s, u"rev"_s, u"deleted_at"_s, u"sync_hlc"_s}},
+        {itemsTable,
+         {u"uuid"_s, u"scene_uuid"_s, u"kind"_s, u"title"_s, u"content"_s, u"rationale"_s, u"source"_s,
+          u"source_note_uuid"_s, u"status"_s, u"superseded_by"_s, u"pinned"_s, u"created_at"_s, u"updated_at"_s,
+          u"hlc"_s, u"rev"_s, u"deleted_at"_s, u"sync_hlc"_s}},
+        {annotationsTable,
+         {u"uuid"_s, u"note_uuid"_s, u"quote"_s, u"prefix"_s, u"suffix"_s, u"color"_s, u"comment"_s, u"created_at"_s,
+          u"updated_at"_s, u"deleted_at"_s}},
+    };
+    const auto found = columns.constFind(table);
+    if (found == columns.cend())
+        throw AppError(u"Database error: %1 is no synchronised table"_s.arg(table));
+    return *found;
+}
+
+} // namespace SyncNames
+
 namespace PeerRowValues {
 
 namespace {

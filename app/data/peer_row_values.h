@@ -24,6 +24,9 @@ inline const QString scenesTable = QStringLiteral("memory_scenes");
 inline const QString itemsTable = QStringLiteral("memory_items");
 inline const QString annotationsTable = QStringLiteral("annotations");
 inline const QString tagsKey = QStringLiteral("tags");
+// The columns of a table that travel; the local id and a note's linked file
+// (source_path) stay behind.
+const QStringList &columnsOf(const QString &table);
 } // namespace SyncNames
 
 namespace PeerRowValues {

@@ -212,6 +212,25 @@ int SqliteConnection::remove(const QString &table, const QString &where, const Q
     return rawUpdate(sql, whereArgs);
 }
 
+std::unique_ptr<SqliteStatement> SqliteConnection::prepare(const QString &sql)
+{
+    return std::make_unique<SqliteStatement>(m_db, sql);
+}
+
+void SqliteConnection::inTransaction(const std::function<void()> &work)
+{
+    execute(QStringLiteral("BEGIN IMMEDIATE"));
+    try {
+        work();
+        execute(QStringLiteral("COMMIT"));
+    } catch (...) {
+        // Only the rollback's own failure is logged here.
+        if (sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr) != SQLITE_OK)
+            qCWarning(lcData).noquote() << "Rolling back a failed write failed:" << sqlite3_errmsg(m_db);
+        throw;
+    }
+}
+
 int SqliteConnection::userVersion()
 {
     const SqlRows rows = rawQuery(QStringLiteral("PRAGMA user_version"));

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 
 // What an insert does when the row collides with a unique key.
 enum class OnConflict {
@@ -74,6 +75,14 @@ public:
     int rawUpdate(const QString &sql, const QVariantList &args = {});
     // DELETE FROM table [WHERE where]; returns the number of rows deleted.
     int remove(const QString &table, const QString &where = {}, const QVariantList &whereArgs = {});
+
+    // A statement prepared once and run many times (bind, step, reset); it
+    // must not outlive the connection.
+    std::unique_ptr<SqliteStatement> prepare(const QString &sql);
+    // Runs work in one write transaction: all of its writes land together
+    // or, when work throws or the process dies half-way, none does. The
+    // failure goes on to the caller.
+    void inTransaction(const std::function<void()> &work);
 
     // PRAGMA user_version.
     int userVersion();

@@ -105,6 +105,13 @@ bool SqliteStatement::step()
     fail(code);
 }
 
+void SqliteStatement::reset()
+{
+    // The code of reset repeats the last step's failure, already thrown.
+    sqlite3_reset(m_statement);
+    sqlite3_clear_bindings(m_statement);
+}
+
 SqlRow SqliteStatement::row() const
 {
     SqlRow row;

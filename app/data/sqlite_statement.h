@@ -33,6 +33,9 @@ public:
     // Runs one step: true when a row is ready, false when the statement is
     // done.
     bool step();
+    // Makes the statement ready to be bound and run again, keeping it
+    // prepared: for one statement run over many rows.
+    void reset();
     // The current row.
     SqlRow row() const;
     // The current row into row, reusing the entries it already holds: a map

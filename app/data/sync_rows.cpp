@@ -25,37 +25,12 @@ namespace {
 using namespace SyncNames;
 const QString meshSecretKey = u"mesh_secret"_s;
 
-// The columns that travel; the local id and source_path stay behind.
-const QStringList &_columnsOf(const QString &table)
-{
-    static const QHash<QString, QStringList> columns = {
-        {notesTable,
-         {u"uuid"_s,   u"kind"_s,    u"doc_format"_s,   u"memo_status"_s, u"title"_s,      u"excerpt"_s,     u"text"_s,
-          u"doc"_s,    u"content"_s, u"content_hash"_s, u"created_at"_s,  u"updated_at"_s, u"hlc"_s,         u"rev"_s,
-          u"pinned"_s, u"audio"_s,   u"duration_ms"_s,  u"deleted_at"_s,  u"sync_hlc"_s,   u"project_uuid"_s}},
-        {projectsTable,
-         {u"uuid"_s, u"name"_s, u"parent_uuid"_s, u"brief"_s, u"status"_s, u"main_doc_uuid"_s, u"workspace_path"_s,
-          u"created_at"_s, u"updated_at"_s, u"hlc"_s, u"rev"_s, u"deleted_at"_s, u"sync_hlc"_s}},
-        {scenesTable,
-         {u"uuid"_s, u"name"_s, u"slug"_s, u"category"_s, u"icon"_s, u"summary"_s, u"mbti"_s, u"sort_order"_s,
-          u"created_at"_s, u"updated_at"_s, u"hlc"_s, u"rev"_s, u"deleted_at"_s, u"sync_hlc"_s}},
-        {itemsTable,
-         {u"uuid"_s, u"scene_uuid"_s, u"kind"_s, u"title"_s, u"content"_s, u"rationale"_s, u"source"_s,
-          u"source_note_uuid"_s, u"status"_s, u"superseded_by"_s, u"pinned"_s, u"created_at"_s, u"updated_at"_s,
-          u"hlc"_s, u"rev"_s, u"deleted_at"_s, u"sync_hlc"_s}},
-        {annotationsTable,
-         {u"uuid"_s, u"note_uuid"_s, u"quote"_s, u"prefix"_s, u"suffix"_s, u"color"_s, u"comment"_s, u"created_at"_s,
-          u"updated_at"_s, u"deleted_at"_s}},
-    };
-    return *columns.find(table);
-}
-
 // ---- Reading ----
 
 // Notes rows matching where, each with its tag names under "tags".
 QList<QVariantMap> _selectNoteRows(SqliteConnection &db, const QString &where, const QVariantList &args)
 {
-    QString sql = u"SELECT id, %1 FROM notes"_s.arg(_columnsOf(notesTable).join(u", "_s));
+    QString sql = u"SELECT id, %1 FROM notes"_s.arg(columnsOf(notesTable).join(u", "_s));
     if (!where.isEmpty())
         sql += u" WHERE "_s + where;
     QList<QVariantMap> rows;
@@ -88,7 +63,7 @@ QList<QVariantMap> _selectNoteRows(SqliteConnection &db, const QString &where, c
 QList<QVariantMap> _selectRows(SqliteConnection &db, const QString &table, const QString &where,
                                const QVariantList &args)
 {
-    const SqlRows rows = db.query(table, _columnsOf(table), where, args);
+    const SqlRows rows = db.query(table, columnsOf(table), where, args);
     return QList<QVariantMap>(rows.cbegin(), rows.cend());
 }
 
@@ -147,11 +122,19 @@ QCoro::Task<> _upsertValues(NotesDb &db, QString table, QVariantMap values)
     co_await db.run(std::move(job));
 }
 
+// One transaction and one statement for the whole map: an exchange marks
+// thousands of rows at once.
 void _markSynced(SqliteConnection &db, const QString &table, const QHash<QString, QString> &hlcByUuid)
 {
-    const QString sql = u"UPDATE %1 SET sync_hlc = ? WHERE uuid = ?"_s.arg(table);
-    for (auto it = hlcByUuid.cbegin(); it != hlcByUuid.cend(); ++it)
-        db.rawUpdate(sql, {it.value(), it.key()});
+    db.inTransaction([&] {
+        const std::unique_ptr<SqliteStatement> update =
+            db.prepare(u"UPDATE %1 SET sync_hlc = ? WHERE uuid = ?"_s.arg(table));
+        for (auto it = hlcByUuid.cbegin(); it != hlcByUuid.cend(); ++it) {
+            update->reset();
+            update->bind({it.value(), it.key()});
+            update->step();
+        }
+    });
 }
 
 QCoro::Task<> _mark(NotesDb &db, QString table, QHash<QString, QString> hlcByUuid)
@@ -358,11 +341,15 @@ QCoro::Task<> upsertRemoteAnnotation(NotesDb &db, QVariantMap row)
 
 QCoro::Task<> cloneAsConflict(NotesDb &db, QVariantMap row)
 {
+    const QVariantMap copy = conflictCopy(db, row);
+    co_await upsertRemote(db, copy, false);
+}
+
+QVariantMap conflictCopy(NotesDb &db, const QVariantMap &row)
+{
     // A row that would be refused is refused before anything is stamped.
     PeerRowValues::noteWrite(row, false, Clock::instance().nowMs());
-    const NotesDb::Stamp mark = db.stamp();
-    const QVariantMap copy = _conflictCopy(row, mark);
-    co_await upsertRemote(db, copy, false);
+    return _conflictCopy(row, db.stamp());
 }
 
 QCoro::Task<> markSynced(NotesDb &db, QHash<QString, QString> hlcByUuid)

@@ -62,6 +62,10 @@ QCoro::Task<> upsertRemoteAnnotation(NotesDb &db, QVariantMap row);
 // rev 1, live, not pinned, never exchanged, and its title followed by
 // "（冲突副本 MM-dd HH:mm）" / " (Conflict MM-dd HH:mm)" in local time.
 QCoro::Task<> cloneAsConflict(NotesDb &db, QVariantMap row);
+// The row of that copy, stamped now but not stored (SyncBatch stores it
+// with the peer's version). Throws InvalidArgumentError, before stamping,
+// for a row that could not be stored.
+QVariantMap conflictCopy(NotesDb &db, const QVariantMap &row);
 
 // Records the clock text exchanged for each uuid (uuid -> clock text) in
 // sync_hlc; uuids without a row change nothing.

@@ -3,6 +3,7 @@
 #include "app/data/hlc.h"
 #include "app/data/notes_db.h"
 #include "app/data/row_values.h"
+#include "app/data/sync_batch.h"
 #include "app/data/sync_rows.h"
 #include "app/sync/row_versions.h"
 
@@ -14,58 +15,42 @@ namespace {
 
 const QString uuidKey = u"uuid"_s;
 const QString hlcKey = u"hlc"_s;
+const QString updatedAtKey = u"updated_at"_s;
 
-using Reader = QCoro::Task<std::optional<QVariantMap>> (*)(NotesDb &, QString);
-using Writer = QCoro::Task<> (*)(NotesDb &, QVariantMap);
-using Fingerprint = QString (*)(const QVariantMap &);
-
-// How one clock-ordered kind is read, written and fingerprinted.
-struct ClockKind {
-    Reader read;
-    Writer write;
-    Fingerprint fingerprint;
-};
-
-// The decision shared by every clock-ordered kind: the local row (none when
-// the peer's row is new here) and whether the peer's copy wins.
 struct Decision {
-    bool valid = false;
-    std::optional<QVariantMap> local;
     bool remoteWins = false;
     bool tie = false;
 };
 
-QCoro::Task<Decision> _decide(NotesDb &db, const QVariantMap &row, ClockKind kind)
+// Clock-ordered kinds; local is none when the peer's row is new here.
+Decision _byClock(const QVariantMap &row, const Hlc &remoteClock, const QVariantMap *local, const SyncKind &kind)
 {
-    Decision decision;
-    const QString uuid = RowValues::text(row, uuidKey);
+    if (!local)
+        return {true, false};
     const QString remoteHlc = RowValues::text(row, hlcKey);
-    const std::optional<Hlc> remoteClock = Hlc::parse(remoteHlc);
-    if (uuid.isEmpty() || !remoteClock)
-        co_return decision;
-    decision.valid = true;
-    db.observeHlc(remoteHlc);
-    decision.local = co_await kind.read(db, uuid);
-    if (!decision.local) {
-        decision.remoteWins = true;
-        co_return decision;
-    }
-    const QString localHlc = RowValues::text(*decision.local, hlcKey);
-    const QString localH = kind.fingerprint(*decision.local);
+    const QString localHlc = RowValues::text(*local, hlcKey);
+    const QString localH = kind.fingerprint(*local);
     const QString remoteH = kind.fingerprint(row);
     const std::optional<Hlc> localClock = Hlc::parse(localHlc);
-    decision.tie = localClock && *localClock == *remoteClock && localH != remoteH;
-    decision.remoteWins = RowVersions::compareVersions(remoteHlc, remoteH, localHlc, localH) > 0;
-    co_return decision;
+    const bool tie = localClock && *localClock == remoteClock && localH != remoteH;
+    return {RowVersions::compareVersions(remoteHlc, remoteH, localHlc, localH) > 0, tie};
 }
 
-QCoro::Task<ApplyOutcome> _applyClockKind(NotesDb &db, QVariantMap row, ClockKind kind)
+qint64 _changeTime(const QVariantMap &row)
 {
-    const Decision decision = co_await _decide(db, row, kind);
-    if (!decision.remoteWins)
-        co_return ApplyOutcome{false, false, decision.tie};
-    co_await kind.write(db, std::move(row));
-    co_return ApplyOutcome{true, false, decision.tie};
+    return RowVersions::truncatedNumber(row.value(updatedAtKey)).value_or(0);
+}
+
+Decision _byTime(const QVariantMap &row, const QVariantMap *local)
+{
+    if (!local)
+        return {true, false};
+    const qint64 remoteAt = _changeTime(row);
+    const qint64 localAt = _changeTime(*local);
+    const QString remoteH = RowVersions::annotationFingerprint(row);
+    const QString localH = RowVersions::annotationFingerprint(*local);
+    const bool tie = remoteAt == localAt && remoteH != localH;
+    return {RowVersions::compareAnnotationVersions(remoteAt, remoteH, localAt, localH) > 0, tie};
 }
 
 // The local copy holds edits the peer's copy never saw.
@@ -83,66 +68,101 @@ bool _keepsLocalEdit(const QVariantMap &local, const QVariantMap &remote)
     return RowValues::isAbsent(local.value(u"deleted_at"_s)) && RowValues::isAbsent(remote.value(u"deleted_at"_s));
 }
 
-QCoro::Task<> _upsertNote(NotesDb &db, QVariantMap row)
+// The uuid of a row that can be applied at all; empty otherwise.
+QString _applicableUuid(const QVariantMap &row, bool byTime)
 {
-    return SyncRows::upsertRemote(db, std::move(row));
+    const QString uuid = RowValues::text(row, uuidKey);
+    if (uuid.isEmpty() || byTime || Hlc::parse(RowValues::text(row, hlcKey)))
+        return uuid;
+    return QString();
+}
+
+// One kind's rows decided against the local copies: the writes, and for
+// each write the place of its row.
+struct KindWrites {
+    SyncBatch::TableWrites writes;
+    QList<qsizetype> rowOf;
+};
+
+KindWrites _decideKind(NotesDb &db, SyncKinds::Index index, const QList<QVariantMap> &rows,
+                       QHash<QString, QVariantMap> local, QList<ApplyOutcome> &outcomes)
+{
+    const SyncKind &kind = SyncKinds::of(index);
+    const bool byTime = kind.markSynced == nullptr;
+    KindWrites out;
+    out.writes.table = *kind.table;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const QVariantMap &row = rows[i];
+        const QString uuid = _applicableUuid(row, byTime);
+        if (uuid.isEmpty())
+            continue;
+        const auto found = local.constFind(uuid);
+        const QVariantMap *localRow = found == local.cend() ? nullptr : &*found;
+        Decision decision;
+        if (byTime) {
+            decision = _byTime(row, localRow);
+        } else {
+            const QString remoteHlc = RowValues::text(row, hlcKey);
+            db.observeHlc(remoteHlc);
+            decision = _byClock(row, *Hlc::parse(remoteHlc), localRow, kind);
+        }
+        outcomes[i].tie = decision.tie;
+        if (!decision.remoteWins)
+            continue;
+        SyncBatch::RowWrite write;
+        write.row = row;
+        if (localRow) {
+            write.replacedVersion = byTime ? QVariant(_changeTime(*localRow)) : localRow->value(hlcKey);
+            if (index == SyncKinds::Notes && _keepsLocalEdit(*localRow, row))
+                write.conflictCopy = SyncRows::conflictCopy(db, *localRow);
+        }
+        // A later row of the same uuid meets this one as stored.
+        QVariantMap stored = row;
+        if (!byTime)
+            stored.insert(u"sync_hlc"_s, row.value(hlcKey));
+        local.insert(uuid, stored);
+        out.writes.writes.append(std::move(write));
+        out.rowOf.append(i);
+    }
+    return out;
 }
 
 } // namespace
 
-QCoro::Task<ApplyOutcome> applyRemote(NotesDb &db, QVariantMap row)
+QCoro::Task<Outcomes> applyReceived(NotesDb &db, SyncKinds::RowsByKind received)
 {
-    const ClockKind kind{&SyncRows::rowByUuid, &_upsertNote, &RowVersions::rowFingerprint};
-    const Decision decision = co_await _decide(db, row, kind);
-    if (!decision.remoteWins)
-        co_return ApplyOutcome{false, false, decision.tie};
-    const bool copy = decision.local && _keepsLocalEdit(*decision.local, row);
-    if (copy)
-        co_await SyncRows::cloneAsConflict(db, *decision.local);
-    co_await SyncRows::upsertRemote(db, std::move(row));
-    co_return ApplyOutcome{true, copy, decision.tie};
-}
-
-QCoro::Task<ApplyOutcome> applyRemoteProject(NotesDb &db, QVariantMap row)
-{
-    return _applyClockKind(db, std::move(row),
-                           {&SyncRows::projectRowByUuid, &SyncRows::upsertRemoteProject,
-                            &RowVersions::projectFingerprint});
-}
-
-QCoro::Task<ApplyOutcome> applyRemoteMemoryScene(NotesDb &db, QVariantMap row)
-{
-    return _applyClockKind(db, std::move(row),
-                           {&SyncRows::memorySceneRowByUuid, &SyncRows::upsertRemoteMemoryScene,
-                            &RowVersions::memorySceneFingerprint});
-}
-
-QCoro::Task<ApplyOutcome> applyRemoteMemoryItem(NotesDb &db, QVariantMap row)
-{
-    return _applyClockKind(db, std::move(row),
-                           {&SyncRows::memoryItemRowByUuid, &SyncRows::upsertRemoteMemoryItem,
-                            &RowVersions::memoryItemFingerprint});
-}
-
-QCoro::Task<ApplyOutcome> applyRemoteAnnotation(NotesDb &db, QVariantMap row)
-{
-    const QString uuid = RowValues::text(row, uuidKey);
-    if (uuid.isEmpty())
-        co_return ApplyOutcome{};
-    const qint64 remoteAt = RowVersions::truncatedNumber(row.value(u"updated_at"_s)).value_or(0);
-    const std::optional<QVariantMap> local = co_await SyncRows::annotationRowByUuid(db, uuid);
-    if (!local) {
-        co_await SyncRows::upsertRemoteAnnotation(db, std::move(row));
-        co_return ApplyOutcome{true, false, false};
+    Outcomes outcomes;
+    QList<SyncKinds::Index> kinds;
+    QList<KindWrites> decided;
+    for (const SyncKinds::Index index : SyncKinds::applyOrder) {
+        const QList<QVariantMap> &rows = received[index];
+        outcomes[index].resize(rows.size());
+        if (rows.isEmpty())
+            continue;
+        const bool byTime = SyncKinds::of(index).markSynced == nullptr;
+        QStringList uuids;
+        for (const QVariantMap &row : rows) {
+            if (const QString uuid = _applicableUuid(row, byTime); !uuid.isEmpty())
+                uuids.append(uuid);
+        }
+        QHash<QString, QVariantMap> local = co_await SyncBatch::localRows(db, *SyncKinds::of(index).table, uuids);
+        kinds.append(index);
+        decided.append(_decideKind(db, index, rows, std::move(local), outcomes[index]));
     }
-    const qint64 localAt = RowVersions::truncatedNumber(local->value(u"updated_at"_s)).value_or(0);
-    const QString remoteH = RowVersions::annotationFingerprint(row);
-    const QString localH = RowVersions::annotationFingerprint(*local);
-    const bool tie = remoteAt == localAt && remoteH != localH;
-    if (RowVersions::compareAnnotationVersions(remoteAt, remoteH, localAt, localH) <= 0)
-        co_return ApplyOutcome{false, false, tie};
-    co_await SyncRows::upsertRemoteAnnotation(db, std::move(row));
-    co_return ApplyOutcome{true, false, tie};
+
+    QList<SyncBatch::TableWrites> batch;
+    for (const KindWrites &kind : std::as_const(decided))
+        batch.append(kind.writes);
+    const QList<QList<bool>> written = co_await SyncBatch::write(db, batch);
+    for (qsizetype k = 0; k < kinds.size(); ++k) {
+        const KindWrites &kind = decided[k];
+        for (qsizetype w = 0; w < kind.rowOf.size(); ++w) {
+            ApplyOutcome &outcome = outcomes[kinds[k]][kind.rowOf[w]];
+            outcome.applied = written[k][w];
+            outcome.conflictCopy = outcome.applied && kind.writes.writes[w].conflictCopy.has_value();
+        }
+    }
+    co_return outcomes;
 }
 
 } // namespace RemoteApply

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "app/sync/sync_kinds.h"
+
+#include <QList>
 #include <QVariantMap>
+#include <array>
 #include <qcoro/qcorotask.h>
 
 class NotesDb;
@@ -14,18 +18,23 @@ struct ApplyOutcome {
     friend bool operator==(const ApplyOutcome &, const ApplyOutcome &) = default;
 };
 
-// Applying a peer's row: the newer version by clock and fingerprint wins
+// Applying peers' rows: the newer version by clock and fingerprint wins
 // (RowVersions). A note whose local copy holds unexchanged edits that the
 // peer did not see, where either copy is a document and neither is deleted,
 // is first kept as a conflict copy. Rows without uuid or with an unparsable
-// clock change nothing. Store failures propagate.
+// clock change nothing. Annotations order by change time and do not move
+// the clock.
 namespace RemoteApply {
 
-QCoro::Task<ApplyOutcome> applyRemote(NotesDb &db, QVariantMap row);
-QCoro::Task<ApplyOutcome> applyRemoteProject(NotesDb &db, QVariantMap row);
-QCoro::Task<ApplyOutcome> applyRemoteMemoryScene(NotesDb &db, QVariantMap row);
-QCoro::Task<ApplyOutcome> applyRemoteMemoryItem(NotesDb &db, QVariantMap row);
-// Annotations order by change time and do not move the clock.
-QCoro::Task<ApplyOutcome> applyRemoteAnnotation(NotesDb &db, QVariantMap row);
+// The outcome of each row of a SyncKinds::RowsByKind, in the same places.
+using Outcomes = std::array<QList<ApplyOutcome>, 5>;
+
+// Applies the rows as if one after another — kinds in SyncKinds::applyOrder,
+// each kind's rows in order, a row meeting an earlier one of its uuid — but
+// reads the local copies a kind at a time and writes everything in one
+// transaction (SyncBatch): a failure leaves the store as it was before and
+// propagates, as does a malformed row. A local edit that lands while the
+// rows are decided is kept; the row it meets counts as not applied.
+QCoro::Task<Outcomes> applyReceived(NotesDb &db, SyncKinds::RowsByKind rows);
 
 } // namespace RemoteApply

@@ -14,6 +14,7 @@
 #include "app/sync/media_files.h"
 #include "app/sync/pairing_responder.h"
 #include "app/sync/percent_decoding.h"
+#include "app/sync/remote_apply.h"
 #include "app/sync/request_signing.h"
 #include "app/sync/row_versions.h"
 #include "app/sync/sync_kinds.h"
@@ -312,19 +313,18 @@ QCoro::Task<HttpResponse> SyncEngine::onManifest(HttpRequest request)
 QCoro::Task<HttpResponse> SyncEngine::onPush(HttpRequest request)
 {
     const Json body = WireJson::parseObject(request.body);
+    const SyncKinds::RowsByKind rows = SyncKinds::rowsIn(body, &SyncKind::rowsKey);
+    const RemoteApply::Outcomes outcomes = co_await RemoteApply::applyReceived(m_db, rows);
     Json answer = Json::object();
     bool anyAccepted = false;
-    for (const SyncKind &kind : SyncKinds::all()) {
+    for (size_t k = 0; k < rows.size(); ++k) {
         QStringList accepted;
-        for (const Json &row : WireJson::arrayOrEmpty(body, kind.rowsKey)) {
-            if (!row.is_object())
-                throw WireJson::Invalid(std::string("a row of ") + kind.rowsKey + " is not an object");
-            const QVariantMap values = WireJson::toVariant(row).toMap();
-            if ((co_await kind.apply(m_db, values)).applied)
-                accepted.append(RowValues::text(values, u"uuid"_s));
+        for (qsizetype i = 0; i < rows[k].size(); ++i) {
+            if (outcomes[k][i].applied)
+                accepted.append(RowValues::text(rows[k][i], u"uuid"_s));
         }
         anyAccepted = anyAccepted || !accepted.isEmpty();
-        answer[kind.acceptedKey] = _accepted(accepted);
+        answer[SyncKinds::all()[k].acceptedKey] = _accepted(accepted);
     }
     if (anyAccepted)
         notifyChanged();

@@ -11,6 +11,7 @@
 #include "app/sync/http_client.h"
 #include "app/sync/manifest_diff.h"
 #include "app/sync/media_files.h"
+#include "app/sync/remote_apply.h"
 #include "app/sync/request_signing.h"
 #include "app/sync/row_versions.h"
 #include "app/sync/sync_engine.h"
@@ -198,12 +199,10 @@ QCoro::Task<> SyncExchange::judgeRefusal(int status, const QByteArray &body, con
 
 QCoro::Task<> SyncExchange::applyGiven(const Json &answer, SyncReport &report)
 {
-    for (const SyncKinds::Index index : SyncKinds::applyOrder) {
-        const SyncKind &kind = SyncKinds::of(index);
-        for (const Json &row : WireJson::arrayOrEmpty(answer, kind.giveKey)) {
-            if (!row.is_object())
-                throw WireJson::Invalid(std::string("a row of ") + kind.giveKey + " is not an object");
-            const ApplyOutcome outcome = co_await kind.apply(m_engine.db(), WireJson::toVariant(row).toMap());
+    const RemoteApply::Outcomes outcomes =
+        co_await RemoteApply::applyReceived(m_engine.db(), SyncKinds::rowsIn(answer, &SyncKind::giveKey));
+    for (const QList<ApplyOutcome> &kind : outcomes) {
+        for (const ApplyOutcome &outcome : kind) {
             report.pulled += outcome.applied ? 1 : 0;
             report.ties += outcome.tie ? 1 : 0;
         }

@@ -65,3 +65,8 @@ void SettingsPanelFrame::rebuild()
                               .arg(Pal::cardAlt().name(), Pal::border().name()));
     retranslate();
 }
+
+void SettingsPanelFrame::hidePlaceholderNote()
+{
+    m_note->hide();
+}

@@ -28,6 +28,9 @@ protected:
     virtual void retranslate() {}
 
     bool embedded() const { return m_embedded; }
+    // For a page whose controls are all there: the note that says they are
+    // not goes.
+    void hidePlaceholderNote();
 
 private:
     bool m_embedded;

@@ -76,3 +76,29 @@ TEST_F(SyncFaultsTest, AServerKilledWhileApplyingAPushRecoversAtTheNextExchange)
     expectSameLibrary(*a, *b);
     EXPECT_EQ(b->rows("notes").size(), 500u);
 }
+
+TEST_F(SyncFaultsTest, ABatchOfRowsFailingMidwayLeavesTheStoreAsItWasAndTheNextExchangeCompletes)
+{
+    trustEachOther(*a, *b);
+    b->call(Json{{"cmd", "createDoc"}, {"markdown", "# Kept on b"}});
+    a->syncWith(*b);
+    addNotes(*a, 300, "batch");
+    // One insert in the middle of the 300 fails on b.
+    b->sql(u"CREATE TRIGGER refuse_one BEFORE INSERT ON notes WHEN NEW.title = 'batch 150' "
+           u"BEGIN SELECT RAISE(ABORT, 'refused'); END"_s);
+    const Json before = b->rows("notes");
+
+    // Received in a manifest answer: b's exchange fails.
+    EXPECT_NE(b->failureOf(Json{{"cmd", "syncWith"}, {"peer", a->id().toStdString()}, {"host", "127.0.0.1"},
+                                {"port", a->port()}}),
+              QString());
+    EXPECT_EQ(b->rows("notes"), before);
+    // Received in a push: b refuses it, a's exchange goes on.
+    EXPECT_EQ(a->syncWith(*b)["pushed"], 0);
+    EXPECT_EQ(b->rows("notes"), before);
+    expectIntact(*b);
+
+    b->sql(u"DROP TRIGGER refuse_one"_s);
+    EXPECT_EQ(b->syncWith(*a)["pulled"], 300);
+    expectSameLibrary(*a, *b);
+}

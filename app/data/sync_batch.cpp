@@ -1,0 +1,211 @@
+#include "app/data/sync_batch.h"
+
+#include "app/common/clock.h"
+#include "app/data/notes_db.h"
+#include "app/data/peer_row_values.h"
+
+#include <map>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace SyncBatch {
+
+namespace {
+
+using namespace SyncNames;
+
+// A row as its table stores it: the values by column, and a note's tags.
+struct StoredRow {
+    QVariantMap values;
+    QStringList tags;
+};
+
+struct PreparedWrite {
+    StoredRow row;
+    std::optional<QVariant> replacedVersion;
+    std::optional<StoredRow> conflictCopy;
+};
+
+struct PreparedTable {
+    QString table;
+    QList<PreparedWrite> writes;
+};
+
+StoredRow _stored(const QString &table, const QVariantMap &row, bool markSynced, qint64 now)
+{
+    if (table == notesTable) {
+        PeerRowValues::NoteWrite write = PeerRowValues::noteWrite(row, markSynced, now);
+        return {std::move(write.values), std::move(write.tags)};
+    }
+    if (table == projectsTable)
+        return {PeerRowValues::projectValues(row, now), {}};
+    if (table == scenesTable)
+        return {PeerRowValues::sceneValues(row, now), {}};
+    if (table == itemsTable)
+        return {PeerRowValues::itemValues(row, now), {}};
+    const QStringList &columns = columnsOf(table); // throws for an unknown table
+    const QVariantList values = PeerRowValues::annotationValues(row, now);
+    StoredRow stored;
+    for (qsizetype i = 0; i < columns.size(); ++i)
+        stored.values.insert(columns[i], values[i]);
+    return stored;
+}
+
+// The column that tells whether a local row is still the version read.
+QString _versionColumn(const QString &table)
+{
+    return table == annotationsTable ? u"updated_at"_s : u"hlc"_s;
+}
+
+// Writes rows with statements prepared once per shape of row.
+class Writer {
+public:
+    explicit Writer(SqliteConnection &db)
+        : m_db(db)
+    {
+    }
+
+    // The new row's id; none when a row with its uuid exists already.
+    std::optional<qint64> insert(const QString &table, const StoredRow &row)
+    {
+        const QStringList columns = row.values.keys();
+        QStringList marks;
+        marks.fill(u"?"_s, columns.size());
+        const QString sql = u"INSERT INTO %1 (%2) VALUES (%3) ON CONFLICT(uuid) DO NOTHING RETURNING rowid"_s.arg(
+            table, columns.join(u", "_s), marks.join(u", "_s));
+        return returnedId(sql, row.values.values());
+    }
+
+    // The row's id; none when no row with its uuid holds that version.
+    std::optional<qint64> update(const QString &table, const StoredRow &row, const QVariant &version)
+    {
+        const QStringList columns = row.values.keys();
+        const QString sql = u"UPDATE %1 SET %2 = ? WHERE uuid = ? AND %3 IS ? RETURNING rowid"_s.arg(
+            table, columns.join(u" = ?, "_s), _versionColumn(table));
+        return returnedId(sql, row.values.values() + QVariantList{row.values.value(u"uuid"_s), version});
+    }
+
+    void setTags(qint64 noteId, const QStringList &tags, bool replacing)
+    {
+        if (replacing)
+            run(u"DELETE FROM note_tags WHERE note_id = ?"_s, {noteId});
+        for (const QString &tag : tags)
+            run(u"INSERT OR IGNORE INTO note_tags(note_id, name) VALUES (?, ?)"_s, {noteId, tag});
+    }
+
+private:
+    SqliteStatement &statement(const QString &sql)
+    {
+        std::unique_ptr<SqliteStatement> &prepared = m_statements[sql];
+        if (!prepared)
+            prepared = m_db.prepare(sql);
+        prepared->reset();
+        return *prepared;
+    }
+
+    void run(const QString &sql, const QVariantList &args)
+    {
+        SqliteStatement &prepared = statement(sql);
+        prepared.bind(args);
+        while (prepared.step()) {
+        }
+    }
+
+    std::optional<qint64> returnedId(const QString &sql, const QVariantList &args)
+    {
+        SqliteStatement &prepared = statement(sql);
+        prepared.bind(args);
+        std::optional<qint64> id;
+        while (prepared.step())
+            id = prepared.integer(0);
+        return id;
+    }
+
+    SqliteConnection &m_db;
+    std::map<QString, std::unique_ptr<SqliteStatement>> m_statements;
+};
+
+QList<QList<bool>> _writeAll(SqliteConnection &db, const QList<PreparedTable> &batch)
+{
+    QList<QList<bool>> written;
+    db.inTransaction([&] {
+        Writer writer(db);
+        for (const PreparedTable &table : batch) {
+            QList<bool> &made = written.emplace_back();
+            const bool notes = table.table == notesTable;
+            for (const PreparedWrite &write : table.writes) {
+                const std::optional<qint64> id = write.replacedVersion
+                                                     ? writer.update(table.table, write.row, *write.replacedVersion)
+                                                     : writer.insert(table.table, write.row);
+                made.append(id.has_value());
+                if (!id || !notes)
+                    continue;
+                writer.setTags(*id, write.row.tags, write.replacedVersion.has_value());
+                if (!write.conflictCopy)
+                    continue;
+                if (const std::optional<qint64> copyId = writer.insert(notesTable, *write.conflictCopy))
+                    writer.setTags(*copyId, write.conflictCopy->tags, false);
+            }
+        }
+    });
+    return written;
+}
+
+QHash<QString, QVariantMap> _readRows(SqliteConnection &db, const QString &table, const QStringList &uuids)
+{
+    const bool notes = table == notesTable;
+    const std::unique_ptr<SqliteStatement> select = db.prepare(u"SELECT %1%2 FROM %3 WHERE uuid = ?"_s.arg(
+        notes ? u"id, "_s : QString(), columnsOf(table).join(u", "_s), table));
+    const std::unique_ptr<SqliteStatement> tags =
+        notes ? db.prepare(u"SELECT name FROM note_tags WHERE note_id = ? ORDER BY name"_s) : nullptr;
+    QHash<QString, QVariantMap> rows;
+    for (const QString &uuid : uuids) {
+        if (rows.contains(uuid))
+            continue;
+        select->reset();
+        select->bind({uuid});
+        if (!select->step())
+            continue;
+        QVariantMap row = select->row();
+        if (notes) {
+            QStringList names;
+            tags->reset();
+            tags->bind({row.take(u"id"_s)});
+            while (tags->step())
+                names.append(QString::fromUtf8(tags->utf8(0)));
+            row.insert(tagsKey, names);
+        }
+        rows.insert(uuid, row);
+    }
+    return rows;
+}
+
+} // namespace
+
+QCoro::Task<QHash<QString, QVariantMap>> localRows(NotesDb &db, QString table, QStringList uuids)
+{
+    auto job = [table, uuids](SqliteConnection &connection) { return _readRows(connection, table, uuids); };
+    co_return co_await db.run(std::move(job));
+}
+
+QCoro::Task<QList<QList<bool>>> write(NotesDb &db, QList<TableWrites> batch)
+{
+    const qint64 now = Clock::instance().nowMs();
+    QList<PreparedTable> prepared;
+    for (const TableWrites &table : std::as_const(batch)) {
+        PreparedTable &out = prepared.emplace_back();
+        out.table = table.table;
+        for (const RowWrite &write : table.writes) {
+            PreparedWrite &next = out.writes.emplace_back();
+            next.row = _stored(table.table, write.row, true, now);
+            next.replacedVersion = write.replacedVersion;
+            if (write.conflictCopy)
+                next.conflictCopy = _stored(notesTable, *write.conflictCopy, false, now);
+        }
+    }
+    auto job = [prepared](SqliteConnection &connection) { return _writeAll(connection, prepared); };
+    co_return co_await db.run(std::move(job));
+}
+
+} // namespace SyncBatch
