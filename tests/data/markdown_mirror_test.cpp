@@ -6,6 +6,7 @@
 #include "tests/support/qt_printers.h"
 
 #include <QFileInfo>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -99,8 +100,13 @@ TEST_F(MarkdownMirrorTest, NotesWrittenSliceBySliceGiveTheTreeOfOneWholeRun)
     // The two share date, title and uuid8: one file name. The pinned one
     // leads the list and the other, oldest, ends it.
     const QString sharedUuid = first.uuid.first(8) + second.uuid.mid(8);
-    execute(u"UPDATE notes SET uuid = ?, created_at = 86400000 WHERE id = ?"_s, {sharedUuid, second.id});
-    execute(u"UPDATE notes SET created_at = 86400000 WHERE id = ?"_s, {first.id});
+    // A day before every other note, so the unpinned one is the oldest.
+    qint64 day = first.createdAt;
+    for (const Note &note : wait(db().list()))
+        day = std::min(day, note.createdAt);
+    day -= 86400000;
+    execute(u"UPDATE notes SET uuid = ?, created_at = ? WHERE id = ?"_s, {sharedUuid, day, second.id});
+    execute(u"UPDATE notes SET created_at = ? WHERE id = ?"_s, {day, first.id});
     wait(db().setPinned(first.id, true));
     ASSERT_EQ(MarkdownMirror::fileNameFor(reread(first)), MarkdownMirror::fileNameFor(*wait(db().findByUuid(sharedUuid))));
     const QList<Note> listed = wait(db().list());
