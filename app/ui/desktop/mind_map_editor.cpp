@@ -8,7 +8,7 @@
 #include "app/ui/desktop/editor_header.h"
 #include "app/ui/desktop/editor_icon_button.h"
 #include "app/ui/desktop/editor_pane_actions.h"
-#include "app/ui/desktop/file_manager_reveal.h"
+#include "app/ui/reveal_file.h"
 #include "app/ui/desktop/mind_map_file_link.h"
 #include "app/ui/mind_map_view.h"
 #include "app/ui/pal.h"
