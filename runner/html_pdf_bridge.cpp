@@ -115,7 +115,11 @@ void HtmlPdfBridge::handle(const MethodCall &call, const MethodResult &result)
     m_page->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
     m_page->settings()->setAttribute(QWebEngineSettings::PluginsEnabled, false);
     connect(m_page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo &info) {
-        if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus)
+        // A script that navigates while the page loads stops that load;
+        // the navigation itself is refused, so the page as loaded so far is
+        // what gets printed.
+        if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus ||
+            info.status() == QWebEngineLoadingInfo::LoadStoppedStatus)
             _onLoaded(true, {});
         else if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus)
             _onLoaded(false, info.errorString());

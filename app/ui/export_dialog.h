@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QList>
 #include <QString>
+#include <QToolButton>
 #include <functional>
 #include <optional>
 #include <qcoro/qcorotask.h>
@@ -15,7 +16,6 @@ class QFrame;
 class QLabel;
 class QProgressBar;
 class QPushButton;
-class QToolButton;
 class QWidget;
 
 // Where a document becomes a file: an A4 preview, a choice of PDF, Word or

@@ -54,7 +54,7 @@ std::optional<Sentence> spokenSentence(const SpeechProgress &progress)
 SpokenRange rangeFor(const QString &text, const Sentence &sentence, const SpeechProgress &progress, int start, int end)
 {
     SpokenRange range{progress.sentenceIndex, progress.sentenceCount >= 2, start, end, start, start};
-    if (!(progress.wordStart < progress.wordEnd && progress.wordEnd <= progress.sentenceText.size()))
+    if (!(0 <= progress.wordStart && progress.wordStart < progress.wordEnd && progress.wordEnd <= progress.sentenceText.size()))
         return range;
     const QString word =
         trimText(progress.sentenceText.mid(progress.wordStart, progress.wordEnd - progress.wordStart));

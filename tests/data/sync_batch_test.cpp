@@ -1,4 +1,5 @@
 #include "app/common/app_error.h"
+#include "app/data/peer_row_values.h"
 #include "app/data/sync_batch.h"
 #include "tests/data/open_store_fixture.h"
 #include "tests/data/synced_table_cases.h"
@@ -82,10 +83,10 @@ TEST_F(SyncBatchTest, EveryTableIsStoredAsItsSingleRowWriteStoresItAndOnlyOverTh
         // there, write nothing.
         const QVariantMap second = with(table.row, table.changed);
         EXPECT_EQ(write(name, {newRow(second), replacing(second, versionOf(table, second))}),
-                  QList<QList<bool>>{{false, false}});
+                  (QList<QList<bool>>{{false, false}}));
         EXPECT_EQ(rowText(wait(table.byUuid(db(), uuid))), rowText(table.row));
 
-        EXPECT_EQ(write(name, {replacing(second, versionOf(table, table.row))}), QList<QList<bool>>{{true}});
+        EXPECT_EQ(write(name, {replacing(second, versionOf(table, table.row))}), (QList<QList<bool>>{{true}}));
         EXPECT_EQ(rowText(wait(table.byUuid(db(), uuid))), rowText(second));
     }
     EXPECT_EQ(db().revision().value(), revision);
@@ -130,7 +131,7 @@ TEST_F(SyncBatchTest, ABatchIsStoredWholeOrNotAtAll)
     }
     execute(u"DROP TRIGGER refuse"_s);
     EXPECT_EQ(write(SyncNames::notesTable, {newRow(note(u"n-b"_s, u"B"_s, u"20-0000-peer"_s))}),
-              QList<QList<bool>>{{true}});
+              (QList<QList<bool>>{{true}}));
 }
 
 TEST_F(SyncBatchTest, AConflictCopyIsStoredOnlyWithTheRowThatReplacesIt)
@@ -143,7 +144,7 @@ TEST_F(SyncBatchTest, AConflictCopyIsStoredOnlyWithTheRowThatReplacesIt)
         SyncBatch::RowWrite write = replacing(theirs, version);
         write.conflictCopy = SyncRows::conflictCopy(db(), local);
         const bool current = version == local[u"hlc"_s];
-        EXPECT_EQ(this->write(SyncNames::notesTable, {write}), QList<QList<bool>>{{current}});
+        EXPECT_EQ(this->write(SyncNames::notesTable, {write}), (QList<QList<bool>>{{current}}));
         EXPECT_EQ(count(SyncNames::notesTable), current ? 2 : 1);
     }
     const SqlRows copies = rows(u"SELECT n.title, t.name FROM notes n JOIN note_tags t ON t.note_id = n.id "

@@ -10,9 +10,23 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 namespace {
+
+// The engine keeps its synthesised audio under the temporary folder. Each
+// test process gets a temporary folder of its own, so counting the engine's
+// files never sees those of other test processes running beside it.
+const bool privateTempFolder = [] {
+    static QByteArray folder = qEnvironmentVariableIsEmpty("TMPDIR") ? QByteArray("/tmp") : qgetenv("TMPDIR");
+    folder += "/tessaline-voice-test-XXXXXX";
+    if (!mkdtemp(folder.data()))
+        return false;
+    qputenv("TMPDIR", folder);
+    std::atexit([] { QDir(QString::fromLocal8Bit(folder)).removeRecursively(); });
+    return true;
+}();
 
 using namespace Qt::StringLiterals;
 
