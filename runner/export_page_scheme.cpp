@@ -1,5 +1,7 @@
 #include "runner/export_page_scheme.h"
 
+#include "channel/web_page_schemes.h"
+
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -31,10 +33,7 @@ QString _fileInside(const QString &folder, const QString &relative)
 
 void ExportPageScheme::registerScheme()
 {
-    QWebEngineUrlScheme scheme(kScheme);
-    scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
-    scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::ContentSecurityPolicyIgnored);
-    QWebEngineUrlScheme::registerScheme(scheme);
+    WebPageSchemes::registerAll();
 }
 
 QUrl ExportPageScheme::pageUrl()

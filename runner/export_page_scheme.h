@@ -1,5 +1,7 @@
 #pragma once
 
+#include "channel/web_page_schemes.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QWebEngineUrlSchemeHandler>
@@ -13,7 +15,7 @@
 class ExportPageScheme final : public QWebEngineUrlSchemeHandler {
     Q_OBJECT
 public:
-    static constexpr const char *kScheme = "tessaline-export";
+    static constexpr const char *kScheme = WebPageSchemes::exportScheme;
 
     // Registers the scheme with the web engine: once per process, before the
     // first web engine object exists.

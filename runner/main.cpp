@@ -1,4 +1,3 @@
-#include "runner/html_pdf_bridge.h"
 #include "runner/main_window.h"
 
 #include <QApplication>
@@ -15,10 +14,6 @@ int main(int argc, char **argv)
     // Qt::AA_ShareOpenGLContexts is deliberately left off: it makes Qt load the
     // whole GL stack before the first frame (about 40 ms here), while the web
     // views, made later and rarely, do not need a shared context.
-
-    // The export page's address space must be known before any web engine
-    // object exists; registering it loads nothing else of the engine.
-    HtmlPdfBridge::registerPageScheme();
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tessaline"));

@@ -1,7 +1,7 @@
 #include "runner/main_window.h"
 
 #include "runner/font_config_warm_up.h"
-#include "runner/html_pdf_bridge.h"
+#include "runner/export_module_loader.h"
 #include "runner/paper_reader_view_factory.h"
 #include "runner/voice_engine_bridge.h"
 
@@ -64,7 +64,7 @@ void MainWindow::installNativeServices()
 {
     ChannelMessenger *messenger = m_binding.messenger();
     VoiceEngineBridge::registerWith(MethodChannel(messenger, QStringLiteral("tessaline/engine"), ChannelSide::Host));
-    HtmlPdfBridge::registerWith(MethodChannel(messenger, QStringLiteral("tessaline/export"), ChannelSide::Host));
+    ExportModuleLoader::registerWith(MethodChannel(messenger, QStringLiteral("tessaline/export"), ChannelSide::Host));
     m_binding.viewRegistry()->registerViewFactory(QStringLiteral("tessaline/paper_reader"),
                                                   QStringLiteral("tessaline/paper_reader_"),
                                                   std::make_unique<PaperReaderViewFactory>());

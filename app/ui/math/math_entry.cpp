@@ -1,4 +1,5 @@
 #include "app/ui/math/math_web_engine.h"
+#include "channel/web_page_schemes.h"
 
 #include <QByteArray>
 #include <QOpenGLContext>
@@ -20,5 +21,6 @@ extern "C" Q_DECL_EXPORT MathEngine *tessaline_math_create_engine(const QString 
         shared->create();
         qt_gl_set_global_share_context(shared);
     }
+    WebPageSchemes::registerAll();
     return new MathWebEngine(*assetsFolder);
 }
