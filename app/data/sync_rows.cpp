@@ -410,7 +410,9 @@ QString conflictTitle(const QString &title, qint64 nowMs)
 {
     const QString label = conflictLabel(nowMs);
     const QString suffix = trPair(u"（冲突副本 "_s + label + u"）"_s, u" (Conflict "_s + label + u")"_s);
-    return Note::titleOf(title + suffix);
+    // The title is taken first, so a tag at its end cannot swallow the
+    // label; a long title still loses the label to the 60-character cut.
+    return Note::cut(Note::titleOf(title) + suffix, 60);
 }
 
 } // namespace SyncRows

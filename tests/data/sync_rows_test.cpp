@@ -416,6 +416,10 @@ TEST_F(SyncRowsTest, TheConflictCopyIsAStampedLocalNoteWithALabelledTitle)
         EXPECT_EQ(replaced.value(u"content"_s).toString(), u"# Theirs"_s);
         EXPECT_EQ(replaced.value(u"sync_hlc"_s).toString(), u"9-0000-p"_s);
     }
+    // A title ending in a tag keeps the whole label (a Markdown title line
+    // may still hold its tags).
+    const ShownLanguage chinese(false);
+    EXPECT_EQ(SyncRows::conflictTitle(u"Mine #t"_s, march7), u"Mine（冲突副本 03-07 09:05）"_s);
 }
 
 TEST_F(SyncRowsTest, APeersClockMovesOursOnlyForward)
