@@ -230,7 +230,7 @@ QList<Note> _saveOver(SqliteConnection &db, qint64 id, const QString &base, cons
                       QVariantMap copy, const QString &tagText)
 {
     qint64 copyId = 0;
-    _inTransaction(db, [&] {
+    db.inTransaction([&] {
         const QString where = u"id = ? AND COALESCE(content, '') = ? AND deleted_at IS NOT 0"_s;
         if (db.update(notesTable, values, where, {id, base}) > 0) {
             _bumpRev(db, id);
@@ -542,7 +542,7 @@ QCoro::Task<bool> NotesDb::saveMarkdownIfUnchanged(qint64 id, QString expected, 
         // One immediate transaction: the agents' script cannot write between
         // the check and the write.
         bool stored = false;
-        _inTransaction(db, [&] {
+        db.inTransaction([&] {
             const SqlRows rows = db.rawQuery(u"SELECT content, text FROM notes WHERE id = ?"_s, {id});
             if (rows.isEmpty())
                 return;
