@@ -17,7 +17,7 @@ packages=(
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good qt6-gtk-platformtheme libgl1-mesa-dri
   xvfb xauth poppler-utils pulseaudio pulseaudio-utils dbus-x11 gnome-keyring libsecret-tools
   python3-onnx fonts-noto-cjk libfontconfig-dev libx11-dev libmd4c-dev espeak-ng libespeak-ng-dev
-  python3-docx pandoc chromium libreoffice-writer-nogui
+  python3-docx pandoc chromium libreoffice-writer-nogui fonts-material-design-icons-iconfont
 )
 # npm fetches the inference libraries; a machine that already has a Node.js of
 # its own keeps it (Debian's npm would conflict with it).

@@ -105,7 +105,7 @@ DocEditor::DocEditor(const EditorInputs &inputs, std::shared_ptr<EditorPaneActio
     connect(m_exportButton, &QAbstractButton::clicked, this, [this] {
         m_actions->exportDocument(this, m_text, DocEditorTexts::exportTitle(m_text, m_inputs.note.title));
     });
-    for (QWidget *button : {static_cast<QWidget *>(m_mainDocButton), static_cast<QWidget *>(m_doneButton),
+    for (QWidget *button : {static_cast<QWidget *>(makeMemoryButton()), static_cast<QWidget *>(m_mainDocButton), static_cast<QWidget *>(m_doneButton),
                             static_cast<QWidget *>(m_modeButton), static_cast<QWidget *>(m_outlineButton),
                             static_cast<QWidget *>(m_fullscreenButton), static_cast<QWidget *>(m_exportButton),
                             static_cast<QWidget *>(m_speakButton)})

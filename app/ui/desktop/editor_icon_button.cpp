@@ -25,6 +25,19 @@ QPolygonF _star()
     return points;
 }
 
+// A four-pointed spark centred at centre, reach from the centre to a tip.
+QPainterPath _spark(QPointF centre, double reach)
+{
+    const double waist = reach * 0.28;
+    QPainterPath path;
+    path.moveTo(centre + QPointF(0, -reach));
+    path.quadTo(centre + QPointF(waist, -waist), centre + QPointF(reach, 0));
+    path.quadTo(centre + QPointF(waist, waist), centre + QPointF(0, reach));
+    path.quadTo(centre + QPointF(-waist, waist), centre + QPointF(-reach, 0));
+    path.quadTo(centre + QPointF(-waist, -waist), centre + QPointF(0, -reach));
+    return path;
+}
+
 } // namespace
 
 void drawEditorButtonHover(QPainter &painter, const QAbstractButton &button)
@@ -115,6 +128,11 @@ void drawEditorGlyph(QPainter &painter, EditorIconButton::Glyph glyph, const QCo
         painter.drawPolyline(QPolygonF({{8, 4}, {5, 2.5}, {1.5, 2.5}, {1.5, 12.5}, {5, 12.5}, {8, 14}}));
         painter.drawPolyline(QPolygonF({{8, 4}, {11, 2.5}, {14.5, 2.5}, {14.5, 12.5}, {11, 12.5}, {8, 14}}));
         painter.drawLine(QPointF(8, 4), QPointF(8, 14));
+        break;
+    case Glyph::Sparkle:
+        painter.drawPath(_spark({6.5, 9.5}, 5.5));
+        painter.setBrush(colour);
+        painter.drawPath(_spark({12.5, 3.5}, 2.5));
         break;
     }
 }

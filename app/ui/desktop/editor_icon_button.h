@@ -25,7 +25,8 @@ public:
         Export,     // export a document
         SplitPane,  // source beside preview
         Code,       // Markdown source
-        Book        // paper reader
+        Book,       // paper reader
+        Sparkle     // add to a memory scene
     };
 
     explicit EditorIconButton(Glyph glyph, QWidget *parent = nullptr);

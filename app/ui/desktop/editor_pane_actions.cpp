@@ -6,12 +6,16 @@
 #include "app/common/trim_text.h"
 #include "app/data/local_doc_linker.h"
 #include "app/data/markdown_save_over.h"
+#include "app/data/memory_store.h"
 #include "app/data/notes_db.h"
 #include "app/data/proposal_store.h"
 #include "app/ui/desktop/note_list_actions.h"
 #include "app/ui/desktop/desktop_home_state.h"
 #include "app/ui/desktop/doc_editor_texts.h"
+#include "app/ui/desktop/note_memory_preset.h"
 #include "app/ui/export_dialog.h"
+#include "app/ui/l10n.h"
+#include "app/ui/memory_item_dialog.h"
 #include "app/ui/model_download_prompt.h"
 #include "app/voice/voice_service.h"
 
@@ -234,6 +238,63 @@ QCoro::Task<> EditorPaneActions::toggleMainDoc(Note note, Project project)
     if ((state = screen.get()))
         state->toast(wasMain ? trPair(u"已取消空间主文档"_s, u"Unset as main doc"_s)
                              : _mainDocSetMessage(project.name));
+}
+
+QCoro::Task<> EditorPaneActions::promoteNoteToMemory(QWidget *context, Note note)
+{
+    ScreenGuard screen(m_state.data());
+    QPointer<QWidget> host(context);
+    DesktopHomeState *state = screen.get();
+    if (!state)
+        co_return;
+    if (state->lists().memoryScenes().isEmpty()) {
+        co_await state->reload(true);
+        state = screen.get();
+        if (!state || state->lists().memoryScenes().isEmpty())
+            co_return;
+    }
+    const QList<MemoryScene> scenes = state->lists().memoryScenes();
+    const NoteMemoryPreset preset = noteMemoryPreset(note);
+    MemoryItemDialogOptions options;
+    options.initialKind = MemoryItemKind::Example;
+    options.initialTitle = preset.title;
+    options.initialContent = preset.content;
+    options.dialogTitle = trPair(u"收入记忆场景"_s, u"Add to Memory Scene"_s);
+    options.submitLabel = trPair(u"收入记忆"_s, u"Add to Memory"_s);
+    QCoro::Task<std::optional<MemoryItemDraft>> asking = showMemoryItemDialog(host, scenes, std::move(options));
+    const std::optional<MemoryItemDraft> draft = co_await asking;
+    if (!draft || !(state = screen.get()))
+        co_return;
+    NewMemoryItem item;
+    item.sceneUuid = draft->sceneUuid;
+    item.kind = draft->kind;
+    item.title = draft->title;
+    item.content = draft->content;
+    item.rationale = draft->rationale;
+    item.pinned = draft->pinned;
+    item.sourceNoteUuid = note.uuid;
+    std::optional<QString> failure;
+    try {
+        QCoro::Task<MemoryItem> creating = MemoryStore::createMemoryItem(state->db(), std::move(item));
+        co_await creating;
+    } catch (const AppError &error) {
+        failure = error.message();
+    }
+    if (!(state = screen.get()))
+        co_return;
+    if (failure) {
+        state->toast(*failure);
+        co_return;
+    }
+    co_await state->reload(true);
+    if (!(state = screen.get()))
+        co_return;
+    QString name = L10n::memory();
+    for (const MemoryScene &scene : state->lists().memoryScenes()) {
+        if (scene.uuid == draft->sceneUuid)
+            name = scene.name;
+    }
+    state->toast(trPair(u"已收入「"_s + name + u"」"_s, u"Added to \""_s + name + u"\""_s));
 }
 
 QCoro::Task<> EditorPaneActions::openNoteByUuid(QString uuid)

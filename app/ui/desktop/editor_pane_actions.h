@@ -70,6 +70,12 @@ public:
     // reloads and toasts what happened.
     QCoro::Task<> toggleMainDoc(Note note, Project project);
 
+    // Keeps the note as an active memory card: the card dialog over context
+    // starts from the note's title and text, the card is stored in the
+    // chosen scene with the note as its source, the lists reload and a
+    // toast names the scene. Without scenes (after one reload) nothing
+    // opens.
+    QCoro::Task<> promoteNoteToMemory(QWidget *context, Note note);
     // Brings the note with uuid into view, as a link in the note list does.
     QCoro::Task<> openNoteByUuid(QString uuid);
     // Writes the newest snapshot taken before an agent's merge back into the

@@ -2,6 +2,7 @@
 
 #include "app/common/tr.h"
 #include "app/ui/line_glyph.h"
+#include "app/ui/dialog_parts.h"
 #include "app/ui/l10n.h"
 #include "app/ui/modal_answer.h"
 #include "app/ui/modal_barrier.h"
@@ -146,26 +147,6 @@ protected:
     void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), Pal::rule()); }
 };
 
-QPushButton *_button(const QString &text, bool filled)
-{
-    auto *button = new QPushButton(text);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setAutoDefault(false);
-    if (filled) {
-        button->setStyleSheet(
-            QStringLiteral("QPushButton { color: white; background: %1; border: none; border-radius: 7px;"
-                           " padding: 6px 14px; font-size: 13px; font-weight: 600; }"
-                           "QPushButton:disabled { color: %2; background: %3; }")
-                .arg(Pal::accent().name(), Pal::dim().name(), Pal::cardAlt().name()));
-    } else {
-        button->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: none;"
-                                             " border-radius: 7px; padding: 6px 14px; font-size: 13px; }"
-                                             "QPushButton:hover { background: %2; }")
-                                  .arg(Pal::meta().name(), Pal::cardAlt().name()));
-    }
-    return button;
-}
-
 } // namespace
 
 LinkLocalDocsDialog::LinkLocalDocsDialog(QString folder, QSet<QString> linkedPaths, QWidget *parent)
@@ -238,9 +219,9 @@ LinkLocalDocsDialog::LinkLocalDocsDialog(QString folder, QSet<QString> linkedPat
     auto *buttons = new QHBoxLayout();
     buttons->setSpacing(8);
     buttons->addStretch(1);
-    QPushButton *cancel = _button(L10n::cancel(), false);
+    QPushButton *cancel = dialogButton(L10n::cancel(), false);
     cancel->setObjectName(QStringLiteral("linkCancel"));
-    m_link = _button(QString(), true);
+    m_link = dialogButton(QString(), true);
     m_link->setObjectName(QStringLiteral("linkConfirm"));
     buttons->addWidget(cancel);
     buttons->addWidget(m_link);

@@ -133,6 +133,7 @@ MindMapEditor::MindMapEditor(const EditorInputs &inputs, std::shared_ptr<EditorP
     m_restoreButton->setText(u"↺"_s);
     connect(m_restoreButton, &QToolButton::clicked, this, [this] { _restoreSnapshot(); });
 
+    m_header->addButton(makeMemoryButton());
     m_header->addButton(m_mainDocButton);
     m_header->addButton(m_modeButton);
     m_header->addButton(m_restoreButton);

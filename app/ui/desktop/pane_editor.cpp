@@ -23,6 +23,14 @@ PaneEditor::PaneEditor(const EditorInputs &inputs, std::shared_ptr<EditorPaneAct
     connect(&VoiceService::instance().progress(), &ValueNotifierBase::changed, this, &PaneEditor::_showSpeaking);
 }
 
+EditorIconButton *PaneEditor::makeMemoryButton()
+{
+    m_memoryButton = new EditorIconButton(EditorIconButton::Glyph::Sparkle, this);
+    connect(m_memoryButton, &QAbstractButton::clicked, this,
+            [this] { m_actions->promoteNoteToMemory(this, m_inputs.note); });
+    return m_memoryButton;
+}
+
 void PaneEditor::setInputs(const EditorInputs &inputs)
 {
     m_inputs = inputs;
@@ -45,6 +53,8 @@ void PaneEditor::rebuild()
         m_fullscreenButton->setLook(EditorIconButton::Glyph::Expand,
                                     trPair(u"全屏（Ctrl+Shift+F）"_s, u"Fullscreen (Ctrl+Shift+F)"_s));
     }
+    if (m_memoryButton)
+        m_memoryButton->setLook(EditorIconButton::Glyph::Sparkle, trPair(u"收入记忆场景"_s, u"Add to Memory Scene"_s));
     _showSpeaking();
     m_header->rebuild();
     showStatus();

@@ -35,6 +35,8 @@ public:
     EditorHeader *header() const { return m_header; }
     EditorIconButton *fullscreenButton() const { return m_fullscreenButton; }
     EditorIconButton *speakButton() const { return m_speakButton; }
+    // "Add to Memory Scene"; nullptr in editors without it.
+    EditorIconButton *memoryButton() const { return m_memoryButton; }
 
     // New inputs for the same note (a reload or a change of the home screen).
     void setInputs(const EditorInputs &inputs);
@@ -58,10 +60,14 @@ protected:
     void showStatus();
 
     void _showSpeaking();
+    // Creates the "Add to Memory Scene" button of the document and mind-map
+    // editors; the caller places it in the header.
+    EditorIconButton *makeMemoryButton();
 
     EditorInputs m_inputs;
     std::shared_ptr<EditorPaneActions> m_actions;
     EditorHeader *m_header = nullptr;
     EditorIconButton *m_fullscreenButton = nullptr;
     EditorIconButton *m_speakButton = nullptr;
+    EditorIconButton *m_memoryButton = nullptr;
 };
