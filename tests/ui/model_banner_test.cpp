@@ -4,9 +4,14 @@
 #include "app/common/tr.h"
 #include "app/engine/model_downloader.h"
 #include "app/ui/app_locale.h"
+#include "tests/engine/pack_server.h"
 
 #include <QLabel>
 #include <QPushButton>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -119,6 +124,53 @@ TEST(ModelBannerWidget, ClosingTheMissingBarHidesItAndAFailureShowsAgain)
     EXPECT_EQ(downloader.stateOf(ModelPack::Tts), PackDownloadState());
     EXPECT_EQ(banner.bar().kind, Kind::Missing);
     EXPECT_EQ(installed, 0);
+}
+
+TEST(ModelBannerWidget, AGoodPackDownloadedFromTheBarBecomesReadyAndTheBarGoes)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QString modelsDir = root.filePath(u"models"_s);
+    PackServer server;
+    server.answer(u"/files/merrow_v1.zip"_s,
+                  {200, makeZip({{u"model.onnx"_s, "onnx bytes"}, {u"phonemizer/lexicon.tsv"_s, "hi\th aɪ\n"}}), true, -1});
+    // The recognition pack is in place already: once synthesis is in too,
+    // nothing is missing.
+    for (const QString &file : {u"conv_frontend.onnx"_s, u"encoder.int8.onnx"_s, u"decoder.int8.onnx"_s,
+                                u"tokenizer/vocab.json"_s}) {
+        const QString path = modelsDir + u"/tolvin/"_s + file;
+        QDir().mkpath(QFileInfo(path).path());
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("x");
+    }
+    ModelDownloader::Options options;
+    options.resolvePaths = [modelsDir] { return ModelPaths{modelsDir}; };
+    options.server = server.base();
+    ModelDownloader downloader(options);
+
+    // The host reads the status again when a pack was installed, as the home
+    // screen does.
+    ModelBanner *shown = nullptr;
+    int installed = 0;
+    ModelBanner banner(
+        [&] {
+            ++installed;
+            shown->setModelStatus(ModelPaths{modelsDir}.status());
+        },
+        false, nullptr, &downloader);
+    shown = &banner;
+    banner.setModelStatus(status(false, false, true));
+    banner.show();
+    ASSERT_EQ(banner.bar(), (ModelBannerBar{Kind::Missing, ModelPack::Tts, {ModelPack::Tts}}));
+
+    banner.findChild<QPushButton *>(u"modelBannerDownload"_s)->click();
+    EXPECT_EQ(banner.bar().kind, Kind::Downloading);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return installed == 1; }, 10000)) << "the pack never became ready";
+    EXPECT_TRUE(banner.modelStatus()->ttsReady && banner.modelStatus()->lexiconReady);
+    EXPECT_EQ(banner.bar().kind, Kind::None);
+    EXPECT_TRUE(banner.isHidden());
+    EXPECT_EQ(server.requests(), QStringList{u"/files/merrow_v1.zip"_s});
 }
 
 } // namespace
