@@ -12,6 +12,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextObjectInterface>
 
 using namespace Qt::StringLiterals;
 
@@ -51,9 +52,56 @@ QFont _codeFont(double size)
     return font;
 }
 
+// Inline formulas stand in the text as objects of this type: typeset in the
+// run's colour and size once the typesetter has them, their TeX in the
+// fallback colour until then (or when typesetting failed).
+constexpr int kFormulaObject = QTextFormat::UserObject + 1;
+constexpr int kFormulaTex = QTextFormat::UserProperty + 1;
+constexpr int kFormulaSize = QTextFormat::UserProperty + 2;
+
+class InlineFormulas final : public QObject, public QTextObjectInterface {
+    Q_OBJECT
+    Q_INTERFACES(QTextObjectInterface)
+public:
+    QSizeF intrinsicSize(QTextDocument *, int, const QTextFormat &format) override
+    {
+        const double size = format.doubleProperty(kFormulaSize);
+        if (const std::shared_ptr<const MathTypesetter::Picture> picture = _picture(format))
+            return picture->size(size);
+        const QFontMetricsF metrics(_font(size, 400));
+        return {metrics.horizontalAdvance(_tex(format)), metrics.height()};
+    }
+
+    void drawObject(QPainter *painter, const QRectF &rect, QTextDocument *, int, const QTextFormat &format) override
+    {
+        if (const std::shared_ptr<const MathTypesetter::Picture> picture = _picture(format)) {
+            picture->paint(*painter, rect, format.foreground().color());
+            return;
+        }
+        painter->save();
+        painter->setFont(_font(format.doubleProperty(kFormulaSize), 400));
+        painter->setPen(kFallback);
+        painter->drawText(rect, Qt::AlignLeft | Qt::AlignVCenter, _tex(format));
+        painter->restore();
+    }
+
+private:
+    static QString _tex(const QTextFormat &format) { return format.stringProperty(kFormulaTex); }
+    static std::shared_ptr<const MathTypesetter::Picture> _picture(const QTextFormat &format)
+    {
+        const MathTypesetter::Result result = MathTypesetter::instance().lookup(_tex(format), false);
+        if (result.state == MathTypesetter::State::ready && result.picture && result.picture->isValid())
+            return result.picture;
+        return nullptr;
+    }
+};
+
 std::unique_ptr<QTextDocument> _document(double width)
 {
+    // Shared by every document; it keeps no state of its own.
+    static InlineFormulas formulas;
     auto document = std::make_unique<QTextDocument>();
+    document->documentLayout()->registerHandler(kFormulaObject, &formulas);
     document->setDocumentMargin(0);
     document->setTextWidth(width);
     return document;
@@ -92,8 +140,14 @@ std::unique_ptr<QTextDocument> _rich(const QString &text, const TextStyle &style
             format.setFontStrikeOut(true);
         if (run.link)
             format.setForeground(kLink);
-        if (run.math)
-            format.setForeground(kFallback);
+        if (run.math) {
+            format.setObjectType(kFormulaObject);
+            format.setProperty(kFormulaTex, run.text);
+            format.setProperty(kFormulaSize, style.size);
+            format.setVerticalAlignment(QTextCharFormat::AlignMiddle);
+            cursor.insertText(QString(QChar::ObjectReplacementCharacter), format);
+            continue;
+        }
         QString piece = run.text;
         piece.replace(u'\n', QChar::LineSeparator);
         cursor.insertText(piece, format);
@@ -359,3 +413,5 @@ void ExportBlock::_paintMath(QPainter &painter) const
     const QRectF box(std::max(0.0, (m_width - size.width()) / 2), 0, size.width(), size.height());
     result.picture->paint(painter, box, kInk);
 }
+
+#include "export_block.moc"

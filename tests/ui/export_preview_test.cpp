@@ -1,9 +1,15 @@
 #include "app/ui/export_preview.h"
+#include "app/data/markdown_blocks.h"
+#include "app/ui/export_block.h"
+#include "app/ui/math_typesetter.h"
 #include "tests/ui/ui_fixture.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QImage>
+#include <QPainter>
 #include <QScrollArea>
+#include <QSignalSpy>
 #include <QScrollBar>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
@@ -149,6 +155,42 @@ TEST_F(ExportPreviewTest, EveryBlockKindTakesItsPlace)
     }
     EXPECT_GT(heights[0], heights[3]); // a first-level heading outweighs a fourth-level one
     EXPECT_EQ(heights[7], 21);         // a rule: a line with 10 above and below
+}
+
+// The darkest red channel painted by block: the text colour (#1C1C1E) is far
+// darker than the fallback grey (#5C5C63) a formula shows until typeset.
+int darkestInk(ExportBlock &block)
+{
+    QImage image(600, int(block.layout(560)) + 2, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    block.paint(painter);
+    painter.end();
+    int darkest = 255;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            darkest = std::min(darkest, qRed(image.pixel(x, y)));
+    }
+    return darkest;
+}
+
+TEST(ExportBlockMath, AnInlineFormulaShowsItsTexUntilTypesetThenTheFormulaInTheTextColour)
+{
+    MathTypesetter &typesetter = MathTypesetter::instance();
+    typesetter.setEngineFactoryForTesting({});
+    const QList<MdBlock> blocks = parseMarkdownBlocks(u"$\\alpha^2 + \\beta$"_s);
+    ASSERT_EQ(blocks.size(), 1);
+    ExportBlock block(blocks.first());
+    const int before = darkestInk(block);
+    EXPECT_GE(before, 0x50) << "the TeX in the fallback grey";
+    EXPECT_LT(before, 0xC0) << "something is drawn";
+
+    QSignalSpy typeset(&typesetter, &MathTypesetter::typeset);
+    while (typesetter.lookup(u"\\alpha^2 + \\beta"_s, false).state == MathTypesetter::State::pending)
+        ASSERT_TRUE(typeset.wait(60000)) << "the math engine never answered";
+    ASSERT_EQ(typesetter.lookup(u"\\alpha^2 + \\beta"_s, false).state, MathTypesetter::State::ready);
+    EXPECT_LT(darkestInk(block), 0x40) << "the typeset formula in the text colour";
+    typesetter.setEngineFactoryForTesting({});
 }
 
 } // namespace
