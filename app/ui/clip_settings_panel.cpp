@@ -12,6 +12,7 @@
 #include "app/ui/l10n.h"
 #include "app/ui/line_glyph.h"
 #include "app/ui/pal.h"
+#include "app/ui/panel_label.h"
 #include "app/ui/panel_button.h"
 #include "app/ui/reveal_file.h"
 #include "app/ui/screen_guard.h"
@@ -31,16 +32,11 @@ namespace {
 const QString kFolderName = QStringLiteral("Tessaline-Clipper");
 const QString kExtensionsAddress = QStringLiteral("chrome://extensions");
 
+// Every text of this page wraps.
 QLabel *_label(const QString &text, const QColor &ink, double px, const QString &name, bool bold = false)
 {
-    auto *label = new QLabel(text);
-    label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
+    QLabel *label = panelLabel(text, ink, px, name, bold);
     label->setWordWrap(true);
-    label->setStyleSheet(QStringLiteral("color: %1; font-size: %2px;%3")
-                             .arg(ink.name())
-                             .arg(px)
-                             .arg(bold ? QStringLiteral(" font-weight: 600;") : QString()));
     return label;
 }
 
@@ -187,6 +183,8 @@ void ClipSettingsPanel::render()
     }
     column->addStretch(1);
     m_column->addWidget(m_body);
+    // Shown now: a layout shows a new child of a shown page only later.
+    m_body->show();
     Q_EMIT redrawn();
 }
 

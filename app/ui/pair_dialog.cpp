@@ -12,6 +12,7 @@
 #include "app/ui/modal_answer.h"
 #include "app/ui/pair_address.h"
 #include "app/ui/pal.h"
+#include "app/ui/panel_label.h"
 #include "app/ui/panel_button.h"
 #include "app/ui/progress_ring.h"
 #include "app/ui/screen_guard.h"
@@ -34,18 +35,6 @@ namespace {
 
 constexpr int kCardWidth = 440;
 constexpr int kHelloTimeoutMs = 5000;
-
-QLabel *_label(const QString &text, const QColor &ink, double px, const QString &name, bool bold = false)
-{
-    auto *label = new QLabel(text);
-    label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
-    label->setStyleSheet(QStringLiteral("color: %1; font-size: %2px;%3")
-                             .arg(ink.name())
-                             .arg(px)
-                             .arg(bold ? QStringLiteral(" font-weight: 600;") : QString()));
-    return label;
-}
 
 QString _scanEmptyText()
 {
@@ -84,7 +73,7 @@ PairDialog::PairDialog(QWidget *window, SyncService &service, std::shared_ptr<st
 
     auto *head = new QHBoxLayout();
     head->setSpacing(6);
-    head->addWidget(_label(trPair(QStringLiteral("添加设备"), QStringLiteral("Add Device")), Pal::textStrong(), 16,
+    head->addWidget(panelLabel(trPair(QStringLiteral("添加设备"), QStringLiteral("Add Device")), Pal::textStrong(), 16,
                            QStringLiteral("pairTitle"), true),
                     1);
     m_rescan = new QToolButton();
@@ -108,7 +97,7 @@ PairDialog::PairDialog(QWidget *window, SyncService &service, std::shared_ptr<st
     head->addWidget(close);
     column->addLayout(head);
 
-    QLabel *hint = _label(trPair(QStringLiteral("另一台设备只需打开 Tessaline，点「连接」后在对方屏幕上点允许即可。"),
+    QLabel *hint = panelLabel(trPair(QStringLiteral("另一台设备只需打开 Tessaline，点「连接」后在对方屏幕上点允许即可。"),
                                  QStringLiteral("Open Tessaline on the other device, click \"Connect\", then tap Allow "
                                                 "on its screen.")),
                           Pal::meta(), 12.5, QStringLiteral("pairHint"));
@@ -118,7 +107,7 @@ PairDialog::PairDialog(QWidget *window, SyncService &service, std::shared_ptr<st
     m_bodyHolder = new QVBoxLayout();
     m_bodyHolder->setSpacing(0);
     column->addLayout(m_bodyHolder);
-    m_statusLabel = _label(QString(), Pal::meta(), 12.5, QStringLiteral("pairStatus"));
+    m_statusLabel = panelLabel(QString(), Pal::meta(), 12.5, QStringLiteral("pairStatus"));
     m_statusLabel->setWordWrap(true);
     column->addWidget(m_statusLabel);
     m_manual = buildManualSection();
@@ -205,12 +194,15 @@ void PairDialog::render()
         row->setContentsMargins(0, 6, 0, 6);
         row->setSpacing(10);
         row->addWidget(new ProgressRing(16));
-        row->addWidget(_label(trPair(QStringLiteral("正在搜索同一局域网的设备…"), QStringLiteral("Scanning LAN for devices…")),
+        row->addWidget(panelLabel(trPair(QStringLiteral("正在搜索同一局域网的设备…"), QStringLiteral("Scanning LAN for devices…")),
                               Pal::meta(), 12.5, QStringLiteral("pairScanning")),
                        1);
     }
-    if (m_body)
+    if (m_body) {
         m_bodyHolder->addWidget(m_body);
+        // Shown now: a layout shows a new child of a shown dialog only later.
+        m_body->show();
+    }
 
     m_statusLabel->setText(m_status);
     m_statusLabel->setVisible(!m_status.isEmpty());
@@ -236,12 +228,12 @@ QWidget *PairDialog::deviceRow(const Peer &peer)
     auto *texts = new QVBoxLayout();
     texts->setSpacing(2);
     const QString shown = peer.name.isEmpty() ? peer.host : peer.name;
-    QLabel *name = _label(shown, Pal::textStrong(), 13.5, QStringLiteral("pairDeviceName"), true);
+    QLabel *name = panelLabel(shown, Pal::textStrong(), 13.5, QStringLiteral("pairDeviceName"), true);
     name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     name->setToolTip(shown);
     texts->addWidget(name);
     const bool trusted = m_trustedIds.contains(peer.device);
-    texts->addWidget(_label(peer.host + (trusted ? trPair(QStringLiteral(" · 已绑定"), QStringLiteral(" · Paired")) : QString()),
+    texts->addWidget(panelLabel(peer.host + (trusted ? trPair(QStringLiteral(" · 已绑定"), QStringLiteral(" · Paired")) : QString()),
                             Pal::meta(), 11.5, QStringLiteral("pairDeviceHost")));
     row->addLayout(texts, 1);
     QPushButton *connectButton =
@@ -267,7 +259,7 @@ QWidget *PairDialog::waitingCard()
     auto *top = new QHBoxLayout();
     top->setSpacing(10);
     top->addWidget(new ProgressRing(16));
-    QLabel *waiting = _label(trPair(QStringLiteral("等待「") + name + QStringLiteral("」确认…"),
+    QLabel *waiting = panelLabel(trPair(QStringLiteral("等待「") + name + QStringLiteral("」确认…"),
                                     QStringLiteral("Waiting for \"") + name + QStringLiteral("\" to confirm…")),
                              Pal::textStrong(), 13.5, QStringLiteral("pairWaitingText"), true);
     waiting->setWordWrap(true);
@@ -275,7 +267,7 @@ QWidget *PairDialog::waitingCard()
     column->addLayout(top);
     auto *bottom = new QHBoxLayout();
     bottom->setSpacing(10);
-    QLabel *verify = _label(trPair(QStringLiteral("请在对方屏幕上核对并点「允许」"),
+    QLabel *verify = panelLabel(trPair(QStringLiteral("请在对方屏幕上核对并点「允许」"),
                                    QStringLiteral("Verify the code and tap \"Allow\" on the other device")),
                             Pal::meta(), 12, QStringLiteral("pairWaitingHint"));
     verify->setWordWrap(true);

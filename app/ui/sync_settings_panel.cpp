@@ -11,6 +11,7 @@
 #include "app/ui/menu_choice.h"
 #include "app/ui/pair_dialog.h"
 #include "app/ui/pal.h"
+#include "app/ui/panel_label.h"
 #include "app/ui/panel_button.h"
 #include "app/ui/popup_menu.h"
 #include "app/ui/progress_ring.h"
@@ -25,18 +26,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QLabel *_label(const QString &text, const QColor &ink, double px, const QString &name, bool bold = false)
-{
-    auto *label = new QLabel(text);
-    label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
-    label->setStyleSheet(QStringLiteral("color: %1; font-size: %2px;%3")
-                             .arg(ink.name())
-                             .arg(px)
-                             .arg(bold ? QStringLiteral(" font-weight: 600;") : QString()));
-    return label;
-}
 
 QFrame *_box(const QString &name)
 {
@@ -110,7 +99,7 @@ void SyncSettingsPanel::render()
     column->setSpacing(14);
     column->addWidget(header());
     if (!m_loaded) {
-        auto *dots = _label(QStringLiteral("…"), Pal::meta(), 15, QStringLiteral("syncLoading"));
+        auto *dots = panelLabel(QStringLiteral("…"), Pal::meta(), 15, QStringLiteral("syncLoading"));
         dots->setAlignment(Qt::AlignCenter);
         column->addWidget(dots);
     } else if (m_devices.isEmpty()) {
@@ -123,13 +112,15 @@ void SyncSettingsPanel::render()
         QFrame *box = _box(QStringLiteral("syncStatusBox"));
         auto *row = new QHBoxLayout(box);
         row->setContentsMargins(14, 10, 14, 10);
-        QLabel *text = _label(m_status, Pal::text(), 12.5, QStringLiteral("syncStatus"));
+        QLabel *text = panelLabel(m_status, Pal::text(), 12.5, QStringLiteral("syncStatus"));
         text->setWordWrap(true);
         row->addWidget(text);
         column->addWidget(box);
     }
     column->addStretch(1);
     m_column->addWidget(m_body);
+    // Shown now: a layout shows a new child of a shown page only later.
+    m_body->show();
     Q_EMIT redrawn();
 }
 
@@ -142,10 +133,10 @@ QWidget *SyncSettingsPanel::header()
     auto *icon = new LineGlyph(LineGlyphKind::Sync, 20);
     icon->setColor(Pal::accentText());
     row->addWidget(icon);
-    row->addWidget(_label(trPair(QStringLiteral("设备管理"), QStringLiteral("Trusted Devices")), Pal::textStrong(), 17,
+    row->addWidget(panelLabel(trPair(QStringLiteral("设备管理"), QStringLiteral("Trusted Devices")), Pal::textStrong(), 17,
                           QStringLiteral("PanelHeading"), true));
     if (!m_devices.isEmpty()) {
-        QLabel *badge = _label(QString::number(m_devices.size()), Pal::accentText(), 11.5,
+        QLabel *badge = panelLabel(QString::number(m_devices.size()), Pal::accentText(), 11.5,
                                QStringLiteral("syncCountBadge"), true);
         badge->setStyleSheet(badge->styleSheet() +
                              QStringLiteral(" background: %1; border-radius: 8px; padding: 1px 7px;")
@@ -184,7 +175,7 @@ QWidget *SyncSettingsPanel::emptyState()
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(18, 18, 18, 18);
     column->setSpacing(14);
-    QLabel *text = _label(trPair(QStringLiteral("还没有绑定设备。\n绑定一次之后，同一 Wi-Fi 下会自动对齐，无需再输地址或配对码。"),
+    QLabel *text = panelLabel(trPair(QStringLiteral("还没有绑定设备。\n绑定一次之后，同一 Wi-Fi 下会自动对齐，无需再输地址或配对码。"),
                                  QStringLiteral("No paired devices yet.\nPair once and devices on the same Wi-Fi sync "
                                                 "automatically — no IP or code needed.")),
                           Pal::meta(), 13, QStringLiteral("syncEmptyText"));
@@ -231,7 +222,7 @@ QWidget *SyncSettingsPanel::peerRow(const TrustedDevice &device)
 
     auto *texts = new QVBoxLayout();
     texts->setSpacing(2);
-    QLabel *name = _label(QString(), Pal::textStrong(), 13.5, QStringLiteral("syncRowName"), true);
+    QLabel *name = panelLabel(QString(), Pal::textStrong(), 13.5, QStringLiteral("syncRowName"), true);
     name->setMinimumWidth(40);
     name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     name->setText(_displayName(device));
@@ -242,7 +233,7 @@ QWidget *SyncSettingsPanel::peerRow(const TrustedDevice &device)
             ? trPair(QStringLiteral("上次同步 · "), QStringLiteral("Last synced · ")) +
                   SyncPanelRules::ago(*device.lastSyncAt, Clock::instance().nowMs())
             : trPair(QStringLiteral("还没同步过"), QStringLiteral("Never synced"));
-    texts->addWidget(_label(when, Pal::meta(), 11.5, QStringLiteral("syncRowTime")));
+    texts->addWidget(panelLabel(when, Pal::meta(), 11.5, QStringLiteral("syncRowTime")));
     row->addLayout(texts, 1);
 
     const bool remove = SyncPanelRules::removesFromGroup(int(m_devices.size()));
@@ -370,14 +361,23 @@ QCoro::Task<> SyncSettingsPanel::unpair(TrustedDevice device)
     if (!self || !confirmed)
         co_return;
     self->setBusy(true);
+    SyncService &service = self->m_service;
+    QCoro::Task<> finishing = self->finishChange([&service, id = device.id] { return service.unpair(id); });
+    co_await finishing;
+}
+
+QCoro::Task<> SyncSettingsPanel::finishChange(std::function<QCoro::Task<>()> change)
+{
+    ScreenGuard screen(this);
     std::optional<QString> failure;
     try {
-        co_await m_service.unpair(device.id);
+        QCoro::Task<> running = change();
+        co_await running;
     } catch (const std::exception &error) {
-        qCWarning(lcUi) << "unpairing" << device.id << "failed:" << error.what();
+        qCWarning(lcUi) << "changing the trusted devices failed:" << error.what();
         failure = QString::fromUtf8(error.what());
     }
-    self = screen.get();
+    SyncSettingsPanel *self = screen.get();
     if (!self)
         co_return;
     self->m_busy = false;
@@ -408,23 +408,7 @@ QCoro::Task<> SyncSettingsPanel::leaveGroup()
         co_return;
     self->m_busy = true;
     self->setStatus(QString());
-    std::optional<QString> failure;
-    try {
-        co_await m_service.leaveGroup();
-    } catch (const std::exception &error) {
-        qCWarning(lcUi) << "leaving the sync group failed:" << error.what();
-        failure = QString::fromUtf8(error.what());
-    }
-    self = screen.get();
-    if (!self)
-        co_return;
-    self->m_busy = false;
-    if (failure) {
-        self->setStatus(*failure);
-        co_return;
-    }
-    self->render();
-    if (self->m_onChanged)
-        self->m_onChanged();
-    co_await self->load();
+    SyncService &service = self->m_service;
+    QCoro::Task<> finishing = self->finishChange([&service] { return service.leaveGroup(); });
+    co_await finishing;
 }

@@ -56,6 +56,9 @@ private:
     void openMenu(QWidget *anchor);
     void setStatus(const QString &text);
     void setBusy(bool busy);
+    // Runs change (an unpair or leaving the group) while busy; a failure is
+    // shown in the status box, success calls onChanged and reloads.
+    QCoro::Task<> finishChange(std::function<QCoro::Task<>()> change);
 
     SyncService &m_service;
     std::function<void()> m_onChanged;
