@@ -37,11 +37,6 @@
 #include "app/ui/desktop/spaces_actions.h"
 #include "app/ui/desktop/spaces_section.h"
 #include "app/ui/trash_page.h"
-#include "app/data/ids.h"
-#include "app/data/trusted_devices.h"
-#include "app/sync/sync_service.h"
-#include "app/ui/clip_settings_panel.h"
-#include "app/ui/pair_dialog.h"
 #include "channel/app_host.h"
 
 #include <QApplication>
@@ -56,8 +51,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QBuffer>
-#include <QDateTime>
-#include <QTcpServer>
 #include <QLinearGradient>
 #include <QAbstractButton>
 #include <QMenu>
@@ -72,7 +65,6 @@
 #include <cstdio>
 
 using namespace std::chrono_literals;
-using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -596,46 +588,9 @@ private:
             co_await settle();
             save(theme + QStringLiteral("-settings-trash-article"));
         }
-        co_await syncScenes(dialog, theme);
         dialog->closeButton()->click();
         co_await std::move(open);
         co_await settle();
-    }
-
-    // The Sync & Devices tab with two paired devices, the pairing dialog's
-    // waiting card (the other side, a silent local socket, never answers)
-    // and the Web Clipper tab with its manual token open.
-    QCoro::Task<> syncScenes(DesktopSettingsDialog *dialog, const QString &theme)
-    {
-        NotesDb &db = NotesDb::instance();
-        if ((co_await TrustedDevices::peers(db)).isEmpty()) {
-            const qint64 now = QDateTime::currentMSecsSinceEpoch();
-            co_await TrustedDevices::addPeer(db, TrustedDevice{u"5f3a9c0d1e2b4a67"_s, u"Studio MacBook"_s, newSecret(),
-                                                               now - 86'400'000, now - 240'000, {}, {}});
-            co_await TrustedDevices::addPeer(db, TrustedDevice{u"8b1c2d3e4f506172"_s, u"Pixel 8"_s, newSecret(), now,
-                                                               std::nullopt, {}, {}});
-            SyncService::instance().peersRevision.setValue(SyncService::instance().peersRevision.value() + 1);
-        }
-        dialog->selectTab(DesktopSettingsTab::Sync);
-        co_await settle();
-        save(theme + QStringLiteral("-settings-sync"));
-
-        if (!m_silentPeer.isListening())
-            m_silentPeer.listen(QHostAddress::LocalHost);
-        auto result = std::make_shared<std::optional<QString>>();
-        auto *pairing = new PairDialog(&m_host.window(), SyncService::instance(), result);
-        co_await settle();
-        pairing->connectTo(Peer{u"9a8b7c6d5e4f3a2b"_s, u"Kitchen iMac"_s, u"127.0.0.1"_s, m_silentPeer.serverPort()});
-        co_await settle();
-        save(theme + QStringLiteral("-pair-waiting"));
-        pairing->finish(std::nullopt);
-        co_await settle();
-
-        dialog->selectTab(DesktopSettingsTab::Clipper);
-        if (auto *clipper = dynamic_cast<ClipSettingsPanel *>(dialog->page()))
-            clipper->setManualOpen(true);
-        co_await settle();
-        save(theme + QStringLiteral("-settings-clipper"));
     }
 
     std::optional<Project> findSpace(const QString &name) const
@@ -740,8 +695,6 @@ private:
     DesktopHome *m_home = nullptr;
     NoteListPane *m_pane = nullptr;
     bool m_failed = false;
-    // Accepts the pairing request of the waiting-card scene and never answers.
-    QTcpServer m_silentPeer;
 };
 
 QCoro::Task<> runAndQuit(ScreenshotDriver &driver)
