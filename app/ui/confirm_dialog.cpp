@@ -52,6 +52,8 @@ QDialog *_build(QWidget *parent, const ConfirmDialogSpec &spec)
     body->setWordWrap(true);
     body->setStyleSheet(QStringLiteral("color: %1; font-size: 13px;").arg(Pal::meta().name()));
     column->addWidget(body);
+    if (spec.detail)
+        column->addWidget(spec.detail());
     column->addSpacing(8);
 
     auto *row = new QHBoxLayout();

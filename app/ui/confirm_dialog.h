@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <qcoro/qcorotask.h>
 
 class QWidget;
@@ -13,6 +14,9 @@ struct ConfirmDialogSpec {
     QString cancelText{};      // empty: L10n::cancel()
     bool danger = false;       // the action text in the danger colour
     bool filledAction = false; // the action as a filled accent button
+    // Made when the dialog is built and shown between the text and the
+    // buttons (a code to compare, say); none when empty.
+    std::function<QWidget *()> detail{};
 };
 
 // A modal question over parent. Only the action button (object name

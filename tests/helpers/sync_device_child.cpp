@@ -233,6 +233,14 @@ QCoro::Task<Json> Device::run(Json command)
             m_engine.onPairRequest = [this](PairRequest request) { return confirmPair(std::move(request)); };
         co_return Json();
     }
+    if (name == "clipPolicy") {
+        // "yes" allows every extension that asks for the clip token, "none"
+        // leaves no one to ask.
+        m_engine.onClipAuth = {};
+        if (str(command, "policy") == u"yes"_s)
+            m_engine.onClipAuth = [](QString) -> QCoro::Task<bool> { co_return true; };
+        co_return Json();
+    }
     if (name == "answerPair") {
         emit m_answers.answered(command.value("allowed", false));
         co_return Json();

@@ -107,7 +107,11 @@ TEST_F(HomeLifecycleTest, APairingRequestIsAskedOnlyWhileTheScreenIsShown)
         EXPECT_EQ(dialog->findChild<QLabel *>(QStringLiteral("confirmTitle"))->text(),
                   QStringLiteral("Allow \"Study iMac\" to pair and sync?"));
         EXPECT_EQ(dialog->findChild<QLabel *>(QStringLiteral("confirmBody"))->text(),
-                  QStringLiteral("From 192.168.1.20\nCode: 4 7 2 1"));
+                  QStringLiteral("A device at 192.168.1.20 wants to pair with this device.\nOnce allowed, both "
+                                 "devices can sync notes automatically."));
+        EXPECT_EQ(dialog->findChild<QLabel *>(QStringLiteral("verifyCodeCaption"))->text(),
+                  QStringLiteral("Verification Code"));
+        EXPECT_EQ(dialog->findChild<QLabel *>(QStringLiteral("verifyCode"))->text(), QStringLiteral("4 7 2 1"));
         dialog->findChild<QPushButton *>(QString::fromLatin1(c.button))->click();
         EXPECT_EQ(TestCoro::wait(std::move(answer)), c.answer);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -127,24 +131,32 @@ TEST_F(HomeLifecycleTest, PairConfirmNamesTheDeviceByWhatIsKnown)
     struct Case {
         PairRequest request;
         const char *title;
-        const char *body;
+        const char *from;
+        const char *code;
     };
     const Case cases[] = {
         {{QStringLiteral("d1"), QStringLiteral("Laptop"), QStringLiteral("10.0.0.2"), QStringLiteral("0042")},
          "Allow \"Laptop\" to pair and sync?",
-         "From 10.0.0.2\nCode: 0 0 4 2"},
+         "10.0.0.2",
+         "0 0 4 2"},
         {{QStringLiteral("d1"), QString(), QStringLiteral("10.0.0.2"), QString()},
          "Allow \"10.0.0.2\" to pair and sync?",
-         "From 10.0.0.2"},
-        {{QStringLiteral("d1"), QString(), QString(), QString()}, "Allow \"d1\" to pair and sync?", "From LAN"},
+         "10.0.0.2",
+         ""},
+        {{QStringLiteral("d1"), QString(), QString(), QString()}, "Allow \"d1\" to pair and sync?", "LAN", ""},
     };
     for (const Case &c : cases) {
         const PairConfirmText text = PairConfirmText::of(c.request);
         EXPECT_EQ(text.title, QString::fromUtf8(c.title));
-        EXPECT_EQ(text.body, QString::fromUtf8(c.body));
+        EXPECT_EQ(text.body, QStringLiteral("A device at ") + QString::fromUtf8(c.from) +
+                                 QStringLiteral(" wants to pair with this device.\nOnce allowed, both devices can "
+                                                "sync notes automatically."));
+        EXPECT_EQ(text.code, QString::fromUtf8(c.code));
     }
     setEnglishShown(false);
     EXPECT_EQ(PairConfirmText::of(cases[0].request).title, QStringLiteral("允许「Laptop」连接并同步？"));
+    EXPECT_EQ(PairConfirmText::of(cases[2].request).body,
+              QStringLiteral("来自 局域网 的设备请求绑定本机。\n允许后双方即可自动双向同步笔记。"));
 }
 
 TEST_F(HomeLifecycleTest, ARestoreInTheSettingsTrashReloadsTheHomeLists)

@@ -7,6 +7,7 @@
 #include "app/ui/desktop/desktop_settings_dialog.h"
 #include "app/ui/desktop/note_list_actions.h"
 #include "app/ui/desktop/pair_confirm_dialog.h"
+#include "app/ui/pair_dialog.h"
 #include "app/ui/desktop/sidebar_rules_note.h"
 #include "app/ui/modal_barrier.h"
 #include "app/ui/desktop/editor_pane.h"
@@ -324,6 +325,7 @@ QCoro::Task<> DesktopHome::syncNow()
         if (DesktopHome *home = screen.get())
             home->m_toast->dismiss();
     };
+    hooks.pairDevice = [screen] { return showPairDialog(screen.get()); };
     try {
         co_await SidebarSync::syncNow(*m_state, std::move(hooks));
     } catch (const std::exception &error) {

@@ -3,6 +3,8 @@
 #include "app/common/tr.h"
 #include "app/common/trim_text.h"
 #include "app/ui/confirm_dialog.h"
+#include "app/ui/pair_address.h"
+#include "app/ui/verify_code_label.h"
 
 PairConfirmText PairConfirmText::of(const PairRequest &request)
 {
@@ -16,14 +18,11 @@ PairConfirmText PairConfirmText::of(const PairRequest &request)
     PairConfirmText text;
     text.title = trPair(QStringLiteral("允许「") + who + QStringLiteral("」连接并同步？"),
                         QStringLiteral("Allow \"") + who + QStringLiteral("\" to pair and sync?"));
-    text.body = trPair(QStringLiteral("来自 ") + host, QStringLiteral("From ") + host);
-    if (!request.code.isEmpty()) {
-        QStringList digits;
-        for (const QChar c : request.code)
-            digits << QString(c);
-        text.body += QLatin1Char('\n') + trPair(QStringLiteral("验证码："), QStringLiteral("Code: ")) +
-                     digits.join(QLatin1Char(' '));
-    }
+    text.body = trPair(QStringLiteral("来自 ") + host + QStringLiteral(" 的设备请求绑定本机。\n允许后双方即可自动双向同步笔记。"),
+                       QStringLiteral("A device at ") + host +
+                           QStringLiteral(" wants to pair with this device.\nOnce allowed, both devices can sync "
+                                          "notes automatically."));
+    text.code = spacedCode(request.code);
     return text;
 }
 
@@ -36,5 +35,11 @@ QCoro::Task<bool> showPairConfirmDialog(QWidget *host, PairRequest request)
     spec.actionText = trPair(QStringLiteral("允许"), QStringLiteral("Allow"));
     spec.cancelText = trPair(QStringLiteral("拒绝"), QStringLiteral("Decline"));
     spec.filledAction = true;
+    if (!text.code.isEmpty()) {
+        const QString code = text.code;
+        spec.detail = [code] {
+            return codeBox(trPair(QStringLiteral("核对码"), QStringLiteral("Verification Code")), code, 18);
+        };
+    }
     co_return co_await showConfirmDialog(host, std::move(spec));
 }

@@ -14,10 +14,14 @@ class QWidget;
 struct PairConfirmText {
     QString title;
     QString body;
+    // The spaced code; empty when the request carries none (no code box).
+    QString code;
 
     static PairConfirmText of(const PairRequest &request);
 };
 
 // Asks over host's window whether the device may pair; true only for
-// "允许"/"Allow" (declining, Esc or a click beside it answer false).
+// "允许"/"Allow" (declining, Esc or a click beside it answer false). The
+// code, when there is one, stands in a box of its own (object name
+// "pairConfirmCode").
 QCoro::Task<bool> showPairConfirmDialog(QWidget *host, PairRequest request);

@@ -1,0 +1,54 @@
+// A very small DOM for well-formed test pages: elements, text and fragments
+// with the few properties the page converter reads.
+'use strict';
+
+const VOID = new Set(['img', 'br', 'hr', 'meta', 'link', 'input', 'source']);
+
+function decode(text) {
+  return text.replace(/&lt;/g, '<').replace(/&gt;/g, '>').replace(/&quot;/g, '"').replace(/&#39;/g, "'")
+    .replace(/&nbsp;/g, '\u00a0').replace(/&amp;/g, '&');
+}
+
+function element(name, attributes) {
+  return {
+    nodeType: 1,
+    nodeName: name.toUpperCase(),
+    childNodes: [],
+    getAttribute: (key) => (key in attributes ? attributes[key] : null),
+  };
+}
+
+// The document of html: a fragment node holding the top-level elements.
+function parseHtml(html) {
+  const root = { nodeType: 11, nodeName: '#document-fragment', childNodes: [] };
+  const stack = [root];
+  const tagPattern = /<(\/?)([a-zA-Z][a-zA-Z0-9]*)([^>]*?)(\/?)>|<!--[\s\S]*?-->|<!doctype[^>]*>/gi;
+  let last = 0;
+  let match;
+  const addText = (text) => {
+    if (text)
+      stack[stack.length - 1].childNodes.push({ nodeType: 3, nodeName: '#text', nodeValue: decode(text) });
+  };
+  while ((match = tagPattern.exec(html)) !== null) {
+    addText(html.slice(last, match.index));
+    last = tagPattern.lastIndex;
+    if (!match[2])
+      continue;
+    const name = match[2].toLowerCase();
+    if (match[1]) {
+      while (stack.length > 1 && stack.pop().nodeName !== name.toUpperCase());
+      continue;
+    }
+    const attributes = {};
+    for (const [, key, value] of match[3].matchAll(/([a-zA-Z:-]+)="([^"]*)"/g))
+      attributes[key.toLowerCase()] = decode(value);
+    const node = element(name, attributes);
+    stack[stack.length - 1].childNodes.push(node);
+    if (!VOID.has(name) && !match[4])
+      stack.push(node);
+  }
+  addText(html.slice(last));
+  return root;
+}
+
+module.exports = { parseHtml };
