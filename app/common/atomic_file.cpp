@@ -28,7 +28,8 @@ void _syncFolder(const QString &folder)
 
 } // namespace
 
-Result<void> writeFileAtomically(const QString &path, const QByteArray &bytes, ParentFolders parents)
+Result<void> writeFileAtomically(const QString &path, const QByteArray &bytes, ParentFolders parents,
+                                 std::optional<QFileDevice::Permissions> permissions)
 {
     const QFileInfo info(path);
     const QString folder = info.absolutePath();
@@ -49,6 +50,11 @@ Result<void> writeFileAtomically(const QString &path, const QByteArray &bytes, P
     file.setDirectWriteFallback(false);
     if (!file.open(QIODevice::WriteOnly))
         return _failure(path, file.errorString());
+    if (permissions && !file.setPermissions(*permissions)) {
+        const QString cause = file.errorString();
+        file.cancelWriting();
+        return _failure(path, cause);
+    }
     if (file.write(bytes) != bytes.size()) {
         const QString cause = file.errorString();
         file.cancelWriting();

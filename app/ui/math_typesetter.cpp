@@ -1,5 +1,6 @@
 #include "app/ui/math_typesetter.h"
 
+#include "app/common/library_folder.h"
 #include "app/common/log_categories.h"
 #include "app/ui/math_engine.h"
 
@@ -10,21 +11,10 @@
 #include <QRegularExpression>
 #include <QSvgRenderer>
 #include <QTimer>
-#include <dlfcn.h>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// The folder of the application library, where the math library and
-// MathJax's files are installed.
-QString ownFolder()
-{
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<const void *>(&ownFolder), &info) == 0 || !info.dli_fname)
-        return QString();
-    return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath();
-}
 
 // MathJax sizes its pictures in ex; the ex of the text faces used here is
 // about 0.44 of the font size.
@@ -72,7 +62,7 @@ MathTypesetter &MathTypesetter::instance()
 }
 
 MathTypesetter::MathTypesetter()
-    : m_library(QDir(ownFolder()).filePath(u"libAppMath.so"_s))
+    : m_library(QDir(applicationLibraryFolder()).filePath(u"libAppMath.so"_s))
 {
 }
 
@@ -94,7 +84,7 @@ void MathTypesetter::_startEngine()
     } else {
         const auto create = reinterpret_cast<TessalineMathCreateFn>(m_library.resolve(kTessalineMathCreateSymbol));
         if (create) {
-            const QString assets = QDir(ownFolder()).filePath(u"mathjax"_s);
+            const QString assets = QDir(applicationLibraryFolder()).filePath(u"mathjax"_s);
             m_engine = create(&assets);
         } else {
             qCWarning(lcUi) << "the math library could not be loaded:" << m_library.errorString();

@@ -1,6 +1,7 @@
 #include "app/voice/media_library.h"
 
 #include "app/common/app_error.h"
+#include "app/common/library_folder.h"
 #include "app/common/tr.h"
 #include "app/voice/audio_playback.h"
 #include "app/voice/pcm_recorder.h"
@@ -8,18 +9,8 @@
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
-#include <dlfcn.h>
 
 namespace {
-
-// The folder of the library this code is part of.
-QString ownFolder()
-{
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<const void *>(&ownFolder), &info) == 0 || !info.dli_fname)
-        return QString();
-    return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath();
-}
 
 class SilentAudioPlayback final : public AudioPlayback {
 protected:
@@ -49,7 +40,7 @@ private:
 
 MediaLibrary &MediaLibrary::shared()
 {
-    static MediaLibrary library(QDir(ownFolder()).filePath(QStringLiteral("libAppMedia.so")));
+    static MediaLibrary library(QDir(applicationLibraryFolder()).filePath(QStringLiteral("libAppMedia.so")));
     return library;
 }
 

@@ -14,6 +14,8 @@
 #include "app/ui/desktop/editor_pane_actions.h"
 #include "app/ui/desktop/pane_editor.h"
 #include "app/ui/desktop/home_toast.h"
+#include "app/ui/desktop/memory_bootstrap_dialog.h"
+#include "app/data/memory_store.h"
 #include "app/ui/desktop/note_list_pane.h"
 #include "app/ui/desktop/sidebar.h"
 #include "app/ui/desktop/sidebar_agent_hint.h"
@@ -26,6 +28,7 @@
 #include "app/ui/pal.h"
 #include "app/ui/screen_guard.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -334,6 +337,28 @@ QCoro::Task<> DesktopHome::syncNow()
     }
 }
 
+namespace {
+
+// A coroutine of its own rather than a capturing lambda: the caller's copy of
+// the callback may be gone while the dialog is open.
+QCoro::Task<> openMemoryBootstrap(ScreenGuard<DesktopHome> screen, NotesDb *db)
+{
+    QList<MemoryScene> scenes;
+    try {
+        auto load = MemoryStore::listMemoryScenes(*db);
+        scenes = co_await load;
+    } catch (const std::exception &error) {
+        qCWarning(lcUi) << "the memory scenes could not be read for the bootstrap:" << error.what();
+    }
+    DesktopHome *home = screen.get();
+    if (!home)
+        co_return;
+    QWidget *modal = QApplication::activeModalWidget();
+    co_await showMemoryBootstrapDialog(modal ? modal : home, std::move(scenes));
+}
+
+} // namespace
+
 QCoro::Task<> DesktopHome::openSettings(DesktopSettingsTab tab, AgentPanelTab agentTab)
 {
     ScreenGuard screen(this);
@@ -350,7 +375,8 @@ QCoro::Task<> DesktopHome::openSettings(DesktopSettingsTab tab, AgentPanelTab ag
         *rulesNote = note;
         co_return note.content;
     };
-    // The memory bootstrap dialog comes with the personal-memory screens.
+    // Over the settings dialog, with the scenes as they are now and no focus.
+    inputs.bootstrapMemory = [screen, db] { return openMemoryBootstrap(screen, db); };
     inputs.editRules = [screen, rulesNote] {
         DesktopHome *home = screen.get();
         if (home && *rulesNote)
