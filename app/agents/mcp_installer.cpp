@@ -175,7 +175,7 @@ namespace McpInstaller {
 
 QString scriptAssetPath()
 {
-    return QDir(applicationLibraryFolder()).filePath(u"assets/mcp/"_s + scriptFileName);
+    return appAssetPath(u"mcp/"_s + scriptFileName);
 }
 
 QString installScript(const QString &root, const QString &assetPath)

@@ -1,6 +1,6 @@
 #include "app/ui/clip_settings_panel.h"
 
-#include "app/common/app_asset.h"
+#include "app/common/library_folder.h"
 #include "app/common/app_error.h"
 #include "app/common/clock.h"
 #include "app/common/log_categories.h"

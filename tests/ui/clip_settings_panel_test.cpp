@@ -1,4 +1,4 @@
-#include "app/common/app_asset.h"
+#include "app/common/library_folder.h"
 #include "app/common/app_error.h"
 #include "app/common/tr.h"
 #include "app/sync/clip_token.h"
