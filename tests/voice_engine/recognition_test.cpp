@@ -184,20 +184,9 @@ TEST_F(RecognitionFixture, DISABLED_RunningOutOfMemoryInAMessage)
 
 TEST(Recognition, RunningOutOfMemoryIsAFailureReplyAndTheEngineLivesOn)
 {
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QString::fromLatin1(outOfMemoryVariable), QStringLiteral("1"));
-    environment.insert(QStringLiteral("MALLOC_ARENA_MAX"), QStringLiteral("1"));
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=RecognitionFixture.DISABLED_RunningOutOfMemoryInAMessage"),
-                 QStringLiteral("--gtest_also_run_disabled_tests")});
-    ASSERT_TRUE(child.waitForFinished(120000));
-    const std::string output = child.readAll().toStdString();
-    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output;
-    EXPECT_EQ(child.exitCode(), 0) << output;
-    EXPECT_NE(output.find("[  PASSED  ] 1 test."), std::string::npos) << output;
+    expectPassesInOwnProcess(QStringLiteral("RecognitionFixture.DISABLED_RunningOutOfMemoryInAMessage"),
+                             {{QString::fromLatin1(outOfMemoryVariable), QStringLiteral("1")},
+                              {QStringLiteral("MALLOC_ARENA_MAX"), QStringLiteral("1")}});
 }
 
 TEST(Recognition, AMissingCheckProgramRefusesToLoad)
