@@ -7,6 +7,7 @@
 #include "app/data/project_tree.h"
 #include "app/sync/clip_request.h"
 #include "app/sync/clip_token.h"
+#include "app/sync/extension_origin.h"
 #include "app/sync/json_answer.h"
 #include "app/sync/pending_answer.h"
 #include "app/sync/row_versions.h"
@@ -22,13 +23,7 @@ using WireJson::Json;
 
 namespace {
 
-const QByteArray extensionScheme = "chrome-extension://";
 constexpr qint64 authBodyCapBytes = 64 * 1024;
-
-bool _isExtension(const QByteArray &origin)
-{
-    return origin.startsWith(extensionScheme);
-}
 
 Json _error(const char *code)
 {
@@ -128,7 +123,7 @@ bool ClipEndpoints::serves(const QByteArray &path)
 std::optional<HttpResponse> ClipEndpoints::preflight(const HttpRequest &request)
 {
     const QByteArray origin = request.header("origin");
-    if (!_isExtension(origin) || !(serves(request.path) || request.path == "/hello"))
+    if (!isExtensionOrigin(origin) || !(serves(request.path) || request.path == "/hello"))
         return std::nullopt;
     HttpResponse answer;
     answer.status = 204;
@@ -142,7 +137,7 @@ std::optional<HttpResponse> ClipEndpoints::preflight(const HttpRequest &request)
 HttpResponse ClipEndpoints::corsJson(int status, const Json &body, const HttpRequest &request)
 {
     HttpResponse answer = jsonAnswer(status, body);
-    if (const QByteArray origin = request.header("origin"); _isExtension(origin))
+    if (const QByteArray origin = request.header("origin"); isExtensionOrigin(origin))
         answer.headers.append(qMakePair(QByteArray("access-control-allow-origin"), origin));
     return answer;
 }
@@ -222,7 +217,7 @@ QCoro::Task<HttpResponse> ClipEndpoints::onAuth(HttpRequest request)
     if (request.method != "POST")
         co_return corsJson(405, _error("method"), request);
     const QByteArray originHeader = request.header("origin");
-    if (!_isExtension(originHeader))
+    if (!isExtensionOrigin(originHeader))
         co_return jsonAnswer(403, _error("forbidden"));
     if (!m_engine.onClipAuth)
         co_return corsJson(403, _error("unsupported"), request);

@@ -17,7 +17,7 @@ class SyncEngine;
 // video, "/projects" lists the Spaces. The others need the clip token in
 // "x-clip-token", checked before the method and before any of the body is
 // read. Browsers call across origins: answers name the extension's origin
-// ("chrome-extension://…"), and OPTIONS gets the preflight answer.
+// (see extension_origin.h), and OPTIONS gets the preflight answer.
 class ClipEndpoints {
 public:
     static constexpr qint64 imageCapBytes = 20LL * 1024 * 1024;

@@ -8,6 +8,7 @@
 #include "app/data/row_values.h"
 #include "app/data/trusted_devices.h"
 #include "app/sync/clip_endpoints.h"
+#include "app/sync/extension_origin.h"
 #include "app/sync/http_server.h"
 #include "app/sync/json_answer.h"
 #include "app/sync/manifest_diff.h"
@@ -48,7 +49,7 @@ bool _isForeignBrowserRequest(const HttpRequest &head)
 {
     if (head.method == "OPTIONS")
         return false;
-    if (head.hasHeader("origin") && !head.header("origin").startsWith("chrome-extension://"))
+    if (head.hasHeader("origin") && !isExtensionOrigin(head.header("origin")))
         return true;
     if (!head.hasHeader("host"))
         return false;

@@ -53,6 +53,8 @@ QLabel *_label()
 {
     auto *label = new QLabel();
     label->setWordWrap(true);
+    // The status line can carry the endpoint's own error text.
+    label->setTextFormat(Qt::PlainText);
     return label;
 }
 

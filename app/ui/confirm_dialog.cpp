@@ -4,6 +4,7 @@
 #include "app/ui/modal_answer.h"
 #include "app/ui/modal_barrier.h"
 #include "app/ui/pal.h"
+#include "app/ui/display_text.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -41,14 +42,18 @@ QDialog *_build(QWidget *parent, const ConfirmDialogSpec &spec)
     column->setContentsMargins(22, 20, 22, 16);
     column->setSpacing(10);
 
-    auto *title = new QLabel(spec.title);
+    // Titles and bodies often name a note, a Space or a device: shown as
+    // written, never as markup.
+    auto *title = new QLabel(displayText(spec.title, DisplayLines::Many));
     title->setObjectName(QStringLiteral("confirmTitle"));
+    title->setTextFormat(Qt::PlainText);
     title->setWordWrap(true);
     title->setStyleSheet(QStringLiteral("color: %1; font-size: 15px; font-weight: 600;").arg(Pal::textStrong().name()));
     column->addWidget(title);
 
-    auto *body = new QLabel(spec.body);
+    auto *body = new QLabel(displayText(spec.body, DisplayLines::Many));
     body->setObjectName(QStringLiteral("confirmBody"));
+    body->setTextFormat(Qt::PlainText);
     body->setWordWrap(true);
     body->setStyleSheet(QStringLiteral("color: %1; font-size: 13px;").arg(Pal::meta().name()));
     column->addWidget(body);

@@ -3,6 +3,7 @@
 #include "app/common/tr.h"
 #include "app/ui/inline_spans.h"
 #include "app/ui/pal.h"
+#include "app/ui/display_text.h"
 
 #include <QEasingCurve>
 #include <QLabel>
@@ -30,7 +31,7 @@ public:
     void setHeading(const MdHeading &heading)
     {
         m_heading = heading;
-        setToolTip(heading.text);
+        setToolTip(plainToolTip(heading.text));
         updateGeometry();
         update();
     }
@@ -116,6 +117,7 @@ DocOutline::DocOutline(QList<MdHeading> headings, ValueNotifier<int> *activeInde
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     m_title = new QLabel(this);
+    m_title->setTextFormat(Qt::PlainText);
     m_title->setContentsMargins(16, 14, 12, 8);
     column->addWidget(m_title);
     m_area = new QScrollArea(this);

@@ -34,6 +34,8 @@ QString _fileName(const QString &path)
 QLabel *_label(const QString &text, QWidget *parent, int pixelSize, const QColor &colour, int weight = 400)
 {
     auto *label = new QLabel(text, parent);
+    // Errors and saved paths come from the file system.
+    label->setTextFormat(Qt::PlainText);
     QFont font = label->font();
     font.setPixelSize(pixelSize);
     font.setWeight(QFont::Weight(weight));

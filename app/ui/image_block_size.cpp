@@ -9,12 +9,21 @@ double boxWidth(double available, double fraction)
 {
     if (available <= 0)
         return 0;
+    if (std::isnan(fraction))
+        fraction = maxFraction;
     return std::clamp(available * fraction, available * minFraction, available);
+}
+
+double usableAspect(double aspect)
+{
+    if (!std::isfinite(aspect) || aspect <= 0)
+        return 4.0 / 3.0;
+    return std::clamp(aspect, minAspect, maxAspect);
 }
 
 double boxHeight(double width, double aspect)
 {
-    return width / (aspect > 0 ? aspect : 4.0 / 3.0);
+    return width / usableAspect(aspect);
 }
 
 std::optional<double> scaled(double fraction, double factor)

@@ -1,5 +1,7 @@
 #include "app/ui/note_doc_layout.h"
 
+#include "app/ui/image_block_size.h"
+
 #include "app/common/ecma_regex.h"
 #include "app/common/trim_text.h"
 
@@ -36,9 +38,8 @@ QSizeF pictureSize(double available, double imgWidth, double imgAspect, double f
 {
     if (available <= 0)
         return {};
-    const double width = std::clamp(available * imgWidth, available * 0.28, available);
-    const double aspect = imgAspect > 0 ? imgAspect : 4.0 / 3.0;
-    return {width, std::min(width / aspect, fontSize * lineHeight * 6)};
+    const double width = ImageBlockSize::boxWidth(available, imgWidth);
+    return {width, std::min(ImageBlockSize::boxHeight(width, imgAspect), fontSize * lineHeight * 6)};
 }
 
 QList<Span> spans(const QString &text, const QList<BoldRange> &bold)

@@ -15,7 +15,7 @@ QList<DocBlock> shownBlocks(const NoteDoc &doc);
 // that one is ordered too, else 1; 0 for every other block.
 QList<int> numbers(const QList<DocBlock> &blocks);
 // A picture's box in the width available: width × imgWidth within 28 … 100 %
-// of it, height from the aspect (4/3 when not above 0) but at most six
+// of it, height from the aspect (see ImageBlockSize::usableAspect) but at most six
 // lines. Empty when nothing is available.
 QSizeF pictureSize(double available, double imgWidth, double imgAspect, double fontSize, double lineHeight);
 

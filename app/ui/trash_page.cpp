@@ -13,6 +13,7 @@
 #include "app/ui/pal.h"
 #include "app/ui/progress_ring.h"
 #include "app/ui/screen_guard.h"
+#include "app/ui/display_text.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -46,7 +47,9 @@ QColor withAlpha(QColor color, double alpha)
 
 QLabel *label(const QString &text, const QColor &ink, int px, int weight = 400)
 {
-    auto *l = new QLabel(text);
+    // Names, briefs and remarks are stored text: shown as written.
+    auto *l = new QLabel(displayText(text, DisplayLines::Many));
+    l->setTextFormat(Qt::PlainText);
     l->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; font-weight: %3; background: transparent;")
                          .arg(css(ink))
                          .arg(px)

@@ -3,6 +3,8 @@
 #include <QMetaType>
 #include <cmath>
 
+Q_LOGGING_CATEGORY(lcVoiceEngine, "host.voice_engine")
+
 QVariantMap Err(const QString &message)
 {
     QVariantMap reply;

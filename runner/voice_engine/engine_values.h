@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QLoggingCategory>
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
@@ -8,6 +9,9 @@
 #include <optional>
 
 // Reading the engine channel's arguments and writing its replies.
+
+// The engine's failures that do not reach a reply whole (host.voice_engine).
+Q_DECLARE_LOGGING_CATEGORY(lcVoiceEngine)
 
 // A failure reply: exactly "ok" false and "error" the message ("unknown" for
 // a null message).

@@ -129,6 +129,10 @@ QVariantMap NimbrelTts::synth(const QByteArray &ids, const std::optional<QByteAr
     const auto start = EngineClock::now();
     if (!m_model)
         return Err(QStringLiteral("TTS 未加载"));
+    // Checked before the buffers are filled: the buffers, the tensors and the
+    // model's outputs all grow with the number of ids.
+    if (n > maxIds)
+        return Err(QStringLiteral("音素序列过长: %1 个，上限 %2 个").arg(n).arg(maxIds));
 
     // reserve keeps data() non-null even for no ids: the runtime is handed a
     // real address for an empty tensor.
@@ -156,13 +160,10 @@ QVariantMap NimbrelTts::synth(const QByteArray &ids, const std::optional<QByteAr
     if (folder.isEmpty())
         return Err(QStringLiteral("写入 WAV 失败: 无法创建临时目录"));
     m_wavFolderPath = folder;
-    // Two chunks can be synthesised within one millisecond: the counter keeps
-    // the second from overwriting the first while it still plays.
-    ++m_wavCount;
-    const QString wavPath = QDir(folder).filePath(
-        QString::asprintf("tts_%.0f_%lld.wav", double(QDateTime::currentMSecsSinceEpoch()), m_wavCount));
     QString writeError;
-    if (!writeWavFile(wavPath, waveform, &writeError))
+    const QString wavPath = writeNewWavFile(
+        folder, QString::asprintf("tts_%.0f", double(QDateTime::currentMSecsSinceEpoch())), waveform, &writeError);
+    if (wavPath.isEmpty())
         return Err(QStringLiteral("写入 WAV 失败: ") + writeError);
 
     QVariantList durationList;

@@ -22,6 +22,10 @@
 // Not thread-safe: the engine calls it from its one worker thread only.
 class NimbrelTts {
 public:
+    // The most ids one synthesis takes; the application's longest chunk
+    // needs a few hundred.
+    static constexpr qsizetype maxIds = 16384;
+
     NimbrelTts();
     ~NimbrelTts();
     NimbrelTts(const NimbrelTts &) = delete;
@@ -64,5 +68,4 @@ private:
 
     PrivateTempFolder m_wavFolder;
     QString m_wavFolderPath;
-    long long m_wavCount = 0;
 };

@@ -174,10 +174,10 @@ QVariantMap TolvinAsr::load(const QString &folder, int32_t threads)
 QVariantMap TolvinAsr::transcribe(const QByteArray &pcm, int32_t rate, const QString &language)
 {
     const qsizetype n = pcm.size() / 2;
-    std::vector<float> samples(size_t(n), 0.0f);
-    for (qsizetype i = 0; i < n; ++i)
-        samples[size_t(i)] = float(readLE16(pcm.constData() + 2 * i)) / 32768.0f;
-
+    // Checked before anything is allocated: the float copy below and the
+    // recognizer's own buffers grow with the audio.
+    if (n > maxSamples)
+        return Err(QStringLiteral("音频过长: %1 个采样，上限 %2 个").arg(n).arg(maxSamples));
     const auto start = EngineClock::now();
     if (!m_recognizer)
         return Err(QStringLiteral("ASR 未加载"));
@@ -188,6 +188,9 @@ QVariantMap TolvinAsr::transcribe(const QByteArray &pcm, int32_t rate, const QSt
         return Err(QStringLiteral("采样率无效: %1").arg(rate));
     // A recognizer exists, so the library is loaded.
     const SherpaOnnxApi &sherpa = *InferenceLibraries::sherpa();
+    std::vector<float> samples(size_t(n), 0.0f);
+    for (qsizetype i = 0; i < n; ++i)
+        samples[size_t(i)] = float(readLE16(pcm.constData() + 2 * i)) / 32768.0f;
     const SherpaOnnxOfflineStream *stream = sherpa.CreateOfflineStream(m_recognizer);
     if (!stream)
         return Err(QStringLiteral("创建 stream 失败"));

@@ -35,6 +35,10 @@ public:
     // an empty text when it may, else the failure message to reply with.
     using BuildCheck = std::function<QString(const QString &folder, int32_t threads)>;
 
+    // The most samples one "transcribe" takes: five minutes at 16 kHz, well
+    // above the 20-second pieces the application sends.
+    static constexpr qsizetype maxSamples = 16000LL * 60 * 5;
+
     explicit TolvinAsr(BuildCheck check);
     ~TolvinAsr();
     TolvinAsr(const TolvinAsr &) = delete;

@@ -7,6 +7,8 @@
 
 #include <QCoreApplication>
 #include <QVariantMap>
+#include <exception>
+#include <new>
 
 namespace {
 
@@ -44,7 +46,26 @@ VoiceEngineCore::~VoiceEngineCore()
 void VoiceEngineCore::handleMethod(const QString &method, const QVariant &arguments, Completion completion)
 {
     const QVariantMap map = arguments.typeId() == QMetaType::QVariantMap ? arguments.toMap() : QVariantMap();
-    m_queue->post([this, method, map, completion = std::move(completion)] { completion(perform(method, map)); });
+    m_queue->post([this, method, map, completion = std::move(completion)] { completion(performGuarded(method, map)); });
+}
+
+QVariant VoiceEngineCore::performGuarded(const QString &method, const QVariantMap &arguments)
+{
+    // An exception must not leave the worker thread: it would end the whole
+    // program. It ends this one message with a failure reply instead, and the
+    // engine goes on with the next.
+    try {
+        return perform(method, arguments);
+    } catch (const std::bad_alloc &) {
+        qCWarning(lcVoiceEngine) << method << "ran out of memory";
+        return Err(QStringLiteral("内存不足"));
+    } catch (const std::exception &error) {
+        qCWarning(lcVoiceEngine) << method << "failed:" << error.what();
+        return Err(QStringLiteral("引擎异常: ") + QString::fromLocal8Bit(error.what()));
+    } catch (...) {
+        qCWarning(lcVoiceEngine) << method << "failed with an unknown exception";
+        return Err(QStringLiteral("引擎异常"));
+    }
 }
 
 QVariant VoiceEngineCore::perform(const QString &method, const QVariantMap &arguments)

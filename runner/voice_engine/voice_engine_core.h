@@ -17,7 +17,8 @@ class TolvinAsr;
 // Every call runs on one worker thread ("tessaline.engine"), one at a time,
 // in arrival order; the models are touched nowhere else. Replies are maps
 // with "ok" true and the method's values, or "ok" false and "error"; the two
-// release methods answer true.
+// release methods answer true. A message that fails in any way, running out
+// of memory included, is answered with a failure; the engine lives on.
 class VoiceEngineCore {
 public:
     // Receives the reply on the worker thread. A null reply means the method
@@ -44,6 +45,8 @@ public:
     QThread *workerThread() const { return m_queue->thread(); }
 
 private:
+    // perform, with every exception turned into a failure reply.
+    QVariant performGuarded(const QString &method, const QVariantMap &arguments);
     QVariant perform(const QString &method, const QVariantMap &arguments);
 
     std::unique_ptr<TolvinAsr> m_asr;

@@ -1,5 +1,6 @@
 #include "runner/voice_engine/wav_writer.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryFile>
 #include <QtEndian>
@@ -7,11 +8,14 @@
 #include <cstdio>
 #include <cmath>
 #include <cstring>
+#include <unistd.h>
 
 namespace {
 
 constexpr float kPeakLimit = 0.99f;
 constexpr int kHeaderBytes = 44;
+// Names tried for one file before giving up.
+constexpr int kNameAttempts = 1000;
 
 // Little-endian writers over a buffer sized in advance.
 char *putLE32(char *at, uint32_t value)
@@ -80,31 +84,41 @@ QByteArray wavBytes(const std::vector<float> &samples)
     return out;
 }
 
-bool writeWavFile(const QString &path, const std::vector<float> &samples, QString *error)
+QString writeNewWavFile(const QString &folder, const QString &stem, const std::vector<float> &samples, QString *error)
 {
     const QByteArray bytes = wavBytes(samples);
-    // A temporary file beside the target, renamed over it when complete.
+    const QDir dir(folder);
+    // A temporary file beside the target, given its name when complete.
     // Not QSaveFile: it syncs the disk on every commit, which costs more
     // than the whole write, and a file played once and deleted need not
     // survive a power cut. Unbuffered, so a short write (full disk, file
     // size limit) shows in write()'s count instead of passing silently.
-    QTemporaryFile file(path + QStringLiteral(".XXXXXX"));
+    QTemporaryFile file(dir.filePath(stem + QStringLiteral(".wav.XXXXXX")));
     if (!file.open()) {
         *error = file.errorString();
-        return false;
+        return QString();
     }
     const qint64 written = file.write(bytes);
     const bool flushed = file.flush();
     if (written != bytes.size() || !flushed) {
         *error = written < 0 || !flushed ? file.errorString()
                                          : QStringLiteral("只写入了 %1/%2 字节").arg(written).arg(bytes.size());
-        return false; // the temporary file goes with `file`
+        return QString(); // the temporary file goes with `file`
     }
     file.close();
-    if (::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(path).constData()) != 0) {
-        *error = QString::fromLocal8Bit(std::strerror(errno));
-        return false;
+    // link() gives the complete file its name only when the name is free,
+    // unlike rename(), which would replace a file still being played.
+    const QByteArray temporary = QFile::encodeName(file.fileName());
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        const QString path = dir.filePath((attempt == 0 ? stem : stem + QLatin1Char('_') + QString::number(attempt)) +
+                                          QStringLiteral(".wav"));
+        if (::link(temporary.constData(), QFile::encodeName(path).constData()) == 0)
+            return path; // the temporary name goes with `file`
+        if (errno != EEXIST) {
+            *error = QString::fromLocal8Bit(std::strerror(errno));
+            return QString();
+        }
     }
-    file.setAutoRemove(false);
-    return true;
+    *error = QStringLiteral("没有可用的文件名: ") + stem;
+    return QString();
 }

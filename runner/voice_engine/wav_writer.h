@@ -23,7 +23,10 @@ int16_t toPcm16(float sample);
 // The whole file: header and samples, little-endian.
 QByteArray wavBytes(const std::vector<float> &samples);
 
-// Writes the file so that `path` holds either the whole new file or nothing
-// new (a temporary file in the same folder is renamed over it). On failure
-// returns false and describes the cause in `error` (not null).
-bool writeWavFile(const QString &path, const std::vector<float> &samples, QString *error);
+// Writes the file as a new file in `folder`, named `stem` + ".wav", or, when
+// that name is taken, `stem` + "_1.wav", "_2.wav" and so on: an existing
+// file is never replaced, so two writes with the same stem (two syntheses in
+// one millisecond) get two paths. The file appears whole under its name or
+// not at all. Returns the path; on failure an empty text, with the cause in
+// `error` (not null).
+QString writeNewWavFile(const QString &folder, const QString &stem, const std::vector<float> &samples, QString *error);

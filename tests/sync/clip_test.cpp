@@ -19,7 +19,7 @@ using Json = nlohmann::json;
 
 namespace {
 
-const QByteArray extension = "chrome-extension://abcdefghijklmnop";
+const QByteArray extension = "chrome-extension://abcdefghijklmnopabcdefghijklmnop";
 
 Json bodyOf(const RawHttp::Answer &answer)
 {
@@ -373,6 +373,30 @@ TEST_F(ClipEndpointsTest, TheTokenGoesOnlyToAnApprovedExtension)
         asked.append(origin);
         co_return allow;
     };
+    // Only the extension id's own form is an extension: anything else is
+    // refused before the user is asked, so the question never shows an
+    // origin dressed up as another (a right-to-left override reverses what
+    // follows it on screen).
+    const QByteArray ill[] = {
+        "chrome-extension://abcdefghijklmnopabcdefghijklmno\xE2\x80\xAE",
+        "chrome-extension://\xE2\x80\xAEponmlkjihgfedcbaponmlkjihgfedcb",
+        "chrome-extension://abcdefghijklmnop",
+        "chrome-extension://ABCDEFGHIJKLMNOPABCDEFGHIJKLMNOP",
+        "chrome-extension://abcdefghijklmnopabcdefghijklmnoq",
+        "chrome-extension://abcdefghijklmnopabcdefghijklmnop/",
+        "chrome-extension://abcdefghijklmnopabcdefghijklmnop evil",
+        "moz-extension://abcdefghijklmnopabcdefghijklmnop",
+        "chrome-extension://",
+    };
+    for (const QByteArray &origin : ill) {
+        SCOPED_TRACE(origin.toStdString());
+        const RawHttp::Answer refused = auth(origin);
+        EXPECT_EQ(refused.status, 403);
+        EXPECT_EQ(bodyOf(refused)["error"], "forbidden");
+        EXPECT_FALSE(refused.headers.contains("access-control-allow-origin"));
+    }
+    EXPECT_EQ(asked, QStringList());
+
     RawHttp::Answer answer = auth(extension);
     EXPECT_EQ(answer.status, 200);
     EXPECT_EQ(bodyOf(answer)["token"], token.toStdString());
@@ -402,8 +426,8 @@ TEST_F(ClipEndpointsTest, OneApprovalAtATimeSharedByItsOrigin)
         socket->write(request);
     }
     ASSERT_TRUE(eventually([&] { return asked == 1; }));
-    const RawHttp::Answer busy =
-        RawHttp::request(engine->port(), "POST", "/clip/auth", {{"origin", "chrome-extension://other"}});
+    const RawHttp::Answer busy = RawHttp::request(engine->port(), "POST", "/clip/auth",
+                                                  {{"origin", "chrome-extension://ponmlkjihgfedcbaponmlkjihgfedcba"}});
     EXPECT_EQ(busy.status, 409);
     EXPECT_EQ(bodyOf(busy)["error"], "busy");
     allow = true;

@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QTextDocument>
 
 namespace {
 
@@ -229,6 +230,9 @@ TEST_F(DesktopHomeTest, ClipApprovalShowsTheOriginAndOnlyAllowAnswersYes)
         const QString shownOrigin =
             dialog->findChild<QLabel *>(QStringLiteral("clipOrigin"))->text().remove(QChar(0x200B));
         EXPECT_EQ(shownOrigin, origin);
+        QTextDocument tip;
+        tip.setHtml(dialog->findChild<QLabel *>(QStringLiteral("clipOrigin"))->toolTip());
+        EXPECT_EQ(tip.toPlainText(), origin);
 
         // Shortcuts of the screen stay quiet behind the question.
         screen.state().selectNote(first);
@@ -239,6 +243,27 @@ TEST_F(DesktopHomeTest, ClipApprovalShowsTheOriginAndOnlyAllowAnswersYes)
         EXPECT_EQ(TestCoro::wait(std::move(answer)), c.answer);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_EQ(screen.findChild<ClipApprovalDialog *>(), nullptr);
+    }
+}
+
+// Only an extension's own origin is put to the user; anything else could be
+// dressed up as another extension and is refused unseen.
+TEST_F(DesktopHomeTest, ClipApprovalRefusesAMalformedOriginWithoutAsking)
+{
+    DesktopHome &screen = open();
+    const QString origins[] = {
+        QString::fromUtf8("chrome-extension://\u202Eponmlkjihgfedcbaponmlkjihgfedcb"),
+        QStringLiteral("chrome-extension://abcdefghijklmnopabcdefghijklmnop\nchrome-extension://other"),
+        QStringLiteral("chrome-extension://<img src=x>"),
+        QStringLiteral("chrome-extension://abcdefghijklmnop"),
+        QStringLiteral("https://page.example"),
+        QString(),
+    };
+    for (const QString &origin : origins) {
+        SCOPED_TRACE(origin.toStdString());
+        QCoro::Task<bool> answer = SyncService::instance().onClipAuthRequest()(origin);
+        EXPECT_EQ(screen.findChild<ClipApprovalDialog *>(), nullptr);
+        EXPECT_FALSE(TestCoro::wait(std::move(answer)));
     }
 }
 

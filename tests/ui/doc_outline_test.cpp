@@ -4,6 +4,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextDocument>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -72,7 +73,9 @@ TEST_F(DocOutlineWidgetTest, LongHeadingsAreCutAndShownWholeInTheirTooltip)
     ValueNotifier<int> active(0);
     DocOutline outline({{1, longText, 0}, {2, u"Short"_s, 50}}, &active, {});
     outline.resize(DocOutline::panelWidth, 300);
-    EXPECT_EQ(outline.rows()[0]->toolTip(), longText);
+    QTextDocument tip; // tooltips hold the heading as escaped rich text
+    tip.setHtml(outline.rows()[0]->toolTip());
+    EXPECT_EQ(tip.toPlainText(), longText);
     EXPECT_LE(outline.rows()[0]->sizeHint().width(), DocOutline::panelWidth);
 }
 

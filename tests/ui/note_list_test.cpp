@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
 
 namespace {
@@ -374,6 +375,55 @@ TEST_F(NoteListPaneTest, SpaceListShowsDocumentsOnlyWithItsButtons)
     reload(false);
     EXPECT_TRUE(pane->findChild<QWidget *>(QStringLiteral("VoiceButton"))->isVisible());
     EXPECT_FALSE(pane->findChild<QWidget *>(QStringLiteral("SpaceTopBar"))->isVisible());
+}
+
+// Names, briefs and folders of a Space may come from another device: the
+// top bar shows them as written, never as markup, and without the controls
+// that would reorder or break its lines.
+TEST_F(NoteListPaneTest, TheSpaceTopBarShowsStoredTextLiterally)
+{
+    const Project parent = TestCoro::wait(db().createProject(QStringLiteral("<b>Top</b>"), QString()));
+    const QString brief = QStringLiteral("<img src=x.png><a href=x>go</a>");
+    const Project inner =
+        TestCoro::wait(db().createProject(QString::fromUtf8("<i>Lab</i>\u202Egnp.exe"), parent.uuid, brief));
+    ProjectUpdate folder;
+    folder.workspacePath = QStringLiteral("/tmp/<u>ws</u>");
+    TestCoro::wait(db().updateProject(inner.uuid, folder));
+    state->setActiveProject(inner.uuid);
+    reload(false);
+    pane->resize(NoteListPane::paneWidth, 600);
+    pane->show();
+
+    const struct {
+        const char *label;
+        QString shown;
+    } cases[] = {
+        {"SpaceName", QStringLiteral("<i>Lab</i>gnp.exe")},
+        {"SpaceBrief", brief},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        auto *label = pane->findChild<QLabel *>(QString::fromLatin1(c.label));
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->textFormat(), Qt::PlainText);
+        EXPECT_EQ(label->text(), c.shown);
+    }
+    // The parent path is the one label without a name of its own.
+    QStringList texts;
+    for (QLabel *label : pane->findChildren<QLabel *>())
+        texts << label->text();
+    EXPECT_TRUE(texts.contains(QStringLiteral("<b>Top</b>")));
+
+    // Tooltips are shown as rich text whatever they hold; theirs hold the
+    // escaped text, so what shows is the text itself.
+    const auto shownTip = [](const QWidget *widget) {
+        QTextDocument document;
+        document.setHtml(widget->toolTip());
+        return document.toPlainText();
+    };
+    EXPECT_EQ(shownTip(pane->findChild<QLabel *>(QStringLiteral("SpaceName"))), QStringLiteral("<i>Lab</i>gnp.exe"));
+    EXPECT_TRUE(
+        shownTip(pane->findChild<QWidget *>(QStringLiteral("SpaceFolder"))).endsWith(QStringLiteral("/tmp/<u>ws</u>")));
 }
 
 TEST_F(NoteListPaneTest, RowMenuOffersConvertOnlyForMemos)

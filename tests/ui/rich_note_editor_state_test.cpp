@@ -5,6 +5,7 @@
 #include "tests/ui/block_description.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace {
 
@@ -355,6 +356,36 @@ TEST(ImageBlockSize, ButtonsAndWidthFollowTheLimits)
     EXPECT_DOUBLE_EQ(ImageBlockSize::boxWidth(0, 0.78), 0);
     EXPECT_DOUBLE_EQ(ImageBlockSize::boxHeight(400, 2), 200);
     EXPECT_DOUBLE_EQ(ImageBlockSize::boxHeight(400, 0), 300);
+}
+
+// A block's stored width and aspect may have been written by another device
+// with any number: the box stays within bounds a height can be computed in.
+TEST(ImageBlockSize, AnyStoredAspectGivesABoundedBox)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        const char *what;
+        double fraction;
+        double aspect;
+        double width;
+        double height;
+    } cases[] = {
+        {"a tiny aspect", 0.5, 1e-9, 500, 500 * 50},
+        {"a huge aspect", 0.5, 1e9, 500, 10},
+        {"an aspect of 0", 0.5, 0, 500, 375},
+        {"a negative aspect", 0.5, -2, 500, 375},
+        {"an aspect that is not a number", 0.5, nan, 500, 375},
+        {"an infinite aspect", 0.5, inf, 500, 375},
+        {"a width that is not a number", nan, 2, 1000, 500},
+        {"an infinite width", inf, 2, 1000, 500},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const double width = ImageBlockSize::boxWidth(1000, c.fraction);
+        EXPECT_DOUBLE_EQ(width, c.width);
+        EXPECT_DOUBLE_EQ(ImageBlockSize::boxHeight(width, c.aspect), c.height);
+    }
 }
 
 TEST(RichNoteEditorState, ImageTapTogglesTheSelection)

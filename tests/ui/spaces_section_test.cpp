@@ -14,6 +14,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QTextDocument>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QFile>
@@ -194,7 +195,9 @@ TEST_F(SpacesSectionTest, CreatesASpaceAndASubSpaceThroughTheDialog)
     // Its row's "+" makes a sub-Space under it; the parent opens to show it.
     SpaceRow *row = section->row(work.uuid);
     ASSERT_NE(row->addButton(), nullptr);
-    EXPECT_EQ(row->addButton()->toolTip(), QStringLiteral("在「工作」下新建子空间"));
+    QTextDocument tip; // the tooltip holds the name as escaped rich text
+    tip.setHtml(row->addButton()->toolTip());
+    EXPECT_EQ(tip.toPlainText(), QStringLiteral("在「工作」下新建子空间"));
     QCoro::Task<> sub = actions->createProject(work.uuid);
     dialog = openDialog<ProjectDialog>();
     ASSERT_NE(dialog, nullptr);

@@ -1,5 +1,6 @@
 #include "tests/voice_engine/engine_fixture.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -67,6 +68,23 @@ QVariant callEngine(VoiceEngineCore &core, const QString &method, const QVariant
     std::future<QVariant> answered = reply.get_future();
     core.handleMethod(method, arguments, [&reply](const QVariant &value) { reply.set_value(value); });
     return answered.get();
+}
+
+void expectPassesInOwnProcess(const QString &test, const QMap<QString, QString> &variables)
+{
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (auto it = variables.cbegin(); it != variables.cend(); ++it)
+        environment.insert(it.key(), it.value());
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=") + test, QStringLiteral("--gtest_also_run_disabled_tests")});
+    ASSERT_TRUE(child.waitForFinished(120000));
+    const std::string output = child.readAll().toStdString();
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output;
+    EXPECT_EQ(child.exitCode(), 0) << output;
+    EXPECT_NE(output.find("[  PASSED  ] 1 test."), std::string::npos) << output;
 }
 
 QByteArray int32Bytes(const QList<qint32> &values)

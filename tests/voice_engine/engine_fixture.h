@@ -3,6 +3,7 @@
 #include "runner/voice_engine/voice_engine_core.h"
 
 #include <QByteArray>
+#include <QMap>
 #include <QString>
 #include <QTemporaryDir>
 #include <QVariantMap>
@@ -24,6 +25,12 @@ QString freshAsrFolder();
 
 // Calls the engine and waits for its reply (on the worker thread).
 QVariant callEngine(VoiceEngineCore &core, const QString &method, const QVariant &arguments = QVariantMap());
+
+// Runs the one (disabled) test named `test` of this program in a process of
+// its own, with `variables` added to the environment, and checks that the
+// process ended normally with that test passed. For what only a fresh
+// process shows, or what must not touch the process running the tests.
+void expectPassesInOwnProcess(const QString &test, const QMap<QString, QString> &variables);
 
 // Little-endian bytes of 32-bit and 16-bit values, as the channel carries them.
 QByteArray int32Bytes(const QList<qint32> &values);

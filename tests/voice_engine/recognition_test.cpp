@@ -1,4 +1,5 @@
 #include "runner/voice_engine/asr_build_check.h"
+#include "runner/voice_engine/tolvin_asr.h"
 #include "runner/voice_engine/voice_engine_core.h"
 #include "tests/voice_engine/engine_fixture.h"
 
@@ -8,6 +9,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 namespace {
 
@@ -137,6 +139,54 @@ TEST_F(RecognitionFixture, ABrokenModelSetIsAFailureReplyAndTheProcessLivesOn)
     EXPECT_EQ(transcribe(pcmTone(16000, 1.0)), failure(QStringLiteral("ASR 未加载")));
     ASSERT_EQ(load(TinyModels::path(QStringLiteral("asr"))).value(QStringLiteral("ok")), true);
     EXPECT_EQ(transcribe(pcmTone(16000, 1.0)).value(QStringLiteral("text")), QStringLiteral("hi"));
+}
+
+// The address space this process has mapped, in bytes.
+rlim_t mappedBytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmSize:"))
+            return rlim_t(line.mid(7).trimmed().split(' ').value(0).toULongLong()) * 1024;
+    }
+    return 0;
+}
+
+const char *const outOfMemoryVariable = "TESSALINE_ENGINE_OUT_OF_MEMORY_CHILD";
+
+// An allocation that fails inside a message (here the float copy of the
+// audio, under an address-space limit just above what is mapped) ends that
+// message with a failure reply instead of ending the program. Run by the
+// test below in a process of its own, with one malloc arena, so that every
+// allocation is held to the limit.
+TEST_F(RecognitionFixture, DISABLED_RunningOutOfMemoryInAMessage)
+{
+    if (!qEnvironmentVariableIsSet(outOfMemoryVariable))
+        GTEST_SKIP() << "runs only as the child of a test in a process of its own";
+    ASSERT_EQ(load(TinyModels::path(QStringLiteral("asr"))).value(QStringLiteral("ok")), true);
+    const QByteArray longest(2 * TolvinAsr::maxSamples, 0);
+    const rlim_t mapped = mappedBytes();
+    ASSERT_GT(mapped, rlim_t(0));
+
+    rlimit previous{};
+    getrlimit(RLIMIT_AS, &previous);
+    rlimit tight = previous;
+    tight.rlim_cur = mapped + (4 << 20);
+    setrlimit(RLIMIT_AS, &tight);
+    const QVariantMap reply = transcribe(longest);
+    setrlimit(RLIMIT_AS, &previous);
+
+    EXPECT_EQ(reply, failure(QStringLiteral("内存不足")));
+    EXPECT_EQ(transcribe(pcmTone(16000, 1.0)).value(QStringLiteral("text")), QStringLiteral("hi"));
+}
+
+TEST(Recognition, RunningOutOfMemoryIsAFailureReplyAndTheEngineLivesOn)
+{
+    expectPassesInOwnProcess(QStringLiteral("RecognitionFixture.DISABLED_RunningOutOfMemoryInAMessage"),
+                             {{QString::fromLatin1(outOfMemoryVariable), QStringLiteral("1")},
+                              {QStringLiteral("MALLOC_ARENA_MAX"), QStringLiteral("1")}});
 }
 
 TEST(Recognition, AMissingCheckProgramRefusesToLoad)

@@ -60,18 +60,7 @@ TEST_F(BridgeFixture, DISABLED_TheFirstMessageCreatesTheEngine)
 
 TEST(BridgeStart, TheFirstMessageCreatesTheEngineAndUnknownMethodsAreNotImplemented)
 {
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QString::fromLatin1(freshProcessVariable), QStringLiteral("1"));
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + freshProcessTest,
-                                                          QStringLiteral("--gtest_also_run_disabled_tests")});
-    ASSERT_TRUE(child.waitForFinished(120000));
-    const std::string output = child.readAll().toStdString();
-    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output;
-    EXPECT_EQ(child.exitCode(), 0) << output;
-    EXPECT_NE(output.find("[  PASSED  ] 1 test."), std::string::npos) << output;
+    expectPassesInOwnProcess(freshProcessTest, {{QString::fromLatin1(freshProcessVariable), QStringLiteral("1")}});
 }
 
 // The whole road: the application's client, the channel, the bridge, the

@@ -1,10 +1,15 @@
 #include "runner/voice_engine/voice_engine_core.h"
 #include "tests/voice_engine/engine_fixture.h"
 
+#include "runner/voice_engine/nimbrel_tts.h"
+#include "runner/voice_engine/tolvin_asr.h"
+
+#include <QFile>
 #include <QMutex>
 #include <QThread>
 #include <gtest/gtest.h>
 #include <future>
+#include <sys/mman.h>
 
 namespace {
 
@@ -80,6 +85,69 @@ TEST(VoiceEngineCore, AnswersInArrivalOrderOnItsOwnThreadEvenWhenTheFirstCallIsS
     EXPECT_EQ(order,
               (QStringList{QStringLiteral("loadAsr"), QStringLiteral("releaseTts"), QStringLiteral("nonsense")}));
     EXPECT_EQ(threads, QStringList(3, QStringLiteral("tessaline.engine")));
+}
+
+// Bytes that claim to be `size` long without taking memory: untouched pages
+// of a reserved mapping read as zeros and are never backed.
+class HugeBytes {
+public:
+    explicit HugeBytes(qsizetype size)
+        : m_size(size)
+        , m_data(::mmap(nullptr, size_t(size), PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0))
+    {
+    }
+    ~HugeBytes()
+    {
+        if (m_data != MAP_FAILED)
+            ::munmap(m_data, size_t(m_size));
+    }
+    bool valid() const { return m_data != MAP_FAILED; }
+    QByteArray bytes() const { return QByteArray::fromRawData(static_cast<const char *>(m_data), m_size); }
+
+private:
+    qsizetype m_size;
+    void *m_data;
+};
+
+// Input far beyond what a message may carry is refused before the engine
+// allocates anything for it (16 GB of float samples would end the program),
+// and the engine answers the next message as usual.
+TEST(VoiceEngineCore, RefusesHugeInputBeforeAllocatingAndAnswersTheNextMessage)
+{
+    VoiceEngineCore core;
+    ASSERT_EQ(callEngine(core, QStringLiteral("loadTts"),
+                         QVariantMap{{QStringLiteral("modelPath"), TinyModels::path(QStringLiteral("tts"))}})
+                  .toMap()
+                  .value(QStringLiteral("ok")),
+              true);
+    const HugeBytes huge(8LL << 30);
+    ASSERT_TRUE(huge.valid());
+    const struct {
+        const char *method;
+        const char *key;
+        QString error;
+    } cases[] = {
+        {"transcribe", "pcm",
+         QStringLiteral("音频过长: %1 个采样，上限 %2 个").arg(4LL << 30).arg(TolvinAsr::maxSamples)},
+        {"synth", "ids", QStringLiteral("音素序列过长: %1 个，上限 %2 个").arg(2LL << 30).arg(NimbrelTts::maxIds)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.method);
+        EXPECT_EQ(
+            callEngine(core, QString::fromLatin1(c.method), QVariantMap{{QString::fromLatin1(c.key), huge.bytes()}}),
+            failure(c.error));
+    }
+    // Just inside the limits is still work the engine does.
+    EXPECT_EQ(callEngine(core, QStringLiteral("transcribe"),
+                         QVariantMap{{QStringLiteral("pcm"), huge.bytes().left(2 * TolvinAsr::maxSamples)}}),
+              failure(QStringLiteral("ASR 未加载")));
+    const QVariantMap synthesised =
+        callEngine(core, QStringLiteral("synth"),
+                   QVariantMap{{QStringLiteral("ids"), huge.bytes().left(4 * NimbrelTts::maxIds)}})
+            .toMap();
+    EXPECT_EQ(synthesised.value(QStringLiteral("ok")), true);
+    EXPECT_EQ(synthesised.value(QStringLiteral("durations")).toList().size(), NimbrelTts::maxIds);
+    QFile::remove(synthesised.value(QStringLiteral("wavPath")).toString());
 }
 
 } // namespace

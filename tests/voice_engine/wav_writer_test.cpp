@@ -1,5 +1,8 @@
 #include "runner/voice_engine/wav_writer.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
@@ -63,6 +66,39 @@ TEST(WavWriter, WritesTheFortyFourByteHeaderThenTheSamples)
                                                     "01e0"); // -0.25 -> -8191
     EXPECT_EQ(wavBytes({0.5f, -0.25f}).toHex(), expected.toHex());
     EXPECT_EQ(wavBytes({}).size(), 44);
+}
+
+// Two files written under the same stem (two syntheses in one millisecond)
+// get two paths, each with its own audio; a file already at a name is never
+// replaced.
+TEST(WavWriter, NeverReplacesAFileThatIsAlreadyThere)
+{
+    const QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QFile planted(folder.filePath(QStringLiteral("tts_7_1.wav")));
+    ASSERT_TRUE(planted.open(QIODevice::WriteOnly));
+    planted.write("still playing");
+    planted.close();
+
+    const std::vector<std::vector<float>> waves = {{0.5f}, {-0.5f, 0.25f}, {0.0f}};
+    QStringList paths;
+    for (const std::vector<float> &wave : waves) {
+        QString error;
+        paths << writeNewWavFile(folder.path(), QStringLiteral("tts_7"), wave, &error);
+        EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    }
+    EXPECT_EQ(paths,
+              (QStringList{folder.filePath(QStringLiteral("tts_7.wav")), folder.filePath(QStringLiteral("tts_7_2.wav")),
+                           folder.filePath(QStringLiteral("tts_7_3.wav"))}));
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        QFile file(paths[i]);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), wavBytes(waves[size_t(i)])) << i;
+    }
+    ASSERT_TRUE(planted.open(QIODevice::ReadOnly));
+    EXPECT_EQ(planted.readAll(), QByteArray("still playing"));
+    // No temporary file is left beside them.
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files).size(), 4);
 }
 
 } // namespace

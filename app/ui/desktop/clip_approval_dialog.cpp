@@ -1,6 +1,9 @@
 #include "app/ui/desktop/clip_approval_dialog.h"
 
+#include "app/common/log_categories.h"
 #include "app/common/tr.h"
+#include "app/sync/extension_origin.h"
+#include "app/ui/display_text.h"
 #include "app/ui/modal_answer.h"
 #include "app/ui/pal.h"
 
@@ -117,7 +120,7 @@ ClipApprovalDialog::ClipApprovalDialog(QWidget *window, const QString &origin)
                                   QStringLiteral("clipOriginCaption")));
     auto *originLabel = _text(wrappable(origin), 11, Pal::text(), QStringLiteral("clipOrigin"));
     setPixels(originLabel, QFontDatabase::systemFont(QFontDatabase::FixedFont), 12);
-    originLabel->setToolTip(origin);
+    originLabel->setToolTip(plainToolTip(origin));
     originLabel->setMinimumWidth(1);
     originColumn->addWidget(originLabel);
     column->addWidget(originBox);
@@ -161,6 +164,12 @@ void ClipApprovalDialog::finish(bool answer)
 
 QCoro::Task<bool> askClipApproval(QWidget *host, QString origin)
 {
+    // Anything but an extension's own origin is refused unseen: the question
+    // must not show a text that could pass for another extension.
+    if (!isExtensionOrigin(origin)) {
+        qCWarning(lcUi) << "a clip approval for a malformed origin was refused:" << origin.toUtf8().toPercentEncoding();
+        co_return false;
+    }
     QWidget *window = host ? host->window() : nullptr;
     QPointer<ClipApprovalDialog> dialog = new ClipApprovalDialog(window, origin);
     const std::optional<int> allowed = co_await awaitAnswer(dialog.data(), &ClipApprovalDialog::answered);

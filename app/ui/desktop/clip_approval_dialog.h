@@ -26,5 +26,7 @@ private:
     bool m_answered = false;
 };
 
-// Shows the dialog over host's window and waits for the answer.
+// Shows the dialog over host's window and waits for the answer. An origin
+// that is not an extension's own (see extension_origin.h) is refused
+// without asking.
 QCoro::Task<bool> askClipApproval(QWidget *host, QString origin);

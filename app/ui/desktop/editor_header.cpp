@@ -4,6 +4,7 @@
 #include "app/common/trim_text.h"
 #include "app/ui/desktop/project_picker.h"
 #include "app/ui/pal.h"
+#include "app/ui/display_text.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -108,7 +109,7 @@ void EditorHeader::addButton(QWidget *button)
 
 QString EditorHeader::titleText() const
 {
-    const QString title = trimText(m_note.title);
+    const QString title = trimText(displayText(m_note.title));
     return title.isEmpty() ? trPair(u"（未命名）"_s, u"(Untitled)"_s) : title;
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/common/clock.h"
 #include "app/ui/pal.h"
+#include "app/ui/display_text.h"
 
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>
@@ -59,7 +60,8 @@ void HomeToast::showMessageFor(const QString &message, qint64 durationMs)
 {
     m_timer->cancel();
     hide();
-    m_label->setText(message);
+    // Messages can carry a note's title or a file's name.
+    m_label->setText(displayText(message, DisplayLines::Many));
     adjustSize();
     place();
     show();

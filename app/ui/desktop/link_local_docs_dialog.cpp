@@ -9,6 +9,7 @@
 #include "app/ui/pal.h"
 #include "app/ui/progress_ring.h"
 #include "app/ui/ui_text.h"
+#include "app/ui/display_text.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
@@ -56,7 +57,7 @@ public:
         , m_linked(linked)
     {
         setText(entry.relativePath);
-        setToolTip(entry.path);
+        setToolTip(plainToolTip(entry.path));
         m_trailing = linked ? trPair(QStringLiteral("已关联"), QStringLiteral("Linked"))
                             : LinkDocsSelection::sizeText(entry.size);
         setFixedHeight(_rowHeight);
@@ -169,7 +170,8 @@ LinkLocalDocsDialog::LinkLocalDocsDialog(QString folder, QSet<QString> linkedPat
     column->setSizeConstraint(QLayout::SetFixedSize);
 
     auto *header = new QHBoxLayout();
-    auto *heading = new QLabel(title);
+    auto *heading = new QLabel(displayText(title));
+    heading->setTextFormat(Qt::PlainText);
     heading->setStyleSheet(
         QStringLiteral("color: %1; font-size: 15px; font-weight: 600;").arg(Pal::textStrong().name()));
     header->addWidget(heading, 1);

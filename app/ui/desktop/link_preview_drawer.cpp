@@ -5,6 +5,7 @@
 #include "app/ui/pal.h"
 #include "app/ui/thin_scroll_bar.h"
 #include "app/ui/ui_text.h"
+#include "app/ui/display_text.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -110,8 +111,8 @@ void LinkPreviewDrawer::rebuild()
     styleText(m_title, Pal::textStrong(), 14, QFont::DemiBold);
     styleText(m_subtitle, Pal::meta(), 11);
     const QString title = m_preview ? m_preview->title : QString();
-    m_title->setText(m_title->fontMetrics().elidedText(title, Qt::ElideRight, drawerWidth - 150));
-    m_subtitle->setText(m_preview ? m_preview->subtitle : QString());
+    m_title->setText(m_title->fontMetrics().elidedText(displayText(title), Qt::ElideRight, drawerWidth - 150));
+    m_subtitle->setText(m_preview ? displayText(m_preview->subtitle) : QString());
     m_subtitle->setVisible(m_preview && !m_preview->subtitle.isEmpty());
     m_open->setVisible(note);
     m_open->setToolTip(trPair(u"在编辑区打开"_s, u"Open in editor"_s));

@@ -15,6 +15,7 @@
 #include "app/ui/popup_menu.h"
 #include "app/ui/thin_scroll_bar.h"
 #include "app/ui/ui_text.h"
+#include "app/ui/display_text.h"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -451,7 +452,7 @@ void MindMapEditor::_rebuildBanner()
     if (m_unlinked.isEmpty())
         return;
     m_bannerLabel->setText(MindMapLinkRules::bannerText(m_unlinked));
-    m_bannerLabel->setToolTip(m_bannerLabel->text());
+    m_bannerLabel->setToolTip(plainToolTip(m_bannerLabel->text()));
     m_linkAll->setText(m_linking ? trPair(u"挂入中…"_s, u"Linking…"_s) : trPair(u"一键挂入"_s, u"Link All"_s));
     m_linkAll->setEnabled(!m_linking);
 }

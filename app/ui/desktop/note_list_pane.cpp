@@ -1,5 +1,6 @@
 #include "app/ui/desktop/note_list_pane.h"
 
+#include "app/ui/display_text.h"
 #include "app/ui/ui_text.h"
 
 #include "app/common/clock.h"
@@ -290,6 +291,7 @@ void NoteListPane::_build()
     m_ring = new ProgressRing(18);
     m_empty = new QLabel();
     m_empty->setObjectName(QStringLiteral("NoteListEmpty"));
+    m_empty->setTextFormat(Qt::PlainText);
     m_empty->setAlignment(Qt::AlignCenter);
     m_empty->setWordWrap(true);
     m_empty->setContentsMargins(24, 0, 24, 40);
@@ -329,6 +331,7 @@ void NoteListPane::_buildTopBar()
     m_name = new QLabel();
     m_name->setObjectName(QStringLiteral("SpaceName"));
     for (QLabel *label : {m_path, m_name}) {
+        label->setTextFormat(Qt::PlainText);
         label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         names->addWidget(label);
     }
@@ -352,6 +355,7 @@ void NoteListPane::_buildTopBar()
 
     m_brief = new QLabel();
     m_brief->setObjectName(QStringLiteral("SpaceBrief"));
+    m_brief->setTextFormat(Qt::PlainText);
     m_brief->setWordWrap(false);
     m_brief->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     column->addWidget(m_brief);
@@ -463,16 +467,16 @@ void NoteListPane::_refreshTopBar(const std::optional<Project> &space)
     const QString path =
         space->parentUuid.isEmpty() ? QString() : ProjectTree::pathOf(m_state->lists().projects(), space->parentUuid);
     m_path->setVisible(!path.isEmpty());
-    m_path->setText(m_path->fontMetrics().elidedText(path, Qt::ElideRight, paneWidth - 120));
-    m_name->setText(m_name->fontMetrics().elidedText(space->name, Qt::ElideRight, paneWidth - 120));
-    m_name->setToolTip(space->name);
+    m_path->setText(m_path->fontMetrics().elidedText(displayText(path), Qt::ElideRight, paneWidth - 120));
+    m_name->setText(m_name->fontMetrics().elidedText(displayText(space->name), Qt::ElideRight, paneWidth - 120));
+    m_name->setToolTip(plainToolTip(space->name));
     m_archived->setVisible(space->status == ProjectStatus::Archived);
     m_archived->setText(trPair(QStringLiteral("已归档"), QStringLiteral("Archived")));
     const QString folder = trimText(space->workspacePath);
     m_folder->setVisible(!folder.isEmpty());
-    m_folder->setToolTip(NoteListRules::folderTooltip(folder));
+    m_folder->setToolTip(plainToolTip(NoteListRules::folderTooltip(folder)));
     m_brief->setVisible(!space->brief.isEmpty());
-    m_brief->setText(_twoLines(space->brief, m_brief->font(), paneWidth - 2 * _sidePadding - 4));
+    m_brief->setText(_twoLines(displayText(space->brief), m_brief->font(), paneWidth - 2 * _sidePadding - 4));
 }
 
 void NoteListPane::_refreshButtons(const std::optional<Project> &space)

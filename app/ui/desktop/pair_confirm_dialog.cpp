@@ -3,18 +3,20 @@
 #include "app/common/tr.h"
 #include "app/common/trim_text.h"
 #include "app/ui/confirm_dialog.h"
+#include "app/ui/display_text.h"
 #include "app/ui/pair_address.h"
 #include "app/ui/verify_code_label.h"
 
 PairConfirmText PairConfirmText::of(const PairRequest &request)
 {
-    QString who = trimText(request.name);
+    // Every part comes from the asking device: one line each, no controls.
+    QString who = trimText(displayText(request.name));
     if (who.isEmpty())
-        who = request.host;
+        who = displayText(request.host);
     if (who.isEmpty())
-        who = request.device;
+        who = displayText(request.device);
     const QString host =
-        request.host.isEmpty() ? trPair(QStringLiteral("局域网"), QStringLiteral("LAN")) : request.host;
+        request.host.isEmpty() ? trPair(QStringLiteral("局域网"), QStringLiteral("LAN")) : displayText(request.host);
     PairConfirmText text;
     text.title = trPair(QStringLiteral("允许「") + who + QStringLiteral("」连接并同步？"),
                         QStringLiteral("Allow \"") + who + QStringLiteral("\" to pair and sync?"));

@@ -10,6 +10,7 @@
 #include "app/ui/pal.h"
 #include "app/ui/screen_guard.h"
 #include "app/ui/ui_text.h"
+#include "app/ui/display_text.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -54,6 +55,7 @@ QCoro::Task<std::optional<QString>> _nativeFolderPanel(QWidget *parent, QString 
 QLabel *_label(const QString &text)
 {
     auto *label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
     label->setStyleSheet(QStringLiteral("color: %1; font-size: 12px; font-weight: 500;").arg(Pal::meta().name()));
     return label;
 }
@@ -135,6 +137,7 @@ ProjectDialog::ProjectDialog(const QList<Project> &projects, std::optional<Proje
     column->setSizeConstraint(QLayout::SetFixedSize);
 
     m_title = new QLabel();
+    m_title->setTextFormat(Qt::PlainText);
     m_title->setObjectName(QStringLiteral("projectTitle"));
     m_title->setStyleSheet(
         QStringLiteral("color: %1; font-size: 16px; font-weight: 600;").arg(Pal::textStrong().name()));
@@ -147,6 +150,7 @@ ProjectDialog::ProjectDialog(const QList<Project> &projects, std::optional<Proje
     m_parentIcon = new QLabel();
     m_parentIcon->setPixmap(LineGlyph::icon(LineGlyphKind::SubArrow, Pal::dim(), 13).pixmap(13, 13));
     m_parentLine = new QLabel();
+    m_parentLine->setTextFormat(Qt::PlainText);
     m_parentLine->setObjectName(QStringLiteral("projectParentLine"));
     m_parentLine->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(Pal::dim().name()));
     m_parentLine->setFixedWidth(_fieldWidth - 17);
@@ -161,6 +165,7 @@ ProjectDialog::ProjectDialog(const QList<Project> &projects, std::optional<Proje
     m_name->setFixedWidth(_fieldWidth);
     column->addWidget(m_name);
     m_error = new QLabel();
+    m_error->setTextFormat(Qt::PlainText);
     m_error->setObjectName(QStringLiteral("projectError"));
     m_error->setStyleSheet(QStringLiteral("color: %1; font-size: 11.5px;").arg(Pal::goldText().name()));
     column->addWidget(m_error);
@@ -283,8 +288,8 @@ void ProjectDialog::_refresh()
     const std::optional<QString> parentPath = m_form.subSpaceMode() ? m_form.selectedParentPath() : std::nullopt;
     m_parentRow->setVisible(parentPath.has_value());
     if (parentPath) {
-        const QString line = trPair(QStringLiteral("上级："), QStringLiteral("Parent: ")) + *parentPath;
-        m_parentLine->setToolTip(line);
+        const QString line = trPair(QStringLiteral("上级："), QStringLiteral("Parent: ")) + displayText(*parentPath);
+        m_parentLine->setToolTip(plainToolTip(line));
         m_parentLine->setText(
             QFontMetrics(m_parentLine->font()).elidedText(line, Qt::ElideRight, m_parentLine->width()));
     }

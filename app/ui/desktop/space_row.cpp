@@ -5,6 +5,7 @@
 #include "app/ui/desktop/sidebar_hover_tip.h"
 #include "app/ui/desktop/spaces_tree_rules.h"
 #include "app/ui/pal.h"
+#include "app/ui/display_text.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -47,7 +48,7 @@ SpaceRow::SpaceRow(const ProjectTreeNode &node, const Look &look, QWidget *paren
     if (look.mayAddChild) {
         m_add = new SidebarGlyphButton(LineGlyphKind::Plus, _addSize, 12, SidebarGlyphButton::Look::Accent, this);
         m_add->setObjectName(QStringLiteral("spaceAddChild"));
-        m_add->setToolTip(SpacesTreeRules::addChildTip(node.project.name));
+        m_add->setToolTip(plainToolTip(SpacesTreeRules::addChildTip(displayText(node.project.name))));
         SidebarHoverTip::install(m_add, _addTipDelayMs);
         m_add->hide();
         connect(m_add, &QAbstractButton::clicked, this, &SpaceRow::addChildClicked);
