@@ -3,6 +3,7 @@
 #include "app/common/tr.h"
 #include "app/ui/chip_flow_layout.h"
 #include "app/ui/dialog_parts.h"
+#include "app/ui/display_text.h"
 #include "app/ui/l10n.h"
 #include "app/ui/memory_chip.h"
 #include "app/ui/memory_scene_icons.h"
@@ -146,7 +147,7 @@ MemoryItemDialog::MemoryItemDialog(QList<MemoryScene> scenes, MemoryItemDialogOp
         auto *flow = new ChipFlowLayout(chips);
         for (const MemoryScene &scene : m_form.scenes()) {
             // The stored name, as the user typed it, not the shown one.
-            auto *chip = new MemoryChip(QChar(), scene.name, chips);
+            auto *chip = new MemoryChip(QChar(), displayText(scene.name), chips);
             flow->addWidget(chip);
             m_sceneChips.append(chip);
             connect(chip, &QAbstractButton::clicked, this, [this, uuid = scene.uuid] {

@@ -1,5 +1,7 @@
 #include "app/ui/pair_dialog.h"
 
+#include "app/ui/display_text.h"
+
 #include "app/common/log_categories.h"
 #include "app/common/tr.h"
 #include "app/common/trim_text.h"
@@ -227,13 +229,13 @@ QWidget *PairDialog::deviceRow(const Peer &peer)
     row->addWidget(new DeviceGlyph(peer.name.toLower().contains(QStringLiteral("mac")), 22, Pal::meta()));
     auto *texts = new QVBoxLayout();
     texts->setSpacing(2);
-    const QString shown = peer.name.isEmpty() ? peer.host : peer.name;
+    const QString shown = displayText(peer.name.isEmpty() ? peer.host : peer.name);
     QLabel *name = panelLabel(shown, Pal::textStrong(), 13.5, QStringLiteral("pairDeviceName"), true);
     name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    name->setToolTip(shown);
+    name->setToolTip(plainToolTip(shown));
     texts->addWidget(name);
     const bool trusted = m_trustedIds.contains(peer.device);
-    texts->addWidget(panelLabel(peer.host + (trusted ? trPair(QStringLiteral(" · 已绑定"), QStringLiteral(" · Paired")) : QString()),
+    texts->addWidget(panelLabel(displayText(peer.host) + (trusted ? trPair(QStringLiteral(" · 已绑定"), QStringLiteral(" · Paired")) : QString()),
                             Pal::meta(), 11.5, QStringLiteral("pairDeviceHost")));
     row->addLayout(texts, 1);
     QPushButton *connectButton =

@@ -1,5 +1,7 @@
 #include "app/ui/sync_settings_panel.h"
 
+#include "app/ui/display_text.h"
+
 #include "app/common/clock.h"
 #include "app/common/log_categories.h"
 #include "app/common/tr.h"
@@ -39,7 +41,7 @@ QFrame *_box(const QString &name)
 
 QString _displayName(const TrustedDevice &device)
 {
-    return device.name.isEmpty() ? device.id : device.name;
+    return displayText(device.name.isEmpty() ? device.id : device.name);
 }
 
 } // namespace
@@ -226,7 +228,7 @@ QWidget *SyncSettingsPanel::peerRow(const TrustedDevice &device)
     name->setMinimumWidth(40);
     name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     name->setText(_displayName(device));
-    name->setToolTip(_displayName(device));
+    name->setToolTip(plainToolTip(_displayName(device)));
     texts->addWidget(name);
     const QString when =
         device.lastSyncAt
