@@ -23,23 +23,6 @@ QString _cause(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-bool _writeAll(int fd, const QByteArray &bytes)
-{
-    const char *at = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, at, size_t(left));
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        at += written;
-        left -= written;
-    }
-    return true;
-}
-
 } // namespace
 
 Result<FolderWriter> FolderWriter::open(const QString &folder, ParentFolders parents)
@@ -137,7 +120,7 @@ Result<void> FolderWriter::stage(const QString &name, const QByteArray &bytes)
     }
     if (staged.fd < 0)
         return failure(name, u"no temporary name was free"_s);
-    const bool written = _writeAll(staged.fd, bytes) && (keptMode == 0 || ::fchmod(staged.fd, keptMode) == 0);
+    const bool written = writeWholeToFd(staged.fd, bytes) && (keptMode == 0 || ::fchmod(staged.fd, keptMode) == 0);
     const int error = errno;
     if (!written) {
         discard(staged);
@@ -192,6 +175,23 @@ Result<void> FolderWriter::write(const QString &name, const QByteArray &bytes)
     if (!failures.isEmpty())
         return failures.first();
     return Result<void>::success();
+}
+
+bool writeWholeToFd(int fd, const QByteArray &bytes)
+{
+    const char *at = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, at, size_t(left));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        at += written;
+        left -= written;
+    }
+    return true;
 }
 
 Result<void> writeFileInFolder(const QString &folder, const QString &name, const QByteArray &bytes,

@@ -69,3 +69,7 @@ private:
 // Writes bytes as the file name in folder (FolderWriter::write).
 Result<void> writeFileInFolder(const QString &folder, const QString &name, const QByteArray &bytes,
                                ParentFolders parents = ParentFolders::MustExist);
+
+// Writes all of bytes to the open file descriptor fd, going on after
+// interrupted and partial writes; false (errno set) on a failure.
+bool writeWholeToFd(int fd, const QByteArray &bytes);
