@@ -1,6 +1,6 @@
 #include "app/data/image_store.h"
 
-#include "app/common/atomic_file.h"
+#include "app/common/folder_writer.h"
 #include "app/common/bare_file_name.h"
 #include "app/data/notes_db.h"
 
@@ -42,10 +42,9 @@ Result<QString> writeMedia(const QString &folder, const QString &name, const QBy
 {
     if (!isBareFileName(name))
         return badName(name);
-    const QString path = QDir(folder).filePath(name);
-    if (Result<void> written = writeFileAtomically(path, bytes, ParentFolders::Create); !written)
+    if (Result<void> written = writeFileInFolder(folder, name, bytes, ParentFolders::Create); !written)
         return written.error();
-    return path;
+    return QDir(folder).filePath(name);
 }
 
 } // namespace

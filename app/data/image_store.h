@@ -38,8 +38,10 @@ public:
 
     // Writes a picture under name. The bytes reach the final name only
     // whole: a crash or a full disk leaves the old file or none, never part
-    // of one, because a picture's presence is judged by its name. Returns
-    // the file's path.
+    // of one, because a picture's presence is judged by its name. A name
+    // that holds a link or anything but a regular file is refused (error
+    // "not-regular-file"): bytes never land outside the folder. Returns the
+    // file's path.
     static Result<QString> writeImage(const QString &name, const QByteArray &bytes);
     // The same for a video; the videos folder is created on the first write.
     static Result<QString> writeVideo(const QString &name, const QByteArray &bytes);

@@ -1,5 +1,7 @@
 #include "app/data/mirror_folder.h"
 
+#include "app/common/folder_writer.h"
+
 #include <QFile>
 #include <QRandomGenerator>
 
@@ -43,23 +45,6 @@ bool _isRegularFile(int folder, const char *name)
 {
     struct stat info {};
     return ::fstatat(folder, name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode);
-}
-
-bool _writeAll(int fd, const QByteArray &bytes)
-{
-    const char *data = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, data, size_t(left));
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += written;
-        left -= written;
-    }
-    return true;
 }
 
 // The whole content of an open regular file of the given size, or nothing.
@@ -206,7 +191,7 @@ Result<void> MirrorFolder::write(const QString &name, const QByteArray &bytes) c
     if (file < 0)
         return _error(u"failed"_s, path, errno);
 
-    bool done = _writeAll(file, bytes);
+    bool done = writeWholeToFd(file, bytes);
     int cause = errno;
     if (::close(file) != 0 && done) {
         done = false;

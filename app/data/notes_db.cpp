@@ -1,4 +1,5 @@
 #include "app/data/notes_db.h"
+#include "app/data/note_lineage.h"
 
 #include "app/common/app_error.h"
 #include "app/common/clock.h"
@@ -53,6 +54,7 @@ void openNotesFile(SqliteConnection &db, const QString &path, qint64 nowMs)
     db.open(
         path, NotesSchema::version, NotesSchema::createSchema,
         [nowMs](SqliteConnection &connection, int oldVersion) { NotesSchema::migrate(connection, oldVersion, nowMs); });
+    NoteLineage::ensureTable(db);
     try {
         NotesSchema::ensureReadIndexes(db);
     } catch (const AppError &error) {

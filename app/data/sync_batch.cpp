@@ -1,6 +1,7 @@
 #include "app/data/sync_batch.h"
 
 #include "app/common/clock.h"
+#include "app/data/note_lineage.h"
 #include "app/data/notes_db.h"
 #include "app/data/peer_row_values.h"
 
@@ -23,6 +24,7 @@ struct StoredRow {
 
 struct PreparedWrite {
     StoredRow row;
+    QVariant base; // notes: the version the peer's row was edited from, as sent
     std::optional<QVariant> replacedVersion;
     std::optional<StoredRow> conflictCopy;
 };
@@ -131,6 +133,7 @@ QList<QList<bool>> _writeAll(SqliteConnection &db, const QList<PreparedTable> &b
     QList<QList<bool>> written;
     db.inTransaction([&] {
         Writer writer(db);
+        NoteLineage::Recorder lineage(db);
         for (const PreparedTable &table : batch) {
             QList<bool> &made = written.emplace_back();
             const bool notes = table.table == notesTable;
@@ -142,6 +145,8 @@ QList<QList<bool>> _writeAll(SqliteConnection &db, const QList<PreparedTable> &b
                 if (!id || !notes)
                     continue;
                 writer.setTags(*id, write.row.tags, write.replacedVersion.has_value());
+                lineage.received(write.row.values.value(u"uuid"_s).toString(),
+                                 write.row.values.value(u"hlc"_s).toString(), write.base);
                 if (!write.conflictCopy)
                     continue;
                 if (const std::optional<qint64> copyId = writer.insert(notesTable, *write.conflictCopy))
@@ -156,7 +161,8 @@ QHash<QString, QVariantMap> _readRows(SqliteConnection &db, const QString &table
 {
     const bool notes = table == notesTable;
     const std::unique_ptr<SqliteStatement> select = db.prepare(u"SELECT %1%2 FROM %3 WHERE uuid = ?"_s.arg(
-        notes ? u"id, "_s : QString(), columnsOf(table).join(u", "_s), table));
+        notes ? u"id, %1 AS %2, "_s.arg(NoteLineage::ownEditColumn(), ownEditKey) : QString(),
+        columnsOf(table).join(u", "_s), table));
     const std::unique_ptr<SqliteStatement> tags =
         notes ? db.prepare(u"SELECT name FROM note_tags WHERE note_id = ? ORDER BY name"_s) : nullptr;
     QHash<QString, QVariantMap> rows;
@@ -169,6 +175,7 @@ QHash<QString, QVariantMap> _readRows(SqliteConnection &db, const QString &table
             continue;
         QVariantMap row = select->row();
         if (notes) {
+            row.insert(ownEditKey, row.value(ownEditKey).toLongLong() != 0);
             QStringList names;
             tags->reset();
             tags->bind({row.take(u"id"_s)});
@@ -199,6 +206,8 @@ QCoro::Task<QList<QList<bool>>> write(NotesDb &db, QList<TableWrites> batch)
         for (const RowWrite &write : table.writes) {
             PreparedWrite &next = out.writes.emplace_back();
             next.row = _stored(table.table, write.row, true, now);
+            if (table.table == notesTable)
+                next.base = write.row.value(u"sync_hlc"_s);
             next.replacedVersion = write.replacedVersion;
             if (write.conflictCopy)
                 next.conflictCopy = _stored(notesTable, *write.conflictCopy, false, now);

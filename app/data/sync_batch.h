@@ -19,7 +19,9 @@ class NotesDb;
 //
 // Tables and rows are those of SyncRows (raw rows; a notes row carries its
 // "tags"); writing a peer's row is no local change: no stamp, no write
-// hook, no revision, and the row is recorded as exchanged at its clock.
+// hook, no revision, and the row is recorded as exchanged at its clock;
+// of a peer's note the version it was edited from (its "sync_hlc" as sent)
+// is kept in NoteLineage.
 namespace SyncBatch {
 
 // One peer's row to store.
@@ -40,8 +42,13 @@ struct TableWrites {
     QList<RowWrite> writes;
 };
 
+// The key of a local notes row read by localRows that tells whether its
+// version is an edit of this device (NoteLineage), as a bool.
+inline const QString ownEditKey = QStringLiteral("own_edit");
+
 // The rows of table with these uuids, by uuid, as SyncRows' by-uuid
-// readers give them; uuids without a row are left out.
+// readers give them, notes with ownEditKey added; uuids without a row are
+// left out.
 QCoro::Task<QHash<QString, QVariantMap>> localRows(NotesDb &db, QString table, QStringList uuids);
 
 // Writes the whole batch in one transaction and returns, table by table and

@@ -6,6 +6,7 @@
 #include "app/data/ids.h"
 #include "app/data/image_store.h"
 #include "app/data/note.h"
+#include "app/data/note_lineage.h"
 #include "app/data/notes_db.h"
 #include "app/data/peer_row_values.h"
 #include "app/data/row_values.h"
@@ -122,14 +123,25 @@ QCoro::Task<> _upsertValues(NotesDb &db, QString table, QVariantMap values)
     co_await db.run(std::move(job));
 }
 
+// Which rows a mark reaches: every row of the uuid, or only one that still
+// holds the clock text recorded.
+enum class MarkScope { AnyVersion, SameVersion };
+
 // One transaction and one statement for the whole map: an exchange marks
-// thousands of rows at once.
-void _markSynced(SqliteConnection &db, const QString &table, const QHash<QString, QString> &hlcByUuid)
+// thousands of rows at once. A note's own edit keeps being known as such
+// once exchanged (NoteLineage).
+void _markSynced(SqliteConnection &db, const QString &table, const QHash<QString, QString> &hlcByUuid,
+                 MarkScope scope)
 {
+    const bool notes = table == notesTable;
     db.inTransaction([&] {
-        const std::unique_ptr<SqliteStatement> update =
-            db.prepare(u"UPDATE %1 SET sync_hlc = ? WHERE uuid = ?"_s.arg(table));
+        const std::unique_ptr<SqliteStatement> update = db.prepare(
+            u"UPDATE %1 SET sync_hlc = ?1 WHERE uuid = ?2%2"_s.arg(
+                table, scope == MarkScope::SameVersion ? u" AND hlc = ?1"_s : QString()));
+        NoteLineage::Recorder lineage(db);
         for (auto it = hlcByUuid.cbegin(); it != hlcByUuid.cend(); ++it) {
+            if (notes)
+                lineage.ownEditSent(it.key(), it.value());
             update->reset();
             update->bind({it.value(), it.key()});
             update->step();
@@ -137,9 +149,12 @@ void _markSynced(SqliteConnection &db, const QString &table, const QHash<QString
     });
 }
 
-QCoro::Task<> _mark(NotesDb &db, QString table, QHash<QString, QString> hlcByUuid)
+QCoro::Task<> _mark(NotesDb &db, QString table, QHash<QString, QString> hlcByUuid,
+                    MarkScope scope = MarkScope::AnyVersion)
 {
-    auto job = [table, hlcByUuid](SqliteConnection &connection) { _markSynced(connection, table, hlcByUuid); };
+    auto job = [table, hlcByUuid, scope](SqliteConnection &connection) {
+        _markSynced(connection, table, hlcByUuid, scope);
+    };
     co_await db.run(std::move(job));
 }
 
@@ -174,8 +189,9 @@ QSet<QString> _fileNamesIn(const QString &folder)
         return names;
     fs::directory_iterator entry(path, error);
     for (; !error && entry != fs::directory_iterator(); entry.increment(error)) {
+        // A link is no media file of ours, whatever it points at.
         std::error_code typeError;
-        if (entry->is_regular_file(typeError))
+        if (fs::is_regular_file(entry->symlink_status(typeError)))
             names.insert(QFile::decodeName(QByteArray(entry->path().filename().c_str())));
     }
     if (error) {
@@ -282,6 +298,18 @@ QCoro::Task<QList<QVariantMap>> allRowsRaw(NotesDb &db)
     co_return co_await db.run(std::move(job));
 }
 
+QCoro::Task<QList<QVariantMap>> liveMediaSources(NotesDb &db)
+{
+    auto job = [](SqliteConnection &connection) {
+        QList<QVariantMap> rows;
+        connection.forEachRow(u"SELECT audio, doc, content FROM notes WHERE deleted_at IS NULL AND "
+                              "(length(audio) > 0 OR length(doc) > 0 OR instr(content, '![') > 0)"_s,
+                              {}, [&rows](const SqlRow &row) { rows.append(row); });
+        return rows;
+    };
+    co_return co_await db.run(std::move(job));
+}
+
 QCoro::Task<QList<QVariantMap>> allProjectRowsRaw(NotesDb &db)
 {
     co_return co_await _allOf(db, projectsTable);
@@ -370,6 +398,12 @@ QCoro::Task<> markMemoryScenesSynced(NotesDb &db, QHash<QString, QString> hlcByU
 QCoro::Task<> markMemoryItemsSynced(NotesDb &db, QHash<QString, QString> hlcByUuid)
 {
     co_await _mark(db, itemsTable, hlcByUuid);
+}
+
+QCoro::Task<> markReceived(NotesDb &db, QString table, QHash<QString, QString> hlcByUuid)
+{
+    columnsOf(table); // throws for an unknown table
+    co_await _mark(db, table, hlcByUuid, MarkScope::SameVersion);
 }
 
 QCoro::Task<QSet<QString>> localMediaNames(NotesDb &db)

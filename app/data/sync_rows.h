@@ -42,6 +42,10 @@ QCoro::Task<QList<QVariantMap>> allProjectRowsRaw(NotesDb &db);
 QCoro::Task<QList<QVariantMap>> allMemorySceneRowsRaw(NotesDb &db);
 QCoro::Task<QList<QVariantMap>> allMemoryItemRowsRaw(NotesDb &db);
 QCoro::Task<QList<QVariantMap>> allAnnotationRowsRaw(NotesDb &db);
+// The live notes that may name media files, each with only its "audio",
+// "doc" and "content": an exchange reads them after every pull, so the
+// notes without media are not read at all.
+QCoro::Task<QList<QVariantMap>> liveMediaSources(NotesDb &db);
 
 // Inserts the peer's notes row, or overwrites the row with its uuid, and
 // replaces its tags. Absent values take the column's default; doc_format
@@ -73,9 +77,14 @@ QCoro::Task<> markSynced(NotesDb &db, QHash<QString, QString> hlcByUuid);
 QCoro::Task<> markProjectsSynced(NotesDb &db, QHash<QString, QString> hlcByUuid);
 QCoro::Task<> markMemoryScenesSynced(NotesDb &db, QHash<QString, QString> hlcByUuid);
 QCoro::Task<> markMemoryItemsSynced(NotesDb &db, QHash<QString, QString> hlcByUuid);
+// The same for rows a peer gave, in table (notes, projects, memory_scenes
+// or memory_items), but only where the row still holds that clock text: a
+// row changed since it was read (an edit that landed during the exchange)
+// stays unexchanged, its sync_hlc still the version its edit was made from.
+QCoro::Task<> markReceived(NotesDb &db, QString table, QHash<QString, QString> hlcByUuid);
 
-// The names of the files directly in the audio folder and the images
-// folder (symbolic links followed; folders left out). Videos take no part
+// The names of the regular files directly in the audio folder and the
+// images folder (symbolic links and folders left out). Videos take no part
 // in synchronisation. A folder that cannot be listed fails the call.
 QCoro::Task<QSet<QString>> localMediaNames(NotesDb &db);
 

@@ -2,6 +2,7 @@
 
 #include "app/data/row_values.h"
 #include "app/data/sync_rows.h"
+#include "app/sync/remote_apply.h"
 #include "app/sync/row_versions.h"
 #include "app/sync/sync_kinds.h"
 
@@ -110,8 +111,10 @@ QCoro::Task<ManifestDiff> ManifestDiff::compute(NotesDb &db, const Json &manifes
                 out.need.append(uuid);
             }
         }
-        if (k == SyncKinds::Notes)
+        if (k == SyncKinds::Notes) {
+            out.give = co_await RemoteApply::notesAsSent(db, std::move(out.give));
             diff.m_localNotes = std::move(rows);
+        }
     }
     co_return diff;
 }

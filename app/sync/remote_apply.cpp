@@ -1,6 +1,7 @@
 #include "app/sync/remote_apply.h"
 
 #include "app/data/hlc.h"
+#include "app/data/note_lineage.h"
 #include "app/data/notes_db.h"
 #include "app/data/row_values.h"
 #include "app/data/sync_batch.h"
@@ -53,19 +54,24 @@ Decision _byTime(const QVariantMap &row, const QVariantMap *local)
     return {RowVersions::compareAnnotationVersions(remoteAt, remoteH, localAt, localH) > 0, tie};
 }
 
-// The local copy holds edits the peer's copy never saw.
+// The local copy is an edit of this device that the peer's version was not
+// made from, so taking the peer's version would lose it. Whether the edit
+// has been sent to some device meanwhile does not matter: that device may
+// have passed it on, or been overwritten without keeping it, before the
+// peer's version came along. The peer's row names the version it was
+// edited from as its "sync_hlc"; when that is not the local version (or
+// unknown), the edit is kept.
 bool _keepsLocalEdit(const QVariantMap &local, const QVariantMap &remote)
 {
-    const QVariant syncHlc = local.value(u"sync_hlc"_s);
-    if (RowValues::isAbsent(syncHlc))
-        return false;
-    const QString synced = syncHlc.toString();
-    if (synced == RowValues::text(local, hlcKey) || synced == RowValues::text(remote, hlcKey))
+    if (!local.value(SyncBatch::ownEditKey).toBool())
         return false;
     const QString doc = u"doc"_s;
     if (RowValues::text(local, u"kind"_s) != doc && RowValues::text(remote, u"kind"_s) != doc)
         return false;
-    return RowValues::isAbsent(local.value(u"deleted_at"_s)) && RowValues::isAbsent(remote.value(u"deleted_at"_s));
+    if (!RowValues::isAbsent(local.value(u"deleted_at"_s)) || !RowValues::isAbsent(remote.value(u"deleted_at"_s)))
+        return false;
+    const QVariant base = remote.value(u"sync_hlc"_s);
+    return !RowValues::isText(base) || base.toString() != RowValues::text(local, hlcKey);
 }
 
 // The uuid of a row that can be applied at all; empty otherwise.
@@ -116,10 +122,12 @@ KindWrites _decideKind(NotesDb &db, SyncKinds::Index index, const QList<QVariant
             if (index == SyncKinds::Notes && _keepsLocalEdit(*localRow, row))
                 write.conflictCopy = SyncRows::conflictCopy(db, *localRow);
         }
-        // A later row of the same uuid meets this one as stored.
+        // A later row of the same uuid meets this one as stored: a peer's
+        // version, no edit of this device.
         QVariantMap stored = row;
         if (!byTime)
             stored.insert(u"sync_hlc"_s, row.value(hlcKey));
+        stored.remove(SyncBatch::ownEditKey);
         local.insert(uuid, stored);
         out.writes.writes.append(std::move(write));
         out.rowOf.append(i);
@@ -128,6 +136,21 @@ KindWrites _decideKind(NotesDb &db, SyncKinds::Index index, const QList<QVariant
 }
 
 } // namespace
+
+QCoro::Task<QList<QVariantMap>> notesAsSent(NotesDb &db, QList<QVariantMap> notes)
+{
+    if (notes.isEmpty())
+        co_return notes;
+    const QHash<QString, QString> bases = co_await NoteLineage::exchangedBases(db);
+    if (bases.isEmpty())
+        co_return notes;
+    for (QVariantMap &row : notes) {
+        const auto base = bases.constFind(RowValues::text(row, uuidKey));
+        if (base != bases.cend() && RowValues::text(row, u"sync_hlc"_s) == RowValues::text(row, hlcKey))
+            row.insert(u"sync_hlc"_s, *base);
+    }
+    co_return notes;
+}
 
 QCoro::Task<Outcomes> applyReceived(NotesDb &db, SyncKinds::RowsByKind received)
 {

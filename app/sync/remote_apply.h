@@ -19,11 +19,18 @@ struct ApplyOutcome {
 };
 
 // Applying peers' rows: the newer version by clock and fingerprint wins
-// (RowVersions). A note whose local copy holds unexchanged edits that the
-// peer did not see, where either copy is a document and neither is deleted,
-// is first kept as a conflict copy. Rows without uuid or with an unparsable
-// clock change nothing. Annotations order by change time and do not move
-// the clock.
+// (RowVersions). A note whose local copy is an edit made on this device
+// that the peer's version was not edited from, where either copy is a
+// document and neither is deleted, is first kept as a conflict copy. Rows
+// without uuid or with an unparsable clock change nothing. Annotations
+// order by change time and do not move the clock.
+//
+// A note's row names the version its content was edited from in its
+// "sync_hlc" as it travels (receivers set their own sync_hlc and read the
+// sent one only for this): a device's unsent edit holds its base there
+// already; notesAsSent puts in the base of versions already exchanged, as
+// NoteLineage kept it, so the base still travels once the edit has been
+// sent to one device and is passed on by devices that only received it.
 namespace RemoteApply {
 
 // The outcome of each row of a SyncKinds::RowsByKind, in the same places.
@@ -36,5 +43,10 @@ using Outcomes = std::array<QList<ApplyOutcome>, 5>;
 // propagates, as does a malformed row. A local edit that lands while the
 // rows are decided is kept; the row it meets counts as not applied.
 QCoro::Task<Outcomes> applyReceived(NotesDb &db, SyncKinds::RowsByKind rows);
+
+// Notes rows (as SyncRows reads them) made ready to send: a row whose
+// version was exchanged carries the version it was edited from, when
+// known, as its "sync_hlc".
+QCoro::Task<QList<QVariantMap>> notesAsSent(NotesDb &db, QList<QVariantMap> notes);
 
 } // namespace RemoteApply

@@ -28,6 +28,8 @@ namespace {
 constexpr int manifestTimeoutMs = 15000;
 constexpr int pushTimeoutMs = 30000;
 constexpr int mediaTimeoutMs = 30000;
+// Fetched media files written per sync pass; each stays open until then.
+constexpr qsizetype mediaBatchFiles = 64;
 const QByteArray jsonType = "application/json";
 
 QString _noLongerInGroup()
@@ -108,20 +110,15 @@ QCoro::Task<SyncReport> SyncExchange::run()
         }
         const QString peerName = WireJson::text(answer, "device_name").trimmed();
 
-        co_await applyGiven(answer, report);
-        QList<QVariantMap> live;
-        QList<QVariantMap> notes = co_await SyncRows::allRowsRaw(db);
-        for (QVariantMap &row : notes) {
-            if (RowValues::isAbsent(row.value(u"deleted_at"_s)))
-                live.append(std::move(row));
-        }
+        const RemoteApply::Outcomes applied = co_await applyGiven(answer, report);
+        QList<QVariantMap> live = co_await SyncRows::liveMediaSources(db);
         report.media += co_await pullMedia(std::move(live));
 
         const QStringList neededMedia = _texts(WireJson::arrayOrEmpty(answer, "need_media"));
         const QList<QVariantMap> pushedNotes = co_await pushNeeded(answer, report);
         if (!pushedNotes.isEmpty() || !neededMedia.isEmpty())
             co_await pushMedia(pushedNotes, neededMedia);
-        co_await recordReceived(answer);
+        co_await recordReceived(answer, applied);
 
         co_await TrustedDevices::touchPeer(db, m_device.id, m_host, peerName);
         m_engine.notifySynced();
@@ -197,7 +194,7 @@ QCoro::Task<> SyncExchange::judgeRefusal(int status, const QByteArray &body, con
     throw AppError(trPair(u"对方返回 "_s, u"Peer returned "_s) + QString::number(status));
 }
 
-QCoro::Task<> SyncExchange::applyGiven(const Json &answer, SyncReport &report)
+QCoro::Task<RemoteApply::Outcomes> SyncExchange::applyGiven(const Json &answer, SyncReport &report)
 {
     const RemoteApply::Outcomes outcomes =
         co_await RemoteApply::applyReceived(m_engine.db(), SyncKinds::rowsIn(answer, &SyncKind::giveKey));
@@ -207,6 +204,7 @@ QCoro::Task<> SyncExchange::applyGiven(const Json &answer, SyncReport &report)
             report.ties += outcome.tie ? 1 : 0;
         }
     }
+    co_return outcomes;
 }
 
 QCoro::Task<QList<QVariantMap>> SyncExchange::pushNeeded(const Json &answer, SyncReport &report)
@@ -227,6 +225,7 @@ QCoro::Task<QList<QVariantMap>> SyncExchange::pushNeeded(const Json &answer, Syn
     }
     if (!anyNeeded || !anyFound)
         co_return found[SyncKinds::Notes];
+    found[SyncKinds::Notes] = co_await RemoteApply::notesAsSent(db, std::move(found[SyncKinds::Notes]));
 
     Json body = Json::object();
     for (size_t k = 0; k < 5; ++k) {
@@ -262,16 +261,21 @@ QCoro::Task<QList<QVariantMap>> SyncExchange::pushNeeded(const Json &answer, Syn
     co_return found[SyncKinds::Notes];
 }
 
-QCoro::Task<> SyncExchange::recordReceived(const Json &answer)
+QCoro::Task<> SyncExchange::recordReceived(const Json &answer, const RemoteApply::Outcomes &applied)
 {
-    for (const SyncKind &kind : SyncKinds::all()) {
+    for (size_t k = 0; k < SyncKinds::all().size(); ++k) {
+        const SyncKind &kind = SyncKinds::all()[k];
         if (!kind.markSynced)
             continue;
+        // A row that was applied is stored as exchanged already.
         QHash<QString, QString> synced;
-        for (const Json &row : WireJson::arrayOrEmpty(answer, kind.giveKey))
-            synced.insert(WireJson::text(row, "uuid"), WireJson::text(row, "hlc"));
+        const Json &rows = WireJson::arrayOrEmpty(answer, kind.giveKey);
+        for (size_t i = 0; i < rows.size(); ++i) {
+            if (qsizetype(i) >= applied[k].size() || !applied[k][qsizetype(i)].applied)
+                synced.insert(WireJson::text(rows[i], "uuid"), WireJson::text(rows[i], "hlc"));
+        }
         if (!synced.isEmpty())
-            co_await kind.markSynced(m_engine.db(), synced);
+            co_await SyncRows::markReceived(m_engine.db(), *kind.table, synced);
     }
 }
 
@@ -284,7 +288,17 @@ QCoro::Task<int> SyncExchange::pullMedia(QList<QVariantMap> liveNotes)
     if (names.isEmpty())
         co_return 0;
     const QSet<QString> present = co_await SyncRows::localMediaNames(m_engine.db());
+    // Fetched files are written in batches: each reaches its name only once
+    // its bytes are on disk, at one sync pass per batch.
+    MediaFiles::Batch batch(m_engine.db().root());
     int count = 0;
+    const auto commit = [&batch, &count] {
+        const qsizetype staged = batch.staged();
+        const QList<Error> failures = batch.commit();
+        for (const Error &failure : failures)
+            qCWarning(lcSync) << "a fetched media file could not be written:" << failure.message;
+        count += int(staged - failures.size());
+    };
     for (const QString &name : std::as_const(names)) {
         if (present.contains(name) || !RowVersions::isMediaName(name))
             continue;
@@ -293,15 +307,17 @@ QCoro::Task<int> SyncExchange::pullMedia(QList<QVariantMap> liveNotes)
                 "GET", url(u"/media/"_s + QString::fromLatin1(QUrl::toPercentEncoding(name))), {}, {}, mediaTimeoutMs);
             if (file.status != 200)
                 continue;
-            if (const Result<void> written = MediaFiles::write(m_engine.db().root(), name, file.body); !written) {
-                qCWarning(lcSync) << "a fetched media file could not be written:" << written.error().message;
+            if (const Result<void> staged = batch.stage(name, file.body); !staged) {
+                qCWarning(lcSync) << "a fetched media file could not be written:" << staged.error().message;
                 continue;
             }
-            ++count;
+            if (batch.staged() >= mediaBatchFiles)
+                commit();
         } catch (const std::exception &error) {
             qCWarning(lcSync) << "fetching a media file failed:" << error.what();
         }
     }
+    commit();
     co_return count;
 }
 

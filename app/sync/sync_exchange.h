@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/data/trusted_device.h"
+#include "app/sync/remote_apply.h"
 #include "app/sync/sync_report.h"
 #include "app/sync/wire_json.h"
 
@@ -33,10 +34,12 @@ private:
     // derived pair secret. Returns the answer's status and body.
     QCoro::Task<std::pair<int, QByteArray>> sendManifest(const QByteArray &body, const QString &groupSecret);
     QCoro::Task<> judgeRefusal(int status, const QByteArray &body, const QString &groupSecret);
-    QCoro::Task<> applyGiven(const WireJson::Json &answer, SyncReport &report);
+    QCoro::Task<RemoteApply::Outcomes> applyGiven(const WireJson::Json &answer, SyncReport &report);
     // Pushes the needed rows; the found note rows go on to the media push.
     QCoro::Task<QList<QVariantMap>> pushNeeded(const WireJson::Json &answer, SyncReport &report);
-    QCoro::Task<> recordReceived(const WireJson::Json &answer);
+    // Records the given rows that were not applied and are still held at
+    // the version given as exchanged.
+    QCoro::Task<> recordReceived(const WireJson::Json &answer, const RemoteApply::Outcomes &applied);
     QCoro::Task<int> pullMedia(QList<QVariantMap> liveNotes);
     QCoro::Task<> pushMedia(QList<QVariantMap> notes, QStringList neededNames);
     QUrl url(const QString &encodedPath) const;

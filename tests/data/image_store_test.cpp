@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -124,6 +125,48 @@ TEST_F(ImageStoreTest, WritesLandWholeUnderTheirNameAndLeaveNoTemporaryFiles)
     EXPECT_EQ(*video, ImageStore::videoFileSync(u"v.mp4"_s));
     EXPECT_EQ(read(*video), "frames");
     EXPECT_EQ(filesIn(videos()), QStringList{u"v.mp4"_s});
+}
+
+// A link planted under the name a write is about to use never carries the
+// bytes out of the folder, nor does anything else that is not a file.
+TEST_F(ImageStoreTest, AWriteRefusesANameThatHoldsALinkOrAFolder)
+{
+    ImageStore::warmUp();
+    ASSERT_TRUE(QDir().mkpath(videos()));
+    const QString outside = QDir(root()).filePath(u"outside.txt"_s);
+    const QString missing = QDir(root()).filePath(u"not-yet.txt"_s);
+    struct Case {
+        const char *what;
+        std::function<bool(const QString &)> plant;
+    };
+    const std::vector<Case> cases = {
+        {"a link to a file outside", [&](const QString &at) { return QFile::link(outside, at); }},
+        {"a link to a name outside that does not exist yet", [&](const QString &at) { return QFile::link(missing, at); }},
+        {"a folder", [](const QString &at) { return QDir().mkpath(at); }},
+    };
+    using Write = Result<QString> (*)(const QString &, const QByteArray &);
+    for (const auto &[folder, write] : {std::pair<QString, Write>{images(), &ImageStore::writeImage},
+                                        std::pair<QString, Write>{videos(), &ImageStore::writeVideo}}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.what);
+            QFile original(outside);
+            ASSERT_TRUE(original.open(QIODevice::WriteOnly));
+            original.write("theirs");
+            original.close();
+            const QString at = QDir(folder).filePath(u"planted.png"_s);
+            ASSERT_TRUE(c.plant(at));
+
+            const Result<QString> written = write(u"planted.png"_s, "ours");
+            ASSERT_FALSE(written);
+            EXPECT_EQ(written.error().code, u"not-regular-file"_s);
+            EXPECT_EQ(read(outside), "theirs");
+            EXPECT_FALSE(QFileInfo::exists(missing));
+            QStringList left = filesIn(folder);
+            left.removeAll(u"planted.png"_s);
+            EXPECT_EQ(left, QStringList()) << "no temporary file is left";
+            ASSERT_TRUE(QFile::remove(at) || QDir(at).removeRecursively());
+        }
+    }
 }
 
 } // namespace

@@ -78,6 +78,9 @@ const std::vector<ExpectedTable> &expectedTables()
           u"source_note_uuid|TEXT|0||0"_s, u"status|TEXT|1|'active'|0"_s, u"superseded_by|TEXT|0||0"_s,
           u"pinned|INTEGER|1|0|0"_s, u"created_at|INTEGER|1||0"_s, u"updated_at|INTEGER|1||0"_s, u"hlc|TEXT|1|''|0"_s,
           u"rev|INTEGER|1|0|0"_s, u"deleted_at|INTEGER|0||0"_s, u"sync_hlc|TEXT|0||0"_s}},
+        // Made on every open, after the versioned shape.
+        {u"note_lineage"_s,
+         {u"uuid|TEXT|0||1"_s, u"hlc|TEXT|1||0"_s, u"base|TEXT|0||0"_s, u"own_edit|INTEGER|1|0|0"_s}},
     };
     return tables;
 }

@@ -1,5 +1,6 @@
 #include "app/common/app_error.h"
 #include "app/data/ids.h"
+#include "app/data/note_lineage.h"
 #include "app/data/notes_schema.h"
 #include "tests/data/notes_db_fixture.h"
 
@@ -154,6 +155,7 @@ protected:
         QTemporaryDir fresh;
         SqliteConnection db;
         db.open(fresh.filePath(u"new.db"_s), 15, NotesSchema::createSchema, {});
+        NoteLineage::ensureTable(db);
         NotesSchema::ensureReadIndexes(db);
         db.close();
         return shapeOf(fresh.filePath(u"new.db"_s));

@@ -77,7 +77,12 @@ TEST_F(SyncBatchTest, EveryTableIsStoredAsItsSingleRowWriteStoresItAndOnlyOverTh
         EXPECT_EQ(rowText(stored), rowText(table.row));
         const QHash<QString, QVariantMap> local = wait(SyncBatch::localRows(db(), name, {uuid, u"unknown"_s, uuid}));
         EXPECT_EQ(local.keys(), QList<QString>{uuid});
-        EXPECT_EQ(rowText(local.value(uuid)), rowText(stored));
+        QVariantMap read = local.value(uuid);
+        if (name == u"notes"_s) {
+            ASSERT_TRUE(read.contains(SyncBatch::ownEditKey));
+            EXPECT_FALSE(read.take(SyncBatch::ownEditKey).toBool()) << "a peer's row is no edit of this device";
+        }
+        EXPECT_EQ(rowText(read), rowText(stored));
 
         // A uuid that is no longer new, and a version that is no longer
         // there, write nothing.

@@ -524,9 +524,11 @@ TEST_F(SyncRowsTest, LocalMediaNamesAreTheFilesOfTheAudioAndImagesFolders)
     touch(folder.filePath(u"videos/c.mp4"_s));
     EXPECT_EQ(wait(SyncRows::localMediaNames(db())), QSet<QString>{u"a.png"_s});
 
+    // A link is left out, whatever it points at: the file would not be ours.
     touch(folder.filePath(u"audio/r.m4a"_s));
     ASSERT_TRUE(QFile::link(folder.filePath(u"images/a.png"_s), folder.filePath(u"images/link.png"_s)));
-    EXPECT_EQ(wait(SyncRows::localMediaNames(db())), (QSet<QString>{u"a.png"_s, u"link.png"_s, u"r.m4a"_s}));
+    ASSERT_TRUE(QFile::link(folder.filePath(u"videos/c.mp4"_s), folder.filePath(u"audio/outside.wav"_s)));
+    EXPECT_EQ(wait(SyncRows::localMediaNames(db())), (QSet<QString>{u"a.png"_s, u"r.m4a"_s}));
 }
 
 } // namespace

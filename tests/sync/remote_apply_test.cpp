@@ -80,3 +80,96 @@ TEST_F(RemoteApplyTest, ALocalEditThatLandsWhileTheBatchIsDecidedIsKept)
     wait(std::move(editing));
     EXPECT_EQ(storedTitle(), u"Mine"_s);
 }
+
+// Whether a newer peer's version of a document first keeps the local one as
+// a conflict copy depends on where the local version came from and on the
+// version the peer's was edited from (its "sync_hlc" as sent), not on
+// whether the local edit has been sent anywhere yet.
+TEST_F(RemoteApplyTest, ALocalEditIsKeptUnlessThePeersVersionWasMadeFromIt)
+{
+    const QString start = u"100-0000-peer"_s;
+    const QString mine = u"200-0000-me"_s;
+    const QVariantMap base{{u"uuid"_s, u"n-1"_s}, {u"kind"_s, u"doc"_s}, {u"title"_s, u"Start"_s},
+                           {u"content"_s, u"# Start"_s}, {u"hlc"_s, start}};
+    enum class Local { Received, EditUnsent, EditSent };
+    struct Case {
+        const char *what;
+        Local local;
+        QString kind;
+        QVariant theirBase; // the sync_hlc their version arrives with
+        bool theyDeleted;
+        bool copy;
+    };
+    const std::vector<Case> cases = {
+        {"an unsent edit, theirs made from the start", Local::EditUnsent, u"doc"_s, start, false, true},
+        {"a sent edit, theirs made from the start", Local::EditSent, u"doc"_s, start, false, true},
+        {"a sent edit, theirs from an unknown version", Local::EditSent, u"doc"_s, QVariant(), false, true},
+        {"a sent edit, theirs names only itself", Local::EditSent, u"doc"_s, u"300-0000-peer"_s, false, true},
+        {"an unsent edit, theirs made from it", Local::EditUnsent, u"doc"_s, mine, false, false},
+        {"a sent edit, theirs made from it", Local::EditSent, u"doc"_s, mine, false, false},
+        {"a version received from a peer", Local::Received, u"doc"_s, start, false, false},
+        {"a memo edit", Local::EditSent, u"memo"_s, start, false, false},
+        {"their version deletes it", Local::EditSent, u"doc"_s, start, true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        execute(u"DELETE FROM notes"_s);
+        execute(u"DELETE FROM note_lineage"_s);
+        QVariantMap first = base;
+        first.insert(u"kind"_s, c.kind);
+        wait(SyncRows::upsertRemote(db(), first));
+        if (c.local != Local::Received) {
+            execute(u"UPDATE notes SET title = 'Mine', content = '# Mine', hlc = ? WHERE uuid = 'n-1'"_s, {mine});
+            if (c.local == Local::EditSent)
+                wait(SyncRows::markSynced(db(), {{u"n-1"_s, mine}}));
+        } else {
+            QVariantMap received = first;
+            received.insert(u"title"_s, u"Mine"_s);
+            received.insert(u"content"_s, u"# Mine"_s);
+            received.insert(u"hlc"_s, mine);
+            wait(SyncRows::upsertRemote(db(), received));
+        }
+        QVariantMap theirs = first;
+        theirs.insert(u"title"_s, u"Theirs"_s);
+        theirs.insert(u"content"_s, u"# Theirs"_s);
+        theirs.insert(u"hlc"_s, u"300-0000-peer"_s);
+        theirs.insert(u"sync_hlc"_s, c.theirBase);
+        if (c.theyDeleted)
+            theirs.insert(u"deleted_at"_s, 5);
+
+        EXPECT_EQ(applyNotes({theirs}), (QList<ApplyOutcome>{{true, c.copy, false}}));
+        EXPECT_EQ(storedTitle(), u"Theirs"_s);
+        const SqlRows copies = rows(u"SELECT content, sync_hlc FROM notes WHERE uuid <> 'n-1'"_s);
+        ASSERT_EQ(copies.size(), c.copy ? 1 : 0);
+        if (c.copy) {
+            EXPECT_EQ(copies.first().value(u"content"_s), u"# Mine"_s);
+            EXPECT_TRUE(copies.first().value(u"sync_hlc"_s).isNull()) << "the copy is a new edit of this device";
+        }
+    }
+}
+
+// The version a note was edited from travels with it once it has been sent
+// or received, so a third device learns it from whichever device passes
+// the note on.
+TEST_F(RemoteApplyTest, SentRowsNameTheVersionTheirContentWasEditedFrom)
+{
+    const QVariantMap start{{u"uuid"_s, u"n-1"_s}, {u"kind"_s, u"doc"_s}, {u"title"_s, u"Start"_s},
+                            {u"hlc"_s, u"100-0000-peer"_s}};
+    const auto sentBase = [this] {
+        const QList<QVariantMap> sent = wait(RemoteApply::notesAsSent(db(), {*wait(SyncRows::rowByUuid(db(), u"n-1"_s))}));
+        return sent.first().value(u"sync_hlc"_s);
+    };
+    wait(SyncRows::upsertRemote(db(), start));
+    EXPECT_EQ(sentBase(), u"100-0000-peer"_s) << "a version received with no base names only itself";
+
+    execute(u"UPDATE notes SET title = 'Mine', hlc = '200-0000-me' WHERE uuid = 'n-1'"_s);
+    EXPECT_EQ(sentBase(), u"100-0000-peer"_s) << "an unsent edit";
+    wait(SyncRows::markSynced(db(), {{u"n-1"_s, u"200-0000-me"_s}}));
+    EXPECT_EQ(sentBase(), u"100-0000-peer"_s) << "the same edit once sent";
+
+    QVariantMap next = start;
+    next.insert(u"hlc"_s, u"300-0000-peer"_s);
+    next.insert(u"sync_hlc"_s, u"200-0000-me"_s);
+    applyNotes({next});
+    EXPECT_EQ(sentBase(), u"200-0000-me"_s) << "a peer's version passed on";
+}

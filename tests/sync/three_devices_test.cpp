@@ -63,7 +63,7 @@ nlohmann::json byUuid(DeviceProcess &device, const char *kind)
 // Three devices, each with the whole sync service in a process of its own,
 // reach one another only through fronts that drop, hold back and cut
 // connections. Concurrent edits of one document and new notes on every
-// device end up the same everywhere, with no note lost.
+// device end up the same everywhere, with no note and no edit lost.
 TEST(ThreeDevicesTest, ConcurrentWorkConvergesThroughAFlakyNetwork)
 {
     QTemporaryDir dir;
@@ -133,12 +133,12 @@ TEST(ThreeDevicesTest, ConcurrentWorkConvergesThroughAFlakyNetwork)
         for (int k = 0; k < 5; ++k)
             EXPECT_TRUE(all.contains(u"# Note %1-%2"_s.arg(i).arg(k))) << i << "-" << k;
     }
-    // The last edit wins everywhere. An earlier edit survives as a conflict
-    // copy only on the device that made it, and only while it is still
-    // unsent there: one that reached a third device before the winner did is
-    // overwritten without a copy, so the earlier edits are not checked here.
+    // The last edit wins everywhere, and each earlier one survives as one
+    // conflict copy: none is lost, whichever device it reached first.
     for (const Json &row : devices[0]->rows("notes")) {
         if (row["uuid"] == shared["uuid"])
             EXPECT_TRUE(QString::fromStdString(row["content"].get<std::string>()).contains(u"Edited on device 2."_s));
     }
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(contents.filter(u"Edited on device %1."_s.arg(i)).size(), 1) << "the edit of device " << i;
 }
