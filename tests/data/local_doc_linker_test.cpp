@@ -420,7 +420,10 @@ TEST_P(PlainFileTest, OnlyRegularMarkdownFilesReachedWithoutALinkAreWritten)
     EXPECT_EQ(result.skipped, expected);
     EXPECT_EQ(bytesOf(file(c.reached)), c.refused ? "original\n" : "# Mine\n");
     EXPECT_TRUE(QFileInfo(file(u"ws/alias.md"_s)).isSymLink()) << "the link itself is not replaced either";
-    EXPECT_FALSE(writeBack(note, u"# Again\n"_s) && c.refused);
+    if (c.refused) {
+        EXPECT_FALSE(writeBack(note, u"# Again\n"_s));
+        EXPECT_EQ(bytesOf(file(c.reached)), "original\n");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
