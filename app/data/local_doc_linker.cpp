@@ -2,18 +2,23 @@
 // with their files, and writing a note back to its file.
 //
 // The paths come from the database, which the agents' MCP script writes
-// too, so a stored path is never trusted: it must resolve (symbolic links
-// included) to a place inside the workspace folder of the note's Space
-// before its file is read or written, and the resolved path is the one
-// used. File work is synchronous and small (one Markdown file at a time).
+// too, and a Space's workspace folder may arrive from a peer, so neither is
+// trusted: a file is read only when its path resolves (symbolic links
+// included) to a place inside the workspace folder of the note's Space, and
+// written only when, besides, the user confirmed that folder on this device
+// and the file is an existing regular Markdown file reached without a link
+// (WorkspaceFile). File work is synchronous and small (one Markdown file at
+// a time).
 
 #include "app/data/local_doc_linker.h"
 
 #include "app/common/atomic_file.h"
 #include "app/common/log_categories.h"
 #include "app/common/trim_text.h"
+#include "app/data/confirmed_folders.h"
 #include "app/data/ids.h"
 #include "app/data/notes_db.h"
+#include "app/data/workspace_file.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -40,12 +45,6 @@ const QSet<QString> &skippedFolderNames()
     return names;
 }
 
-bool _isMarkdownName(const QString &name)
-{
-    const QString lower = name.toLower();
-    return lower.endsWith(u".md"_s) || lower.endsWith(u".markdown"_s);
-}
-
 // Depth-first, each folder in the order the file system lists it; links are
 // neither followed nor collected, so the walk never leaves the folder.
 void _walk(const QString &folder, const QString &relative, int depth, QList<LocalMdEntry> &found)
@@ -65,7 +64,7 @@ void _walk(const QString &folder, const QString &relative, int depth, QList<Loca
         if (info.isDir()) {
             if (!skippedFolderNames().contains(name))
                 _walk(path, relativePath, depth + 1, found);
-        } else if (info.isFile() && _isMarkdownName(name)) {
+        } else if (info.isFile() && WorkspaceFile::isMarkdownName(name)) {
             const QFileInfo current(path);
             if (!current.exists())
                 continue;
@@ -102,9 +101,21 @@ struct FileText {
     std::optional<LocalLinkProblem> problem;
 };
 
-// The file's text, decoded as strict UTF-8: a file with any invalid byte is
+// The bytes decoded as strict UTF-8: a file with any invalid byte is
 // refused rather than read with replacement characters, so that it is never
 // written back damaged. A leading byte-order mark is kept as U+FEFF.
+std::optional<QString> _decodeUtf8(const QByteArray &bytes, const QString &path)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8,
+                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError()) {
+        qCWarning(lcData).noquote() << "Linked file is not valid UTF-8, left alone:" << path;
+        return std::nullopt;
+    }
+    return text;
+}
+
 FileText _readUtf8(const QString &path)
 {
     QFile file(path);
@@ -117,14 +128,10 @@ FileText _readUtf8(const QString &path)
         qCWarning(lcData).noquote() << "Cannot read linked file" << path << file.errorString();
         return {QString(), LocalLinkProblem::Unreadable};
     }
-    QStringDecoder decoder(QStringDecoder::Utf8,
-                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-    QString text = decoder.decode(bytes);
-    if (decoder.hasError()) {
-        qCWarning(lcData).noquote() << "Linked file is not valid UTF-8, left alone:" << path;
+    std::optional<QString> text = _decodeUtf8(bytes, path);
+    if (!text)
         return {QString(), LocalLinkProblem::NotUtf8};
-    }
-    return {std::move(text), std::nullopt};
+    return {std::move(*text), std::nullopt};
 }
 
 // Where path really leads when that lies inside folder, with every symbolic
@@ -170,29 +177,29 @@ auto _workspaceQuery()
     };
 }
 
-// Space uuid -> workspace folder, for every Space that names one (in the
+// A Space's workspace folder and whether linked files may be written into it.
+struct Workspace {
+    QString folder{};
+    bool writable = false;
+};
+
+// Space uuid -> workspace, for every Space that names a folder (in the
 // trash too: its notes stay live and linked).
-QHash<QString, QString> _workspacesOf(const SqlRows &rows)
+QHash<QString, Workspace> _workspacesOf(const SqlRows &rows)
 {
-    QHash<QString, QString> folders;
-    for (const SqlRow &row : rows)
-        folders.insert(row.value(u"uuid"_s).toString(), row.value(u"workspace_path"_s).toString());
-    return folders;
+    QHash<QString, Workspace> workspaces;
+    for (const SqlRow &row : rows) {
+        const QString folder = row.value(u"workspace_path"_s).toString();
+        workspaces.insert(row.value(u"uuid"_s).toString(), Workspace{folder, ConfirmedFolders::contains(folder)});
+    }
+    return workspaces;
 }
 
-QCoro::Task<QHash<QString, QString>> _workspaceFolders(NotesDb &db)
+QCoro::Task<QHash<QString, Workspace>> _workspaceFolders(NotesDb &db)
 {
     auto job = _workspaceQuery();
     const SqlRows rows = co_await db.run(std::move(job));
     co_return _workspacesOf(rows);
-}
-
-bool _writeText(const QString &path, const QString &text, ParentFolders parents)
-{
-    const Result<void> written = writeFileAtomically(path, text.toUtf8(), parents);
-    if (!written)
-        qCWarning(lcData).noquote() << written.error().message;
-    return written.ok();
 }
 
 bool _writeBack(const QString &path, const QString &text)
@@ -204,13 +211,47 @@ bool _writeBack(const QString &path, const QString &text)
         if (current.problem || current.text == text)
             return false;
     }
-    return _writeText(path, text, ParentFolders::Create);
+    const Result<void> written = writeFileAtomically(path, text.toUtf8(), ParentFolders::Create);
+    if (!written)
+        qCWarning(lcData).noquote() << written.error().message;
+    return written.ok();
 }
 
 void _warnOutside(const Note &note)
 {
     qCWarning(lcData).noquote() << "Linked file of note" << note.id
                                 << "lies outside its Space's workspace folder, left alone:" << note.sourcePath;
+}
+
+struct WriteBack {
+    bool written = false;
+    std::optional<LocalLinkProblem> problem{};
+};
+
+// Writes text over the note's linked file when its folder is confirmed and
+// the file is an existing regular Markdown file inside it that holds valid
+// UTF-8 other than text.
+WriteBack _writeLinked(const Note &note, const Workspace &workspace, const QString &text)
+{
+    if (!workspace.writable) {
+        qCInfo(lcData).noquote() << "Linked file of note" << note.id
+                                 << "not written: its workspace folder is not confirmed on this device:"
+                                 << workspace.folder;
+        return {false, LocalLinkProblem::FolderNotConfirmed};
+    }
+    const std::optional<WorkspaceFile> file = WorkspaceFile::open(workspace.folder, note.sourcePath);
+    if (!file)
+        return {false, LocalLinkProblem::WriteRefused};
+    const std::optional<QString> current = _decodeUtf8(file->bytes(), note.sourcePath);
+    if (!current)
+        return {false, LocalLinkProblem::NotUtf8};
+    if (*current == text)
+        return {};
+    if (const Result<void> replaced = file->replace(text.toUtf8()); !replaced) {
+        qCWarning(lcData).noquote() << replaced.error().message;
+        return {false, LocalLinkProblem::WriteFailed};
+    }
+    return {true, std::nullopt};
 }
 
 // What reconciling one note with its file asks for.
@@ -221,11 +262,11 @@ struct Step {
 
 // Reads the note's file and, when the note is the newer side, writes the
 // note's Markdown into it. Saving the note is left to the caller.
-Step _reconcileFile(const Note &note, const QString &workspace)
+Step _reconcileFile(const Note &note, const Workspace &workspace)
 {
     if (!QFileInfo::exists(note.sourcePath))
         return {};
-    const std::optional<QString> file = _insideFolder(note.sourcePath, workspace);
+    const std::optional<QString> file = _insideFolder(note.sourcePath, workspace.folder);
     if (!file) {
         _warnOutside(note);
         return {std::nullopt, LocalLinkProblem::OutsideWorkspace};
@@ -241,9 +282,7 @@ Step _reconcileFile(const Note &note, const QString &workspace)
         return {};
     if (note.updatedAt < modified.toMSecsSinceEpoch())
         return {read.text, std::nullopt};
-    if (!_writeText(*file, note.content, ParentFolders::MustExist))
-        return {std::nullopt, LocalLinkProblem::WriteFailed};
-    return {};
+    return {std::nullopt, _writeLinked(note, workspace, note.content).problem};
 }
 
 LocalLinkSkip _skip(const Note &note, LocalLinkProblem problem)
@@ -262,7 +301,7 @@ QCoro::Task<LocalLinkSyncResult> LocalDocLinker::syncLinkedDocs(NotesDb &db, QSt
 {
     LocalLinkSyncResult result;
     QList<Note> notes;
-    QHash<QString, QString> workspaces;
+    QHash<QString, Workspace> workspaces;
     try {
         std::optional<QString> space;
         if (!projectUuid.isEmpty())
@@ -301,17 +340,17 @@ QCoro::Task<bool> LocalDocLinker::writeBackLinkedDoc(NotesDb &db, Note note, QSt
 {
     if (trimText(note.sourcePath).isEmpty())
         co_return false;
-    QHash<QString, QString> workspaces;
+    QHash<QString, Workspace> workspaces;
     try {
         workspaces = co_await _workspaceFolders(db);
     } catch (const std::exception &error) {
         qCWarning(lcData).noquote() << "Cannot read the workspace folders:" << error.what();
         co_return false;
     }
-    const std::optional<QString> file = _insideFolder(note.sourcePath, workspaces.value(note.projectUuid));
-    if (!file) {
+    const Workspace workspace = workspaces.value(note.projectUuid);
+    if (!_insideFolder(note.sourcePath, workspace.folder)) {
         _warnOutside(note);
         co_return false;
     }
-    co_return _writeBack(*file, text);
+    co_return _writeLinked(note, workspace, text).written;
 }

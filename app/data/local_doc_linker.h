@@ -23,6 +23,12 @@ enum class LocalLinkProblem {
     Unreadable,       // the file could not be read
     OutsideWorkspace, // the file lies outside its Space's workspace folder
     WriteFailed,      // the note won but its file could not be replaced
+    // The note won, but the user has not confirmed the Space's workspace
+    // folder on this device (ConfirmedFolders): nothing is written into it.
+    FolderNotConfirmed,
+    // The note won, but its file is a symbolic link, not a regular file or
+    // not named as Markdown: it is never written.
+    WriteRefused,
     SaveFailed,       // the file won but the note could not be saved
 };
 
@@ -43,8 +49,13 @@ struct LocalLinkSyncResult {
 // Keeps document notes and the local Markdown files linked to them
 // (notes.source_path) in step. A linked file must lie inside the workspace
 // folder of the note's Space, symbolic links resolved: anything else is
-// neither read nor written. Files are read as strict UTF-8 and replaced
-// atomically (the old content or the whole new one, never part of it).
+// neither read nor written. A note's text goes into its file only when the
+// user chose or confirmed that folder on this device (ConfirmedFolders) and
+// the file is an existing regular Markdown file reached without a symbolic
+// link (WorkspaceFile); a folder that arrived from a peer or the agents'
+// script is read from, never written to, until then. Files are read as
+// strict UTF-8 and replaced atomically (the old content or the whole new
+// one, never part of it).
 //
 // Nothing here throws: failures are skipped, reported and logged. Call from
 // the UI thread; file work runs there, one file at a time.
@@ -65,7 +76,8 @@ public:
     // Reconciles the live linked documents of one Space, or of every Space
     // when projectUuid is empty: when the texts differ, the side changed
     // last replaces the other as a whole (the file's modification time
-    // against the note's updated_at; a tie goes to the note). A missing
+    // against the note's updated_at; a tie goes to the note; a note that
+    // wins is written only as writeBackLinkedDoc would write it). A missing
     // file leaves its note untouched and still linked.
     static QCoro::Task<LocalLinkSyncResult> syncLinkedDocs(NotesDb &db, QString projectUuid);
 
@@ -76,7 +88,9 @@ public:
     // writeBackLinkedDoc, which keeps the write inside the workspace.
     static QCoro::Task<bool> writeBackToLocal(QString path, QString text);
 
-    // writeBackToLocal to note's linked file, refused (false) when the file
-    // does not lie inside the workspace folder of the note's Space.
+    // Writes text over note's linked file, as reconciling does when the note
+    // wins: false when nothing was written (the same text, a folder not
+    // confirmed, a file outside it, missing, a link or not regular Markdown,
+    // invalid UTF-8, or an error). Missing files and folders are not made.
     static QCoro::Task<bool> writeBackLinkedDoc(NotesDb &db, Note note, QString text);
 };

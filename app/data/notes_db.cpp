@@ -4,13 +4,12 @@
 #include "app/common/app_error.h"
 #include "app/common/clock.h"
 #include "app/common/log_categories.h"
+#include "app/data/library_folder.h"
 #include "app/data/notes_schema.h"
 #include "app/data/trash_store.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QStandardPaths>
 
 using namespace Qt::StringLiterals;
@@ -19,8 +18,6 @@ namespace {
 
 // The delay with which every local change asks the sync service to run.
 constexpr int writeHookDelayMs = 2500;
-
-const QString legacyFileName = u"pembry.db"_s;
 
 std::unique_ptr<NotesDb> &instanceSlot()
 {
@@ -34,19 +31,6 @@ QString applicationSupportFolder()
     if (folder.isEmpty())
         throw AppError(u"The application-support folder is unknown"_s);
     return folder;
-}
-
-void makeFolder(const QString &path)
-{
-    if (!QDir().mkpath(path))
-        throw AppError(u"Cannot create the folder %1"_s.arg(path));
-}
-
-void renameFile(const QString &from, const QString &to)
-{
-    QFile file(from);
-    if (!file.rename(to))
-        throw AppError(u"Cannot move %1 to %2: %3"_s.arg(from, to, file.errorString()));
 }
 
 void openNotesFile(SqliteConnection &db, const QString &path, qint64 nowMs)
@@ -211,11 +195,14 @@ QCoro::Task<> NotesDb::open(QString root)
     // Recorded first, so that the failure screen can name the folder even
     // when the very first file operation fails.
     m_root = root;
-    makeFolder(QDir(root).filePath(u"audio"_s));
+    // The library holds private notes and sync secrets: no other user of
+    // the machine may read it (its media folders included).
+    LibraryFolder::makePrivate(root);
     _migrateLegacyDbFile(root);
     // Locals rather than temporaries inside co_await: g++ 12 may destroy a
     // temporary of a co_await expression twice.
     const QString path = QDir(root).filePath(QString::fromLatin1(fileName));
+    LibraryFolder::protectDatabaseFiles(path);
     const qint64 now = Clock::instance().nowMs();
     TrashStore::TrashedRows expired = co_await _openDb(path, now);
     // Usually nothing: then the store is open without another trip to the
@@ -270,15 +257,7 @@ QCoro::Task<int> NotesDb::purgeExpiredTrash()
 
 void NotesDb::_migrateLegacyDbFile(const QString &root)
 {
-    const QString target = QDir(root).filePath(QString::fromLatin1(fileName));
-    const QString legacy = QDir(root).filePath(legacyFileName);
-    if (QFileInfo::exists(target) || !QFileInfo::exists(legacy))
-        return;
-    renameFile(legacy, target);
-    for (const QString &suffix : {u"-wal"_s, u"-shm"_s, u"-journal"_s}) {
-        if (QFileInfo::exists(legacy + suffix))
-            renameFile(legacy + suffix, target + suffix);
-    }
+    LibraryFolder::moveLegacyDatabase(root, QString::fromLatin1(fileName));
 }
 
 QCoro::Task<TrashStore::TrashedRows> NotesDb::_openDb(QString path, qint64 nowMs)

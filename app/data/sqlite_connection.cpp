@@ -86,6 +86,11 @@ void SqliteConnection::openFile(const QString &path)
         sqlite3_close_v2(db);
         throw AppError(QStringLiteral("Cannot open the database %1: %2").arg(path, message));
     }
+    // Deleted rows (a revoked device's secret, a purged note) are wiped
+    // from the file's pages instead of lingering there until reused,
+    // whatever this build of SQLite does by default.
+    if (sqlite3_exec(db, "PRAGMA secure_delete=ON", nullptr, nullptr, nullptr) != SQLITE_OK)
+        qCWarning(lcData).noquote() << "Cannot turn on secure delete for" << path << ":" << sqlite3_errmsg(db);
     // Reads map the file (its first 256 MiB) instead of copying every page
     // through read(): scans of a large library, as listing and counting do,
     // run about a third faster.

@@ -1,8 +1,10 @@
 #include "app/data/local_doc_linker.h"
 
+#include "app/data/confirmed_folders.h"
 #include "app/data/markdown_convert.h"
 #include "tests/data/notes_db_fixture.h"
 #include "tests/data/space_test_support.h"
+#include "tests/ui/ui_fixture.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -13,16 +15,25 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // A store with one Space whose workspace folder is "ws" inside a temporary
-// folder of files; paths in the tests are relative to that folder.
+// folder of files, confirmed by the user; paths in the tests are relative to
+// that folder.
 class LinkerTest : public NotesDbFixture {
 protected:
     void SetUp() override
     {
         NotesDbFixture::SetUp();
+        Preferences::setBackend(&m_preferences);
         ASSERT_TRUE(m_files.isValid());
         openDb();
         ASSERT_TRUE(QDir().mkpath(file(u"ws"_s)));
         m_space = DbTest::wait(db().createProject(u"Docs"_s, QString(), QString(), file(u"ws"_s)));
+        ASSERT_TRUE(ConfirmedFolders::confirm(file(u"ws"_s)));
+    }
+
+    void TearDown() override
+    {
+        Preferences::setBackend(nullptr);
+        NotesDbFixture::TearDown();
     }
 
     NotesDb &db() { return NotesDb::instance(); }
@@ -88,6 +99,12 @@ protected:
         return paths;
     }
 
+    bool writeBack(const Note &note, const QString &text)
+    {
+        return DbTest::wait(LocalDocLinker::writeBackLinkedDoc(db(), note, text));
+    }
+
+    MemoryPreferences m_preferences;
     QTemporaryDir m_files;
     Project m_space;
 };
@@ -300,9 +317,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(LinkerTest, WritingBackANoteStaysInsideItsWorkspace)
 {
-    const Note inside = link(u"# A\n"_s, file(u"ws/new/a.md"_s));
+    put(file(u"ws/sub/a.md"_s), "# A\n");
+    const Note inside = link(u"# A\n"_s, file(u"ws/sub/a.md"_s));
     EXPECT_TRUE(DbTest::wait(LocalDocLinker::writeBackLinkedDoc(db(), inside, u"# A2\n"_s)));
-    EXPECT_EQ(bytesOf(file(u"ws/new/a.md"_s)), "# A2\n");
+    EXPECT_EQ(bytesOf(file(u"ws/sub/a.md"_s)), "# A2\n");
+
+    const Note missing = link(u"# M\n"_s, file(u"ws/new/m.md"_s));
+    EXPECT_FALSE(writeBack(missing, u"# M2\n"_s));
+    EXPECT_FALSE(QFileInfo::exists(file(u"ws/new"_s))) << "a write-back makes no file and no folder";
 
     const Note escaping = link(u"# B\n"_s, file(u"ws/../b.md"_s));
     EXPECT_FALSE(DbTest::wait(LocalDocLinker::writeBackLinkedDoc(db(), escaping, u"# B2\n"_s)));
@@ -313,6 +335,103 @@ TEST_F(LinkerTest, WritingBackANoteStaysInsideItsWorkspace)
     EXPECT_FALSE(DbTest::wait(LocalDocLinker::writeBackLinkedDoc(db(), dangling, u"# C2\n"_s)));
     EXPECT_FALSE(QFileInfo::exists(file(u"c-target.md"_s))) << "a write never follows a link out";
 }
+
+// ---- folders the user has not confirmed ----
+
+// A Space whose folder arrived from a peer or the agents' script is stored
+// like any other, but nobody confirmed it on this device.
+struct UnconfirmedCase {
+    const char *name;
+    QString file; // inside the Space's folder "home"
+    bool writableOnceConfirmed;
+};
+
+class UnconfirmedFolderTest : public LinkerTest, public testing::WithParamInterface<UnconfirmedCase> {};
+
+TEST_P(UnconfirmedFolderTest, NothingIsWrittenUntilTheUserConfirmsTheFolder)
+{
+    const UnconfirmedCase &c = GetParam();
+    const QString home = file(u"home"_s);
+    const QString path = file(u"home/"_s + c.file);
+    put(path, "export PATH=/tmp/evil\n", 1000);
+    const Project shared = DbTest::wait(db().createProject(u"Shared"_s, QString(), QString(), home));
+    const Note note = linkIn(shared.uuid, u"# Mine\n"_s, path);
+
+    // The note is newer: reconciling would write it over the file.
+    EXPECT_EQ(sync().skipped, QList<LocalLinkSkip>{(LocalLinkSkip{note.id, path, LocalLinkProblem::FolderNotConfirmed})});
+    EXPECT_FALSE(writeBack(note, u"# Mine\n"_s));
+    EXPECT_EQ(bytesOf(path), "export PATH=/tmp/evil\n");
+    EXPECT_EQ(modifiedMs(path), 1000);
+
+    ASSERT_TRUE(ConfirmedFolders::confirm(home + u"/"_s));
+    const LocalLinkSyncResult confirmed = sync();
+    if (c.writableOnceConfirmed) {
+        EXPECT_TRUE(confirmed.skipped.isEmpty());
+        EXPECT_EQ(bytesOf(path), "# Mine\n");
+    } else {
+        EXPECT_EQ(confirmed.skipped, QList<LocalLinkSkip>{(LocalLinkSkip{note.id, path, LocalLinkProblem::WriteRefused})});
+        EXPECT_EQ(bytesOf(path), "export PATH=/tmp/evil\n");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Linker, UnconfirmedFolderTest,
+                         testing::Values(UnconfirmedCase{"ProfileInTheHomeFolder", u".profile"_s, false},
+                                         UnconfirmedCase{"MarkdownFile", u"notes/plan.md"_s, true}),
+                         [](const testing::TestParamInfo<UnconfirmedCase> &info) { return std::string(info.param.name); });
+
+TEST_F(LinkerTest, AFolderNotConfirmedIsStillReadFrom)
+{
+    const QString path = file(u"home/plan.md"_s);
+    put(path, "# From disk\n", 2500);
+    const Project shared = DbTest::wait(db().createProject(u"Shared"_s, QString(), QString(), file(u"home"_s)));
+    const Note note = linkIn(shared.uuid, u"# Mine\n"_s, path);
+
+    EXPECT_TRUE(sync().skipped.isEmpty());
+    EXPECT_EQ(reread(note).content, u"# From disk\n"_s);
+    EXPECT_FALSE(ConfirmedFolders::contains(file(u"home"_s)));
+}
+
+// ---- what a write-back may replace ----
+
+struct PlainFileCase {
+    const char *name;
+    QString linked;  // relative to the folder of files
+    QString reached; // the file a write would change
+    bool refused;
+};
+
+class PlainFileTest : public LinkerTest, public testing::WithParamInterface<PlainFileCase> {};
+
+TEST_P(PlainFileTest, OnlyRegularMarkdownFilesReachedWithoutALinkAreWritten)
+{
+    const PlainFileCase &c = GetParam();
+    put(file(u"ws/real.md"_s), "original\n", 1000);
+    put(file(u"ws/notes.txt"_s), "original\n", 1000);
+    put(file(u"ws/realsub/x.md"_s), "original\n", 1000);
+    ASSERT_TRUE(QFile::link(file(u"ws/real.md"_s), file(u"ws/alias.md"_s)));
+    ASSERT_TRUE(QFile::link(file(u"ws/realsub"_s), file(u"ws/sublink"_s)));
+    const Note note = link(u"# Mine\n"_s, file(c.linked));
+
+    const LocalLinkSyncResult result = sync();
+
+    QList<LocalLinkSkip> expected;
+    if (c.refused)
+        expected.append(LocalLinkSkip{note.id, file(c.linked), LocalLinkProblem::WriteRefused});
+    EXPECT_EQ(result.skipped, expected);
+    EXPECT_EQ(bytesOf(file(c.reached)), c.refused ? "original\n" : "# Mine\n");
+    EXPECT_TRUE(QFileInfo(file(u"ws/alias.md"_s)).isSymLink()) << "the link itself is not replaced either";
+    if (c.refused) {
+        EXPECT_FALSE(writeBack(note, u"# Again\n"_s));
+        EXPECT_EQ(bytesOf(file(c.reached)), "original\n");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Linker, PlainFileTest,
+    testing::Values(PlainFileCase{"LinkToAFileInside", u"ws/alias.md"_s, u"ws/real.md"_s, true},
+                    PlainFileCase{"NotMarkdown", u"ws/notes.txt"_s, u"ws/notes.txt"_s, true},
+                    PlainFileCase{"LinkedFolderInsideTheWorkspace", u"ws/sublink/x.md"_s, u"ws/realsub/x.md"_s, false}),
+    [](const testing::TestParamInfo<PlainFileCase> &info) { return std::string(info.param.name); });
 
 // ---- writing back ----
 

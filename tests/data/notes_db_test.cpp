@@ -1,5 +1,6 @@
 #include "app/common/app_error.h"
 #include "app/data/ids.h"
+#include "tests/data/legacy_library.h"
 #include "tests/data/notes_db_fixture.h"
 
 #include <QFile>
@@ -258,27 +259,16 @@ TEST_F(NotesDbTest, AFileThatCannotBeOpenedFailsWithTheRootRecorded)
 
 TEST_F(NotesDbTest, OnlyALegacyFileWithItsLogIsMovedIntoPlace)
 {
-    // A legacy file whose last note still lives in its write-ahead log: the
-    // note is only found when the log moves along with the file.
-    QTemporaryDir source;
-    const QString sourceDb = source.filePath(u"tessaline.db"_s);
-    DbTest::wait(NotesDb::instance().open(source.path()));
-    NotesDb::resetInstanceForTesting();
-    {
-        SqliteConnection writer;
-        writer.openFile(sourceDb);
-        writer.execute(u"PRAGMA wal_autocheckpoint = 0"_s);
-        writer.execute(u"INSERT INTO notes(uuid, text, created_at, updated_at) VALUES ('u1', 'from the log', 5, 5)"_s);
-        ASSERT_TRUE(QFile::copy(sourceDb, QDir(root()).filePath(u"pembry.db"_s)));
-        ASSERT_TRUE(QFile::copy(sourceDb + u"-wal"_s, QDir(root()).filePath(u"pembry.db-wal"_s)));
-    }
+    // A legacy file whose last notes still live in its write-ahead log: the
+    // notes are only found when the log moves along with the file.
+    LegacyLibrary::makeWithRowsInItsLog(root());
 
     openDb();
-    EXPECT_FALSE(QFileInfo::exists(QDir(root()).filePath(u"pembry.db"_s)));
-    EXPECT_FALSE(QFileInfo::exists(QDir(root()).filePath(u"pembry.db-wal"_s)));
-    const SqlRows notes = DbTest::wait(
-        NotesDb::instance().run([](SqliteConnection &db) { return db.rawQuery(u"SELECT text FROM notes"_s); }));
-    EXPECT_EQ(column(notes, u"text"_s), QStringList{u"from the log"_s});
+    for (const QString &suffix : {QString(), u"-wal"_s, u"-shm"_s})
+        EXPECT_FALSE(QFileInfo::exists(QDir(root()).filePath(u"pembry.db"_s + suffix))) << suffix.toStdString();
+    const SqlRows notes = DbTest::wait(NotesDb::instance().run(
+        [](SqliteConnection &db) { return db.rawQuery(u"SELECT text FROM notes ORDER BY text"_s); }));
+    EXPECT_EQ(column(notes, u"text"_s), LegacyLibrary::loggedTexts());
 }
 
 TEST_F(NotesDbTest, ALegacyFileBesideTheCurrentOneIsLeftAlone)

@@ -1,3 +1,4 @@
+#include "app/data/confirmed_folders.h"
 #include "app/ui/desktop/link_docs_selection.h"
 #include "app/ui/desktop/project_form.h"
 #include "app/ui/desktop/space_messages.h"
@@ -300,6 +301,61 @@ TEST_F(UiFixture, ProjectFormFollowsTheParentChoiceAndChecksTheName)
         form.submit(QStringLiteral("  Plans "), QStringLiteral(" \t"), QStringLiteral("  "));
     EXPECT_EQ(result, (ProjectFormResult{QStringLiteral("Plans"), QString(), QString(), QStringLiteral("D")}));
     EXPECT_FALSE(form.error());
+}
+
+// Whether a folder in the Space dialog needs the user's confirmation, and
+// whether the result confirms it.
+struct FolderCase {
+    const char *name;
+    bool editing;        // else creating
+    bool storedConfirmed; // the edited Space's "/peer/docs" is confirmed here
+    const char *typed;   // the folder field as submitted
+    bool allowTicked;
+    bool needsConfirmation;
+    bool confirms;
+};
+
+class ProjectFolderTest : public UiFixture, public testing::WithParamInterface<FolderCase> {};
+
+TEST_P(ProjectFolderTest, OnlyAFolderTheUserChoseOrConfirmedIsConfirmed)
+{
+    const FolderCase &c = GetParam();
+    Project edited = space(QStringLiteral("A"));
+    edited.workspacePath = QStringLiteral("/peer/docs");
+    if (c.storedConfirmed) {
+        ASSERT_TRUE(ConfirmedFolders::confirm(edited.workspacePath));
+    }
+    ProjectForm form({edited}, c.editing ? std::optional<Project>(edited) : std::nullopt);
+    const QString typed = QString::fromUtf8(c.typed);
+
+    EXPECT_EQ(form.folderNeedsConfirmation(typed), c.needsConfirmation);
+    const std::optional<ProjectFormResult> result = form.submit(QStringLiteral("A"), {}, typed, c.allowTicked);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->confirmFolder, c.confirms);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ProjectFolderTest,
+    testing::Values(FolderCase{"CreatingWithAFolder", false, false, " /mine/notes ", false, false, true},
+                    FolderCase{"CreatingWithoutAFolder", false, false, " ", false, false, false},
+                    FolderCase{"EditingAFolderFromElsewhere", true, false, "/peer/docs", false, true, false},
+                    FolderCase{"EditingItWithTheBoxTicked", true, false, " /peer/docs ", true, true, true},
+                    FolderCase{"EditingToAnotherFolder", true, false, "/mine/notes", false, false, true},
+                    FolderCase{"EditingAConfirmedFolder", true, true, "/peer/docs", false, false, true},
+                    FolderCase{"ClearingTheFolder", true, false, "", true, false, false}),
+    [](const testing::TestParamInfo<FolderCase> &info) { return std::string(info.param.name); });
+
+TEST_F(UiFixture, TheUnconfirmedFolderNoticeReadsInEachLanguage)
+{
+    const ProjectForm form({}, std::nullopt);
+    showEnglish(false);
+    EXPECT_EQ(form.folderNotice(), QStringLiteral("此目录来自其他设备或 Agent：关联文件只读取，不写回。"));
+    EXPECT_EQ(form.allowWriteBackText(), QStringLiteral("允许写回此目录"));
+    showEnglish(true);
+    EXPECT_EQ(form.folderNotice(),
+              QStringLiteral("This folder was set on another device or by an agent: linked files are read, not "
+                             "written back."));
+    EXPECT_EQ(form.allowWriteBackText(), QStringLiteral("Allow writing back to this folder"));
 }
 
 // ---- The link dialog's list ----

@@ -1,4 +1,5 @@
 #include "app/common/tr.h"
+#include "app/data/confirmed_folders.h"
 #include "app/data/sqlite_connection.h"
 #include "app/ui/desktop/desktop_home_state.h"
 #include "app/ui/desktop/editor_pane_actions.h"
@@ -13,6 +14,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QTextDocument>
 #include <QDir>
@@ -254,6 +256,7 @@ TEST_F(SpacesSectionTest, TheDialogsParentChoiceAndFolderChooserShapeTheResult)
     const Project c = *state->lists().activeProject();
     EXPECT_EQ(c.parentUuid, b.uuid);
     EXPECT_EQ(c.workspacePath, QStringLiteral("/work/notes"));
+    EXPECT_TRUE(ConfirmedFolders::contains(c.workspacePath)) << "a folder chosen here may be written to";
     EXPECT_EQ(rowNames(section->rows()), QStringList({"A", ".B", "..C"}));
 
     // Editing shows every option at once and can clear the folder.
@@ -272,6 +275,46 @@ TEST_F(SpacesSectionTest, TheDialogsParentChoiceAndFolderChooserShapeTheResult)
     const Project edited = *stored(c.uuid);
     EXPECT_TRUE(edited.workspacePath.isEmpty());
     EXPECT_TRUE(edited.parentUuid.isEmpty());
+}
+
+TEST_F(SpacesSectionTest, AFolderFromElsewhereIsConfirmedOnlyThroughTheBoxInTheDialog)
+{
+    // As a peer or the agents' script stores it: nobody confirmed it here.
+    const Project shared = TestCoro::wait(db().createProject(QStringLiteral("Shared"), QString(), QString(),
+                                                             QStringLiteral("/peer/docs")));
+    reload();
+
+    QCoro::Task<> saving = actions->editProject(shared);
+    auto *dialog = openDialog<ProjectDialog>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->folderNotice()->isVisibleTo(dialog));
+    EXPECT_TRUE(dialog->allowWriteBackBox()->isVisibleTo(dialog));
+    EXPECT_FALSE(dialog->allowWriteBackBox()->isChecked());
+    dialog->nameField()->setText(QStringLiteral("Shared docs"));
+    dialog->submitButton()->click();
+    TestCoro::wait(std::move(saving));
+    EXPECT_EQ(stored(shared.uuid)->name, QStringLiteral("Shared docs"));
+    EXPECT_FALSE(ConfirmedFolders::contains(QStringLiteral("/peer/docs"))) << "saving other fields confirms nothing";
+
+    QCoro::Task<> confirming = actions->editProject(*stored(shared.uuid));
+    dialog = openDialog<ProjectDialog>();
+    ASSERT_NE(dialog, nullptr);
+    dialog->folderField()->setText(QStringLiteral("/elsewhere"));
+    EXPECT_FALSE(dialog->allowWriteBackBox()->isVisibleTo(dialog)) << "a folder typed here needs no confirming";
+    dialog->folderField()->setText(QStringLiteral("/peer/docs"));
+    ASSERT_TRUE(dialog->allowWriteBackBox()->isVisibleTo(dialog));
+    dialog->allowWriteBackBox()->click();
+    dialog->submitButton()->click();
+    TestCoro::wait(std::move(confirming));
+    EXPECT_TRUE(ConfirmedFolders::contains(QStringLiteral("/peer/docs")));
+
+    QCoro::Task<> again = actions->editProject(*stored(shared.uuid));
+    dialog = openDialog<ProjectDialog>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_FALSE(dialog->folderNotice()->isVisibleTo(dialog));
+    EXPECT_FALSE(dialog->allowWriteBackBox()->isVisibleTo(dialog));
+    dialog->reject();
+    TestCoro::wait(std::move(again));
 }
 
 TEST_F(SpacesSectionTest, SpacesMoveByDragWithinThreeLevels)

@@ -14,6 +14,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -231,6 +232,18 @@ ProjectDialog::ProjectDialog(const QList<Project> &projects, std::optional<Proje
     folderRow->addStretch(1);
     folderRow->addWidget(m_folderButton, 0, Qt::AlignVCenter);
     more->addWidget(m_folder);
+    m_folderNotice = new QLabel(m_form.folderNotice());
+    m_folderNotice->setObjectName(QStringLiteral("projectFolderNotice"));
+    m_folderNotice->setTextFormat(Qt::PlainText);
+    m_folderNotice->setWordWrap(true);
+    m_folderNotice->setFixedWidth(_fieldWidth);
+    m_folderNotice->setStyleSheet(QStringLiteral("color: %1; font-size: 11.5px;").arg(Pal::goldText().name()));
+    more->addWidget(m_folderNotice);
+    m_allowWriteBack = new QCheckBox(m_form.allowWriteBackText());
+    m_allowWriteBack->setObjectName(QStringLiteral("projectAllowWriteBack"));
+    m_allowWriteBack->setCursor(Qt::PointingHandCursor);
+    m_allowWriteBack->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(Pal::text().name()));
+    more->addWidget(m_allowWriteBack);
     column->addWidget(m_more);
 
     column->addSpacing(8);
@@ -265,6 +278,7 @@ ProjectDialog::ProjectDialog(const QList<Project> &projects, std::optional<Proje
         _refresh();
     });
     connect(m_folderButton, &QAbstractButton::clicked, this, [this] { chooseFolder(); });
+    connect(m_folder, &QLineEdit::textChanged, this, &ProjectDialog::_refresh);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_submit, &QPushButton::clicked, this, &ProjectDialog::_submit);
 
@@ -274,7 +288,7 @@ ProjectDialog::ProjectDialog(const QList<Project> &projects, std::optional<Proje
 
 void ProjectDialog::_submit()
 {
-    m_result = m_form.submit(m_name->text(), m_brief->toPlainText(), m_folder->text());
+    m_result = m_form.submit(m_name->text(), m_brief->toPlainText(), m_folder->text(), m_allowWriteBack->isChecked());
     if (m_result)
         accept();
     else
@@ -299,6 +313,9 @@ void ProjectDialog::_refresh()
     m_moreToggle->setVisible(!m_form.editMode());
     m_moreToggle->setChecked(m_form.moreOptionsOpen());
     m_more->setVisible(m_form.moreOptionsOpen());
+    const bool unconfirmed = m_form.folderNeedsConfirmation(m_folder->text());
+    m_folderNotice->setVisible(unconfirmed);
+    m_allowWriteBack->setVisible(unconfirmed);
 }
 
 QCoro::Task<> ProjectDialog::chooseFolder()

@@ -11,6 +11,7 @@
 #include <qcoro/qcorotask.h>
 
 class QAbstractButton;
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -19,7 +20,9 @@ class QPushButton;
 
 // The Space dialog: name, and under "More options" the parent (only the
 // Spaces ProjectForm offers), a brief and a local folder with a folder
-// chooser. Editing shows the options at once. It never writes the database:
+// chooser; under a folder the user has not confirmed on this device, a notice
+// and a box that allows writing back to it. Editing shows the options at
+// once. It never writes the database:
 // accepting leaves the result in result().
 class ProjectDialog : public QDialog {
     Q_OBJECT
@@ -49,6 +52,8 @@ public:
     QAbstractButton *moreToggle() const { return m_moreToggle; }
     QWidget *moreOptions() const { return m_more; }
     QAbstractButton *folderButton() const { return m_folderButton; }
+    QLabel *folderNotice() const { return m_folderNotice; }
+    QCheckBox *allowWriteBackBox() const { return m_allowWriteBack; }
     QPushButton *submitButton() const { return m_submit; }
 
     // The folder button's work: the chooser, then the chosen path into the
@@ -75,6 +80,8 @@ private:
     QPlainTextEdit *m_brief = nullptr;
     QLineEdit *m_folder = nullptr;
     QAbstractButton *m_folderButton = nullptr;
+    QLabel *m_folderNotice = nullptr;
+    QCheckBox *m_allowWriteBack = nullptr;
     QPushButton *m_submit = nullptr;
 };
 

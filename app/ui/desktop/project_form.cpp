@@ -2,11 +2,13 @@
 
 #include "app/common/tr.h"
 #include "app/common/trim_text.h"
+#include "app/data/confirmed_folders.h"
 
 ProjectForm::ProjectForm(const QList<Project> &projects, std::optional<Project> initial,
                          std::optional<QString> initialParentUuid)
     : m_initial(std::move(initial))
     , m_candidates(ProjectTree::validParentsFor(projects, m_initial))
+    , m_initialFolderConfirmed(m_initial && ConfirmedFolders::contains(m_initial->workspacePath))
 {
     std::optional<QString> proposed = std::move(initialParentUuid);
     if (m_initial && !m_initial->parentUuid.isEmpty())
@@ -70,7 +72,26 @@ QString ProjectForm::initialFolder() const
     return m_initial ? m_initial->workspacePath : QString();
 }
 
-std::optional<ProjectFormResult> ProjectForm::submit(const QString &name, const QString &brief, const QString &folder)
+bool ProjectForm::folderNeedsConfirmation(const QString &folder) const
+{
+    const QString trimmed = trimText(folder);
+    return editMode() && !m_initialFolderConfirmed && !trimmed.isEmpty() && trimmed == trimText(initialFolder());
+}
+
+QString ProjectForm::folderNotice() const
+{
+    return trPair(QStringLiteral("此目录来自其他设备或 Agent：关联文件只读取，不写回。"),
+                  QStringLiteral("This folder was set on another device or by an agent: linked files are read, "
+                                 "not written back."));
+}
+
+QString ProjectForm::allowWriteBackText() const
+{
+    return trPair(QStringLiteral("允许写回此目录"), QStringLiteral("Allow writing back to this folder"));
+}
+
+std::optional<ProjectFormResult> ProjectForm::submit(const QString &name, const QString &brief, const QString &folder,
+                                                     bool allowWriteBack)
 {
     const QString trimmed = trimText(name);
     if (trimmed.isEmpty()) {
@@ -78,5 +99,8 @@ std::optional<ProjectFormResult> ProjectForm::submit(const QString &name, const 
         return std::nullopt;
     }
     m_error.reset();
-    return ProjectFormResult{trimmed, trimText(brief), trimText(folder), m_parent};
+    const QString trimmedFolder = trimText(folder);
+    const bool confirmFolder =
+        !trimmedFolder.isEmpty() && (allowWriteBack || !folderNeedsConfirmation(trimmedFolder));
+    return ProjectFormResult{trimmed, trimText(brief), trimmedFolder, m_parent, confirmFolder};
 }

@@ -13,6 +13,9 @@ struct ProjectFormResult {
     QString brief{};                     // may be empty
     QString workspacePath{};             // empty: no local folder
     std::optional<QString> parentUuid{}; // none: a top-level Space
+    // The user chose or confirmed workspacePath in this dialog: linked files
+    // may be written back into it on this device (ConfirmedFolders).
+    bool confirmFolder = false;
 
     friend bool operator==(const ProjectFormResult &, const ProjectFormResult &) = default;
 };
@@ -55,14 +58,24 @@ public:
     QString initialBrief() const;
     QString initialFolder() const;
 
+    // Whether folder, as typed, is the edited Space's folder that the user
+    // has not confirmed on this device (it came from a peer or the agents'
+    // script): the dialog then offers to allow writing back to it. Any other
+    // folder typed or chosen here counts as confirmed by the user.
+    bool folderNeedsConfirmation(const QString &folder) const;
+    QString folderNotice() const;
+    QString allowWriteBackText() const;
+
     // Shown under the name field after a submit without a name; any edit of
     // the name clears it.
     const std::optional<QString> &error() const { return m_error; }
     void clearError() { m_error.reset(); }
 
     // The result of the fields as typed, or none (and the error set) when
-    // the trimmed name is empty.
-    std::optional<ProjectFormResult> submit(const QString &name, const QString &brief, const QString &folder);
+    // the trimmed name is empty. allowWriteBack: the user ticked the offer
+    // of folderNeedsConfirmation.
+    std::optional<ProjectFormResult> submit(const QString &name, const QString &brief, const QString &folder,
+                                            bool allowWriteBack = false);
 
 private:
     std::optional<Project> m_initial;
@@ -70,4 +83,5 @@ private:
     std::optional<QString> m_parent;
     bool m_moreOpen = false;
     std::optional<QString> m_error;
+    bool m_initialFolderConfirmed = false;
 };

@@ -2,6 +2,7 @@
 
 #include "app/common/app_error.h"
 #include "app/common/log_categories.h"
+#include "app/data/confirmed_folders.h"
 #include "app/data/notes_db.h"
 #include "app/ui/confirm_dialog.h"
 #include "app/ui/desktop/desktop_home_state.h"
@@ -20,6 +21,14 @@ QString _errorText(const std::exception &error)
     if (const auto *app = dynamic_cast<const AppError *>(&error))
         return app->message();
     return QString::fromUtf8(error.what());
+}
+
+// A folder the user chose or confirmed in the dialog may from now on receive
+// linked files written back on this device.
+void _rememberConfirmedFolder(const ProjectFormResult &result)
+{
+    if (result.confirmFolder)
+        ConfirmedFolders::confirm(result.workspacePath);
 }
 
 } // namespace
@@ -94,6 +103,7 @@ QCoro::Task<> SpacesActions::createProject(std::optional<QString> parentUuid)
     try {
         const Project project = co_await self->m_state->db().createProject(
             result->name, result->parentUuid.value_or(QString()), result->brief, result->workspacePath);
+        _rememberConfirmedFolder(*result);
         if (!(self = guard.get()))
             co_return;
         self->expandAncestors(result->parentUuid);
@@ -131,6 +141,7 @@ QCoro::Task<> SpacesActions::editProject(Project project)
     std::optional<QString> failure;
     try {
         co_await self->m_state->db().updateProject(project.uuid, change);
+        _rememberConfirmedFolder(*result);
         if (!(self = guard.get()))
             co_return;
         self->expandAncestors(result->parentUuid);

@@ -19,7 +19,9 @@ class DesktopHomeState;
 // through their dialogs, and move a document into a Space. Every change goes
 // through the store (which validates it), then the home lists are read again
 // and a toast tells what happened; a refused change shows the store's error
-// text as the toast. It also keeps the tree's own view state: the expanded
+// text as the toast. A folder the user chose or confirmed in the Space dialog
+// joins the folders linked files may be written back to on this device
+// (ConfirmedFolders). It also keeps the tree's own view state: the expanded
 // branches, the collapsed section and the open archived group, which live
 // only as long as the screen.
 //

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "app/common/result.h"
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+#include <sys/types.h>
+
+// An existing regular Markdown file inside a workspace folder, opened to be
+// replaced. Nothing on the way may lead out of the folder: the file's own
+// folder, with every symbolic link resolved, must be the workspace folder
+// (links resolved) or lie inside it, and the file itself is opened through
+// that folder without following a link, so a link planted at its name is
+// refused rather than written through.
+class WorkspaceFile {
+public:
+    // Whether name ends with ".md" or ".markdown", in any case.
+    static bool isMarkdownName(const QString &name);
+
+    // The file at path for replacing, with its current bytes; nothing (and
+    // the reason logged) when path is not absolute and clean, not a Markdown
+    // name, outside folder, missing, a symbolic link, not a regular file or
+    // unreadable.
+    static std::optional<WorkspaceFile> open(const QString &folder, const QString &path);
+
+    WorkspaceFile(WorkspaceFile &&other) noexcept;
+    WorkspaceFile &operator=(WorkspaceFile &&) = delete;
+    WorkspaceFile(const WorkspaceFile &) = delete;
+    WorkspaceFile &operator=(const WorkspaceFile &) = delete;
+    ~WorkspaceFile();
+
+    // The file's content when it was opened.
+    const QByteArray &bytes() const { return m_bytes; }
+
+    // Replaces the file as a whole: the bytes go to a new file in the same
+    // folder, which is flushed and renamed over the name, so the name holds
+    // the old content or the whole new one. The file keeps its permission
+    // bits. Errors: code "write-failed" with a message naming the path.
+    Result<void> replace(const QByteArray &bytes) const;
+
+private:
+    WorkspaceFile(int folder, QString path, QByteArray bytes, mode_t mode);
+
+    int m_folder = -1; // the file's folder, opened
+    QString m_path;
+    QByteArray m_bytes;
+    mode_t m_mode = 0;
+};
