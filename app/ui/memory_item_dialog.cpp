@@ -7,7 +7,7 @@
 #include "app/ui/l10n.h"
 #include "app/ui/memory_chip.h"
 #include "app/ui/memory_scene_icons.h"
-#include "app/ui/modal_answer.h"
+#include "app/ui/dialog_result.h"
 #include "app/ui/modal_barrier.h"
 #include "app/ui/pal.h"
 #include "app/ui/ui_text.h"
@@ -282,14 +282,6 @@ void MemoryItemDialog::_refresh()
 QCoro::Task<std::optional<MemoryItemDraft>> showMemoryItemDialog(QWidget *parent, QList<MemoryScene> scenes,
                                                                  MemoryItemDialogOptions options)
 {
-    QPointer<MemoryItemDialog> dialog = new MemoryItemDialog(std::move(scenes), std::move(options), parent);
-    ModalBarrier::present(dialog, parent);
-    dialog->titleField()->setFocus(Qt::OtherFocusReason);
-    const std::optional<int> answer = co_await awaitAnswer(static_cast<QDialog *>(dialog.data()), &QDialog::finished);
-    if (!dialog)
-        co_return std::nullopt;
-    dialog->deleteLater();
-    if (answer != QDialog::Accepted)
-        co_return std::nullopt;
-    co_return dialog->result();
+    auto *dialog = new MemoryItemDialog(std::move(scenes), std::move(options), parent);
+    return awaitDialogResult(dialog, parent, dialog->titleField());
 }

@@ -6,7 +6,7 @@
 #include "app/ui/l10n.h"
 #include "app/ui/memory_chip.h"
 #include "app/ui/memory_scene_icons.h"
-#include "app/ui/modal_answer.h"
+#include "app/ui/dialog_result.h"
 #include "app/ui/modal_barrier.h"
 #include "app/ui/pal.h"
 #include "app/ui/ui_text.h"
@@ -134,14 +134,6 @@ void MemorySceneDialog::_refresh()
 
 QCoro::Task<std::optional<MemorySceneDraft>> showMemorySceneDialog(QWidget *parent, std::optional<MemoryScene> initial)
 {
-    QPointer<MemorySceneDialog> dialog = new MemorySceneDialog(std::move(initial), parent);
-    ModalBarrier::present(dialog, parent);
-    dialog->nameField()->setFocus(Qt::OtherFocusReason);
-    const std::optional<int> answer = co_await awaitAnswer(static_cast<QDialog *>(dialog.data()), &QDialog::finished);
-    if (!dialog)
-        co_return std::nullopt;
-    dialog->deleteLater();
-    if (answer != QDialog::Accepted)
-        co_return std::nullopt;
-    co_return dialog->result();
+    auto *dialog = new MemorySceneDialog(std::move(initial), parent);
+    return awaitDialogResult(dialog, parent, dialog->nameField());
 }

@@ -19,7 +19,7 @@ const TessalinePage = require(path.join(source, 'page_markdown.js'));
 const TessalineClipper = require(path.join(source, 'clipper_api.js'));
 const { parseHtml } = require('./tiny_dom.js');
 
-const ORIGIN = 'chrome-extension://abcdefghijklmnop';
+const ORIGIN = 'chrome-extension://abcdefghijklmnopabcdefghijklmnop';
 const PNG = Buffer.from([137, 80, 78, 71, 13, 10, 26, 10, 1, 2, 3, 4]);
 const JPEG = Buffer.from([255, 216, 255, 224, 5, 6, 7, 8]);
 

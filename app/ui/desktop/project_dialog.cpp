@@ -5,7 +5,8 @@
 #include "app/ui/line_glyph.h"
 #include "app/ui/desktop/sidebar_glyph_button.h"
 #include "app/ui/l10n.h"
-#include "app/ui/modal_answer.h"
+#include "app/ui/dialog_parts.h"
+#include "app/ui/dialog_result.h"
 #include "app/ui/modal_barrier.h"
 #include "app/ui/pal.h"
 #include "app/ui/screen_guard.h"
@@ -53,21 +54,6 @@ QCoro::Task<std::optional<QString>> _nativeFolderPanel(QWidget *parent, QString 
     co_return chosen.first();
 }
 
-QLabel *_label(const QString &text)
-{
-    auto *label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    label->setStyleSheet(QStringLiteral("color: %1; font-size: 12px; font-weight: 500;").arg(Pal::meta().name()));
-    return label;
-}
-
-QString _fieldStyle()
-{
-    return QStringLiteral("background: %1; color: %2; border: 1px solid %3; border-radius: 8px;"
-                          " padding: 6px 8px; font-size: 13px; selection-background-color: %4;")
-        .arg(Pal::inputBg().name(), Pal::text().name(), Pal::border().name(), Pal::accentTint().name());
-}
-
 // The "More options" toggle: a chevron and its text.
 class MoreToggle final : public QAbstractButton {
 public:
@@ -93,22 +79,6 @@ protected:
     }
 };
 
-QPushButton *_button(const QString &text, bool filled)
-{
-    auto *button = new QPushButton(text);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setAutoDefault(false);
-    button->setStyleSheet(filled ? QStringLiteral("QPushButton { color: white; background: %1; border: none;"
-                                                  " border-radius: 7px; padding: 6px 16px; font-size: 13px;"
-                                                  " font-weight: 600; }")
-                                       .arg(Pal::accent().name())
-                                 : QStringLiteral("QPushButton { color: %1; background: transparent; border: none;"
-                                                  " border-radius: 7px; padding: 6px 14px; font-size: 13px; }"
-                                                  "QPushButton:hover { background: %2; }")
-                                       .arg(Pal::meta().name(), Pal::cardAlt().name()));
-    return button;
-}
-
 } // namespace
 
 ProjectDialog::ProjectDialog(const QList<Project> &projects, std::optional<Project> initial,
@@ -128,7 +98,7 @@ ProjectDialog::ProjectDialog(const QList<Project> &projects, std::optional<Proje
                                  "QComboBox::down-arrow { image: none; width: 0; height: 0; }"
                                  "QComboBox QAbstractItemView { background: %3; color: %4; border: 1px solid %5;"
                                  " selection-background-color: %6; selection-color: %7; outline: 0; }")
-                      .arg(_fieldStyle(), Pal::accentText().name(), Pal::sheet().name(), Pal::text().name(),
+                      .arg(dialogFieldStyle(), Pal::accentText().name(), Pal::sheet().name(), Pal::text().name(),
                            Pal::border().name(), Pal::accentTint().name(), Pal::accentText().name()));
     setFixedWidth(_width);
 
@@ -160,7 +130,7 @@ ProjectDialog::ProjectDialog(const QList<Project> &projects, std::optional<Proje
     column->addWidget(m_parentRow);
     column->addSpacing(4);
 
-    column->addWidget(_label(trPair(QStringLiteral("空间名称"), QStringLiteral("Space Name"))));
+    column->addWidget(dialogFieldLabel(trPair(QStringLiteral("空间名称"), QStringLiteral("Space Name"))));
     m_name = new QLineEdit(m_form.initialName());
     m_name->setObjectName(QStringLiteral("projectName"));
     m_name->setFixedWidth(_fieldWidth);
@@ -184,7 +154,7 @@ ProjectDialog::ProjectDialog(const QList<Project> &projects, std::optional<Proje
     more->setSpacing(8);
     if (!m_form.parentCandidates().isEmpty()) {
         more->addWidget(
-            _label(trPair(QStringLiteral("上级空间（最多 3 层）"), QStringLiteral("Parent Space (up to 3 levels)"))));
+            dialogFieldLabel(trPair(QStringLiteral("上级空间（最多 3 层）"), QStringLiteral("Parent Space (up to 3 levels)"))));
         m_parentChoice = new QComboBox();
         m_parentChoice->setObjectName(QStringLiteral("projectParent"));
         m_parentChoice->setFixedWidth(_fieldWidth);
@@ -206,7 +176,7 @@ ProjectDialog::ProjectDialog(const QList<Project> &projects, std::optional<Proje
         more->addWidget(m_parentChoice);
         more->addSpacing(2);
     }
-    more->addWidget(_label(trPair(QStringLiteral("空间简介（可选）"), QStringLiteral("Brief (optional)"))));
+    more->addWidget(dialogFieldLabel(trPair(QStringLiteral("空间简介（可选）"), QStringLiteral("Brief (optional)"))));
     m_brief = new QPlainTextEdit(m_form.initialBrief());
     m_brief->setObjectName(QStringLiteral("projectBrief"));
     m_brief->setPlaceholderText(
@@ -216,7 +186,7 @@ ProjectDialog::ProjectDialog(const QList<Project> &projects, std::optional<Proje
     m_brief->setFixedHeight(QFontMetrics(fontWithPixelSize(font(), 13)).lineSpacing() * 2 + 20);
     more->addWidget(m_brief);
     more->addSpacing(2);
-    more->addWidget(_label(trPair(QStringLiteral("关联本地目录（可选，供 Finder 跳转与 Agent 自动匹配）"),
+    more->addWidget(dialogFieldLabel(trPair(QStringLiteral("关联本地目录（可选，供 Finder 跳转与 Agent 自动匹配）"),
                                   QStringLiteral("Local folder (optional, for Finder jump & Agent matching)"))));
     m_folder = new QLineEdit(m_form.initialFolder());
     m_folder->setObjectName(QStringLiteral("projectFolder"));
@@ -250,10 +220,10 @@ ProjectDialog::ProjectDialog(const QList<Project> &projects, std::optional<Proje
     auto *buttons = new QHBoxLayout();
     buttons->setSpacing(8);
     buttons->addStretch(1);
-    QPushButton *cancel = _button(L10n::cancel(), false);
+    QPushButton *cancel = dialogButton(L10n::cancel(), false);
     cancel->setObjectName(QStringLiteral("projectCancel"));
     m_submit =
-        _button(m_form.editMode() ? L10n::save() : trPair(QStringLiteral("创建"), QStringLiteral("Create")), true);
+        dialogButton(m_form.editMode() ? L10n::save() : trPair(QStringLiteral("创建"), QStringLiteral("Create")), true);
     m_submit->setObjectName(QStringLiteral("projectSubmit"));
     buttons->addWidget(cancel);
     buttons->addWidget(m_submit);
@@ -332,15 +302,6 @@ QCoro::Task<std::optional<ProjectFormResult>> showProjectDialog(QWidget *parent,
                                                                 std::optional<Project> initial,
                                                                 std::optional<QString> initialParentUuid)
 {
-    QPointer<ProjectDialog> dialog =
-        new ProjectDialog(projects, std::move(initial), std::move(initialParentUuid), parent);
-    ModalBarrier::present(dialog, parent);
-    dialog->nameField()->setFocus(Qt::OtherFocusReason);
-    const std::optional<int> answer = co_await awaitAnswer(static_cast<QDialog *>(dialog.data()), &QDialog::finished);
-    if (!dialog)
-        co_return std::nullopt;
-    dialog->deleteLater();
-    if (answer != QDialog::Accepted)
-        co_return std::nullopt;
-    co_return dialog->result();
+    auto *dialog = new ProjectDialog(projects, std::move(initial), std::move(initialParentUuid), parent);
+    return awaitDialogResult(dialog, parent, dialog->nameField());
 }
