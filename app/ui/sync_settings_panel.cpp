@@ -73,15 +73,20 @@ QCoro::Task<> SyncSettingsPanel::load()
 {
     ScreenGuard screen(this);
     QList<TrustedDevice> devices;
+    std::optional<QString> failure;
     try {
         devices = co_await m_service.peers();
     } catch (const std::exception &error) {
         qCWarning(lcUi) << "the trusted devices could not be read:" << error.what();
-        co_return;
+        failure = QString::fromUtf8(error.what());
     }
     SyncSettingsPanel *self = screen.get();
     if (!self)
         co_return;
+    // A failed read shows its cause and an empty list rather than waiting
+    // forever.
+    if (failure)
+        self->m_status = *failure;
     self->m_devices = devices;
     self->m_loaded = true;
     self->render();

@@ -1,6 +1,8 @@
 #include "app/common/tr.h"
 #include "app/ui/device_glyph.h"
 #include "app/ui/sync_settings_panel.h"
+
+#include "app/data/sqlite_connection.h"
 #include "tests/support/qt_printers.h"
 #include "tests/sync/sync_service_fakes.h"
 #include "tests/ui/sync_ui_fixture.h"
@@ -68,6 +70,15 @@ protected:
     SyncSettingsPanel *panel = nullptr;
     int changes = 0;
 };
+
+TEST_F(SyncSettingsPanelTest, AListThatCannotBeReadShowsItsCauseInsteadOfWaiting)
+{
+    TestCoro::wait(db().run([](SqliteConnection &connection) { connection.execute(u"DROP TABLE peers"_s); }));
+    SyncSettingsPanel &page = openPanel();
+    EXPECT_TRUE(page.isLoaded());
+    EXPECT_FALSE(page.statusText().isEmpty());
+    EXPECT_TRUE(page.statusText().contains(u"peers"_s)) << page.statusText().toStdString();
+}
 
 TEST_F(SyncSettingsPanelTest, OneDeviceIsUnpairedAfterItsQuestionAndThePageEmpties)
 {
