@@ -60,4 +60,12 @@ if [ ! -f "$mathjax/es5/tex-svg.js" ]; then
   rm -rf "$tmp"
 fi
 [ -f "$mathjax/es5/tex-svg.js" ] || { echo "setup: MathJax missing from $mathjax" >&2; exit 1; }
+# The official MCP SDK drives the shipped MCP script in the agents' tests as a
+# real agent would.
+mcp_sdk="$root/third_party/mcp-sdk"
+if [ ! -f "$mcp_sdk/node_modules/@modelcontextprotocol/sdk/package.json" ]; then
+  mkdir -p "$mcp_sdk"
+  npm install --silent --no-audit --no-fund --prefix "$mcp_sdk" @modelcontextprotocol/sdk@1.32.2 >/dev/null
+fi
+[ -f "$mcp_sdk/node_modules/@modelcontextprotocol/sdk/package.json" ] || { echo "setup: the MCP SDK is missing from $mcp_sdk" >&2; exit 1; }
 echo "setup: done"

@@ -1,10 +1,9 @@
-#include "app/agents/mcp_installer.h"
 #include "app/data/hlc.h"
 #include "app/data/memory_store.h"
 #include "app/data/notes_db.h"
 #include "app/data/proposal_store.h"
 #include "app/data/sqlite_connection.h"
-#include "tests/support/coro_wait.h"
+#include "tests/agents/mcp_library.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -25,15 +24,7 @@ class McpScriptTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_root.isValid());
-        NotesDb::resetInstanceForTesting();
-        TestCoro::wait(db().open(m_root.path()));
-        m_script = McpInstaller::installScript(m_root.path(), McpInstaller::scriptAssetPath());
-        m_server.setProgram(u"python3"_s);
-        m_server.setArguments({m_script});
-        m_server.setProcessChannelMode(QProcess::SeparateChannels);
-        m_server.start();
-        ASSERT_TRUE(m_server.waitForStarted(30000)) << m_server.errorString().toStdString();
+        m_server.start(u"python3"_s, {m_library.script()});
         const QJsonObject init = request(u"initialize"_s, QJsonObject{{u"protocolVersion"_s, u"2025-03-26"_s},
                                                                       {u"capabilities"_s, QJsonObject()},
                                                                       {u"clientInfo"_s, QJsonObject{{u"name"_s, u"test"_s},
@@ -43,30 +34,13 @@ protected:
         send(QJsonObject{{u"jsonrpc"_s, u"2.0"_s}, {u"method"_s, u"notifications/initialized"_s}});
     }
 
-    void TearDown() override
-    {
-        m_server.closeWriteChannel();
-        if (!m_server.waitForFinished(30000))
-            m_server.kill();
-        EXPECT_EQ(m_server.exitCode(), 0) << m_server.readAllStandardError().toStdString();
-        NotesDb::resetInstanceForTesting();
-    }
+    void TearDown() override { EXPECT_EQ(m_server.finish(), 0); }
 
     static NotesDb &db() { return NotesDb::instance(); }
 
-    void send(const QJsonObject &message) { sendLine(QJsonDocument(message).toJson(QJsonDocument::Compact)); }
-    void sendLine(const QByteArray &line) { m_server.write(line + '\n'); }
-
-    QJsonObject readAnswer()
-    {
-        while (!m_server.canReadLine()) {
-            if (!m_server.waitForReadyRead(30000)) {
-                ADD_FAILURE() << "no answer; stderr: " << m_server.readAllStandardError().toStdString();
-                return {};
-            }
-        }
-        return QJsonDocument::fromJson(m_server.readLine()).object();
-    }
+    void send(const QJsonObject &message) { m_server.send(message); }
+    void sendLine(const QByteArray &line) { m_server.sendLine(line); }
+    QJsonObject readAnswer() { return m_server.read(); }
 
     QJsonObject request(const QString &method, const QJsonObject &params = {})
     {
@@ -92,21 +66,8 @@ protected:
         return QJsonDocument::fromJson(result[u"content"_s][0][u"text"_s].toString().toUtf8()).object();
     }
 
-    MemoryScene sceneBySlug(const QString &slug)
-    {
-        for (const MemoryScene &scene : TestCoro::wait(MemoryStore::listMemoryScenes(db()))) {
-            if (scene.slug == slug)
-                return scene;
-        }
-        ADD_FAILURE() << "no scene " << slug.toStdString();
-        return {};
-    }
-
-    QVariant scalar(const QString &sql)
-    {
-        auto job = [sql](SqliteConnection &c) { return c.rawQuery(sql).value(0).value(u"v"_s); };
-        return TestCoro::wait(db().run(std::move(job)));
-    }
+    MemoryScene sceneBySlug(const QString &slug) { return m_library.sceneBySlug(slug); }
+    QVariant scalar(const QString &sql) { return m_library.scalar(sql); }
 
     // Every clock stamp of the synchronised tables.
     QList<Hlc> stamps()
@@ -123,9 +84,8 @@ protected:
         return values;
     }
 
-    QTemporaryDir m_root;
-    QString m_script;
-    QProcess m_server;
+    McpLibrary m_library;
+    JsonLineProcess m_server;
     int m_lastId = 0;
 };
 
@@ -253,13 +213,7 @@ TEST_F(McpScriptTest, DocumentProposalsAreReviewedAndAppliedByTheStore)
 
 TEST_F(McpScriptTest, BadArgumentsAreRefusedWithoutWritingAnything)
 {
-    const auto count = [this] {
-        return scalar(u"SELECT (SELECT COUNT(*) FROM memory_items) + (SELECT COUNT(*) FROM memory_scenes) + "
-                      "(SELECT COUNT(*) FROM proposals) + (SELECT COUNT(*) FROM memory_scenes WHERE mbti IS NOT NULL)"
-                      " AS v"_s)
-            .toInt();
-    };
-    const int before = count();
+    const int before = m_library.agentRowCount();
     const QJsonObject card{{u"scene"_s, u"profile"_s}, {u"kind"_s, u"knowledge"_s}, {u"title"_s, u"T"_s},
                            {u"source_agent"_s, u"A"_s}};
     QJsonObject badKind = card;
@@ -310,7 +264,7 @@ TEST_F(McpScriptTest, BadArgumentsAreRefusedWithoutWritingAnything)
     };
     for (const Case &c : failing)
         EXPECT_TRUE(call(c.tool, c.arguments)[u"result"_s][u"isError"_s].toBool()) << c.name;
-    EXPECT_EQ(count(), before);
+    EXPECT_EQ(m_library.agentRowCount(), before);
 }
 
 TEST_F(McpScriptTest, ALockedLibraryGivesAnErrorAndStaysIntact)
@@ -318,7 +272,7 @@ TEST_F(McpScriptTest, ALockedLibraryGivesAnErrorAndStaysIntact)
     // Another writer holds the file's write lock for longer than the
     // script waits.
     SqliteConnection holder;
-    holder.openFile(QDir(m_root.path()).filePath(u"tessaline.db"_s));
+    holder.openFile(QDir(m_library.root()).filePath(u"tessaline.db"_s));
     holder.execute(u"BEGIN IMMEDIATE"_s);
     const QJsonObject answer =
         call(u"create_memory_scene"_s, QJsonObject{{u"name"_s, u"Blocked"_s}});
@@ -328,7 +282,7 @@ TEST_F(McpScriptTest, ALockedLibraryGivesAnErrorAndStaysIntact)
     holder.execute(u"ROLLBACK"_s);
 
     EXPECT_EQ(scalar(u"SELECT COUNT(*) AS v FROM memory_scenes WHERE name = 'Blocked'"_s).toInt(), 0);
-    EXPECT_EQ(scalar(u"SELECT integrity_check AS v FROM pragma_integrity_check"_s).toString(), u"ok"_s);
+    EXPECT_EQ(m_library.integrity(), u"ok"_s);
     EXPECT_EQ(result(u"create_memory_scene"_s, QJsonObject{{u"name"_s, u"Blocked"_s}})[u"slug"_s].toString(),
               u"blocked"_s);
 }
