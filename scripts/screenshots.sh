@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Saves screenshots of the interface in chosen states (a confirmation dialog,
 # a row menu, a memo with ticked and open to-dos, a tool tip, the import
-# dialog and a 60-node mind map on its canvas), in the dark and the light theme and in both languages, as PNG files
+# dialog, a 60-node mind map on its canvas, the Sync & Devices page with two
+# devices and the pairing dialog waiting for the other device), in the dark
+# and the light theme and in both languages, as PNG files
 # in the folder given (default: build/screenshots/). The program runs under
 # Xvfb with a private HOME holding a small prepared library, so the user's own
 # notes are never touched.
@@ -28,7 +30,7 @@ for language in zh en; do
   env -i PATH="$PATH" HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
     XDG_CACHE_HOME="$home/.cache" XDG_RUNTIME_DIR="$home/runtime" LANG=C.UTF-8 \
     QT_QPA_PLATFORM=xcb QT_MEDIA_BACKEND=gstreamer \
-    timeout 180 xvfb-run -a -s "-screen 0 1280x800x24" \
+    timeout 900 xvfb-run -a -s "-screen 0 1280x800x24" \
     "$build/bin/tessaline-screenshots" "$out" "$language"
 done
 echo "Screenshots in $out"

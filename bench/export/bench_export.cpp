@@ -122,6 +122,8 @@ void add(std::vector<double> &values, double ms)
 
 int main(int argc, char **argv)
 {
+    // The web engine may end the process without flushing a buffered stdout.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     QTemporaryDir home;
     qputenv("XDG_DATA_HOME", home.filePath(u"data"_s).toUtf8());
     if (geteuid() == 0)

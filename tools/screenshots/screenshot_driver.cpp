@@ -7,6 +7,7 @@
 //
 // Meant for a private HOME under Xvfb (scripts/screenshots.sh sets both up).
 #include "app/app_start.h"
+#include "app/common/credential_store.h"
 #include "app/data/image_store.h"
 #include "app/data/note_doc.h"
 #include "app/data/notes_db.h"
@@ -37,10 +38,21 @@
 #include "app/ui/desktop/spaces_actions.h"
 #include "app/ui/desktop/spaces_section.h"
 #include "app/ui/trash_page.h"
+#include "app/data/trusted_devices.h"
+#include "app/sync/sync_service.h"
+#include "app/ui/pair_dialog.h"
+#include "app/ui/sync_settings_panel.h"
+#ifdef TESSALINE_SYNC_DEVICE_CHILD
+#include "tests/sync/device_process.h"
+#endif
 #include "channel/app_host.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDialog>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QUuid>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -321,19 +333,48 @@ QCoro::Task<> prepareSpaces(NotesDb &db)
                  {papers.uuid});
 }
 
+// Two devices this library already synchronises with: a laptop synced a
+// few minutes ago and a desktop never synced yet.
+QCoro::Task<> prepareDevices(NotesDb &db)
+{
+    if (!(co_await TrustedDevices::peers(db)).isEmpty())
+        co_return;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const QList<std::tuple<QString, QString, std::optional<qint64>>> devices = {
+        {QStringLiteral("Lin's MacBook Air"), QStringLiteral("192.168.1.23"), now - 7 * 60 * 1000},
+        {QStringLiteral("Studio desktop"), QStringLiteral("192.168.1.40"), std::nullopt},
+    };
+    qint64 trustedAt = now - 86400000;
+    for (const auto &[name, host, lastSyncAt] : devices) {
+        TrustedDevice device;
+        device.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        device.name = name;
+        device.secret = QUuid::createUuid().toString(QUuid::Id128);
+        device.trustedAt = trustedAt++;
+        device.lastSyncAt = lastSyncAt;
+        device.lastHost = host;
+        co_await TrustedDevices::addPeer(db, device);
+    }
+}
+
 class ScreenshotDriver {
 public:
     ScreenshotDriver(QString folder, QString language)
         : m_folder(std::move(folder))
         , m_language(std::move(language))
     {
+        // Secrets of the prepared devices stay in memory: the private session
+        // has no Secret Service.
+        CredentialStore::setInstance(&m_secrets);
     }
+    ~ScreenshotDriver() { CredentialStore::setInstance(nullptr); }
 
     QCoro::Task<int> run()
     {
         co_await NotesDb::instance().open();
         co_await prepareLibrary(NotesDb::instance());
         co_await prepareSpaces(NotesDb::instance());
+        co_await prepareDevices(NotesDb::instance());
         HostLink::install(&m_host);
         m_host.installExport();
         co_await appMain();
@@ -362,6 +403,7 @@ public:
             co_await mindMap(theme);
             co_await spaces(theme);
             co_await settingsDialog(theme);
+            co_await syncPages(theme);
         }
         co_return m_failed ? 1 : 0;
     }
@@ -593,6 +635,51 @@ private:
         co_await settle();
     }
 
+    // The Sync & Devices page with its two devices; then the pairing dialog
+    // waiting while another device (a device process on loopback whose user
+    // has not answered yet) shows the same code. The device process is the
+    // tests' own, so that scene needs a build with tests.
+    QCoro::Task<> syncPages(const QString &theme)
+    {
+        QCoro::Task<> open = m_home->openSettings(DesktopSettingsTab::Sync, AgentPanelTab::Rules);
+        co_await settle();
+        auto *dialog = m_host.window().findChild<DesktopSettingsDialog *>();
+        auto *panel = dialog ? dialog->findChild<SyncSettingsPanel *>() : nullptr;
+        for (int i = 0; i < 20 && panel && !panel->isLoaded(); ++i)
+            co_await settle();
+        if (!panel || panel->devices().size() != 2)
+            fail("the Sync & Devices page did not list the two devices");
+        else
+            save(theme + QStringLiteral("-settings-sync"));
+        if (dialog)
+            dialog->closeButton()->click();
+        co_await std::move(open);
+        co_await settle();
+
+#ifdef TESSALINE_SYNC_DEVICE_CHILD
+        const QTemporaryDir otherRoot;
+        DeviceProcess other(otherRoot.path());
+        other.call(DeviceProcess::Json{{"cmd", "pairPolicy"}, {"policy", "hold"}});
+        auto result = std::make_shared<std::optional<QString>>();
+        QPointer<PairDialog> pairing = new PairDialog(&m_host.window(), SyncService::instance(), result);
+        QCoro::Task<> connecting =
+            pairing->connectTo(Peer{other.id(), QStringLiteral("Kitchen iMac"), QStringLiteral("127.0.0.1"), other.port()});
+        // The card shows once the other device holds the request.
+        for (int i = 0; i < 20 && other.call(DeviceProcess::Json{{"cmd", "pairWaiting"}}).get<int>() == 0; ++i)
+            co_await settle();
+        co_await settle();
+        if (!pairing || pairing->code().isEmpty())
+            fail("the pairing dialog did not reach its waiting card");
+        else
+            save(theme + QStringLiteral("-pair-waiting"));
+        other.call(DeviceProcess::Json{{"cmd", "answerPair"}, {"allowed", false}});
+        co_await std::move(connecting);
+        if (pairing)
+            pairing->finish(std::nullopt);
+        co_await settle();
+#endif
+    }
+
     std::optional<Project> findSpace(const QString &name) const
     {
         for (const Project &project : m_home->state().lists().projects()) {
@@ -691,6 +778,7 @@ private:
 
     QString m_folder;
     QString m_language;
+    MemoryCredentialStore m_secrets;
     ScreenshotHost m_host;
     DesktopHome *m_home = nullptr;
     NoteListPane *m_pane = nullptr;
