@@ -126,8 +126,9 @@ PaperReaderNativeView::~PaperReaderNativeView()
 {
     if (PaperReaderScheme *scheme = PaperReaderProfile::scheme())
         scheme->removePage(m_viewId);
-    // The page goes before the profile it was made on.
-    m_webView->setPage(nullptr);
+    // The view lets go of the page first, and the page goes before the
+    // profile it was made on.
+    delete m_webView;
     delete m_page;
 }
 

@@ -112,9 +112,13 @@ TEST_F(PaperReaderNativeViewTest, ThePageReadsOnlyItsOwnFolder)
 {
     ASSERT_TRUE(load());
     auto fetched = [&](const QString &url) {
-        run(m_view->page(), u"window.__got = undefined; fetch(%1).then(r => r.ok ? r.text() : 'refused')"
-                            u".then(t => window.__got = t, () => window.__got = 'refused');"_s
-                                .arg(QString::fromUtf8(QJsonDocument(QJsonArray{url}).toJson()).mid(1).chopped(1)));
+        const QString literal = QString::fromUtf8(QJsonDocument(QJsonArray{url}).toJson(QJsonDocument::Compact));
+        run(m_view->page(), uR"(window.__got = undefined;
+            var request = new XMLHttpRequest();
+            request.onload = function () { window.__got = request.status === 200 ? request.responseText : 'refused'; };
+            request.onerror = function () { window.__got = 'refused'; };
+            try { request.open('GET', %1[0]); request.send(); } catch (e) { window.__got = 'refused'; })"_s
+                                    .arg(literal));
         waitFor(m_view->page(), u"window.__got !== undefined"_s);
         return run(m_view->page(), u"window.__got"_s).toString();
     };
