@@ -251,6 +251,8 @@ QString gardenYear()
 
 // What an empty library is given: a memo of ticked and open to-dos among
 // plain, bullet and numbered lines, and two more notes to fill the list.
+QCoro::Task<> preparePaper(NotesDb &db);
+
 QCoro::Task<> prepareLibrary(NotesDb &db)
 {
     if (!(co_await db.list()).isEmpty())
