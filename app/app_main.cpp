@@ -2,6 +2,7 @@
 #include "app/engine/voice_engine.h"
 #include "app/export/export_service.h"
 #include "app/host_link.h"
+#include "app/ui/paper_reader_view.h"
 #include "channel/app_host.h"
 
 // The entry point the host program resolves after loading the library. It
@@ -11,5 +12,6 @@ extern "C" Q_DECL_EXPORT void tessaline_app_main(AppHost *host)
     HostLink::install(host);
     VoiceEngine::setHostMessenger(host->messenger());
     ExportService::setHostMessenger(host->messenger());
+    PaperReaderView::setViewRegistry(host->viewRegistry());
     appMain();
 }

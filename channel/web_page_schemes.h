@@ -2,24 +2,28 @@
 
 #include <QWebEngineUrlScheme>
 
-// The address scheme of the export's print pages. The web engine takes new
-// schemes only before its first page exists, and the process has two places
-// that may make that first page (formulas in the interface, PDF export in the
-// host), both loaded on first use. Each calls this before making a page; the
+// The address schemes of the host's own pages: the export's print pages and
+// the paper reader's page. The web engine takes new schemes only before its
+// first page exists, and the process has several places that may make that
+// first page (formulas in the interface, PDF export and the paper reader in
+// the host), each loaded on first use. Each calls this before making a page; the
 // first call registers, later ones find the scheme known. Include it only
 // from code that links the web engine.
 namespace WebPageSchemes {
 
 inline constexpr const char *exportScheme = "tessaline-export";
+inline constexpr const char *paperScheme = "tessaline-paper";
 
 inline void registerAll()
 {
-    if (!QWebEngineUrlScheme::schemeByName(exportScheme).name().isEmpty())
-        return;
-    QWebEngineUrlScheme scheme(exportScheme);
-    scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
-    scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::ContentSecurityPolicyIgnored);
-    QWebEngineUrlScheme::registerScheme(scheme);
+    for (const char *name : {exportScheme, paperScheme}) {
+        if (!QWebEngineUrlScheme::schemeByName(name).name().isEmpty())
+            continue;
+        QWebEngineUrlScheme scheme(name);
+        scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
+        scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::ContentSecurityPolicyIgnored);
+        QWebEngineUrlScheme::registerScheme(scheme);
+    }
 }
 
 } // namespace WebPageSchemes

@@ -29,7 +29,7 @@ printf '# Sample\n\nA file to import.\n' > "$home/Documents/sample.md"
 for language in zh en; do
   env -i PATH="$PATH" HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
     XDG_CACHE_HOME="$home/.cache" XDG_RUNTIME_DIR="$home/runtime" LANG=C.UTF-8 \
-    QT_QPA_PLATFORM=xcb QT_MEDIA_BACKEND=gstreamer \
+    QT_QPA_PLATFORM=xcb QT_MEDIA_BACKEND=gstreamer QTWEBENGINE_DISABLE_SANDBOX=1 \
     timeout 900 xvfb-run -a -s "-screen 0 1280x800x24" \
     "$build/bin/tessaline-screenshots" "$out" "$language"
 done

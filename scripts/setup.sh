@@ -60,6 +60,21 @@ if [ ! -f "$mathjax/es5/tex-svg.js" ]; then
   rm -rf "$tmp"
 fi
 [ -f "$mathjax/es5/tex-svg.js" ] || { echo "setup: MathJax missing from $mathjax" >&2; exit 1; }
+
+# KaTeX (with its auto-render extension) typesets the formulas of the paper
+# reader's page. Its dist folder is shipped beside the application (the build
+# copies it) and copied next to the page on first use.
+katex="$root/third_party/katex"
+if [ ! -f "$katex/dist/contrib/auto-render.min.js" ]; then
+  tmp="$(mktemp -d)"
+  (cd "$tmp" && npm pack --silent katex@0.16 >/dev/null)
+  mkdir -p "$katex"
+  tar -xzf "$tmp"/katex-0.16*.tgz -C "$tmp"
+  cp -a "$tmp"/package/. "$katex"/
+  rm -rf "$tmp"
+fi
+[ -f "$katex/dist/contrib/auto-render.min.js" ] || { echo "setup: KaTeX missing from $katex" >&2; exit 1; }
+
 # The official MCP SDK drives the shipped MCP script in the agents' tests as a
 # real agent would.
 mcp_sdk="$root/third_party/mcp-sdk"

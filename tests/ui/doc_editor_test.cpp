@@ -387,19 +387,10 @@ TEST_F(DocEditorTest, AnExcerptFromThePaperBecomesAMemoInItsSpaceOrIsReported)
     DocEditor *editor = openDoc(u"# Scaling Laws\n\nLoss falls as a power law.\n"_s, paper);
     PaperReaderView *reader = editor->reader();
     ASSERT_TRUE(reader);
-    MarkdownView *view = reader->view();
-    const QList<MarkdownAnchor> anchors = view->anchors();
-    ASSERT_EQ(anchors.size(), 2);
-    // Select the paragraph by dragging over it.
-    const QPointF from = view->mapFromGlobal(anchors[1].rect.topLeft() + QPointF(1, 8));
-    const QPointF to = view->mapFromGlobal(anchors[1].rect.topLeft() + QPointF(600, 8));
-    QMouseEvent press(QEvent::MouseButtonPress, from, view->mapToGlobal(from), Qt::LeftButton, Qt::LeftButton, {});
-    QCoreApplication::sendEvent(view, &press);
-    QMouseEvent move(QEvent::MouseMove, to, view->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, {});
-    QCoreApplication::sendEvent(view, &move);
-    ASSERT_EQ(view->selectedText(), u"Loss falls as a power law."_s);
-
-    reader->excerptSelection();
+    // The page posts the excerpt of a selected passage.
+    const QVariantMap excerpt{{u"type"_s, u"excerpt"_s},
+                              {u"payload"_s, QVariantMap{{u"quote"_s, u"Loss falls as a power law."_s}}}};
+    TestCoro::wait(reader->onPageMessage(excerpt));
     ASSERT_TRUE(settle([&] { return !toastTexts().isEmpty(); }));
     EXPECT_EQ(toastTexts().last(), u"已摘录为闪念"_s);
     QList<Note> memos;
@@ -412,7 +403,7 @@ TEST_F(DocEditorTest, AnExcerptFromThePaperBecomesAMemoInItsSpaceOrIsReported)
     EXPECT_EQ(memos.first().projectUuid, space.uuid);
 
     setReadOnly(true);
-    reader->excerptSelection();
+    TestCoro::wait(reader->onPageMessage(excerpt));
     ASSERT_TRUE(settle([&] { return toasts->size() == 2; }));
     EXPECT_TRUE(toastTexts().last().startsWith(u"摘录失败："_s)) << toastTexts().last().toStdString();
     setReadOnly(false);

@@ -8,6 +8,7 @@
 // Meant for a private HOME under Xvfb (scripts/screenshots.sh sets both up).
 #include "app/app_start.h"
 #include "app/common/credential_store.h"
+#include "app/data/annotation_store.h"
 #include "app/data/image_store.h"
 #include "app/data/note_doc.h"
 #include "app/data/notes_db.h"
@@ -45,6 +46,9 @@
 #ifdef TESSALINE_SYNC_DEVICE_CHILD
 #include "tests/sync/device_process.h"
 #endif
+#include "app/ui/paper_reader_view.h"
+#include "runner/paper_reader/paper_reader_native_view.h"
+#include "runner/paper_reader/paper_reader_page.h"
 #include "channel/app_host.h"
 
 #include <QApplication>
@@ -100,6 +104,20 @@ public:
     {
         HtmlPdfBridge::registerWith(MethodChannel(&m_messenger, QStringLiteral("tessaline/export"), ChannelSide::Host));
         ExportService::setHostMessenger(&m_messenger);
+    }
+    // The paper reader's web view as the host program makes it.
+    void installPaperReader()
+    {
+        class NativeViews final : public PlatformViewFactory {
+        public:
+            QWidget *create(qint64 viewId, const QVariantMap &arguments, const MethodChannel &channel) override
+            {
+                return new PaperReaderNativeView(viewId, arguments, channel);
+            }
+        };
+        m_views.registerViewFactory(QStringLiteral("tessaline/paper_reader"), QStringLiteral("tessaline/paper_reader_"),
+                                    std::make_unique<NativeViews>());
+        PaperReaderView::setViewRegistry(&m_views);
     }
     PlatformViewRegistry *viewRegistry() override { return &m_views; }
     void setRootView(QWidget *root) override { m_window.layout()->addWidget(root); }
@@ -245,6 +263,8 @@ QString gardenYear()
 
 // What an empty library is given: a memo of ticked and open to-dos among
 // plain, bullet and numbered lines, and two more notes to fill the list.
+QCoro::Task<> preparePaper(NotesDb &db);
+
 QCoro::Task<> prepareLibrary(NotesDb &db)
 {
     if (!(co_await db.list()).isEmpty())
@@ -288,6 +308,56 @@ QCoro::Task<> prepareLibrary(NotesDb &db)
     CreateDocOptions mindMap;
     mindMap.kind = NoteKind::Mindmap;
     co_await db.createDoc(gardenYear(), mindMap);
+    co_await preparePaper(db);
+}
+
+const char *const kPaper = R"md(# Scaling Laws for Small Notes
+
+**Ada Lovelace**1 **Alan Turing**1,2 **Grace Hopper**2 **Edsger Dijkstra**3
+
+†Analytical Engines Lab ‡Institute of Compilers
+
+We study how the usefulness of a personal note collection grows with the number of notes, the time spent revisiting them and the quality of their links. Across three years of anonymised libraries we find that usefulness follows a power law in each factor, with an exponent that depends on how often notes are linked, and we propose a simple rule for when to prune.
+
+## 1 Introduction
+
+Notes are cheap to write and expensive to find again. Prior work [ABC+21, LOV19] measured recall on fixed benchmarks; we instead model usefulness $U$ as a function of the library size $N$ and the review time $T$.
+
+$$
+U(N, T) = \left(\frac{N_c}{N}\right)^{\alpha_N} + \left(\frac{T_c}{T}\right)^{\alpha_T}
+$$
+
+## 2 Method
+
+We fit the exponents by least squares on log-scaled data, holding $\alpha_N < 1$ fixed in the ablation.
+
+![](orchard-map.png)
+
+Figure 1: Usefulness against library size for three review budgets.
+
+| Library | Notes | $\alpha_N$ |
+|:--|--:|--:|
+| Small | 1,200 | 0.31 |
+| Large | 48,000 | 0.27 |
+)md";
+
+// A paper note with highlights, a comment and a gloss, for the reader.
+QCoro::Task<> preparePaper(NotesDb &db)
+{
+    CreateDocOptions options;
+    options.docFormat = DocFormat::Paper;
+    const Note paper = co_await db.createDoc(QString::fromUtf8(kPaper), options);
+    const QList<AnnotationDraft> drafts = {
+        {paper.uuid, QStringLiteral("usefulness follows a power law in each factor"), QString(),
+         QStringLiteral("The main claim."), QStringLiteral("amber")},
+        {paper.uuid, QStringLiteral("Notes are cheap to write and expensive to find again."), QString(), QString(),
+         QStringLiteral("sky")},
+        {paper.uuid, QStringLiteral("least squares"), QString(), QStringLiteral("最小二乘"), QStringLiteral("vocab")},
+        {paper.uuid, QStringLiteral("propose a simple rule for when to prune"), QString(),
+         QStringLiteral("Check against the ablation."), QStringLiteral("violet")},
+    };
+    for (const AnnotationDraft &draft : drafts)
+        co_await AnnotationStore::upsertAnnotation(db, draft);
 }
 
 // Spaces three levels deep (Chinese and Latin names), a second top-level
@@ -377,6 +447,7 @@ public:
         co_await prepareDevices(NotesDb::instance());
         HostLink::install(&m_host);
         m_host.installExport();
+        m_host.installPaperReader();
         co_await appMain();
         m_home = m_host.window().findChild<DesktopHome *>();
         if (!m_home)
@@ -404,6 +475,7 @@ public:
             co_await spaces(theme);
             co_await settingsDialog(theme);
             co_await syncPages(theme);
+            co_await paperReader(theme);
         }
         co_return m_failed ? 1 : 0;
     }
@@ -419,6 +491,46 @@ private:
     }
 
     QCoro::Task<> settle() { co_await QCoro::sleepFor(450ms); }
+
+    // The paper in the reader's web page, with its annotations beside it.
+    QCoro::Task<> paperReader(const QString &theme)
+    {
+        const std::optional<Note> paper = findNote(QStringLiteral("Scaling Laws for Small Notes"));
+        if (!paper) {
+            fail("the paper is not listed");
+            co_return;
+        }
+        m_home->state().selectNote(*paper);
+        co_await settle();
+        auto *editor = m_home->findChild<DocEditor *>();
+        if (editor)
+            editor->setMode(DocMode::Reader);
+        PaperReaderView *reader = editor ? editor->reader() : nullptr;
+        for (int i = 0; i < 40 && reader && !reader->hostView(); ++i)
+            co_await settle();
+        auto *native = reader ? qobject_cast<PaperReaderNativeView *>(reader->hostView()) : nullptr;
+        if (!native) {
+            fail("the paper reader did not show its page");
+            co_return;
+        }
+        for (int i = 0; i < 40; ++i) {
+            bool ready = false;
+            bool answered = false;
+            native->page()->runJavaScript(QStringLiteral("!!document.querySelector('mark.tq-hl') && "
+                                                         "!!document.querySelector('.katex')"),
+                                          [&](const QVariant &value) {
+                                              ready = value.toBool();
+                                              answered = true;
+                                          });
+            co_await settle();
+            if (answered && ready)
+                break;
+        }
+        if (!reader->sidebarOpen())
+            reader->openAnnotationsEntry();
+        co_await settle();
+        save(theme + QStringLiteral("-paper-reader"));
+    }
 
     // The document with every block type, from its top to its end.
     QCoro::Task<> fieldGuide(const QString &theme)

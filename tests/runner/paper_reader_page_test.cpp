@@ -1,0 +1,203 @@
+#include "app/data/annotation_store.h"
+#include "app/ui/paper_image_lightbox.h"
+#include "app/ui/paper_reader_view.h"
+#include "app/voice/voice_service.h"
+#include "channel/platform_view_registry.h"
+#include "channel/web_page_schemes.h"
+#include "runner/paper_reader/paper_reader_native_view.h"
+#include "runner/paper_reader/paper_reader_page.h"
+#include "tests/data/notes_db_fixture.h"
+#include "tests/runner/paper_page_driver.h"
+
+#include <QImage>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using PaperPageDriver::run;
+using PaperPageDriver::selectTextScript;
+using PaperPageDriver::waitFor;
+
+static const bool kSchemesRegistered = (WebPageSchemes::registerAll(), true);
+
+namespace {
+
+const QString kNote = u"paper-1"_s;
+
+class NativeViews final : public PlatformViewFactory {
+public:
+    QWidget *create(qint64 viewId, const QVariantMap &arguments, const MethodChannel &channel) override
+    {
+        return new PaperReaderNativeView(viewId, arguments, channel);
+    }
+};
+
+// A paper reader over a real store, shown in the real web view.
+class PaperReaderPageTest : public NotesDbFixture {
+protected:
+    void SetUp() override
+    {
+        NotesDbFixture::SetUp();
+        openDb();
+        m_registry.registerViewFactory(u"tessaline/paper_reader"_s, u"tessaline/paper_reader_"_s,
+                                       std::make_unique<NativeViews>());
+        PaperReaderView::setViewRegistry(&m_registry);
+    }
+
+    void TearDown() override
+    {
+        delete m_window;
+        PaperReaderView::setViewRegistry(nullptr);
+        NotesDbFixture::TearDown();
+    }
+
+    PaperReaderView *open(const QString &markdown)
+    {
+        delete m_window;
+        m_window = new QWidget;
+        m_window->resize(1100, 800);
+        auto *layout = new QVBoxLayout(m_window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto *reader = new PaperReaderView(
+            kNote, markdown, [this](const QString &quote, const QString &) { m_excerpts << quote; },
+            [](const QString &) {}, true);
+        layout->addWidget(reader);
+        m_window->show();
+        QTest::qWaitFor([&] { return reader->hostView() != nullptr; }, 10000);
+        return reader;
+    }
+
+    static QWebEnginePage *page(PaperReaderView *reader)
+    {
+        auto *native = qobject_cast<PaperReaderNativeView *>(reader->hostView());
+        return native ? native->page() : nullptr;
+    }
+
+    QList<NoteAnnotation> stored() { return TestCoro::wait(AnnotationStore::listAnnotations(NotesDb::instance(), kNote)); }
+
+    ChannelMessenger m_messenger;
+    PlatformViewRegistry m_registry{&m_messenger};
+    QWidget *m_window = nullptr;
+    QStringList m_excerpts;
+};
+
+const QString kPaper = u"# Scaling Laws\n\n**Ann**1 **Bob**2\n\n## 1 Introduction\n\n"
+                       u"Loss falls as a power law of compute. Bigger models learn faster than small ones.\n\n"
+                       u"A power law also holds for data."_s;
+
+TEST_F(PaperReaderPageTest, HighlightCommentDeleteAndReanchor)
+{
+    PaperReaderView *reader = open(kPaper);
+    ASSERT_TRUE(page(reader));
+    ASSERT_TRUE(PaperPageDriver::waitForPaperPage(page(reader)));
+
+    // Highlight "power law" where it occurs the second time: stored with the
+    // first occurrence's prefix, so it comes back at the first one.
+    ASSERT_TRUE(run(page(reader), selectTextScript(u".page-content"_s, u"power law"_s, 1)).toBool());
+    ASSERT_TRUE(waitFor(page(reader), u"document.getElementById('tq-popover').classList.contains('show')"_s));
+    run(page(reader), u"document.querySelector('.tq-dot[data-c=\"sky\"]').dispatchEvent("
+                      u"new MouseEvent('mousedown', {bubbles: true}))"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reader->annotations().size() == 1; }, 10000));
+    NoteAnnotation saved = stored().value(0);
+    EXPECT_EQ(saved.quote, u"power law"_s);
+    EXPECT_EQ(saved.color, u"sky"_s);
+    EXPECT_TRUE(saved.prefix.endsWith(u"Loss falls as a "_s)) << qPrintable(saved.prefix);
+    EXPECT_TRUE(saved.uuid.startsWith(u"hl_"_s));
+
+    // Comment with Ctrl+Enter; the comment holds markup, kept as text.
+    ASSERT_TRUE(waitFor(page(reader), u"!document.querySelector('.tq-ch')"_s)); // the wave settled
+    run(page(reader), uR"(var m = document.querySelector('mark.tq-hl[data-hl-id]');
+        m.dispatchEvent(new MouseEvent('mouseup', {bubbles: true}));)"_s);
+    ASSERT_TRUE(waitFor(page(reader), u"document.getElementById('tq-popover').classList.contains('show')"_s));
+    run(page(reader), uR"(document.getElementById('tq-btn-comment').click();
+        var input = document.getElementById('tq-comment-input');
+        input.value = '  <b>key</b> claim  ';
+        input.dispatchEvent(new KeyboardEvent('keydown', {key: 'Enter', ctrlKey: true, bubbles: true}));)"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stored().value(0).comment == u"<b>key</b> claim"_s; }, 10000));
+
+    // A reload puts the highlight back at the first occurrence.
+    reader = open(kPaper);
+    ASSERT_TRUE(PaperPageDriver::waitForPaperPage(page(reader)));
+    ASSERT_TRUE(waitFor(page(reader), u"!!document.querySelector('mark.tq-hl.has-comment')"_s));
+    EXPECT_EQ(run(page(reader), u"document.querySelector('mark.tq-hl').parentElement.textContent.indexOf('power law')"
+                                u" === document.querySelector('mark.tq-hl').parentElement.textContent"
+                                u".indexOf(document.querySelector('mark.tq-hl').textContent)"_s),
+              QVariant(true));
+    EXPECT_EQ(run(page(reader), u"document.querySelectorAll('.page-content b').length"_s).toInt(), 0);
+
+    // Delete from the popover.
+    run(page(reader), uR"(document.querySelector('mark.tq-hl').dispatchEvent(new MouseEvent('mouseup', {bubbles: true}));)"_s);
+    ASSERT_TRUE(waitFor(page(reader), u"document.getElementById('tq-popover').classList.contains('show')"_s));
+    run(page(reader), u"document.getElementById('tq-btn-delete').click()"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stored().isEmpty(); }, 10000));
+    EXPECT_TRUE(reader->annotations().isEmpty());
+    EXPECT_EQ(run(page(reader), u"document.querySelectorAll('mark.tq-hl').length"_s).toInt(), 0);
+}
+
+TEST_F(PaperReaderPageTest, ReadAloudMarksTheSentenceAndTheWord)
+{
+    PaperReaderView *reader = open(kPaper);
+    ASSERT_TRUE(PaperPageDriver::waitForPaperPage(page(reader)));
+    SpeechProgress progress;
+    progress.noteUuid = kNote;
+    progress.sentenceIndex = 1;
+    progress.sentenceCount = 3;
+    progress.sentenceText = u"Bigger   models learn faster than small ones."_s;
+    progress.wordStart = 9;
+    progress.wordEnd = 15;
+    VoiceService::instance().progress().setValue(progress);
+    ASSERT_TRUE(waitFor(page(reader), u"!!document.querySelector('.tq-tts-word')"_s));
+    EXPECT_EQ(run(page(reader), u"document.querySelector('.tq-tts-sent').textContent"_s).toString(),
+              u"Bigger models learn faster than small ones."_s);
+    EXPECT_EQ(run(page(reader), u"document.querySelector('.tq-tts-word').textContent"_s).toString(), u"models"_s);
+    VoiceService::instance().progress().setValue(std::nullopt);
+    ASSERT_TRUE(waitFor(page(reader), u"!document.querySelector('.tq-tts-sent')"_s));
+}
+
+TEST_F(PaperReaderPageTest, AFigureOpensInTheLightbox)
+{
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    QDir().mkpath(root() + u"/images"_s);
+    ASSERT_TRUE(picture.save(root() + u"/images/fig one.png"_s));
+    PaperReaderView *reader = open(u"# T\n\n![](fig one.png)\n\nFigure 1: The loss curve."_s);
+    ASSERT_TRUE(PaperPageDriver::waitForPaperPage(page(reader)));
+    run(page(reader), u"document.querySelector('.paper-figure img').click()"_s);
+    PaperImageLightbox *box = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (box = m_window->findChild<PaperImageLightbox *>()) != nullptr; }, 10000));
+    EXPECT_EQ(box->caption(), u"Figure 1: The loss curve."_s);
+
+    // A source outside the images folder opens nothing.
+    box->close();
+    QTest::qWaitFor([&] { return !m_window->findChild<PaperImageLightbox *>(); }, 5000);
+    const QVariantMap escape{{u"type"_s, u"openImage"_s},
+                             {u"payload"_s, QVariantMap{{u"src"_s, u"images/../tessaline.db"_s}}}};
+    TestCoro::wait(reader->onPageMessage(escape));
+    EXPECT_FALSE(m_window->findChild<PaperImageLightbox *>());
+}
+
+TEST_F(PaperReaderPageTest, InjectedMarkupNeverRuns)
+{
+    AnnotationDraft peer{kNote, u"safe words"_s, {}, u"<img src=x onerror=\"window.__pwned='comment'\">"_s, u"amber"_s};
+    TestCoro::wait(AnnotationStore::upsertAnnotation(NotesDb::instance(), peer));
+    AnnotationDraft gloss{kNote, u"words"_s, {}, u"<img src=x onerror=\"window.__pwned='gloss'\">"_s, u"vocab"_s};
+    TestCoro::wait(AnnotationStore::upsertAnnotation(NotesDb::instance(), gloss));
+    PaperReaderView *reader = open(
+        u"# T\n\nIn math $<img src=x onerror=\"window.__pwned='math'\">$ here and safe words.\n\n"
+        u"![](a\" onerror=\"window.__pwned='picture'\".png)\n\n"
+        u"<table><tr><td><img src=x onerror=window.__pwned='table' </td></tr></table>\n\n"
+        u"Last words of the paper."_s);
+    ASSERT_TRUE(PaperPageDriver::waitForPaperPage(page(reader)));
+    ASSERT_TRUE(waitFor(page(reader), u"!!document.querySelector('mark.tq-hl')"_s));
+    // The highlight's popover shows the peer's comment in its text area.
+    run(page(reader), u"document.querySelector('mark.tq-hl').dispatchEvent(new MouseEvent('mouseup', {bubbles: true}))"_s);
+    ASSERT_TRUE(waitFor(page(reader), u"document.getElementById('tq-comment-box').classList.contains('open')"_s));
+    // Give broken images time to fail and their handlers (if any) to run.
+    run(page(reader), u"window.__settled = false; setTimeout(() => window.__settled = true, 500)"_s);
+    ASSERT_TRUE(waitFor(page(reader), u"window.__settled === true"_s));
+    EXPECT_FALSE(run(page(reader), u"window.__pwned"_s).isValid()) << qPrintable(run(page(reader), u"window.__pwned"_s).toString());
+    EXPECT_EQ(run(page(reader), u"document.querySelectorAll('.page-content img').length"_s).toInt(), 1)
+        << "only the figure is an image";
+}
+
+} // namespace
