@@ -5,8 +5,8 @@
 #include "app/data/notes_db.h"
 #include "app/export/pdf_importer.h"
 #include "app/ui/dialog_parts.h"
+#include "app/ui/dialog_result.h"
 #include "app/ui/l10n.h"
-#include "app/ui/modal_answer.h"
 #include "app/ui/modal_barrier.h"
 #include "app/ui/pal.h"
 #include "app/ui/progress_ring.h"
@@ -45,6 +45,23 @@ QLabel *_text(const QString &text, const QColor &colour, int pixelSize = 13, int
     label->setTextFormat(Qt::PlainText);
     label->setStyleSheet(u"color: %1; font-size: %2px; font-weight: %3;"_s.arg(colour.name()).arg(pixelSize).arg(weight));
     return label;
+}
+
+// label on a rounded box of background.
+QLabel *_boxed(QLabel *label, const QColor &background)
+{
+    label->setStyleSheet(label->styleSheet() +
+                         u" background: %1; border-radius: 8px; padding: 8px 10px;"_s.arg(background.name()));
+    return label;
+}
+
+// A column without margins that fills widget.
+QVBoxLayout *_column(QWidget *widget, int spacing)
+{
+    auto *layout = new QVBoxLayout(widget);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    return layout;
 }
 
 // One line cut with an ellipsis; the whole text stays in the tooltip.
@@ -89,20 +106,16 @@ PdfImportDialog::PdfImportDialog(QString pdfPath, QWidget *parent)
     layout->setContentsMargins(20, 18, 20, 16);
     layout->setSpacing(12);
     layout->addWidget(_header());
-    auto *file = _text(QString(), Pal::text());
-    file->setStyleSheet(file->styleSheet() + u" background: %1; border-radius: 8px; padding: 8px 10px;"_s.arg(
-                                                 Pal::cardAlt().name()));
+    auto *file = _boxed(_text(QString(), Pal::text()), Pal::cardAlt());
     _setElided(file, m_pdfPath.mid(m_pdfPath.lastIndexOf(u'/') + 1));
     layout->addWidget(file);
     layout->addWidget(_detectingRow());
     layout->addWidget(_missingEngineBox());
     layout->addWidget(_rangeSection());
     layout->addWidget(_runningRow());
-    m_errorLabel = _text(QString(), Pal::danger(), 12);
+    m_errorLabel = _boxed(_text(QString(), Pal::danger(), 12), Pal::dangerBg());
     m_errorLabel->setWordWrap(true);
     m_errorLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_errorLabel->setStyleSheet(m_errorLabel->styleSheet() + u" background: %1; border-radius: 8px; padding: 8px 10px;"_s.arg(
-                                                                 Pal::dangerBg().name()));
     layout->addWidget(m_errorLabel);
     layout->addWidget(_buttons());
     _refresh();
@@ -133,9 +146,7 @@ QWidget *PdfImportDialog::_detectingRow()
 QWidget *PdfImportDialog::_missingEngineBox()
 {
     m_missing = new QWidget;
-    auto *layout = new QVBoxLayout(m_missing);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
+    QVBoxLayout *layout = _column(m_missing, 8);
     auto *note = _text(trPair(u"未检测到本地 MinerU 引擎（PDF 解析在本地离线运行，不打进安装包）。"_s,
                               u"Local MinerU engine not found (PDF parsing runs offline locally and is not bundled "
                               "in the installer)."_s),
@@ -146,12 +157,10 @@ QWidget *PdfImportDialog::_missingEngineBox()
     QString root = NotesDb::instance().root();
     if (root.isEmpty())
         root = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    m_command = _text(installCommand(root), Pal::codeText(), 12);
+    m_command = _boxed(_text(installCommand(root), Pal::codeText(), 12), Pal::codeBg());
     m_command->setWordWrap(true);
     m_command->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_command->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    m_command->setStyleSheet(m_command->styleSheet() + u" background: %1; border-radius: 8px; padding: 8px 10px;"_s.arg(
-                                                           Pal::codeBg().name()));
     layout->addWidget(m_command);
 
     auto *buttons = new QHBoxLayout;
@@ -172,9 +181,7 @@ QWidget *PdfImportDialog::_missingEngineBox()
 QWidget *PdfImportDialog::_rangeSection()
 {
     m_rangeSection = new QWidget;
-    auto *layout = new QVBoxLayout(m_rangeSection);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(6);
+    QVBoxLayout *layout = _column(m_rangeSection, 6);
     layout->addWidget(dialogFieldLabel(
         trPair(u"页码范围（留空则解析全部，如 1-5 或 1-3,8）"_s, u"Page range (leave empty for all, e.g. 1-5 or 1-3,8)"_s)));
     m_range = new QLineEdit;
@@ -353,13 +360,6 @@ void PdfImportDialog::done(int code)
 
 QCoro::Task<std::optional<PdfImportResult>> showPdfImportDialog(QWidget *parent, QString pdfPath)
 {
-    QPointer<PdfImportDialog> dialog = new PdfImportDialog(std::move(pdfPath), parent);
-    ModalBarrier::present(dialog, parent, ModalBarrier::OutsidePress::Ignored);
-    const std::optional<int> answer = co_await awaitAnswer(static_cast<QDialog *>(dialog.data()), &QDialog::finished);
-    if (!dialog)
-        co_return std::nullopt;
-    dialog->deleteLater();
-    if (answer != QDialog::Accepted)
-        co_return std::nullopt;
-    co_return dialog->result();
+    co_return co_await awaitDialogResult(new PdfImportDialog(std::move(pdfPath), parent), parent, nullptr,
+                                         ModalBarrier::OutsidePress::Ignored);
 }
