@@ -21,7 +21,7 @@ namespace {
 // second Markdown file that sorts later and must be ignored.
 const QString paperWriter = uR"(
 echo 'Layout Predict: 100%' >&2
-echo 'OCR-det done'
+echo 'OCR-det done' >&2
 mkdir -p "$out/paper/auto/images" "$out/zz"
 printf 'jpeg bytes' > "$out/paper/auto/images/a.jpeg"
 printf '  # Paper\n\n![fig](images/a.jpeg)\n\n![web](https://example.org/x.png)\n' > "$out/paper/auto/paper.md"
