@@ -72,14 +72,22 @@ echo "check exit $?" >>"$HOME/check.txt"
 pid=$!
 window=""
 for _ in $(seq 1 300); do
-  window="$(xwininfo -root -tree | awk '/"Tessaline"/ { print $1; exit }')"
+  # Qt names its group leader after the application too: the window is the
+  # one with a window class.
+  window=""
+  for id in $(xwininfo -root -tree | awk '/"Tessaline"/ { print $1 }'); do
+    xprop -id "$id" WM_CLASS | grep -q ' = ' && window="$id" && break
+  done
   [ -n "$window" ] && ls "$HOME"/.local/share/Tessaline/*.db >/dev/null 2>&1 && break
   kill -0 "$pid" 2>/dev/null || break
   sleep 0.1
 done
 {
   echo "window ${window:-none}"
-  [ -n "$window" ] && xprop -id "$window" WM_CLASS _NET_WM_ICON | cut -c1-80
+  if [ -n "$window" ]; then
+    xprop -id "$window" WM_CLASS
+    xprop -id "$window" _NET_WM_ICON | head -1 | cut -c1-40
+  fi
   ls "$HOME"/.local/share/Tessaline/
 } >"$HOME/window.txt" 2>&1
 kill "$pid" 2>/dev/null
