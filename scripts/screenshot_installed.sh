@@ -10,10 +10,12 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${TESSALINE_BUILD_DIR:-$root/build}"
 out="$(realpath -m "${1:-$build/screenshots}")"
 
+# What gets installed: the program with its libraries and helpers, and the
+# icon sizes.
 if [ ! -f "$build/build.ninja" ]; then
-  bash "$root/scripts/build.sh"
+  bash "$root/scripts/build.sh" --target tessaline TessalineIcons
 else
-  cmake --build "$build" --parallel 3
+  cmake --build "$build" --parallel 3 --target tessaline TessalineIcons
 fi
 
 work="$(mktemp -d)"
@@ -30,8 +32,16 @@ shot="$2"
 openbox >/dev/null 2>&1 &
 "$prefix/bin/tessaline" >"$HOME/program.log" 2>&1 &
 pid=$!
+# Waits for the program's own window (Qt's group leader shares its name but
+# is never shown) to be mapped.
+shown() {
+  for id in $(xwininfo -root -tree | awk '/"Tessaline"/ { print $1 }'); do
+    xwininfo -id "$id" | grep -q 'IsViewable' && xprop -id "$id" WM_CLASS | grep -q ' = ' && return 0
+  done
+  return 1
+}
 for _ in $(seq 1 300); do
-  xwininfo -root -tree | grep -q '"Tessaline"' && break
+  shown && break
   sleep 0.1
 done
 # Let the home screen finish its first layout and paint.
