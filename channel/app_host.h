@@ -22,3 +22,9 @@ extern "C" {
 using TessalineAppMainFn = void (*)(AppHost *host);
 }
 inline constexpr const char *kTessalineAppMainSymbol = "tessaline_app_main";
+
+// The files the application library loads at run time, for the host's install
+// check: one "what<TAB>path" line each, UTF-8. The text lives as long as the
+// library.
+using TessalineAppLoadedFilesFn = const char *(*)();
+inline constexpr const char *kTessalineAppLoadedFilesSymbol = "tessaline_app_loaded_files";

@@ -1,5 +1,6 @@
 #include "runner/html_pdf_bridge.h"
 
+#include "channel/install_layout.h"
 #include "runner/export_page.h"
 #include "runner/export_page_scheme.h"
 #include "runner/export_request_guard.h"
@@ -73,7 +74,7 @@ void HtmlPdfBridge::registerPageScheme()
 
 HtmlPdfBridge::HtmlPdfBridge()
     : m_loadBound(new QTimer(this))
-    , m_mathJaxDir(QDir(QCoreApplication::applicationDirPath()).filePath(u"mathjax"_s))
+    , m_mathJaxDir(QDir(dataFolderFor(QCoreApplication::applicationDirPath())).filePath(u"mathjax"_s))
 {
     m_loadBound->setSingleShot(true);
     connect(m_loadBound, &QTimer::timeout, this,

@@ -18,6 +18,7 @@ packages=(
   xvfb xauth poppler-utils pulseaudio pulseaudio-utils dbus-x11 gnome-keyring libsecret-tools
   python3-onnx fonts-noto-cjk libfontconfig-dev libx11-dev libmd4c-dev espeak-ng libespeak-ng-dev
   python3-docx pandoc chromium libreoffice-writer-nogui fonts-material-design-icons-iconfont
+  desktop-file-utils x11-utils openbox scrot
 )
 # npm fetches the inference libraries; a machine that already has a Node.js of
 # its own keeps it (Debian's npm would conflict with it).

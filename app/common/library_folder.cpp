@@ -1,5 +1,7 @@
 #include "app/common/library_folder.h"
 
+#include "channel/install_layout.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <dlfcn.h>
@@ -12,7 +14,13 @@ QString applicationLibraryFolder()
     return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath();
 }
 
+QString appDataFolder()
+{
+    static const QString folder = dataFolderFor(applicationLibraryFolder());
+    return folder;
+}
+
 QString appAssetPath(const QString &name)
 {
-    return QDir(applicationLibraryFolder()).filePath(QStringLiteral("assets/") + name);
+    return QDir(appDataFolder()).filePath(QStringLiteral("assets/") + name);
 }

@@ -84,7 +84,7 @@ void MathTypesetter::_startEngine()
     } else {
         const auto create = reinterpret_cast<TessalineMathCreateFn>(m_library.resolve(kTessalineMathCreateSymbol));
         if (create) {
-            const QString assets = QDir(applicationLibraryFolder()).filePath(u"mathjax"_s);
+            const QString assets = QDir(appDataFolder()).filePath(u"mathjax"_s);
             m_engine = create(&assets);
         } else {
             qCWarning(lcUi) << "the math library could not be loaded:" << m_library.errorString();

@@ -66,7 +66,7 @@ QString ModalBarrier::cardStyle(const QString &objectName)
         .arg(objectName, Pal::sheet().name(), Pal::border().name());
 }
 
-void ModalBarrier::present(QDialog *dialog, QWidget *host)
+void ModalBarrier::present(QDialog *dialog, QWidget *host, OutsidePress outside)
 {
     QWidget *window = host ? host->window() : nullptr;
     if (!window || !window->isVisible()) {
@@ -74,7 +74,8 @@ void ModalBarrier::present(QDialog *dialog, QWidget *host)
         return;
     }
     auto *barrier = new ModalBarrier(window);
-    connect(barrier, &ModalBarrier::dismissed, dialog, &QDialog::reject);
+    if (outside == OutsidePress::Rejects)
+        connect(barrier, &ModalBarrier::dismissed, dialog, &QDialog::reject);
     // The barrier steps aside as soon as the dialog is answered, but goes
     // only with the dialog: whoever waits for the answer may still be about
     // to read it from the dialog.

@@ -27,12 +27,16 @@ public:
     // surface with a rounded border that keeps it apart from a dark page.
     static QString cardStyle(const QString &objectName);
 
-    // Opens dialog as a card over host's window; a press beside the card
-    // rejects it. The barrier hides once the dialog has finished and goes
-    // when the dialog is deleted. When host has no
+    // Whether a press beside the card (or Esc the card left alone) answers
+    // the question.
+    enum class OutsidePress { Rejects, Ignored };
+
+    // Opens dialog as a card over host's window; by default a press beside
+    // the card rejects it. The barrier hides once the dialog has finished
+    // and goes when the dialog is deleted. When host has no
     // window on screen there is nothing to dim: the dialog opens as a modal
     // window of its own.
-    static void present(QDialog *dialog, QWidget *host);
+    static void present(QDialog *dialog, QWidget *host, OutsidePress outside = OutsidePress::Rejects);
 
 Q_SIGNALS:
     // A press beside the card, or Esc that nothing inside the card took.

@@ -98,6 +98,12 @@ QCoro::Task<std::optional<PdfImportResult>> fakeConvertPdf(QWidget *, QString pa
     co_return result;
 }
 
+QCoro::Task<std::optional<PdfImportResult>> fakeClosedPdfDialog(QWidget *, QString path)
+{
+    g_dialogs->pdfPaths.append(path);
+    co_return std::nullopt;
+}
+
 QCoro::Task<std::optional<QList<LocalMdEntry>>> fakeChooseLocalDocs(QWidget *, QSet<QString> linked, QString)
 {
     g_dialogs->linkedShown = linked;
@@ -139,12 +145,12 @@ protected:
         HomeFixture::TearDown();
     }
 
-    NewNoteActions::Hooks hooks(bool withPdf)
+    // pdfConverts: the PDF dialog answers with a paper, else it is closed.
+    NewNoteActions::Hooks hooks(bool pdfConverts)
     {
         NewNoteActions::Hooks hooks;
         hooks.chooseImportFile = [](QWidget *) { return g_dialogs->importPath; };
-        if (withPdf)
-            hooks.convertPdf = fakeConvertPdf;
+        hooks.convertPdf = pdfConverts ? fakeConvertPdf : fakeClosedPdfDialog;
         hooks.chooseLocalDocs = fakeChooseLocalDocs;
         hooks.downloadPrompt = fakeDownloadPrompt;
         return hooks;
@@ -430,12 +436,13 @@ TEST_F(NewNotesTest, ImportThatCannotProceedCreatesNothing)
         EXPECT_EQ(liveNotes(), 0);
     }
 
-    // Without a PDF converter, a PDF is refused with a clear message.
+    // A PDF whose import dialog closed without a result creates nothing.
     pane = std::make_unique<NoteListPane>(*state, hooks(false));
+    dialogs.pdfPaths.clear();
     dialogs.importPath = writeFile(QStringLiteral("x.pdf"), "%PDF");
     TestCoro::wait(pane->newNoteActions().importFile());
     EXPECT_EQ(liveNotes(), 0);
-    EXPECT_TRUE(lastToast().startsWith(QStringLiteral("PDF 导入暂不可用")));
+    EXPECT_EQ(dialogs.pdfPaths.size(), 1);
 }
 
 TEST_F(NewNotesTest, ImportIntoASpaceKeepsTheSpace)

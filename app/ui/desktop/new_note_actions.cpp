@@ -10,6 +10,7 @@
 #include "app/ui/desktop/link_local_docs_dialog.h"
 #include "app/ui/l10n.h"
 #include "app/ui/model_download_prompt.h"
+#include "app/ui/pdf_import_dialog.h"
 #include "app/ui/screen_guard.h"
 #include "app/voice/pcm_recorder.h"
 #include "app/voice/voice_service.h"
@@ -50,6 +51,8 @@ NewNoteActions::NewNoteActions(DesktopHomeState &state, QWidget *dialogParent, H
 {
     if (!m_hooks.chooseImportFile)
         m_hooks.chooseImportFile = chooseImportFile;
+    if (!m_hooks.convertPdf)
+        m_hooks.convertPdf = showPdfImportDialog;
     if (!m_hooks.chooseLocalDocs)
         m_hooks.chooseLocalDocs = showLinkLocalDocsDialog;
     if (!m_hooks.downloadPrompt)
@@ -161,11 +164,6 @@ QCoro::Task<> NewNoteActions::importFile()
     const bool isPdf = path.toLower().endsWith(QString::fromUtf8(".pdf"));
     QString markdown;
     if (isPdf) {
-        if (!m_hooks.convertPdf) {
-            m_state->toast(trPair(QString::fromUtf8("PDF 导入暂不可用，目前只能导入 Markdown 或文本文件"),
-                                  QString::fromUtf8("PDF import is not available yet; import Markdown or text files")));
-            co_return;
-        }
         const std::optional<PdfImportResult> result = co_await m_hooks.convertPdf(m_dialogParent, path);
         if (!result || !(self = guard.get()))
             co_return;

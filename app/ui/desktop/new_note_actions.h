@@ -4,6 +4,7 @@
 #include "app/data/note.h"
 #include "app/data/project.h"
 #include "app/engine/model_pack.h"
+#include "app/export/pdf_import.h"
 
 #include <QByteArray>
 #include <QList>
@@ -19,11 +20,6 @@
 class DesktopHomeState;
 class PcmRecorder;
 class QWidget;
-
-// A PDF converted for reading.
-struct PdfImportResult {
-    QString markdown;
-};
 
 // The note list's creating actions: new memo, document and mind map, import
 // of a file, linking local Markdown files, and dictation into a new memo.
@@ -51,8 +47,8 @@ public:
         // The file to import, or empty when none was chosen. Default: the
         // open-file dialog with the "Markdown / PDF" type group.
         std::function<QString(QWidget *parent)> chooseImportFile;
-        // Converts the PDF at path; none when cancelled or failed. Without
-        // one, choosing a PDF toasts that PDF import is not available yet.
+        // Converts the PDF at path; none when cancelled or failed. Default:
+        // showPdfImportDialog.
         std::function<QCoro::Task<std::optional<PdfImportResult>>(QWidget *parent, QString path)> convertPdf;
         // The files to link among the folder's Markdown files; none when
         // cancelled. Default: showLinkLocalDocsDialog.
