@@ -507,7 +507,8 @@ TEST_F(MemoryScenePageTest, TheProfileSceneGetsTheStageAndTheWiderColumn)
     EXPECT_EQ(part(u"sceneDocumentHeader"_s), nullptr);
     EXPECT_EQ(part<QLabel>(u"emptyOutlineIntro"_s)->text(),
               u"这是一份写给 AI 看的个人说明书，从下面任意一节开始记几条："_s);
-    EXPECT_EQ(page->findChild<QWidget *>(u"sceneColumn"_s)->maximumWidth(), 940);
+    ASSERT_NE(part(u"sceneColumn"_s), nullptr);
+    EXPECT_EQ(part(u"sceneColumn"_s)->maximumWidth(), 940);
 
     // Another scene: the plain header, the narrower column, the filter reset.
     view.setFilter(MemoryItemKind::Example);
@@ -516,8 +517,11 @@ TEST_F(MemoryScenePageTest, TheProfileSceneGetsTheStageAndTheWiderColumn)
     view.setInputs(next);
     EXPECT_FALSE(view.filter().has_value());
     EXPECT_TRUE(QTest::qWaitFor([&] { return !view.loading(); }, 5000));
-    EXPECT_EQ(page->findChild<QWidget *>(u"sceneColumn"_s)->maximumWidth(), 740);
+    QCoreApplication::processEvents();
+    ASSERT_NE(part(u"sceneColumn"_s), nullptr);
+    EXPECT_EQ(part(u"sceneColumn"_s)->maximumWidth(), 740);
     EXPECT_NE(part(u"sceneDocumentHeader"_s), nullptr);
+    ASSERT_NE(part<QLabel>(u"sceneTopName"_s), nullptr);
     EXPECT_EQ(part<QLabel>(u"sceneTopName"_s)->text(), u"Deep Work"_s);
 }
 

@@ -139,7 +139,7 @@ TEST_F(MemoryScenesSectionTest, RowsShowPendingBadgeOverActiveCountAndCollapse)
     EXPECT_TRUE(actions->collapsed());
     EXPECT_EQ(section->headerText(), u"记忆 (4)"_s);
     EXPECT_FALSE(section->listArea()->isVisibleTo(section));
-    AppLocale::instance().setValue(AppLanguage::En);
+    AppLocale::instance().setLanguage(AppLanguage::En);
     section->rebuild();
     EXPECT_EQ(section->headerText(), u"Memory (4)"_s);
     EXPECT_TRUE(rowNames().contains(u"Reading"_s)) << "seed names read in English";
@@ -183,7 +183,7 @@ TEST_F(MemoryScenesSectionTest, CreateSelectsTheNewSceneAndSelectionClearsTheSpa
 
 TEST_F(MemoryScenesSectionTest, EditKeepsQuietAndDeleteAsksFirst)
 {
-    AppLocale::instance().setValue(AppLanguage::En);
+    AppLocale::instance().setLanguage(AppLanguage::En);
     const MemoryScene reading = sceneNamed(u"阅读"_s);
     actions->selectMemoryScene(reading.uuid);
 

@@ -35,16 +35,6 @@ namespace Parts = MemoryScenePageParts;
 
 namespace {
 
-QCoro::Task<> _createItem(NotesDb &db, NewMemoryItem item)
-{
-    co_await MemoryStore::createMemoryItem(db, std::move(item));
-}
-
-QCoro::Task<> _supersede(NotesDb &db, QString uuid, MemoryItemReplacement replacement)
-{
-    co_await MemoryStore::supersedeMemoryItem(db, std::move(uuid), std::move(replacement));
-}
-
 QString _sceneName(const QList<MemoryScene> &scenes, const QString &uuid, const QString &fallback)
 {
     for (const MemoryScene &scene : scenes) {
@@ -190,24 +180,23 @@ QCoro::Task<> MemorySceneView::refreshAll()
     co_await reload(true);
 }
 
-QCoro::Task<> MemorySceneView::_writeThenRefresh(std::function<QCoro::Task<>(NotesDb &)> write, QString toast)
+QCoro::Task<> MemorySceneView::_refreshAndToast(QString toast)
 {
     ScreenGuard guard(this);
-    try {
-        co_await write(*m_inputs.db);
-    } catch (const std::exception &error) {
-        qCWarning(lcUi) << "a memory card action failed:" << error.what();
-        co_return;
-    }
-    MemorySceneView *self = guard.get();
-    if (!self)
-        co_return;
-    co_await self->refreshAll();
-    if (!toast.isEmpty() && (self = guard.get()))
-        self->_toast(toast);
+    co_await refreshAll();
+    if (!toast.isEmpty() && guard.get())
+        guard.get()->_toast(toast);
+}
+
+void MemorySceneView::_logFailure(const std::exception &error)
+{
+    qCWarning(lcUi) << "a memory card action failed:" << error.what();
 }
 
 // ---- Page actions ----
+//
+// Each action awaits its store call itself, in a try block: a failure ends
+// the action there, with nothing refreshed and no message.
 
 QCoro::Task<> MemorySceneView::addItem(std::optional<MemoryItemKind> kind)
 {
@@ -220,8 +209,15 @@ QCoro::Task<> MemorySceneView::addItem(std::optional<MemoryItemKind> kind)
     if (!draft || !self)
         co_return;
     const NewMemoryItem item = MemoryDraftWrites::newItem(*draft);
-    const QString name = _sceneName(self->m_inputs.scenes, draft->sceneUuid, self->m_inputs.scene.name);
-    co_await self->_writeThenRefresh([item](NotesDb &db) { return _createItem(db, item); }, addedToast(name));
+    const QString toast = addedToast(_sceneName(self->m_inputs.scenes, draft->sceneUuid, self->m_inputs.scene.name));
+    try {
+        co_await MemoryStore::createMemoryItem(*self->m_inputs.db, item);
+    } catch (const std::exception &error) {
+        _logFailure(error);
+        co_return;
+    }
+    if ((self = guard.get()))
+        co_await self->_refreshAndToast(toast);
 }
 
 QCoro::Task<> MemorySceneView::approvePending(MemoryItem card, bool editFirst)
@@ -233,8 +229,8 @@ QCoro::Task<> MemorySceneView::approvePending(MemoryItem card, bool editFirst)
         options.initial = card;
         options.dialogTitle = trPair(u"编辑并采纳 Agent 提议"_s, u"Edit & Approve Agent Proposal"_s);
         options.submitLabel = trPair(u"采纳生效"_s, u"Approve"_s);
-        const std::optional<MemoryItemDraft> draft =
-            co_await showMemoryItemDialog(this, onlyThisScene(), std::move(options));
+        const QList<MemoryScene> scenes = onlyThisScene();
+        const std::optional<MemoryItemDraft> draft = co_await showMemoryItemDialog(this, scenes, options);
         if (!draft || !guard.get())
             co_return;
         approval = MemoryDraftWrites::approval(*draft);
@@ -242,34 +238,54 @@ QCoro::Task<> MemorySceneView::approvePending(MemoryItem card, bool editFirst)
     MemorySceneView *self = guard.get();
     if (!self)
         co_return;
-    const QString uuid = card.uuid;
-    co_await self->_writeThenRefresh(
-        [uuid, approval](NotesDb &db) { return MemoryStore::approveMemoryItem(db, uuid, approval); },
-        approvedToast(self->m_inputs.scene.name));
+    const QString toast = approvedToast(self->m_inputs.scene.name);
+    try {
+        co_await MemoryStore::approveMemoryItem(*self->m_inputs.db, card.uuid, approval);
+    } catch (const std::exception &error) {
+        _logFailure(error);
+        co_return;
+    }
+    if ((self = guard.get()))
+        co_await self->_refreshAndToast(toast);
 }
 
 QCoro::Task<> MemorySceneView::dismissPending(MemoryItem card)
 {
-    const QString uuid = card.uuid;
-    return _writeThenRefresh([uuid](NotesDb &db) { return MemoryStore::deleteMemoryItem(db, uuid); },
-                             trPair(u"已忽略该提议"_s, u"Proposal dismissed"_s));
+    ScreenGuard guard(this);
+    const QString toast = trPair(u"已忽略该提议"_s, u"Proposal dismissed"_s);
+    try {
+        co_await MemoryStore::deleteMemoryItem(*m_inputs.db, card.uuid);
+    } catch (const std::exception &error) {
+        _logFailure(error);
+        co_return;
+    }
+    if (MemorySceneView *self = guard.get())
+        co_await self->_refreshAndToast(toast);
 }
 
 QCoro::Task<> MemorySceneView::restoreItem(MemoryItem card)
 {
-    const QString uuid = card.uuid;
+    ScreenGuard guard(this);
     MemoryItemUpdate update;
     update.status = MemoryItemStatus::Active;
-    return _writeThenRefresh([uuid, update](NotesDb &db) { return MemoryStore::updateMemoryItem(db, uuid, update); },
-                             trPair(u"已恢复生效"_s, u"Restored"_s));
+    const QString toast = trPair(u"已恢复生效"_s, u"Restored"_s);
+    try {
+        co_await MemoryStore::updateMemoryItem(*m_inputs.db, card.uuid, update);
+    } catch (const std::exception &error) {
+        _logFailure(error);
+        co_return;
+    }
+    if (MemorySceneView *self = guard.get())
+        co_await self->_refreshAndToast(toast);
 }
 
 QCoro::Task<> MemorySceneView::pickMbti()
 {
     ScreenGuard guard(this);
-    const QString current = m_inputs.scene.mbti;
-    const std::optional<QString> code =
-        co_await showMbtiPickerDialog(this, current.isEmpty() ? std::nullopt : std::optional<QString>(current));
+    std::optional<QString> current;
+    if (!m_inputs.scene.mbti.isEmpty())
+        current = m_inputs.scene.mbti;
+    const std::optional<QString> code = co_await showMbtiPickerDialog(this, current);
     MemorySceneView *self = guard.get();
     if (!code || !self)
         co_return;
@@ -283,18 +299,28 @@ QCoro::Task<> MemorySceneView::pickMbti()
         toast = trPair(u"已更新性格底色为 "_s, u"Persona updated to "_s) + *code;
     }
     const QString uuid = self->m_inputs.scene.uuid;
-    co_await self->_writeThenRefresh(
-        [uuid, update](NotesDb &db) { return MemoryStore::updateMemoryScene(db, uuid, update); }, toast);
+    try {
+        co_await MemoryStore::updateMemoryScene(*self->m_inputs.db, uuid, update);
+    } catch (const std::exception &error) {
+        _logFailure(error);
+        co_return;
+    }
+    if ((self = guard.get()))
+        co_await self->_refreshAndToast(toast);
 }
 
 QCoro::Task<> MemorySceneView::openBootstrap()
 {
-    co_await showMemoryBootstrapDialog(this, m_inputs.scenes, m_inputs.scene);
+    const QList<MemoryScene> scenes = m_inputs.scenes;
+    const MemoryScene focus = m_inputs.scene;
+    co_await showMemoryBootstrapDialog(this, scenes, focus);
 }
 
 QCoro::Task<> MemorySceneView::openContextPreview()
 {
-    co_await showMemoryContextPreviewDialog(this, groupCards(m_items).active, m_inputs.scene);
+    const QList<MemoryItem> active = groupCards(m_items).active;
+    const MemoryScene scene = m_inputs.scene;
+    co_await showMemoryContextPreviewDialog(this, active, scene);
 }
 
 // ---- Card actions ----
@@ -309,18 +335,29 @@ QCoro::Task<> MemorySceneView::editItem(MemoryItem card)
     if (!draft || !self)
         co_return;
     const MemoryItemUpdate update = MemoryDraftWrites::update(*draft);
-    const QString uuid = card.uuid;
-    co_await self->_writeThenRefresh(
-        [uuid, update](NotesDb &db) { return MemoryStore::updateMemoryItem(db, uuid, update); }, QString());
+    try {
+        co_await MemoryStore::updateMemoryItem(*self->m_inputs.db, card.uuid, update);
+    } catch (const std::exception &error) {
+        _logFailure(error);
+        co_return;
+    }
+    if ((self = guard.get()))
+        co_await self->_refreshAndToast(QString());
 }
 
 QCoro::Task<> MemorySceneView::togglePin(MemoryItem card)
 {
-    const QString uuid = card.uuid;
+    ScreenGuard guard(this);
     MemoryItemUpdate update;
     update.pinned = !card.pinned;
-    return _writeThenRefresh([uuid, update](NotesDb &db) { return MemoryStore::updateMemoryItem(db, uuid, update); },
-                             QString());
+    try {
+        co_await MemoryStore::updateMemoryItem(*m_inputs.db, card.uuid, update);
+    } catch (const std::exception &error) {
+        _logFailure(error);
+        co_return;
+    }
+    if (MemorySceneView *self = guard.get())
+        co_await self->_refreshAndToast(QString());
 }
 
 QCoro::Task<> MemorySceneView::supersedeItem(MemoryItem card)
@@ -333,33 +370,52 @@ QCoro::Task<> MemorySceneView::supersedeItem(MemoryItem card)
     options.initialContent = card.content;
     options.dialogTitle = trPair(u"用新记忆替代旧条"_s, u"Supersede with New Memory"_s);
     options.submitLabel = trPair(u"替代并生效"_s, u"Supersede & Activate"_s);
-    const std::optional<MemoryItemDraft> draft =
-        co_await showMemoryItemDialog(this, onlyThisScene(), std::move(options));
+    const QList<MemoryScene> scenes = onlyThisScene();
+    const std::optional<MemoryItemDraft> draft = co_await showMemoryItemDialog(this, scenes, options);
     MemorySceneView *self = guard.get();
     if (!draft || !self)
         co_return;
     const MemoryItemReplacement replacement = MemoryDraftWrites::replacement(*draft);
-    const QString uuid = card.uuid;
-    co_await self->_writeThenRefresh(
-        [uuid, replacement](NotesDb &db) { return _supersede(db, uuid, replacement); },
-        trPair(u"已更新，旧记忆保留在历史演进中"_s, u"Updated. The previous memory is kept in history."_s));
+    const QString toast = trPair(u"已更新，旧记忆保留在历史演进中"_s, u"Updated. The previous memory is kept in history."_s);
+    try {
+        co_await MemoryStore::supersedeMemoryItem(*self->m_inputs.db, card.uuid, replacement);
+    } catch (const std::exception &error) {
+        _logFailure(error);
+        co_return;
+    }
+    if ((self = guard.get()))
+        co_await self->_refreshAndToast(toast);
 }
 
 QCoro::Task<> MemorySceneView::archiveItem(MemoryItem card)
 {
-    const QString uuid = card.uuid;
+    ScreenGuard guard(this);
     MemoryItemUpdate update;
     update.status = MemoryItemStatus::Archived;
     update.pinned = false;
-    return _writeThenRefresh([uuid, update](NotesDb &db) { return MemoryStore::updateMemoryItem(db, uuid, update); },
-                             trPair(u"已归档"_s, u"Archived"_s));
+    const QString toast = trPair(u"已归档"_s, u"Archived"_s);
+    try {
+        co_await MemoryStore::updateMemoryItem(*m_inputs.db, card.uuid, update);
+    } catch (const std::exception &error) {
+        _logFailure(error);
+        co_return;
+    }
+    if (MemorySceneView *self = guard.get())
+        co_await self->_refreshAndToast(toast);
 }
 
 QCoro::Task<> MemorySceneView::deleteItem(MemoryItem card)
 {
-    const QString uuid = card.uuid;
-    return _writeThenRefresh([uuid](NotesDb &db) { return MemoryStore::deleteMemoryItem(db, uuid); },
-                             trPair(u"已删除"_s, u"Deleted"_s));
+    ScreenGuard guard(this);
+    const QString toast = trPair(u"已删除"_s, u"Deleted"_s);
+    try {
+        co_await MemoryStore::deleteMemoryItem(*m_inputs.db, card.uuid);
+    } catch (const std::exception &error) {
+        _logFailure(error);
+        co_return;
+    }
+    if (MemorySceneView *self = guard.get())
+        co_await self->_refreshAndToast(toast);
 }
 
 QCoro::Task<> MemorySceneView::runCardAction(MemoryItem card, QString value)

@@ -108,9 +108,10 @@ private:
     void _build();
     QWidget *_header();
     QWidget *_entry(const MemoryItem &card);
-    // Writes through the store, then refreshes and shows toast (none when
-    // empty); a failing write ends the action.
-    QCoro::Task<> _writeThenRefresh(std::function<QCoro::Task<>(NotesDb &)> write, QString toast);
+    // After a write: the cards and the home lists read again, then toast
+    // (none when empty).
+    QCoro::Task<> _refreshAndToast(QString toast);
+    static void _logFailure(const std::exception &error);
 
     MemorySceneViewInputs m_inputs;
     QList<MemoryItem> m_items;
