@@ -99,7 +99,9 @@ TEST(MemoryScenePageRulesTest, SectionsFollowTheCardsAndTheFilter)
     EXPECT_EQ(tabs[2].count, 0);
 }
 
-TEST(MemoryScenePageRulesTest, TextsCountsAndSceneChanges)
+class MemoryScenePageTextsTest : public UiFixture {};
+
+TEST_F(MemoryScenePageTextsTest, TextsCountsAndSceneChanges)
 {
     // Characters, not UTF-16 units: an emoji counts once; a lone surrogate
     // still counts.
@@ -224,6 +226,8 @@ protected:
         page->setGeometry(0, 0, 1000, 900);
         page->show();
         EXPECT_TRUE(QTest::qWaitFor([this] { return !page->loading(); }, 5000));
+        // Parts made while the page was shown come on screen once events run.
+        QCoreApplication::processEvents();
         return *page;
     }
     // Reads the cards again, as after the next home reload.
@@ -505,6 +509,7 @@ TEST_F(MemoryScenePageTest, TheProfileSceneGetsTheStageAndTheWiderColumn)
     EXPECT_EQ(view.columnMaxWidth(), 940);
     EXPECT_NE(page->findChild<PersonaShowcaseStage *>(), nullptr);
     EXPECT_EQ(part(u"sceneDocumentHeader"_s), nullptr);
+    ASSERT_NE(part<QLabel>(u"emptyOutlineIntro"_s), nullptr);
     EXPECT_EQ(part<QLabel>(u"emptyOutlineIntro"_s)->text(),
               u"这是一份写给 AI 看的个人说明书，从下面任意一节开始记几条："_s);
     ASSERT_NE(part(u"sceneColumn"_s), nullptr);
