@@ -34,6 +34,9 @@
 #include "app/ui/markdown_view.h"
 #include "app/ui/math_typesetter.h"
 #include "app/ui/desktop/link_local_docs_dialog.h"
+#include "app/data/memory_store.h"
+#include "app/ui/desktop/memory_scene_view.h"
+#include "app/ui/desktop/memory_scenes_actions.h"
 #include "app/ui/desktop/project_dialog.h"
 #include "app/ui/desktop/space_row.h"
 #include "app/ui/desktop/spaces_actions.h"
@@ -427,6 +430,54 @@ QCoro::Task<> prepareDevices(NotesDb &db)
     }
 }
 
+// The reading scene with cards of each kind, a pinned one, an agent's
+// proposal and a superseded card in its history.
+QCoro::Task<> prepareMemory(NotesDb &db)
+{
+    MemoryScene reading;
+    for (const MemoryScene &scene : co_await MemoryStore::listMemoryScenes(db)) {
+        if (scene.slug == QStringLiteral("reading"))
+            reading = scene;
+    }
+    if (reading.uuid.isEmpty() || reading.activeCount > 0)
+        co_return;
+    const auto add = [&db, &reading](MemoryItemKind kind, QString title, QString content, QString rationale,
+                                     bool pinned) -> QCoro::Task<MemoryItem> {
+        NewMemoryItem item;
+        item.sceneUuid = reading.uuid;
+        item.kind = kind;
+        item.title = std::move(title);
+        item.content = std::move(content);
+        item.rationale = std::move(rationale);
+        item.pinned = pinned;
+        co_return co_await MemoryStore::createMemoryItem(db, item);
+    };
+    const MemoryItem old = co_await add(MemoryItemKind::Knowledge, QStringLiteral("Skim the abstract first"),
+                                        QStringLiteral("Read the abstract and the figures before the text."),
+                                        QString(), false);
+    co_await add(MemoryItemKind::Knowledge, QStringLiteral("Methods before results"),
+                 QStringLiteral("I judge a paper by its method section; results only count once the method holds."),
+                 QStringLiteral("Said while reviewing three papers this month."), true);
+    co_await add(MemoryItemKind::Principle, QStringLiteral("Summaries in three lines"),
+                 QStringLiteral("Claim, evidence, what it changes for my work."), QString(), false);
+    co_await add(MemoryItemKind::Example, QStringLiteral("A note I liked"),
+                 QStringLiteral("The model is small, but the ablation in Table 3 shows the gain comes from the data, "
+                                "not the size."),
+                 QStringLiteral("Names the table and says why it matters."), false);
+    MemoryItemReplacement replacement;
+    replacement.title = QStringLiteral("Abstract, figures, then conclusion");
+    replacement.content = QStringLiteral("Read the abstract, the figures and the conclusion before the body.");
+    co_await MemoryStore::supersedeMemoryItem(db, old.uuid, replacement);
+    const MemoryItem proposal = co_await add(MemoryItemKind::Principle, QStringLiteral("Keep a glossary"),
+                                             QStringLiteral("New terms go to one glossary note per field."),
+                                             QStringLiteral("Seen in four sessions."), false);
+    // As the agents' script leaves a proposal.
+    SqliteConnection file;
+    file.openFile(QDir(db.root()).filePath(QStringLiteral("tessaline.db")));
+    file.execute(QStringLiteral("UPDATE memory_items SET status = 'pending', source = 'claude-code' WHERE uuid = ?"),
+                 {proposal.uuid});
+}
+
 class ScreenshotDriver {
 public:
     ScreenshotDriver(QString folder, QString language)
@@ -445,6 +496,7 @@ public:
         co_await prepareLibrary(NotesDb::instance());
         co_await prepareSpaces(NotesDb::instance());
         co_await prepareDevices(NotesDb::instance());
+        co_await prepareMemory(NotesDb::instance());
         HostLink::install(&m_host);
         m_host.installExport();
         m_host.installPaperReader();
@@ -473,6 +525,7 @@ public:
             co_await exportDialog(theme);
             co_await mindMap(theme);
             co_await spaces(theme);
+            co_await memoryScene(theme);
             co_await settingsDialog(theme);
             co_await syncPages(theme);
             co_await paperReader(theme);
@@ -867,6 +920,36 @@ private:
         co_await std::move(linking);
         // The next theme's scenes start from All again.
         co_await actions.filterByProject(research->uuid);
+        co_await settle();
+    }
+
+    // The reading scene's page with its history open.
+    QCoro::Task<> memoryScene(const QString &theme)
+    {
+        std::optional<MemoryScene> reading;
+        for (const MemoryScene &scene : m_home->state().lists().memoryScenes()) {
+            if (scene.slug == QStringLiteral("reading"))
+                reading = scene;
+        }
+        if (!reading) {
+            fail("the reading scene is missing");
+            co_return;
+        }
+        m_home->memoryScenes().selectMemoryScene(reading->uuid);
+        co_await settle();
+        MemorySceneView *page = m_home->memorySceneView();
+        if (!page->historyExpanded())
+            page->toggleHistory();
+        co_await settle();
+        save(theme + QStringLiteral("-memory-scene"));
+        if (auto *scroll = page->findChild<QScrollArea *>(QStringLiteral("sceneScroll"))) {
+            scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+            co_await settle();
+            save(theme + QStringLiteral("-memory-scene-history"));
+            scroll->verticalScrollBar()->setValue(0);
+        }
+        // The next theme's scenes start from All again.
+        co_await m_home->state().filterByKind(std::nullopt);
         co_await settle();
     }
 

@@ -15,6 +15,9 @@
 #include "app/ui/desktop/pane_editor.h"
 #include "app/ui/desktop/home_toast.h"
 #include "app/ui/desktop/memory_bootstrap_dialog.h"
+#include "app/ui/desktop/memory_scene_view.h"
+#include "app/ui/desktop/memory_scenes_actions.h"
+#include "app/ui/desktop/memory_scenes_section.h"
 #include "app/data/memory_store.h"
 #include "app/ui/desktop/note_list_pane.h"
 #include "app/ui/desktop/sidebar.h"
@@ -70,31 +73,6 @@ protected:
     }
 };
 
-// Stands in a pane's place until its own view is wired in.
-class PanePlaceholder : public QWidget, public Rebuildable {
-public:
-    PanePlaceholder(const QString &name, int width, bool card)
-        : m_card(card)
-    {
-        setObjectName(name);
-        setAttribute(Qt::WA_OpaquePaintEvent);
-        if (width > 0)
-            setFixedWidth(width);
-        setSizePolicy(width > 0 ? QSizePolicy::Fixed : QSizePolicy::Expanding, QSizePolicy::Expanding);
-    }
-    void rebuild() override { update(); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.fillRect(rect(), m_card ? Pal::card() : Pal::page());
-    }
-
-private:
-    bool m_card;
-};
-
 } // namespace
 
 DesktopHome::DesktopHome(QWidget *parent, NotesDb *db)
@@ -145,7 +123,7 @@ DesktopHome::~DesktopHome()
     delete m_editorPane;
     delete m_listPane;
     delete m_sidebar;
-    delete m_scenePane;
+    delete m_sceneView;
 }
 
 void DesktopHome::buildLayout()
@@ -170,12 +148,13 @@ void DesktopHome::buildLayout()
     m_listPane = list;
     m_listLine = new PaneRule();
     m_editorPane = editor;
-    // The memory scene's page arrives with the personal-memory screens.
-    m_scenePane = new PanePlaceholder(QStringLiteral("MemorySceneSlot"), 0, false);
+    m_memory = new MemoryScenesActions(*m_state, this, this);
+    m_sceneView = new MemorySceneView(MemorySceneViewInputs{});
+    m_sceneView->leave();
 
     row->addWidget(m_sidebar);
     row->addWidget(m_sidebarLine);
-    row->addWidget(m_scenePane, 1);
+    row->addWidget(m_sceneView, 1);
     row->addWidget(m_listPane);
     row->addWidget(m_listLine);
     row->addWidget(m_editorPane, 1);
@@ -199,6 +178,10 @@ void DesktopHome::buildLayout()
     sidebar->setSpacesSection(spaces);
     connect(sidebar, &Sidebar::middleAreaResized, spaces,
             [spaces](int height) { spaces->setMaxListHeight(SidebarRules::sectionRowsMaxHeight(height)); });
+    auto *memory = new MemoryScenesSection(*m_state, *m_memory);
+    sidebar->setMemorySection(memory);
+    connect(sidebar, &Sidebar::middleAreaResized, memory,
+            [memory](int height) { memory->setMaxListHeight(SidebarRules::sectionRowsMaxHeight(height)); });
     connect(list, &NoteListPane::spaceActionRequested, m_spaces,
             [this](QString action, Project project) { m_spaces->runMenuAction(action, project); });
     connect(list, &NoteListPane::upgradeRequested, this,
@@ -287,7 +270,11 @@ void DesktopHome::applyState()
 
     m_sidebar->setVisible(showSidebar);
     m_sidebarLine->setVisible(showSidebar);
-    m_scenePane->setVisible(scene);
+    if (const std::optional<MemoryScene> active = state.lists().activeMemoryScene())
+        m_sceneView->setInputs(sceneInputs(*active));
+    else
+        m_sceneView->leave();
+    m_sceneView->setVisible(scene);
     m_listPane->setVisible(!scene && !fullscreen);
     m_listLine->setVisible(!scene && !fullscreen);
     m_editorPane->setVisible(!scene);
@@ -358,6 +345,45 @@ QCoro::Task<> openMemoryBootstrap(ScreenGuard<DesktopHome> screen, NotesDb *db)
 }
 
 } // namespace
+
+QWidget *DesktopHome::memoryScenePane() const
+{
+    return m_sceneView;
+}
+
+MemorySceneViewInputs DesktopHome::sceneInputs(const MemoryScene &scene)
+{
+    const QPointer<DesktopHome> home(this);
+    MemorySceneViewInputs inputs;
+    inputs.scene = scene;
+    inputs.scenes = m_state->lists().memoryScenes();
+    inputs.db = &m_state->db();
+    inputs.onReload = [home](bool keepSelection) {
+        return home ? home->m_state->reload(keepSelection) : nothingToDo();
+    };
+    // The scene as the home lists hold it when the page asks.
+    inputs.onEditScene = [home] {
+        if (!home)
+            return;
+        if (const std::optional<MemoryScene> active = home->m_state->lists().activeMemoryScene())
+            home->m_memory->editMemoryScene(*active);
+    };
+    inputs.onDeleteScene = [home] {
+        if (!home)
+            return;
+        if (const std::optional<MemoryScene> active = home->m_state->lists().activeMemoryScene())
+            home->m_memory->deleteMemoryScene(*active);
+    };
+    inputs.onOpenNote = [home](QString uuid) {
+        if (home)
+            static_cast<NoteListPane *>(home->m_listPane)->listActions().openNoteByUuid(uuid);
+    };
+    inputs.onToast = [home](QString text) {
+        if (home)
+            home->m_toast->showMessage(text);
+    };
+    return inputs;
+}
 
 QCoro::Task<> DesktopHome::openSettings(DesktopSettingsTab tab, AgentPanelTab agentTab)
 {

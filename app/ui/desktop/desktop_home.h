@@ -10,7 +10,11 @@
 #include <qcoro/qcorotask.h>
 
 class HomeToast;
+class MemorySceneView;
+class MemoryScenesActions;
 class ModelBanner;
+struct MemorySceneViewInputs;
+struct MemoryScene;
 class OneShotTimer;
 class QBoxLayout;
 class QShortcut;
@@ -52,7 +56,10 @@ public:
     QWidget *sidebarPane() const { return m_sidebar; }
     QWidget *noteListPane() const { return m_listPane; }
     QWidget *editorPane() const { return m_editorPane; }
-    QWidget *memoryScenePane() const { return m_scenePane; }
+    QWidget *memoryScenePane() const;
+    MemorySceneView *memorySceneView() const { return m_sceneView; }
+    // The memory section's actions and the scene page's scene actions.
+    MemoryScenesActions &memoryScenes() const { return *m_memory; }
     ModelBanner *modelBanner() const { return m_banner; }
     // The Spaces actions of the sidebar and the note list's Space menu.
     SpacesActions &spaces() const { return *m_spaces; }
@@ -71,6 +78,8 @@ private:
     void startSyncTimeRefresh();
     void start();
 
+    // What the scene page is given for scene.
+    MemorySceneViewInputs sceneInputs(const MemoryScene &scene);
     // Shows and hides the panes for the current state.
     void applyState();
     // A modal question is on screen: shortcuts stay quiet.
@@ -93,7 +102,8 @@ private:
     QWidget *m_listPane = nullptr;
     QWidget *m_listLine = nullptr;
     QWidget *m_editorPane = nullptr;
-    QWidget *m_scenePane = nullptr;
+    MemorySceneView *m_sceneView = nullptr;
+    MemoryScenesActions *m_memory = nullptr;
     HomeToast *m_toast = nullptr;
     SpacesActions *m_spaces = nullptr;
     QShortcut *m_escape = nullptr;

@@ -15,6 +15,7 @@
 #include "app/ui/desktop/note_memory_preset.h"
 #include "app/ui/export_dialog.h"
 #include "app/ui/l10n.h"
+#include "app/ui/memory_draft_writes.h"
 #include "app/ui/memory_item_dialog.h"
 #include "app/ui/model_download_prompt.h"
 #include "app/voice/voice_service.h"
@@ -265,13 +266,7 @@ QCoro::Task<> EditorPaneActions::promoteNoteToMemory(QWidget *context, Note note
     const std::optional<MemoryItemDraft> draft = co_await asking;
     if (!draft || !(state = screen.get()))
         co_return;
-    NewMemoryItem item;
-    item.sceneUuid = draft->sceneUuid;
-    item.kind = draft->kind;
-    item.title = draft->title;
-    item.content = draft->content;
-    item.rationale = draft->rationale;
-    item.pinned = draft->pinned;
+    NewMemoryItem item = MemoryDraftWrites::newItem(*draft);
     item.sourceNoteUuid = note.uuid;
     std::optional<QString> failure;
     try {

@@ -7,6 +7,7 @@
 #include "app/ui/line_glyph.h"
 #include "app/ui/desktop/sidebar_glyph_button.h"
 #include "app/ui/desktop/sidebar_hover_tip.h"
+#include "app/ui/desktop/sidebar_section_parts.h"
 #include "app/ui/desktop/space_row.h"
 #include "app/ui/desktop/spaces_actions.h"
 #include "app/ui/desktop/spaces_tree_rules.h"
@@ -29,105 +30,7 @@
 
 namespace {
 
-constexpr int _headerHeight = 28;
 constexpr int _groupHeight = 26;
-constexpr double _radius = 7;
-constexpr int _tipDelayMs = 400;
-
-// The section header: chevron and label (a click toggles the section), "+"
-// at the right, and a drop target for Spaces going to the top level.
-class SectionHeader final : public QWidget {
-public:
-    explicit SectionHeader(QWidget *parent)
-        : QWidget(parent)
-    {
-        setFixedHeight(_headerHeight);
-        setCursor(Qt::PointingHandCursor);
-    }
-
-    SidebarDropTarget drop{this};
-    std::function<void()> onToggle;
-    std::function<void(const QMimeData *)> onDrop;
-    QString label;
-    bool open = true;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QColor ink = Pal::meta();
-        const bool dropHover = drop.highlighted();
-        if (dropHover) {
-            painter.setPen(QPen(Pal::accentText(), 1));
-            painter.setBrush(Pal::accentTint());
-            painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), _radius, _radius);
-            ink = Pal::accentText();
-        }
-        LineGlyph::paint(painter, QRectF(6, (height() - 12) / 2.0, 12, 12),
-                            open ? LineGlyphKind::ChevronDown : LineGlyphKind::ChevronRight, ink);
-        painter.setFont(fontWithPixelSize(font(), 12, QFont::DemiBold));
-        painter.setPen(ink);
-        const QString shown =
-            dropHover ? trPair(QStringLiteral("松开移到顶层"), QStringLiteral("Drop to move to top")) : label;
-        const QRect box(22, 0, width() - 22 - 28, height());
-        painter.drawText(box, Qt::AlignVCenter | Qt::AlignLeft,
-                         painter.fontMetrics().elidedText(shown, Qt::ElideRight, box.width()));
-    }
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onToggle)
-            onToggle();
-    }
-    void dragEnterEvent(QDragEnterEvent *event) override { drop.enter(event); }
-    void dragMoveEvent(QDragMoveEvent *event) override { drop.move(event); }
-    void dragLeaveEvent(QDragLeaveEvent *) override { drop.leave(); }
-    void dropEvent(QDropEvent *event) override
-    {
-        if (drop.drop(event) && onDrop)
-            onDrop(event->mimeData());
-    }
-};
-
-// A line of text that acts as a button: the empty state's link and the
-// archived group's toggle (with its chevron).
-class TextRow final : public QAbstractButton {
-public:
-    TextRow(int height, qreal pixels, bool chevron, QWidget *parent)
-        : QAbstractButton(parent)
-        , m_pixels(pixels)
-        , m_chevron(chevron)
-    {
-        setFixedHeight(height);
-        setCursor(Qt::PointingHandCursor);
-        setAttribute(Qt::WA_Hover);
-        setFocusPolicy(Qt::NoFocus);
-        setCheckable(chevron);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QFont font = this->font();
-        font.setPointSizeF(m_pixels * 72.0 / logicalDpiY());
-        painter.setFont(font);
-        const QColor ink = underMouse() ? Pal::meta() : Pal::dim();
-        int x = 4;
-        if (m_chevron) {
-            LineGlyph::paint(painter, QRectF(x + 2, (height() - 12) / 2.0, 12, 12),
-                                isChecked() ? LineGlyphKind::ChevronDown : LineGlyphKind::ChevronRight, ink);
-            x += 20;
-        }
-        painter.setPen(ink);
-        painter.drawText(QRect(x, 0, width() - x, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
-    }
-
-private:
-    qreal m_pixels;
-    bool m_chevron;
-};
 
 // The row menu: the popup look on the sheet colour with taller items, and
 // its dangerous item in the warning gold rather than red (deleting a Space
@@ -157,13 +60,13 @@ protected:
 } // namespace
 
 struct SpacesSection::Parts {
-    SectionHeader *header = nullptr;
+    SidebarSectionHeader *header = nullptr;
     SidebarGlyphButton *add = nullptr;
-    TextRow *empty = nullptr;
+    SidebarTextRow *empty = nullptr;
     QScrollArea *list = nullptr;
     QWidget *listContent = nullptr;
     QVBoxLayout *listColumn = nullptr;
-    TextRow *archived = nullptr;
+    SidebarTextRow *archived = nullptr;
 };
 
 SpacesSection::SpacesSection(DesktopHomeState &state, SpacesActions &actions, QWidget *parent)
@@ -177,15 +80,9 @@ SpacesSection::SpacesSection(DesktopHomeState &state, SpacesActions &actions, QW
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
 
-    d->header = new SectionHeader(this);
+    d->header = new SidebarSectionHeader(this);
     d->header->setObjectName(QStringLiteral("spacesHeader"));
-    d->add = new SidebarGlyphButton(LineGlyphKind::Plus, 22, 12, SidebarGlyphButton::Look::Quiet, d->header);
-    d->add->setObjectName(QStringLiteral("spacesAdd"));
-    SidebarHoverTip::install(d->add, _tipDelayMs);
-    auto *headerRow = new QHBoxLayout(d->header);
-    headerRow->setContentsMargins(0, 0, 2, 0);
-    headerRow->addStretch(1);
-    headerRow->addWidget(d->add);
+    d->add = addSectionHeaderButton(d->header, QStringLiteral("spacesAdd"));
     d->header->drop.setRule([this](const QMimeData *mime) { return _acceptsOnHeader(mime); });
     d->header->onToggle = [this] { m_actions.toggleSection(); };
     d->header->onDrop = [this](const QMimeData *mime) {
@@ -193,26 +90,17 @@ SpacesSection::SpacesSection(DesktopHomeState &state, SpacesActions &actions, QW
     };
     column->addWidget(d->header);
 
-    d->empty = new TextRow(26, 12, false, this);
+    d->empty = new SidebarTextRow(26, 12, false, this);
     d->empty->setObjectName(QStringLiteral("spacesEmpty"));
     column->addWidget(d->empty);
 
-    d->list = new QScrollArea(this);
-    d->list->setObjectName(QStringLiteral("spacesList"));
-    d->list->setFrameShape(QFrame::NoFrame);
-    d->list->setWidgetResizable(true);
-    d->list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    d->list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    d->list->viewport()->setAutoFillBackground(false);
-    d->listContent = new QWidget(d->list);
-    d->listContent->setAutoFillBackground(false);
-    d->listColumn = new QVBoxLayout(d->listContent);
-    d->listColumn->setContentsMargins(0, 0, 0, 0);
-    d->listColumn->setSpacing(1);
-    d->list->setWidget(d->listContent);
+    const SidebarSectionList list = makeSidebarSectionList(this, QStringLiteral("spacesList"));
+    d->list = list.area;
+    d->listContent = list.content;
+    d->listColumn = list.column;
     column->addWidget(d->list);
 
-    d->archived = new TextRow(_groupHeight, 11, true, d->listContent);
+    d->archived = new SidebarTextRow(_groupHeight, 11, true, d->listContent);
     d->archived->setObjectName(QStringLiteral("spacesArchived"));
 
     connect(d->add, &QAbstractButton::clicked, this, [this] { m_actions.createProject(); });
@@ -237,6 +125,7 @@ void SpacesSection::rebuild()
 {
     d->add->setToolTip(trPair(QStringLiteral("新建空间"), QStringLiteral("New Space")));
     d->empty->setText(trPair(QStringLiteral("+ 新建空间"), QStringLiteral("+ New Space")));
+    d->header->dropLabel = trPair(QStringLiteral("松开移到顶层"), QStringLiteral("Drop to move to top"));
     styleThinScrollBar(d->list->verticalScrollBar(), 3);
     refresh();
     for (QWidget *child : findChildren<QWidget *>())
