@@ -314,10 +314,14 @@ TEST_F(PersonaTest, PointerTiltsTheStageWhichEasesBackAfterItLeaves)
     PersonaShowcaseStage stage(stageData(u"ISTJ"_s, calls));
     stage.resize(900, 400);
     stage.show();
-    QTest::mouseMove(&stage, QPoint(880, 20));
+    const auto move = [](QWidget *widget, QPointF at) {
+        QMouseEvent event(QEvent::MouseMove, at, widget->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(widget, &event);
+    };
+    move(&stage, QPointF(880, 20));
     ASSERT_TRUE(stage.tilt().hovering());
     EXPECT_GT(stage.tilt().target().x(), 0.9);
-    QTest::mouseMove(stage.tiles().first(), QPoint(2, 2));
+    move(stage.tiles().first(), QPointF(2, 2));
     EXPECT_TRUE(stage.tilt().hovering()) << "the panel's parts still count as the stage";
     EXPECT_LT(stage.tilt().target().x(), 0.9);
     QEvent leave(QEvent::Leave);

@@ -80,6 +80,8 @@ void drawHair(QPainter &p, bool extravert, bool back)
         return;
     }
     QPainterPath fringe;
+    // The tufts overlap: all of them is hair.
+    fringe.setFillRule(Qt::WindingFill);
     if (extravert) {
         // Lively, tufted hair.
         for (int i = 0; i < 6; ++i) {
