@@ -406,6 +406,11 @@ void PersonaShowcaseStage::_onExit()
 void PersonaShowcaseStage::_tickParallax()
 {
     m_tilt.tick();
+    // The drift is slow: 30 frames a second look the same as 60 and cost
+    // half.
+    if (m_sinceFrame.isValid() && m_sinceFrame.elapsed() < frameIntervalMs)
+        return;
+    m_sinceFrame.start();
     update();
 }
 
@@ -513,36 +518,50 @@ void PersonaShowcaseStage::paintEvent(QPaintEvent *)
                                   Pal::link(), light};
 
     const QRectF box = QRectF(rect()).adjusted(_shadowSide, _shadowTop, -_shadowSide, -_shadowBottom);
-    QTransform tilt;
-    tilt.translate(box.center().x(), box.center().y());
-    tilt.rotateRadians(0.045 * frame.cx, Qt::YAxis);
-    tilt.rotateRadians(-0.035 * frame.cy, Qt::XAxis);
-    tilt.translate(-box.center().x(), -box.center().y());
-    painter.setTransform(tilt);
-
-    // A soft shadow: rounded rings fading outward, 14 below the box.
-    const QColor shadow = withOpacity(key, light ? 0.10 : 0.18);
-    painter.setPen(Qt::NoPen);
-    for (int ring = 6; ring >= 1; --ring) {
-        const double grow = ring * 3.0;
-        painter.setBrush(withOpacity(shadow, shadow.alphaF() / 6.0));
-        painter.drawRoundedRect(box.translated(0, 14).adjusted(-grow / 2, -grow / 3, grow / 2, grow / 3),
-                                _radius + grow / 2, _radius + grow / 2);
+    // A perspective transform sends every fill down the painter's slow
+    // path: the stage takes it only while it is really tilted.
+    if (std::abs(frame.cx) > 1e-3 || std::abs(frame.cy) > 1e-3) {
+        QTransform tilt;
+        tilt.translate(box.center().x(), box.center().y());
+        tilt.rotateRadians(0.045 * frame.cx, Qt::YAxis);
+        tilt.rotateRadians(-0.035 * frame.cy, Qt::XAxis);
+        tilt.translate(-box.center().x(), -box.center().y());
+        painter.setTransform(tilt);
     }
 
     QPainterPath shape;
     shape.addRoundedRect(box, _radius, _radius);
-    QLinearGradient fill(box.topLeft(), box.bottomRight());
-    if (light) {
-        fill.setColorAt(0, Qt::white);
-        fill.setColorAt(0.5, withOpacity(_fill(), 0.55));
-        fill.setColorAt(1, Pal::card());
-    } else {
-        fill.setColorAt(0, Pal::card());
-        fill.setColorAt(0.5, withOpacity(_fill(), 0.85));
-        fill.setColorAt(1, Pal::sheet());
+    // The shadow and the box's gradient change only with the size and the
+    // theme: drawn once into a picture that every frame copies.
+    const QString cacheKey = QStringLiteral("%1x%2 %3 %4").arg(width()).arg(height()).arg(light).arg(key.rgba());
+    if (cacheKey != m_backgroundKey) {
+        m_backgroundKey = cacheKey;
+        m_background = QPixmap(size() * devicePixelRatioF());
+        m_background.setDevicePixelRatio(devicePixelRatioF());
+        m_background.fill(Qt::transparent);
+        QPainter cache(&m_background);
+        cache.setRenderHint(QPainter::Antialiasing);
+        const QColor shadow = withOpacity(key, light ? 0.10 : 0.18);
+        cache.setPen(Qt::NoPen);
+        for (int ring = 6; ring >= 1; --ring) {
+            const double grow = ring * 3.0;
+            cache.setBrush(withOpacity(shadow, shadow.alphaF() / 6.0));
+            cache.drawRoundedRect(box.translated(0, 14).adjusted(-grow / 2, -grow / 3, grow / 2, grow / 3),
+                                  _radius + grow / 2, _radius + grow / 2);
+        }
+        QLinearGradient fill(box.topLeft(), box.bottomRight());
+        if (light) {
+            fill.setColorAt(0, Qt::white);
+            fill.setColorAt(0.5, withOpacity(_fill(), 0.55));
+            fill.setColorAt(1, Pal::card());
+        } else {
+            fill.setColorAt(0, Pal::card());
+            fill.setColorAt(0.5, withOpacity(_fill(), 0.85));
+            fill.setColorAt(1, Pal::sheet());
+        }
+        cache.fillPath(shape, fill);
     }
-    painter.fillPath(shape, fill);
+    painter.drawPixmap(0, 0, m_background);
 
     painter.save();
     painter.setClipPath(shape);

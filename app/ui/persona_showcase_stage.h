@@ -5,7 +5,9 @@
 #include "app/ui/persona_stage_rules.h"
 #include "app/ui/rebuildable.h"
 
+#include <QElapsedTimer>
 #include <QList>
+#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -43,6 +45,8 @@ class PersonaShowcaseStage : public QWidget, public Rebuildable {
     Q_OBJECT
 public:
     static constexpr int loopMs = 12000;
+    // The shortest time between two frames of the animation.
+    static constexpr qint64 frameIntervalMs = 30;
 
     explicit PersonaShowcaseStage(PersonaShowcaseStageData data, QWidget *parent = nullptr);
     ~PersonaShowcaseStage() override;
@@ -115,6 +119,9 @@ private:
     QVariantAnimation *m_loop = nullptr;
     QPointer<QWidget> m_watchedWindow;
     QRectF m_figureArea;
+    QPixmap m_background;
+    QElapsedTimer m_sinceFrame;
+    QString m_backgroundKey;
     QWidget *m_panel = nullptr;
     QWidget *m_badge = nullptr;
     QLabel *m_badgeCode = nullptr;

@@ -114,7 +114,8 @@ int main(int argc, char **argv)
         Pal::setBrightness(brightness);
         const QString theme = brightness == Brightness::Light ? QStringLiteral("light") : QStringLiteral("dark");
         QWidget page;
-        page.setStyleSheet(QStringLiteral("background: %1;").arg(Pal::page().name()));
+        page.setObjectName(QStringLiteral("page"));
+        page.setStyleSheet(QStringLiteral("#page { background: %1; }").arg(Pal::page().name()));
         page.resize(980, 420);
         auto *stage = new PersonaShowcaseStage(sampleStage(), &page);
         stage->setGeometry(10, 10, 960, 400);

@@ -232,9 +232,9 @@ QCoro::Task<> EditorPaneActions::toggleMainDoc(Note note, Project project)
     } catch (const AppError &error) {
         failure = error.message();
     }
-    co_await _reloadAndReport(screen, failure,
-                              wasMain ? trPair(u"已取消空间主文档"_s, u"Unset as main doc"_s)
-                                      : _mainDocSetMessage(project.name));
+    const QString message =
+        wasMain ? trPair(u"已取消空间主文档"_s, u"Unset as main doc"_s) : _mainDocSetMessage(project.name);
+    co_await _reloadAndReport(screen, failure, message);
 }
 
 QCoro::Task<> EditorPaneActions::promoteNoteToMemory(QWidget *context, Note note)
@@ -345,7 +345,8 @@ QCoro::Task<> EditorPaneActions::restoreLatestSnapshot(Note note)
             state->toast(trPair(u"这篇文档还没有合入前快照"_s, u"No pre-merge snapshot for this document"_s));
         co_return;
     }
-    co_await _reloadAndReport(screen, failure, _restoredMessage());
+    const QString message = _restoredMessage();
+    co_await _reloadAndReport(screen, failure, message);
 }
 
 QCoro::Task<> EditorPaneActions::restoreSnapshot(NoteSnapshot snapshot)
@@ -359,7 +360,8 @@ QCoro::Task<> EditorPaneActions::restoreSnapshot(NoteSnapshot snapshot)
     } catch (const AppError &error) {
         failure = error.message();
     }
-    co_await _reloadAndReport(screen, failure, _restoredMessage());
+    const QString message = _restoredMessage();
+    co_await _reloadAndReport(screen, failure, message);
 }
 
 void EditorPaneActions::reload()

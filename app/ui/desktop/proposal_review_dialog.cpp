@@ -520,7 +520,9 @@ QCoro::Task<> ProposalReviewDialog::_dismiss()
         co_return;
     QPointer<ProposalReviewDialog> self(this);
     _setBusy(true);
-    const std::optional<QString> failure = co_await failureOf(ProposalStore::dismissProposal(m_db, m_selected->uuid));
+    const QString uuid = m_selected->uuid;
+    QCoro::Task<> step = ProposalStore::dismissProposal(m_db, uuid);
+    const std::optional<QString> failure = co_await failureOf(std::move(step));
     if (!self || !_stepDone(failure))
         co_return;
     co_await _load();
@@ -532,8 +534,9 @@ QCoro::Task<> ProposalReviewDialog::_dismissAll()
         co_return;
     QPointer<ProposalReviewDialog> self(this);
     _setBusy(true);
-    const std::optional<QString> failure =
-        co_await failureOf(ProposalStore::dismissAllProposals(m_db, m_projectUuid.value_or(QString())));
+    const QString projectUuid = m_projectUuid.value_or(QString());
+    QCoro::Task<> step = ProposalStore::dismissAllProposals(m_db, projectUuid);
+    const std::optional<QString> failure = co_await failureOf(std::move(step));
     if (self && _stepDone(failure))
         closeWithResult();
 }
