@@ -13,6 +13,7 @@
 #include "app/ui/desktop/editor_pane.h"
 #include "app/ui/desktop/editor_pane_actions.h"
 #include "app/ui/desktop/pane_editor.h"
+#include "app/ui/desktop/proposal_review_opener.h"
 #include "app/ui/desktop/home_toast.h"
 #include "app/ui/desktop/memory_bootstrap_dialog.h"
 #include "app/ui/desktop/memory_scene_view.h"
@@ -186,6 +187,8 @@ void DesktopHome::buildLayout()
             [this](QString action, Project project) { m_spaces->runMenuAction(action, project); });
     connect(list, &NoteListPane::upgradeRequested, this,
             [editor](Note note) { editor->upgradeToDoc(std::move(note)); });
+    connect(list, &NoteListPane::proposalsRequested, this,
+            [this](std::optional<Project> project) { openProposalReview(m_state.get(), this, std::move(project)); });
 }
 
 void DesktopHome::installShortcuts()

@@ -43,6 +43,11 @@ QString _keptAsCopyMessage(const QString &title)
                   u"This document changed elsewhere; your edits were kept as \""_s + title + u"\""_s);
 }
 
+QString _restoredMessage()
+{
+    return trPair(u"已还原到合入前版本"_s, u"Restored to pre-merge version"_s);
+}
+
 } // namespace
 
 EditorPaneActions::EditorPaneActions(DesktopHomeState &state)
@@ -228,17 +233,9 @@ QCoro::Task<> EditorPaneActions::toggleMainDoc(Note note, Project project)
     } catch (const AppError &error) {
         failure = error.message();
     }
-    DesktopHomeState *state = screen.get();
-    if (!state)
-        co_return;
-    if (failure) {
-        state->toast(*failure);
-        co_return;
-    }
-    co_await state->reload(true);
-    if ((state = screen.get()))
-        state->toast(wasMain ? trPair(u"已取消空间主文档"_s, u"Unset as main doc"_s)
-                             : _mainDocSetMessage(project.name));
+    const QString message =
+        wasMain ? trPair(u"已取消空间主文档"_s, u"Unset as main doc"_s) : _mainDocSetMessage(project.name);
+    co_await _reloadAndReport(screen, failure, message);
 }
 
 QCoro::Task<> EditorPaneActions::promoteNoteToMemory(QWidget *context, Note note)
@@ -300,24 +297,18 @@ QCoro::Task<> EditorPaneActions::openNoteByUuid(QString uuid)
     co_await opener.openNoteByUuid(uuid);
 }
 
-QCoro::Task<> EditorPaneActions::restoreLatestSnapshot(Note note)
+QCoro::Task<std::optional<Note>> EditorPaneActions::_restoreAndWriteBack(NotesDb *db, qint64 id)
 {
-    ScreenGuard screen(m_state.data());
-    NotesDb *db = m_db;
-    std::optional<QString> failure;
-    std::optional<Note> restored;
-    bool hadSnapshot = false;
-    try {
-        const QList<NoteSnapshot> snapshots = co_await ProposalStore::listSnapshots(*db, note.uuid);
-        hadSnapshot = !snapshots.isEmpty();
-        if (hadSnapshot)
-            restored = co_await ProposalStore::restoreSnapshot(*db, snapshots.first().id);
-        if (restored)
-            co_await LocalDocLinker::writeBackLinkedDoc(
-                *db, *restored, restored->content.isEmpty() ? restored->text : restored->content);
-    } catch (const AppError &error) {
-        failure = error.message();
-    }
+    std::optional<Note> restored = co_await ProposalStore::restoreSnapshot(*db, id);
+    if (restored)
+        co_await LocalDocLinker::writeBackLinkedDoc(*db, *restored,
+                                                    restored->content.isEmpty() ? restored->text : restored->content);
+    co_return restored;
+}
+
+QCoro::Task<> EditorPaneActions::_reloadAndReport(ScreenGuard<DesktopHomeState> screen,
+                                                  std::optional<QString> failure, QString message)
+{
     DesktopHomeState *state = screen.get();
     if (!state)
         co_return;
@@ -325,13 +316,47 @@ QCoro::Task<> EditorPaneActions::restoreLatestSnapshot(Note note)
         state->toast(*failure);
         co_return;
     }
-    if (!hadSnapshot) {
-        state->toast(trPair(u"这篇文档还没有合入前快照"_s, u"No pre-merge snapshot for this document"_s));
-        co_return;
-    }
     co_await state->reload(true);
     if ((state = screen.get()))
-        state->toast(trPair(u"已还原到合入前版本"_s, u"Restored to pre-merge version"_s));
+        state->toast(message);
+}
+
+QCoro::Task<> EditorPaneActions::restoreLatestSnapshot(Note note)
+{
+    ScreenGuard screen(m_state.data());
+    NotesDb *db = m_db;
+    std::optional<QString> failure;
+    bool hadSnapshot = false;
+    try {
+        const QList<NoteSnapshot> snapshots = co_await ProposalStore::listSnapshots(*db, note.uuid);
+        hadSnapshot = !snapshots.isEmpty();
+        if (hadSnapshot)
+            co_await _restoreAndWriteBack(db, snapshots.first().id);
+    } catch (const AppError &error) {
+        failure = error.message();
+    }
+    if (!failure && !hadSnapshot) {
+        if (DesktopHomeState *state = screen.get())
+            state->toast(trPair(u"这篇文档还没有合入前快照"_s, u"No pre-merge snapshot for this document"_s));
+        co_return;
+    }
+    const QString message = _restoredMessage();
+    co_await _reloadAndReport(screen, failure, message);
+}
+
+QCoro::Task<> EditorPaneActions::restoreSnapshot(NoteSnapshot snapshot)
+{
+    ScreenGuard screen(m_state.data());
+    NotesDb *db = m_db;
+    std::optional<QString> failure;
+    try {
+        if (!co_await _restoreAndWriteBack(db, snapshot.id))
+            failure = trPair(u"原笔记已不存在"_s, u"Original note no longer exists"_s);
+    } catch (const AppError &error) {
+        failure = error.message();
+    }
+    const QString message = _restoredMessage();
+    co_await _reloadAndReport(screen, failure, message);
 }
 
 void EditorPaneActions::reload()

@@ -2,6 +2,7 @@
 
 #include "app/data/note.h"
 #include "app/data/project.h"
+#include "app/data/proposal.h"
 #include "app/ui/desktop/autosave.h"
 #include "app/ui/desktop/desktop_home_state.h"
 #include "app/ui/desktop/doc_save_line.h"
@@ -81,6 +82,9 @@ public:
     // Writes the newest snapshot taken before an agent's merge back into the
     // note (and its linked file), reloads and toasts what happened.
     QCoro::Task<> restoreLatestSnapshot(Note note);
+    // Writes snapshot back into its note (a live one only) and its linked
+    // file, reloads and toasts what happened: the undo of an agent's merge.
+    QCoro::Task<> restoreSnapshot(NoteSnapshot snapshot);
 
     // Starts a reload of the home lists keeping the selection.
     void reload();
@@ -102,6 +106,13 @@ public:
     std::function<void(const QString &)> failureReporter() const;
 
 private:
+    // Restores the snapshot with id into its note and writes the note's
+    // linked file; none when the snapshot or a live note is missing.
+    static QCoro::Task<std::optional<Note>> _restoreAndWriteBack(NotesDb *db, qint64 id);
+    // Toasts failure; without one reloads keeping the selection and toasts
+    // message.
+    static QCoro::Task<> _reloadAndReport(ScreenGuard<DesktopHomeState> screen, std::optional<QString> failure,
+                                          QString message);
     static QCoro::Task<> _saveMemo(NotesDb *db, ScreenGuard<DesktopHomeState> screen, qint64 noteId, NoteDoc doc);
     static QCoro::Task<> _saveMarkdown(NotesDb *db, ScreenGuard<DesktopHomeState> screen, Note note, QString markdown,
                                        NoteKind kind);

@@ -8,6 +8,7 @@
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 
 namespace {
 
@@ -19,6 +20,7 @@ constexpr qreal kTextPx = 12.5;
 HomeToast::HomeToast(QWidget *host)
     : QFrame(host)
     , m_label(new QLabel(this))
+    , m_action(new QPushButton(this))
     , m_timer(Clock::instance().createTimer())
 {
     setObjectName(QStringLiteral("HomeToast"));
@@ -33,9 +35,21 @@ HomeToast::HomeToast(QWidget *host)
     font.setPointSizeF(kTextPx * 72.0 / m_label->logicalDpiY());
     m_label->setFont(font);
 
+    m_action->setObjectName(QStringLiteral("HomeToastAction"));
+    m_action->setCursor(Qt::PointingHandCursor);
+    m_action->setAutoDefault(false);
+    m_action->hide();
+    connect(m_action, &QPushButton::clicked, this, [this] {
+        std::function<void()> onAction = std::move(m_onAction);
+        dismiss();
+        if (onAction)
+            onAction();
+    });
+
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(16, 11, 16, 11);
-    row->addWidget(m_label);
+    row->addWidget(m_label, 1);
+    row->addWidget(m_action);
 
     auto *shadow = new QGraphicsDropShadowEffect(this);
     shadow->setBlurRadius(24);
@@ -58,6 +72,10 @@ void HomeToast::showMessage(const QString &message, bool sticky)
 
 void HomeToast::showMessageFor(const QString &message, qint64 durationMs)
 {
+    m_onAction = {};
+    m_action->hide();
+    m_width = kWidth;
+    setFixedWidth(m_width);
     m_timer->cancel();
     hide();
     // Messages can carry a note's title or a file's name.
@@ -67,6 +85,18 @@ void HomeToast::showMessageFor(const QString &message, qint64 durationMs)
     show();
     raise();
     m_timer->start(durationMs, [this] { dismiss(); });
+}
+
+void HomeToast::showWithAction(const QString &message, const QString &actionText, std::function<void()> onAction,
+                               qint64 durationMs, int width)
+{
+    showMessageFor(message, durationMs);
+    m_onAction = std::move(onAction);
+    m_action->setText(actionText);
+    m_action->show();
+    m_width = width;
+    setFixedWidth(m_width);
+    place();
 }
 
 void HomeToast::dismiss()
@@ -88,8 +118,11 @@ void HomeToast::rebuild()
     const QColor background = Pal::isLight() ? Pal::textStrong() : Pal::popupBg();
     const QColor text = Pal::isLight() ? Pal::card() : Pal::textStrong();
     setStyleSheet(QStringLiteral("QFrame#HomeToast { background: %1; border: 1px solid %2; border-radius: 9px; }"
-                                 "QLabel#HomeToastText { color: %3; background: transparent; }")
-                      .arg(background.name(), Pal::isLight() ? background.name() : Pal::border().name(), text.name()));
+                                 "QLabel#HomeToastText { color: %3; background: transparent; }"
+                                 "QPushButton#HomeToastAction { color: %4; background: transparent; border: none;"
+                                 " font-weight: 600; padding: 0 2px; }")
+                      .arg(background.name(), Pal::isLight() ? background.name() : Pal::border().name(), text.name(),
+                           (Pal::isLight() ? Pal::accentTint() : Pal::accentText()).name()));
 }
 
 bool HomeToast::eventFilter(QObject *watched, QEvent *event)
@@ -104,7 +137,7 @@ void HomeToast::place()
     QWidget *host = parentWidget();
     if (!host)
         return;
-    const int height = heightForWidth(kWidth) > 0 ? heightForWidth(kWidth) : sizeHint().height();
-    resize(kWidth, height);
-    move((host->width() - kWidth) / 2, host->height() - height - kBottomGap);
+    const int height = heightForWidth(m_width) > 0 ? heightForWidth(m_width) : sizeHint().height();
+    resize(m_width, height);
+    move((host->width() - m_width) / 2, host->height() - height - kBottomGap);
 }
