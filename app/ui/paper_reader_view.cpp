@@ -1,5 +1,7 @@
 #include "app/ui/paper_reader_view.h"
 
+#include "app/ui/paper_reader_controller.h"
+
 #include "app/ai/ai_client.h"
 #include "app/ai/ai_config.h"
 #include "app/common/app_error.h"
@@ -72,12 +74,14 @@ QWidget *floatingPill(QWidget *parent)
 } // namespace
 
 PaperReaderView::PaperReaderView(QString noteUuid, const QString &markdown, ExcerptCallback onExcerpt,
-                                 SpeakCallback onSpeak, bool showSidebar, QWidget *parent)
+                                 SpeakCallback onSpeak, PaperReaderController *controller, bool showSidebar,
+                                 QWidget *parent)
     : QWidget(parent)
     , m_noteUuid(std::move(noteUuid))
     , m_markdown(markdown)
     , m_onExcerpt(std::move(onExcerpt))
     , m_onSpeak(std::move(onSpeak))
+    , m_controller(controller)
     , m_showSidebar(showSidebar)
     , m_ai(std::make_unique<AiClient>())
 {
@@ -127,11 +131,15 @@ PaperReaderView::PaperReaderView(QString noteUuid, const QString &markdown, Exce
             &PaperReaderView::_onSpeechProgress);
     connect(&SyncService::instance().revision, &ValueNotifierBase::changed, this,
             [this] { _onSyncRevision(); });
+    if (m_controller)
+        m_controller->installOpenAnnotations(this, [this] { openAnnotationsEntry(); });
     rebuild();
 }
 
 PaperReaderView::~PaperReaderView()
 {
+    if (m_controller)
+        m_controller->removeOpenAnnotations(this);
     if (m_channel)
         m_channel->setMethodCallHandler({});
 }
@@ -302,6 +310,7 @@ QCoro::Task<> PaperReaderView::_prepareAndWrite(bool dark)
     if (!self)
         co_return;
     m_annotations = list;
+    _reportAnnotationCount();
     m_baseDir = folder;
     m_pagePath = path;
     m_loading = false;
@@ -357,7 +366,14 @@ void PaperReaderView::_showJsError(const QString &message)
 void PaperReaderView::_setAnnotations(const QList<NoteAnnotation> &list)
 {
     m_annotations = list;
+    _reportAnnotationCount();
     _refreshChrome();
+}
+
+void PaperReaderView::_reportAnnotationCount()
+{
+    if (m_controller)
+        m_controller->setAnnotationCount(int(m_annotations.size()));
 }
 
 QCoro::Task<> PaperReaderView::onPageMessage(QVariant body)

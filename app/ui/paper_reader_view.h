@@ -16,6 +16,7 @@
 class AiClient;
 struct AiConfig;
 class PaperAnnotationsPanel;
+class PaperReaderController;
 class PlatformViewRegistry;
 class ProgressRing;
 class QLabel;
@@ -39,8 +40,10 @@ public:
     static constexpr int kSidebarWidth = 272;
     static constexpr const char *kPageFileName = "_paper_reader.html";
 
+    // controller: optional; the reader installs its annotations hook there and
+    // reports the annotation count to it.
     PaperReaderView(QString noteUuid, const QString &markdown, ExcerptCallback onExcerpt, SpeakCallback onSpeak,
-                    bool showSidebar, QWidget *parent = nullptr);
+                    PaperReaderController *controller, bool showSidebar, QWidget *parent = nullptr);
     ~PaperReaderView() override;
 
     // The host's view registry, handed over at start; without one the view
@@ -99,6 +102,7 @@ private:
                        const QString &nothingStored, bool animate);
     void _showJsError(const QString &message);
     void _setAnnotations(const QList<NoteAnnotation> &list);
+    void _reportAnnotationCount();
     void _onSpeechProgress();
     QCoro::Task<> _onSyncRevision();
     void _openImageLightbox(const QString &src, const QString &caption);
@@ -113,6 +117,7 @@ private:
     QString m_markdown;
     ExcerptCallback m_onExcerpt;
     SpeakCallback m_onSpeak;
+    PaperReaderController *m_controller = nullptr;
     bool m_showSidebar;
     std::unique_ptr<AiClient> m_ai;
     std::optional<MethodChannel> m_channel;

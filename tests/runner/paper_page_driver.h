@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QVariant>
 #include <QWebEnginePage>
+#include <gtest/gtest.h>
 
 // Runs scripts in a real web page from a test and waits for their values.
 namespace PaperPageDriver {
@@ -20,7 +21,7 @@ inline QVariant run(QWebEnginePage *page, const QString &script)
         value = result;
         done = true;
     });
-    QTest::qWaitFor([&] { return done; }, 10000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 10000)) << "no answer from the page";
     return value;
 }
 

@@ -54,7 +54,7 @@ protected:
     {
         std::optional<MethodReply> reply;
         m_app.invokeMethod(method, arguments, [&](const MethodReply &value) { reply = value; });
-        QTest::qWaitFor([&] { return reply.has_value(); }, 15000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return reply.has_value(); }, 15000)) << "no reply to " << qPrintable(method);
         return reply.value_or(MethodReply{});
     }
 

@@ -1,5 +1,6 @@
 #include "app/data/annotation_store.h"
 #include "app/ui/paper_image_lightbox.h"
+#include "app/ui/paper_reader_controller.h"
 #include "app/ui/paper_reader_view.h"
 #include "app/voice/voice_service.h"
 #include "channel/platform_view_registry.h"
@@ -60,10 +61,10 @@ protected:
         layout->setContentsMargins(0, 0, 0, 0);
         auto *reader = new PaperReaderView(
             kNote, markdown, [this](const QString &quote, const QString &) { m_excerpts << quote; },
-            [](const QString &) {}, true);
+            [](const QString &) {}, &m_controller, true);
         layout->addWidget(reader);
         m_window->show();
-        QTest::qWaitFor([&] { return reader->hostView() != nullptr; }, 10000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return reader->hostView() != nullptr; }, 10000));
         return reader;
     }
 
@@ -79,6 +80,7 @@ protected:
     PlatformViewRegistry m_registry{&m_messenger};
     QWidget *m_window = nullptr;
     QStringList m_excerpts;
+    PaperReaderController m_controller;
 };
 
 const QString kPaper = u"# Scaling Laws\n\n**Ann**1 **Bob**2\n\n## 1 Introduction\n\n"
@@ -98,6 +100,7 @@ TEST_F(PaperReaderPageTest, HighlightCommentDeleteAndReanchor)
     run(page(reader), u"document.querySelector('.tq-dot[data-c=\"sky\"]').dispatchEvent("
                       u"new MouseEvent('mousedown', {bubbles: true}))"_s);
     ASSERT_TRUE(QTest::qWaitFor([&] { return reader->annotations().size() == 1; }, 10000));
+    EXPECT_EQ(m_controller.annotationCount(), 1);
     NoteAnnotation saved = stored().value(0);
     EXPECT_EQ(saved.quote, u"power law"_s);
     EXPECT_EQ(saved.color, u"sky"_s);
@@ -131,6 +134,11 @@ TEST_F(PaperReaderPageTest, HighlightCommentDeleteAndReanchor)
     run(page(reader), u"document.getElementById('tq-btn-delete').click()"_s);
     ASSERT_TRUE(QTest::qWaitFor([&] { return stored().isEmpty(); }, 10000));
     EXPECT_TRUE(reader->annotations().isEmpty());
+    EXPECT_EQ(m_controller.annotationCount(), 0);
+    // The controller's hook works the annotations entry of the reader shown.
+    const bool open = reader->sidebarOpen();
+    m_controller.openAnnotations();
+    EXPECT_NE(reader->sidebarOpen(), open);
     EXPECT_EQ(run(page(reader), u"document.querySelectorAll('mark.tq-hl').length"_s).toInt(), 0);
 }
 
@@ -169,7 +177,7 @@ TEST_F(PaperReaderPageTest, AFigureOpensInTheLightbox)
 
     // A source outside the images folder opens nothing.
     box->close();
-    QTest::qWaitFor([&] { return !m_window->findChild<PaperImageLightbox *>(); }, 5000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !m_window->findChild<PaperImageLightbox *>(); }, 5000));
     const QVariantMap escape{{u"type"_s, u"openImage"_s},
                              {u"payload"_s, QVariantMap{{u"src"_s, u"images/../tessaline.db"_s}}}};
     TestCoro::wait(reader->onPageMessage(escape));

@@ -85,8 +85,9 @@ protected:
     // drop), once the action has run.
     QString awaitToast()
     {
-        if (toasts->isEmpty())
+        if (toasts->isEmpty()) {
             EXPECT_TRUE(toasts->wait());
+        }
         return lastToast();
     }
 

@@ -412,7 +412,8 @@ void DocEditor::_showBody()
         m_reader = new PaperReaderView(
             m_inputs.note.uuid, m_text,
             [this](const QString &quote, const QString &comment) { _excerpt(quote, comment); },
-            [this](const QString &text) { m_actions->speakText(this, text, m_inputs.note.uuid, false); }, true, this);
+            [this](const QString &text) { m_actions->speakText(this, text, m_inputs.note.uuid, false); }, nullptr, true,
+            this);
         m_previewScroll->parentWidget()->layout()->addWidget(m_reader);
         static_cast<QHBoxLayout *>(m_previewScroll->parentWidget()->layout())->setStretchFactor(m_reader, 1);
         m_readerStale = false;
