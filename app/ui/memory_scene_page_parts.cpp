@@ -297,7 +297,7 @@ QWidget *pendingSection(const QList<MemoryItem> &cards, const PendingHooks &hook
         buttons->setSpacing(6);
         QPushButton *approve = panelButton(PanelButtonKind::Primary, trPair(u"采纳生效"_s, u"Approve"_s));
         approve->setObjectName(u"pendingApprove"_s);
-        QPushButton *editApprove = panelButton(PanelButtonKind::Outline, trPair(u"编辑后采纳"_s, u"Edit & Approve"_s));
+        QPushButton *editApprove = panelButton(PanelButtonKind::Outline, trPair(u"编辑后采纳"_s, u"Edit && Approve"_s));
         editApprove->setObjectName(u"pendingEditApprove"_s);
         QPushButton *dismiss = _textButton(trPair(u"忽略"_s, u"Dismiss"_s), Pal::meta(), u"pendingDismiss"_s);
         _clicked(approve, [card, on = hooks.onApprove] { on(card); });

@@ -277,10 +277,20 @@ void DesktopHome::applyState()
         m_sceneView->setInputs(sceneInputs(*active));
     else
         m_sceneView->leave();
-    m_sceneView->setVisible(scene);
-    m_listPane->setVisible(!scene && !fullscreen);
-    m_listLine->setVisible(!scene && !fullscreen);
-    m_editorPane->setVisible(!scene);
+    // What goes away is hidden before what comes is shown: for a moment the
+    // layout would otherwise ask for room for both and widen the window.
+    const std::pair<QWidget *, bool> panes[] = {{m_sceneView, scene},
+                                                 {m_listPane, !scene && !fullscreen},
+                                                 {m_listLine, !scene && !fullscreen},
+                                                 {m_editorPane, !scene}};
+    for (const auto &[pane, shown] : panes) {
+        if (!shown)
+            pane->setVisible(false);
+    }
+    for (const auto &[pane, shown] : panes) {
+        if (shown)
+            pane->setVisible(true);
+    }
     m_escape->setEnabled(fullscreen);
     m_banner->setModelStatus(state.status().modelStatus());
 }
