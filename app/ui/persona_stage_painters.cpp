@@ -3,6 +3,8 @@
 #include "app/ui/color_opacity.h"
 #include "app/ui/pal.h"
 
+#include <QHash>
+#include <QImage>
 #include <QPainter>
 #include <QRadialGradient>
 #include <cmath>
@@ -12,15 +14,39 @@ namespace {
 
 constexpr double _pi = std::numbers::pi;
 
-// A disc fading from color at its centre to transparent at its rim.
+// A disc fading from color at its centre to transparent at its rim, drawn
+// once per radius and colour: filling a large gradient every frame costs far
+// more than copying its picture.
+const QImage &_discPicture(double radius, const QColor &color)
+{
+    static QHash<QPair<int, QRgb>, QImage> pictures;
+    const QPair<int, QRgb> key(int(std::lround(radius)), color.rgba());
+    auto found = pictures.find(key);
+    if (found == pictures.end()) {
+        if (pictures.size() >= 32)
+            pictures.clear();
+        const int side = 2 * key.first;
+        QImage picture(side, side, QImage::Format_ARGB32_Premultiplied);
+        picture.fill(Qt::transparent);
+        QPainter painter(&picture);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QRadialGradient gradient(QPointF(key.first, key.first), key.first);
+        gradient.setColorAt(0, color);
+        gradient.setColorAt(1, withOpacity(color, 0));
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(gradient);
+        painter.drawEllipse(QPointF(key.first, key.first), key.first, key.first);
+        painter.end();
+        found = pictures.insert(key, std::move(picture));
+    }
+    return *found;
+}
+
 void softDisc(QPainter &painter, QPointF centre, double radius, const QColor &color)
 {
-    QRadialGradient gradient(centre, radius);
-    gradient.setColorAt(0, color);
-    gradient.setColorAt(1, withOpacity(color, 0));
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(gradient);
-    painter.drawEllipse(centre, radius, radius);
+    const QImage &picture = _discPicture(radius, color);
+    const double half = picture.width() / 2.0;
+    painter.drawImage(QPointF(centre.x() - half, centre.y() - half), picture);
 }
 
 void ring(QPainter &painter, QPointF centre, double rx, double ry, double width, const QColor &color)
