@@ -2,42 +2,45 @@
 
 namespace MemoryDraftWrites {
 
+namespace {
+
+// The card fields every write takes from the dialog's draft.
+template <class Write>
+Write _cardFields(const MemoryItemDraft &draft)
+{
+    Write write{};
+    write.kind = draft.kind;
+    write.title = draft.title;
+    write.content = draft.content;
+    write.rationale = draft.rationale;
+    write.pinned = draft.pinned;
+    return write;
+}
+
+} // namespace
+
 NewMemoryItem newItem(const MemoryItemDraft &draft)
 {
-    return {.sceneUuid = draft.sceneUuid,
-            .kind = draft.kind,
-            .title = draft.title,
-            .content = draft.content,
-            .rationale = draft.rationale,
-            .pinned = draft.pinned};
+    NewMemoryItem item = _cardFields<NewMemoryItem>(draft);
+    item.sceneUuid = draft.sceneUuid;
+    return item;
 }
 
 MemoryItemUpdate update(const MemoryItemDraft &draft)
 {
-    return {.sceneUuid = draft.sceneUuid,
-            .kind = draft.kind,
-            .title = draft.title,
-            .content = draft.content,
-            .rationale = draft.rationale,
-            .pinned = draft.pinned};
+    MemoryItemUpdate update = _cardFields<MemoryItemUpdate>(draft);
+    update.sceneUuid = draft.sceneUuid;
+    return update;
 }
 
 MemoryItemReplacement replacement(const MemoryItemDraft &draft)
 {
-    return {.kind = draft.kind,
-            .title = draft.title,
-            .content = draft.content,
-            .rationale = draft.rationale,
-            .pinned = draft.pinned};
+    return _cardFields<MemoryItemReplacement>(draft);
 }
 
 MemoryItemApproval approval(const MemoryItemDraft &draft)
 {
-    return {.kind = draft.kind,
-            .title = draft.title,
-            .content = draft.content,
-            .rationale = draft.rationale,
-            .pinned = draft.pinned};
+    return _cardFields<MemoryItemApproval>(draft);
 }
 
 } // namespace MemoryDraftWrites
