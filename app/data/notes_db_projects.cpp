@@ -74,14 +74,16 @@ std::optional<InvalidArgumentError> _refusedMove(const QList<Project> &all, cons
     return std::nullopt;
 }
 
-// Documents per Space: memos and mind maps are not counted. The "+" keeps
-// SQLite off the index of live notes (nearly every note is live) and on the
-// one by Space, which reads only the notes that have a Space.
+// Documents per Space: memos and mind maps are not counted. The index of
+// live notes by kind and Space holds every column this reads, already in
+// Space order: the table itself (wide rows) is not touched. Read through the
+// table, this count held up the first screen of a 100,000-note library by a
+// quarter of a second.
 QHash<QString, int> _documentCounts(SqliteConnection &db)
 {
     QHash<QString, int> counts;
     const SqlRows rows =
-        db.rawQuery(u"SELECT project_uuid, COUNT(*) AS c FROM notes WHERE +deleted_at IS NULL AND kind = 'doc' "
+        db.rawQuery(u"SELECT project_uuid, COUNT(*) AS c FROM notes WHERE deleted_at IS NULL AND kind = 'doc' "
                     "AND project_uuid IS NOT NULL GROUP BY project_uuid"_s);
     for (const SqlRow &row : rows)
         counts.insert(row.value(u"project_uuid"_s).toString(), row.value(u"c"_s).toInt());

@@ -11,6 +11,7 @@ namespace {
 // Another process (the agents' MCP script) writes the same file; waits for
 // its short transactions instead of failing at once.
 constexpr int busyTimeoutMs = 5000;
+constexpr const char *mapFilePragma = "PRAGMA mmap_size=268435456";
 
 const QString &checkedIdentifier(const QString &name)
 {
@@ -94,8 +95,18 @@ void SqliteConnection::openFile(const QString &path)
     // Reads map the file (its first 256 MiB) instead of copying every page
     // through read(): scans of a large library, as listing and counting do,
     // run about a third faster.
-    sqlite3_exec(db, "PRAGMA mmap_size=268435456", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, mapFilePragma, nullptr, nullptr, nullptr);
     m_db = db;
+}
+
+void SqliteConnection::releaseMappedPages()
+{
+    if (!m_db)
+        return;
+    // A changed limit makes SQLite unmap the file; the old limit then maps
+    // it afresh, with no page resident until read again.
+    sqlite3_exec(m_db, "PRAGMA mmap_size=0", nullptr, nullptr, nullptr);
+    sqlite3_exec(m_db, mapFilePragma, nullptr, nullptr, nullptr);
 }
 
 void SqliteConnection::close()

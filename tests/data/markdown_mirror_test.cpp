@@ -125,8 +125,9 @@ TEST_F(MarkdownMirrorTest, NotesWrittenSliceBySliceGiveTheTreeOfOneWholeRun)
         const QString slicedDir = home() + u"/Sliced/"_s + folder;
         ASSERT_EQ(entriesOf(slicedDir), entriesOf(wholeDir)) << folder.toStdString();
         for (const QString &name : entriesOf(wholeDir)) {
-            if (QFileInfo(wholeDir + u'/' + name).isFile())
+            if (QFileInfo(wholeDir + u'/' + name).isFile()) {
                 EXPECT_EQ(contentOf(slicedDir + u'/' + name), contentOf(wholeDir + u'/' + name)) << name.toStdString();
+            }
         }
     }
     EXPECT_EQ(entriesOf(home() + u"/Sliced/notes"_s).size(), listed.size() - 1);

@@ -22,14 +22,14 @@ namespace {
 constexpr int noteCount = ModelLibrary::noteCount;
 
 struct StoredNote {
-    QString uuid;
-    QString kind;
-    QString text, title, content;
-    QStringList tags;
+    QString uuid{};
+    QString kind{};
+    QString text{}, title{}, content{};
+    QStringList tags{};
     bool pinned = false;
     qint64 createdAt = 0;
     bool live = true;
-    QString projectUuid;
+    QString projectUuid{};
 };
 
 // ASCII letters lowered, every other character kept: what LIKE compares.
