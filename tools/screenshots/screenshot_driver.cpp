@@ -935,12 +935,6 @@ private:
     bool m_failed = false;
 };
 
-QCoro::Task<> runAndQuit(ScreenshotDriver &driver)
-{
-    const int code = co_await driver.run();
-    QCoreApplication::exit(code);
-}
-
 } // namespace
 
 int main(int argc, char **argv)

@@ -10,9 +10,11 @@
 #include "runner/html_pdf_bridge.h"
 #include "runner/paper_reader/paper_reader_native_view.h"
 
+#include <QCoreApplication>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <memory>
+#include <qcoro/qcorotask.h>
 
 inline constexpr QPoint kWindowAt{40, 10};
 inline constexpr QSize kWindowSize{1180, 780};
@@ -58,3 +60,12 @@ private:
     ChannelMessenger m_messenger;
     PlatformViewRegistry m_views{&m_messenger};
 };
+
+// Runs a driver's walk (its run() yields the exit code) and ends the event
+// loop with that code.
+template <typename Driver>
+QCoro::Task<> runAndQuit(Driver &driver)
+{
+    const int code = co_await driver.run();
+    QCoreApplication::exit(code);
+}

@@ -69,7 +69,7 @@ void choose(QMenu *menu, QAction *action);
 // Waits until ready() holds, looking every 50 ms; false after timeoutMs.
 // ready must outlive the wait: callers pass a local, never a temporary
 // (GCC 12 destroys temporaries of a co_await expression too early).
-QCoro::Task<bool> waitFor(const std::function<bool()> &ready, int timeoutMs = 4000);
+QCoro::Task<bool> waitFor(const std::function<bool()> &ready, int timeoutMs = 10000);
 // Lets queued events, layouts and paints run.
 QCoro::Task<> settle(int ms = 250);
 

@@ -339,7 +339,15 @@ private:
         const Step viewMenu = press(QStringLiteral("article-view-menu"), QStringLiteral("the document's view button"),
                                     doc->modeButton(), QStringLiteral("the view menu"),
                                     [] { return modeMenu() && modeMenu()->isVisible(); });
-        co_await perform(viewMenu);
+        if (co_await perform(viewMenu)) {
+            const Step split = press(QStringLiteral("article-split-view"), QStringLiteral("the view menu's Split entry"),
+                                     modeMenu(), QStringLiteral("source beside the rendered document"),
+                                     [doc] { return doc && doc->mode() == DocMode::Split; }, [](QWidget *widget) {
+                                         auto *menu = static_cast<QMenu *>(widget);
+                                         choose(menu, menu->actions().value(int(DocMode::Split)));
+                                     });
+            co_await perform(split);
+        }
         co_await chooseMode(DocMode::Source);
         const Step typing = press(
             QStringLiteral("article-typed"), QStringLiteral("typing into the document's source"),
@@ -483,10 +491,53 @@ private:
                                 [] { return openMenu() != nullptr; });
         if (co_await perform(menu))
             closeStrayWindows();
+        co_await spaceMenuEntry(QStringLiteral("space-new-sub-space"), QStringLiteral("new_sub"));
+        co_await spaceMenuEntry(QStringLiteral("space-edit"), QStringLiteral("edit"));
         const Step map = press(QStringLiteral("mind-map-new"), QStringLiteral("the Map (new mind map) button"),
                                named("NewMindMapButton"), QStringLiteral("the mind map editor"),
                                [this] { return visible<MindMapEditor>() && selectedKind(NoteKind::Mindmap); });
-        co_await perform(map);
+        if (co_await perform(map))
+            co_await mindMapHeader();
+    }
+
+    // One entry of the Space's actions menu (by its value), which opens the
+    // Space dialog; the dialog is cancelled.
+    QCoro::Task<> spaceMenuEntry(const QString &name, const QString &value)
+    {
+        click(named("SpaceMenu"));
+        const std::function<bool()> open = [] { return openMenu() != nullptr; };
+        co_await waitFor(open);
+        QMenu *menu = openMenu();
+        QAction *entry = nullptr;
+        for (QAction *action : menu ? menu->actions() : QList<QAction *>()) {
+            if (action->data().toString() == value)
+                entry = action;
+        }
+        const Step step = press(name, QStringLiteral("the Space menu's entry ") + value, entry ? menu : nullptr,
+                                QStringLiteral("the Space dialog"), [] { return visible<ProjectDialog>() != nullptr; },
+                                [entry](QWidget *widget) { choose(static_cast<QMenu *>(widget), entry); });
+        if (co_await perform(step))
+            co_await closeDialog(visible<ProjectDialog>());
+        closeStrayWindows();
+    }
+
+    // The mind map's own header buttons: its view menu and the restore of
+    // the version before an agent's merge (none yet: a toast says so).
+    QCoro::Task<> mindMapHeader()
+    {
+        QPointer<MindMapEditor> map = visible<MindMapEditor>();
+        const Step views = press(QStringLiteral("mind-map-view-menu"), QStringLiteral("the mind map's view button"),
+                                 map->modeButton(), QStringLiteral("the mind map's view menu"),
+                                 [] { return openMenu() != nullptr; });
+        if (co_await perform(views))
+            closeStrayWindows();
+        co_await settle(150);
+        const QString none = trPair(QStringLiteral("这篇文档还没有合入前快照"),
+                                    QStringLiteral("No pre-merge snapshot for this document"));
+        const Step restore = press(QStringLiteral("mind-map-restore"), QStringLiteral("the mind map's restore button"),
+                                   map ? map->restoreButton() : nullptr, QStringLiteral("the no-snapshot note"),
+                                   [this, none] { return m_home->toast().message() == none; });
+        co_await perform(restore);
     }
 
     static NoteListView *listView() { return visible<NoteListView>(); }
@@ -573,35 +624,53 @@ private:
         co_await perform(confirm);
     }
 
-    // Import: the file dialog shown and cancelled; then a PDF chosen, which
-    // opens the PDF import dialog (the converter is missing here); then
-    // dictation, which asks for the speech model.
+    // A file of the import dialog chosen the way a user does: its name typed
+    // into the dialog's name field, then Return.
+    static Step chooseFile(QString name, const QString &fileName, QString feature, std::function<bool()> arrived)
+    {
+        auto *dialog = visible<QFileDialog>();
+        return press(std::move(name), QStringLiteral("choosing ") + fileName + QStringLiteral(" in the import dialog"),
+                     dialog ? dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")) : nullptr,
+                     std::move(feature), std::move(arrived), [fileName](QWidget *field) {
+                         type(field, fileName);
+                         pressKey(field, Qt::Key_Return);
+                     });
+    }
+    static Step importButton(QString name)
+    {
+        return press(std::move(name), QStringLiteral("the Import button"), named("ImportButton"),
+                     QStringLiteral("the open-file dialog"), [] { return visible<QFileDialog>() != nullptr; });
+    }
+
+    // Import: the file dialog shown and cancelled; a Markdown file imported
+    // as a document; a PDF chosen, which opens the PDF import dialog (the
+    // converter is missing here); then dictation, which asks for the speech
+    // model.
     QCoro::Task<> imports()
     {
         const qsizetype before = lists().visibleNotes().size();
-        const Step importing = press(QStringLiteral("import-dialog"), QStringLiteral("the Import button"),
-                                     named("ImportButton"), QStringLiteral("the open-file dialog"),
-                                     [] { return visible<QFileDialog>() != nullptr; });
-        if (co_await perform(importing)) {
+        const Step cancelled = importButton(QStringLiteral("import-dialog"));
+        if (co_await perform(cancelled)) {
             visible<QFileDialog>()->reject();
             co_await settle();
             if (lists().visibleNotes().size() != before)
                 fail(QStringLiteral("import-cancelled"), QStringLiteral("cancelling the import dialog added a note"));
         }
-        const Step choosing = press(QStringLiteral("import-choose-pdf"), QStringLiteral("the Import button"),
-                                    named("ImportButton"), QStringLiteral("the open-file dialog"),
-                                    [] { return visible<QFileDialog>() != nullptr; });
-        if (co_await perform(choosing)) {
-            // The file's name typed into the dialog, then Return.
-            auto *fileName = visible<QFileDialog>()->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-            const Step pdf = press(
-                QStringLiteral("pdf-import"), QStringLiteral("choosing a PDF in the import dialog"), fileName,
-                QStringLiteral("the PDF import dialog"),
-                [] { return visible<PdfImportDialog>() && !visible<PdfImportDialog>()->isDetecting(); },
-                [pdfName = QFileInfo(m_samples.pdf).fileName()](QWidget *field) {
-                    type(field, pdfName);
-                    pressKey(field, Qt::Key_Return);
-                });
+        const Step markdownDialog = importButton(QStringLiteral("import-markdown-dialog"));
+        if (co_await perform(markdownDialog)) {
+            const Step markdown =
+                chooseFile(QStringLiteral("import-markdown"), QFileInfo(m_samples.markdown).fileName(),
+                           QStringLiteral("the imported document"), [this] {
+                               return lists().selectedNote() && lists().selectedNote()->title == QStringLiteral("Sample") &&
+                                      visible<DocEditor>();
+                           });
+            co_await perform(markdown);
+        }
+        const Step pdfDialog = importButton(QStringLiteral("import-pdf-dialog"));
+        if (co_await perform(pdfDialog)) {
+            const Step pdf = chooseFile(
+                QStringLiteral("pdf-import"), QFileInfo(m_samples.pdf).fileName(), QStringLiteral("the PDF import dialog"),
+                [] { return visible<PdfImportDialog>() && !visible<PdfImportDialog>()->isDetecting(); });
             co_await perform(pdf);
             if (auto *dialog = visible<PdfImportDialog>())
                 click(dialog->cancelButton());
@@ -791,8 +860,8 @@ private:
         return nullptr;
     }
 
-    // The sidebar's theme switch (and back) and its hide button (and the
-    // list's show button).
+    // The sidebar's theme switch (and back), its hide button (and the list's
+    // show button), and the agent hint hidden for today.
     QCoro::Task<> shellSwitches()
     {
         const Step theme = press(QStringLiteral("theme-switch"), QStringLiteral("the sidebar's theme switch"),
@@ -812,6 +881,10 @@ private:
                                 listSidebarToggle(), QStringLiteral("the sidebar again"),
                                 [this] { return !m_home->state().modes().sidebarHidden() && named("Sidebar"); });
         co_await perform(show);
+        const Step hint = press(QStringLiteral("agent-hint-hidden"), QStringLiteral("the agent hint's close button"),
+                                named("agentHintClose"), QStringLiteral("the sidebar without the hint"),
+                                [] { return !named("agentHint"); });
+        co_await perform(hint);
     }
 
     // The memo opened from its row and turned into an article from its
@@ -864,12 +937,6 @@ private:
     int m_step = 0;
     int m_failures = 0;
 };
-
-QCoro::Task<> runAndQuit(NewUserWalk &walk)
-{
-    const int code = co_await walk.run();
-    QCoreApplication::exit(code);
-}
 
 } // namespace
 
