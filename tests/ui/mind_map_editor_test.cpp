@@ -9,6 +9,9 @@
 #include "tests/ui/home_fixture.h"
 
 #include <QDir>
+#include <QKeySequence>
+#include <QMenu>
+#include <QToolButton>
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -172,6 +175,23 @@ TEST_F(MindMapEditorTest, ABannerNeedsASpaceAndCountsArticlesInBothLanguages)
     mindMap->rebuild();
     EXPECT_EQ(mindMap->bannerText(), u"1 unlinked Space article: \"One\""_s);
     Q_UNUSED(one);
+}
+
+TEST_F(MindMapEditorTest, TheViewMenuShowsItsHintsWordForWordWithoutShortcutLetters)
+{
+    showEnglish(true);
+    MindMapEditor *mindMap = open(map(u"# Plan"_s));
+    QMenu *menu = mindMap->modeButton()->menu();
+    ASSERT_TRUE(menu);
+    Q_EMIT menu->aboutToShow();
+    ASSERT_EQ(menu->actions().size(), 3);
+    for (QAction *action : menu->actions()) {
+        // "Outline & canvas side by side" once made "&" a shortcut mark.
+        EXPECT_TRUE(QKeySequence::mnemonic(action->text()).isEmpty()) << qPrintable(action->text());
+        EXPECT_FALSE(action->iconText().contains(u"&&"_s)) << qPrintable(action->iconText());
+    }
+    EXPECT_TRUE(menu->actions().at(1)->iconText().contains(u"Outline & canvas side by side"_s))
+        << qPrintable(menu->actions().at(1)->iconText());
 }
 
 TEST_F(MindMapEditorTest, ACleanEditorTakesANewerStoredVersionAndSavesOverItLater)

@@ -52,7 +52,7 @@
 #include "app/ui/paper_reader_view.h"
 #include "runner/paper_reader/paper_reader_native_view.h"
 #include "runner/paper_reader/paper_reader_page.h"
-#include "channel/app_host.h"
+#include "tools/screenshots/screenshot_host.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -86,51 +86,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-constexpr QPoint kWindowAt{40, 10};
-constexpr QSize kWindowSize{1180, 780};
-
-// The host program's side of the binding: the root view fills one window.
-class ScreenshotHost final : public AppHost {
-public:
-    ScreenshotHost()
-    {
-        m_window.setWindowTitle(QStringLiteral("Tessaline"));
-        auto *layout = new QVBoxLayout(&m_window);
-        layout->setContentsMargins(0, 0, 0, 0);
-        m_window.setGeometry(QRect(kWindowAt, kWindowSize));
-        m_window.show();
-    }
-    ChannelMessenger *messenger() override { return &m_messenger; }
-    // The export channel as the host program answers it.
-    void installExport()
-    {
-        HtmlPdfBridge::registerWith(MethodChannel(&m_messenger, QStringLiteral("tessaline/export"), ChannelSide::Host));
-        ExportService::setHostMessenger(&m_messenger);
-    }
-    // The paper reader's web view as the host program makes it.
-    void installPaperReader()
-    {
-        class NativeViews final : public PlatformViewFactory {
-        public:
-            QWidget *create(qint64 viewId, const QVariantMap &arguments, const MethodChannel &channel) override
-            {
-                return new PaperReaderNativeView(viewId, arguments, channel);
-            }
-        };
-        m_views.registerViewFactory(QStringLiteral("tessaline/paper_reader"), QStringLiteral("tessaline/paper_reader_"),
-                                    std::make_unique<NativeViews>());
-        PaperReaderView::setViewRegistry(&m_views);
-    }
-    PlatformViewRegistry *viewRegistry() override { return &m_views; }
-    void setRootView(QWidget *root) override { m_window.layout()->addWidget(root); }
-    QWidget &window() { return m_window; }
-
-private:
-    QWidget m_window;
-    ChannelMessenger m_messenger;
-    PlatformViewRegistry m_views{&m_messenger};
-};
 
 DocBlock todo(const QString &text, bool checked, bool bold = false)
 {
@@ -979,12 +934,6 @@ private:
     NoteListPane *m_pane = nullptr;
     bool m_failed = false;
 };
-
-QCoro::Task<> runAndQuit(ScreenshotDriver &driver)
-{
-    const int code = co_await driver.run();
-    QCoreApplication::exit(code);
-}
 
 } // namespace
 

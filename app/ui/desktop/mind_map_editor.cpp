@@ -120,8 +120,11 @@ MindMapEditor::MindMapEditor(const EditorInputs &inputs, std::shared_ptr<EditorP
     connect(menu, &QMenu::aboutToShow, this, [this, menu] {
         menu->clear();
         for (const ModeEntry &entry : _modes()) {
-            QAction *action = menu->addAction(entry.glyph + u"  "_s + trPair(entry.zhLabel, entry.enLabel) +
-                                              u"\t"_s + trPair(entry.zhHint, entry.enHint));
+            // A menu reads "&" as the mark of a shortcut letter ("Outline &
+            // canvas" would lose it and underline the space): double it.
+            const QString text = entry.glyph + u"  "_s + trPair(entry.zhLabel, entry.enLabel) + u"\t"_s +
+                                 trPair(entry.zhHint, entry.enHint);
+            QAction *action = menu->addAction(QString(text).replace(u"&"_s, u"&&"_s));
             action->setCheckable(true);
             action->setChecked(entry.mode == m_mode);
             connect(action, &QAction::triggered, this, [this, mode = entry.mode] { setMode(mode); });
