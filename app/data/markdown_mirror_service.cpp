@@ -64,17 +64,6 @@ QCoro::Task<> MarkdownMirrorService::_run()
     }
     if (!*alive)
         co_return;
-    // The run read every note through the store's map of its file; those
-    // pages leave the idle process too.
-    // (A named job: g++ 12 destroys a lambda temporary of a co_await twice.)
-    auto release = [](SqliteConnection &db) { db.releaseMappedPages(); };
-    try {
-        co_await NotesDb::instance().run(std::move(release));
-    } catch (...) {
-        // The store closed meanwhile: nothing of it is mapped any more.
-    }
-    if (!*alive)
-        co_return;
 #ifdef __GLIBC__
     // A run's transient heap (the names of every file, a slice of texts at
     // a time) goes back to the system instead of staying with the idle

@@ -11,7 +11,6 @@ namespace {
 // Another process (the agents' MCP script) writes the same file; waits for
 // its short transactions instead of failing at once.
 constexpr int busyTimeoutMs = 5000;
-constexpr const char *mapFilePragma = "PRAGMA mmap_size=268435456";
 
 const QString &checkedIdentifier(const QString &name)
 {
@@ -92,21 +91,14 @@ void SqliteConnection::openFile(const QString &path)
     // whatever this build of SQLite does by default.
     if (sqlite3_exec(db, "PRAGMA secure_delete=ON", nullptr, nullptr, nullptr) != SQLITE_OK)
         qCWarning(lcData).noquote() << "Cannot turn on secure delete for" << path << ":" << sqlite3_errmsg(db);
-    // Reads map the file (its first 256 MiB) instead of copying every page
-    // through read(): scans of a large library, as listing and counting do,
-    // run about a third faster.
-    sqlite3_exec(db, mapFilePragma, nullptr, nullptr, nullptr);
+    // Pages are read into SQLite's own bounded cache, never mapped: a fresh
+    // process pays a page fault for every mapped page it touches (start-up
+    // of a 100,000-note library read twice as slowly through a map), and
+    // whatever a full scan (the Markdown mirror's) touched would stay
+    // resident in the idle program. Set outright: a build of SQLite may
+    // default to mapping.
+    sqlite3_exec(db, "PRAGMA mmap_size=0", nullptr, nullptr, nullptr);
     m_db = db;
-}
-
-void SqliteConnection::releaseMappedPages()
-{
-    if (!m_db)
-        return;
-    // A changed limit makes SQLite unmap the file; the old limit then maps
-    // it afresh, with no page resident until read again.
-    sqlite3_exec(m_db, "PRAGMA mmap_size=0", nullptr, nullptr, nullptr);
-    sqlite3_exec(m_db, mapFilePragma, nullptr, nullptr, nullptr);
 }
 
 void SqliteConnection::close()

@@ -84,12 +84,6 @@ public:
     // failure goes on to the caller.
     void inTransaction(const std::function<void()> &work);
 
-    // Drops the pages of the file this connection has mapped from the
-    // process's memory (the system keeps them cached): after a scan of the
-    // whole library the idle program would otherwise hold every page it
-    // touched. Later reads map the file again as they need it.
-    void releaseMappedPages();
-
     // PRAGMA user_version.
     int userVersion();
     void setUserVersion(int version);

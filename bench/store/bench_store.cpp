@@ -4,7 +4,7 @@
 //
 // Both sides:
 // - open the file the same way (read-write, no connection mutex, WAL
-//   journal, reads through a 256 MiB memory map);
+//   journal, pages read into the connection's cache, no memory map);
 // - insert: write the same column values (computed by the same text
 //   functions), one autocommit statement per note, replace its tag rows,
 //   then read the row back;
@@ -74,7 +74,7 @@ public:
             qFatal("cannot open %s", qPrintable(path));
         sqlite3_busy_timeout(m_db, 5000);
         sqlite3_exec(m_db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
-        sqlite3_exec(m_db, "PRAGMA mmap_size=268435456", nullptr, nullptr, nullptr);
+        sqlite3_exec(m_db, "PRAGMA mmap_size=0", nullptr, nullptr, nullptr);
     }
     ~RawDb() { sqlite3_close_v2(m_db); }
     Q_DISABLE_COPY_MOVE(RawDb)

@@ -3,7 +3,6 @@
 #include "app/data/sqlite_connection.h"
 #include "tests/data/db_test_support.h"
 
-#include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -99,43 +98,6 @@ TEST_F(SqliteConnectionTest, OpensInWalModeAndRecordsTheVersion)
         [&](SqliteConnection &, int oldVersion) { seenOld = oldVersion; });
     EXPECT_EQ(seenOld, 1);
     EXPECT_EQ(again.userVersion(), 3);
-}
-
-// Kilobytes of path's pages resident in this process's maps.
-qint64 residentKbOf(const QString &path)
-{
-    QFile maps(u"/proc/self/smaps"_s);
-    if (!maps.open(QIODevice::ReadOnly))
-        return -1;
-    qint64 total = 0;
-    bool inFile = false;
-    for (const QByteArray &line : maps.readAll().split('\n')) {
-        const QList<QByteArray> fields = line.simplified().split(' ');
-        if (fields.first().contains('-')) // a mapping's heading: its range, ..., its file
-            inFile = fields.size() >= 6 && QString::fromUtf8(fields.last()) == path;
-        else if (inFile && line.startsWith("Rss:"))
-            total += fields.value(1).toLongLong();
-    }
-    return total;
-}
-
-TEST_F(SqliteConnectionTest, ReleasingMappedPagesLeavesReadsWhole)
-{
-    m_db.inTransaction([&] {
-        for (int i = 0; i < 2000; ++i)
-            m_db.execute(u"INSERT INTO items(name, data) VALUES(?, randomblob(2000))"_s, {QString::number(i)});
-    });
-    m_db.execute(u"PRAGMA wal_checkpoint(TRUNCATE)"_s); // the map covers the main file only
-    const auto scan = [&] {
-        return m_db.rawQuery(u"SELECT count(*), sum(length(data)), hex(max(data)) FROM items"_s).first();
-    };
-    const SqlRow before = scan();
-    ASSERT_GT(residentKbOf(path()), 2000);
-
-    m_db.releaseMappedPages();
-    EXPECT_LT(residentKbOf(path()), 100);
-    EXPECT_EQ(scan(), before);
-    EXPECT_GT(residentKbOf(path()), 2000); // mapped again as read
 }
 
 TEST_F(SqliteConnectionTest, AFailingCreateOrUpgradeLeavesNothingBehind)
