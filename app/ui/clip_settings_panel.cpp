@@ -12,6 +12,7 @@
 #include "app/ui/l10n.h"
 #include "app/ui/line_glyph.h"
 #include "app/ui/pal.h"
+#include "app/ui/panel_body.h"
 #include "app/ui/panel_label.h"
 #include "app/ui/panel_button.h"
 #include "app/ui/reveal_file.h"
@@ -80,16 +81,7 @@ void ClipSettingsPanel::rebuild()
 
 void ClipSettingsPanel::render()
 {
-    if (m_body) {
-        m_column->removeWidget(m_body);
-        // Later: the old body may hold the button whose click is running.
-        m_body->hide();
-        m_body->deleteLater();
-    }
-    m_body = new QWidget();
-    auto *column = new QVBoxLayout(m_body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
+    QVBoxLayout *column = startPanelBody(m_column, m_body, 12);
 
     auto *head = new QHBoxLayout();
     head->setSpacing(9);
@@ -181,10 +173,7 @@ void ClipSettingsPanel::render()
         tokenButtons->addStretch(1);
         column->addLayout(tokenButtons);
     }
-    column->addStretch(1);
-    m_column->addWidget(m_body);
-    // Shown now: a layout shows a new child of a shown page only later.
-    m_body->show();
+    finishPanelBody(m_column, m_body);
     Q_EMIT redrawn();
 }
 

@@ -7,6 +7,8 @@
 #include <QClipboard>
 #include <QFontDatabase>
 #include <QKeyEvent>
+#include <QPainter>
+#include <QStyledItemDelegate>
 
 using namespace Qt::StringLiterals;
 
@@ -15,6 +17,37 @@ namespace {
 // 12.5 logical pixels at a line height of 1.55.
 constexpr double _fontPx = 12.5;
 constexpr double _lineHeight = 1.55;
+constexpr int _padding = 8;
+
+// Paints a row itself: its background (the selection's, else the colour of
+// its kind) and its text. Styles draw an item's own background only where no
+// style sheet rule shapes the item, so the row colours would depend on the
+// style in force.
+class DiffRowDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const bool selected = option.state.testFlag(QStyle::State_Selected);
+        const QColor background = selected ? Pal::accentTint() : index.data(Qt::BackgroundRole).value<QColor>();
+        if (background.isValid())
+            painter->fillRect(option.rect, background);
+        painter->save();
+        painter->setFont(index.data(Qt::FontRole).value<QFont>());
+        painter->setPen(selected ? Pal::textStrong() : index.data(Qt::ForegroundRole).value<QColor>());
+        painter->drawText(option.rect.adjusted(_padding, 0, -_padding, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                          index.data().toString());
+        painter->restore();
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const override
+    {
+        const QFontMetrics metrics(index.data(Qt::FontRole).value<QFont>());
+        return {metrics.horizontalAdvance(index.data().toString()) + 2 * _padding,
+                index.data(Qt::SizeHintRole).toSize().height()};
+    }
+};
 
 } // namespace
 
@@ -78,14 +111,13 @@ LineDiffView::LineDiffView(QList<DiffLine> lines, QWidget *parent)
 {
     setObjectName(u"LineDiffView"_s);
     setModel(m_model);
+    setItemDelegate(new DiffRowDelegate(this));
     setUniformItemSizes(true);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    setStyleSheet(u"QListView { background: transparent; } QListView::item { padding: 0 8px; border: none; }"
-                  u" QListView::item:selected { background: %1; color: %2; }"_s.arg(Pal::accentTint().name(),
-                                                                                       Pal::textStrong().name()));
+    setStyleSheet(u"QListView { background: transparent; }"_s);
 }
 
 void LineDiffView::keyPressEvent(QKeyEvent *event)

@@ -36,6 +36,11 @@ constexpr int _pictureSize = 196;
 constexpr int _glowSize = 170;
 constexpr int _orbSize = 148;
 constexpr int _chipHeight = 28;
+// How far the figure side's parts reach past its area: the chips' drift and
+// shadows, and the tilt's shift of the whole stage.
+constexpr int _figureReach = 40;
+// Room around a chip's or the button's picture for its shadow and glow.
+constexpr int _partMargin = 8;
 
 const QString kCountSuffix = u" 条记忆已注入"_s;
 const QString kSummaryPlaceholder = u"点击补充一句话定位：你的背景、长期关注点与通用原则…"_s;
@@ -267,7 +272,17 @@ void PersonaShowcaseStage::rebuild()
     _styleIdentityPanel();
     for (QAbstractButton *tile : std::as_const(m_tiles))
         tile->update();
+    m_stillLook.reset();
     update();
+}
+
+void PersonaShowcaseStage::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::FontChange) {
+        m_chipSizes.clear();
+        m_stillLook.reset();
+    }
+    QWidget::changeEvent(event);
 }
 
 QColor PersonaShowcaseStage::_key() const
@@ -302,23 +317,39 @@ void PersonaShowcaseStage::resizeEvent(QResizeEvent *event)
     _placeChildren();
 }
 
+QRectF PersonaShowcaseStage::_box() const
+{
+    return QRectF(rect()).adjusted(_shadowSide, _shadowTop, -_shadowSide, -_shadowBottom);
+}
+
 void PersonaShowcaseStage::_placeChildren()
 {
     const PersonaStageLayout layout = stageLayout();
-    const QRectF box = QRectF(rect()).adjusted(_shadowSide, _shadowTop, -_shadowSide, -_shadowBottom);
+    const QRectF box = _box();
+    m_shape = QPainterPath();
+    m_shape.addRoundedRect(box, _radius, _radius);
+    QRect panel;
     if (layout.wide) {
         const double figureWidth = (box.width() - layout.gap) * 11.0 / 23.0;
         m_figureArea = QRectF(box.left(), box.center().y() - layout.figureHeight / 2.0, figureWidth,
                               layout.figureHeight);
-        m_panel->setGeometry(QRectF(m_figureArea.right() + layout.gap, box.top(), box.right() - m_figureArea.right() -
-                                                                                      layout.gap,
-                                    box.height())
-                                 .toRect());
+        panel = QRectF(m_figureArea.right() + layout.gap, box.top(), box.right() - m_figureArea.right() - layout.gap,
+                       box.height())
+                    .toRect();
     } else {
         m_figureArea = QRectF(box.left(), box.top(), box.width(), layout.figureHeight);
         const double panelTop = m_figureArea.bottom() + layout.gap;
-        m_panel->setGeometry(QRectF(box.left(), panelTop, box.width(), box.bottom() - panelTop).toRect());
+        panel = QRectF(box.left(), panelTop, box.width(), box.bottom() - panelTop).toRect();
     }
+    m_panel->setGeometry(panel);
+    // The figure side's frames stop short of the panel's text, which is
+    // repainted only with the whole box.
+    m_animatedArea = m_figureArea.adjusted(-_figureReach, -_figureReach, _figureReach, _figureReach).toAlignedRect() &
+                     box.toAlignedRect();
+    if (layout.wide)
+        m_animatedArea.setRight(std::min(m_animatedArea.right(), panel.left() + _panelPad / 2));
+    else
+        m_animatedArea.setBottom(std::min(m_animatedArea.bottom(), panel.top() + _panelPad / 2));
 }
 
 // ---- Running only while seen ----
@@ -411,7 +442,10 @@ void PersonaShowcaseStage::_tickParallax()
     if (m_sinceFrame.isValid() && m_sinceFrame.elapsed() < frameIntervalMs)
         return;
     m_sinceFrame.start();
-    update();
+    if (_boxKey(_frame()) == m_boxKey)
+        update(m_animatedArea);
+    else
+        update();
 }
 
 void PersonaShowcaseStage::mouseMoveEvent(QMouseEvent *event)
@@ -474,8 +508,7 @@ QRectF PersonaShowcaseStage::chipRect(int index) const
 {
     if (index < 0 || index >= m_chips.size())
         return {};
-    const QFontMetricsF metrics(chipFont(font()));
-    const QSizeF size(metrics.horizontalAdvance(m_chips.at(index).label) + 12 + 6 + 8 + 12, _chipHeight);
+    const QSizeF size = _chipSize(index);
     const double t = _phase();
     const double cx = m_tilt.current().x();
     const double cy = m_tilt.current().y();
@@ -494,6 +527,16 @@ QRectF PersonaShowcaseStage::chipRect(int index) const
     }
 }
 
+QSizeF PersonaShowcaseStage::_chipSize(int index) const
+{
+    if (m_chipSizes.size() != m_chips.size()) {
+        const QFontMetricsF metrics(chipFont(font()));
+        for (const OrbitChipData &chip : m_chips)
+            m_chipSizes.append(QSizeF(std::ceil(metrics.horizontalAdvance(chip.label)) + 12 + 6 + 8 + 12, _chipHeight));
+    }
+    return m_chipSizes.at(index);
+}
+
 QString PersonaShowcaseStage::pickButtonText() const
 {
     return m_profile ? u"切换形象"_s : u"唤醒数字分身"_s;
@@ -508,75 +551,207 @@ QRectF PersonaShowcaseStage::pickButtonRect() const
 
 // ---- Painting ----
 
-void PersonaShowcaseStage::paintEvent(QPaintEvent *)
+PersonaStageFrame PersonaShowcaseStage::_frame() const
 {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const bool light = Pal::isLight();
-    const QColor key = _key();
-    const PersonaStageFrame frame{_phase(), m_tilt.current().x(), m_tilt.current().y(), m_tilt.hovering(), key,
-                                  Pal::link(), light};
+    return {_phase(), m_tilt.current().x(), m_tilt.current().y(), m_tilt.hovering(), _key(), Pal::link(),
+            Pal::isLight()};
+}
 
-    const QRectF box = QRectF(rect()).adjusted(_shadowSide, _shadowTop, -_shadowSide, -_shadowBottom);
+PersonaShowcaseStage::Look PersonaShowcaseStage::_look(const PersonaStageFrame &frame) const
+{
+    return {devicePixelRatioF(), frame.light, frame.key.rgba(), frame.secondary.rgba()};
+}
+
+PersonaShowcaseStage::BoxKey PersonaShowcaseStage::_boxKey(const PersonaStageFrame &frame) const
+{
+    return {size(),
+            _look(frame),
+            frame.hovering,
+            m_loop->currentTime() / backdropStepMs,
+            int(std::lround(frame.cx * 1000)),
+            int(std::lround(frame.cy * 1000))};
+}
+
+QTransform PersonaShowcaseStage::_tiltTransform(const PersonaStageFrame &frame) const
+{
     // A perspective transform sends every fill down the painter's slow
     // path: the stage takes it only while it is really tilted.
-    if (std::abs(frame.cx) > 1e-3 || std::abs(frame.cy) > 1e-3) {
-        QTransform tilt;
-        tilt.translate(box.center().x(), box.center().y());
-        tilt.rotateRadians(0.045 * frame.cx, Qt::YAxis);
-        tilt.rotateRadians(-0.035 * frame.cy, Qt::XAxis);
-        tilt.translate(-box.center().x(), -box.center().y());
-        painter.setTransform(tilt);
-    }
+    QTransform tilt;
+    if (std::abs(frame.cx) <= 1e-3 && std::abs(frame.cy) <= 1e-3)
+        return tilt;
+    const QPointF centre = _box().center();
+    tilt.translate(centre.x(), centre.y());
+    tilt.rotateRadians(0.045 * frame.cx, Qt::YAxis);
+    tilt.rotateRadians(-0.035 * frame.cy, Qt::XAxis);
+    tilt.translate(-centre.x(), -centre.y());
+    return tilt;
+}
 
-    QPainterPath shape;
-    shape.addRoundedRect(box, _radius, _radius);
-    // The shadow and the box's gradient change only with the size and the
-    // theme: drawn once into a picture that every frame copies.
-    const QString cacheKey = QStringLiteral("%1x%2 %3 %4").arg(width()).arg(height()).arg(light).arg(key.rgba());
-    if (cacheKey != m_backgroundKey) {
-        m_backgroundKey = cacheKey;
-        m_background = QPixmap(size() * devicePixelRatioF());
-        m_background.setDevicePixelRatio(devicePixelRatioF());
-        m_background.fill(Qt::transparent);
-        QPainter cache(&m_background);
-        cache.setRenderHint(QPainter::Antialiasing);
-        const QColor shadow = withOpacity(key, light ? 0.10 : 0.18);
-        cache.setPen(Qt::NoPen);
+QPixmap PersonaShowcaseStage::_newPicture(QSizeF size) const
+{
+    const qreal ratio = devicePixelRatioF();
+    QPixmap picture((size * ratio).toSize());
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::transparent);
+    return picture;
+}
+
+void PersonaShowcaseStage::_makeBox(const BoxKey &key, const PersonaStageFrame &frame)
+{
+    m_boxKey = key;
+    const QRectF box = _box();
+    // The shadow and the gradient change only with the size and the theme.
+    const std::pair<QSize, Look> fillKey(key.size, key.look);
+    if (fillKey != m_boxFillKey || m_boxFill.isNull()) {
+        m_boxFillKey = fillKey;
+        m_boxFill = _newPicture(size());
+        QPainter fill(&m_boxFill);
+        fill.setRenderHint(QPainter::Antialiasing);
+        const QColor shadow = withOpacity(frame.key, frame.pick(0.10, 0.18));
+        fill.setPen(Qt::NoPen);
         for (int ring = 6; ring >= 1; --ring) {
             const double grow = ring * 3.0;
-            cache.setBrush(withOpacity(shadow, shadow.alphaF() / 6.0));
-            cache.drawRoundedRect(box.translated(0, 14).adjusted(-grow / 2, -grow / 3, grow / 2, grow / 3),
-                                  _radius + grow / 2, _radius + grow / 2);
+            fill.setBrush(withOpacity(shadow, shadow.alphaF() / 6.0));
+            fill.drawRoundedRect(box.translated(0, 14).adjusted(-grow / 2, -grow / 3, grow / 2, grow / 3),
+                                 _radius + grow / 2, _radius + grow / 2);
         }
-        QLinearGradient fill(box.topLeft(), box.bottomRight());
-        if (light) {
-            fill.setColorAt(0, Qt::white);
-            fill.setColorAt(0.5, withOpacity(_fill(), 0.55));
-            fill.setColorAt(1, Pal::card());
+        QLinearGradient gradient(box.topLeft(), box.bottomRight());
+        if (frame.light) {
+            gradient.setColorAt(0, Qt::white);
+            gradient.setColorAt(0.5, withOpacity(_fill(), 0.55));
+            gradient.setColorAt(1, Pal::card());
         } else {
-            fill.setColorAt(0, Pal::card());
-            fill.setColorAt(0.5, withOpacity(_fill(), 0.85));
-            fill.setColorAt(1, Pal::sheet());
+            gradient.setColorAt(0, Pal::card());
+            gradient.setColorAt(0.5, withOpacity(_fill(), 0.85));
+            gradient.setColorAt(1, Pal::sheet());
         }
-        cache.fillPath(shape, fill);
+        fill.fillPath(m_shape, gradient);
     }
-    painter.drawPixmap(0, 0, m_background);
 
-    painter.save();
-    painter.setClipPath(shape);
+    // Through a tilt the fill is drawn once for as long as the tilt rests.
+    const QTransform tilt = _tiltTransform(frame);
+    const QPixmap *shownFill = &m_boxFill;
+    if (!tilt.isIdentity()) {
+        const BoxKey tiltedKey{key.size, key.look, false, -1, key.tiltX, key.tiltY};
+        if (tiltedKey != m_tiltedFillKey || m_tiltedFill.isNull()) {
+            m_tiltedFillKey = tiltedKey;
+            m_tiltedFill = _newPicture(size());
+            QPainter tilted(&m_tiltedFill);
+            tilted.setRenderHint(QPainter::Antialiasing);
+            tilted.setTransform(tilt);
+            tilted.drawPixmap(0, 0, m_boxFill);
+        }
+        shownFill = &m_tiltedFill;
+    }
+
+    if (m_box.size() != m_boxFill.size())
+        m_box = _newPicture(size());
+    QPainter painter(&m_box);
+    painter.setRenderHint(QPainter::Antialiasing);
+    // The fill covers the whole picture: copied, not blended.
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawPixmap(0, 0, *shownFill);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    // The backdrop moves on in steps: its blobs stand where they are at the
+    // start of the current step. They are clipped to the tilted box but not
+    // drawn through the tilt, which would move their soft edges by a few
+    // pixels at the most.
+    PersonaStageFrame backdrop = frame;
+    backdrop.t = double(key.backdropStep) * backdropStepMs / loopMs * 2 * std::numbers::pi;
+    painter.setTransform(tilt);
+    painter.setClipPath(m_shape);
+    painter.resetTransform();
     painter.translate(box.topLeft());
-    paintAmbientBackdrop(painter, box.size(), frame);
-    painter.restore();
-
-    painter.save();
-    painter.setClipPath(shape);
-    _paintFigureStage(painter, frame);
-    painter.restore();
-
+    paintAmbientBackdrop(painter, box.size(), backdrop);
+    painter.setClipping(false);
+    painter.setTransform(tilt);
     painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(m_tilt.hovering() ? withOpacity(key, 0.45) : withOpacity(Pal::border(), 0.85), 1));
-    painter.drawPath(shape);
+    painter.setPen(QPen(frame.hovering ? withOpacity(frame.key, 0.45) : withOpacity(Pal::border(), 0.85), 1));
+    painter.drawPath(m_shape);
+}
+
+void PersonaShowcaseStage::_makeStillParts(const PersonaStageFrame &frame)
+{
+    m_stillLook = _look(frame);
+
+    const QSizeF pedestal(2 * kPedestalBaseHalfWidth, 2 * kPedestalBaseHalfHeight);
+    m_pedestalBase = _newPicture(pedestal);
+    {
+        QPainter painter(&m_pedestalBase);
+        painter.setRenderHint(QPainter::Antialiasing);
+        paintPedestalBase(painter, QPointF(kPedestalBaseHalfWidth, kPedestalBaseHalfHeight), frame);
+    }
+
+    // The persona's picture at the size it is shown, so that a frame only
+    // scales it by its slight breathing.
+    m_picture = QPixmap();
+    if (m_profile) {
+        const QPixmap picture = mbtiAvatarPicture(m_profile->code);
+        if (!picture.isNull()) {
+            const qreal ratio = devicePixelRatioF();
+            const int side = int(std::lround(_pictureSize * ratio));
+            m_picture = picture.scaled(side, side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            m_picture.setDevicePixelRatio(ratio);
+        }
+    }
+
+    m_orb = QPixmap();
+    if (!m_profile) {
+        const double side = _orbSize + 2 * _partMargin;
+        m_orb = _newPicture(QSizeF(side, side));
+        QPainter painter(&m_orb);
+        painter.setRenderHint(QPainter::Antialiasing);
+        _paintEmptyOrb(painter, QPointF(side / 2, side / 2), frame);
+    }
+
+    m_chipPictures.clear();
+    for (int i = 0; i < m_chips.size(); ++i) {
+        QPixmap picture = _newPicture(_chipSize(i) + QSizeF(2 * _partMargin, 2 * _partMargin));
+        QPainter painter(&picture);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.translate(_partMargin, _partMargin);
+        _paintChip(painter, i, frame);
+        painter.end();
+        m_chipPictures.append(std::move(picture));
+    }
+
+    const QRectF button = pickButtonRect();
+    m_pickButton = _newPicture(button.size() + QSizeF(2 * _partMargin, 2 * _partMargin));
+    QPainter painter(&m_pickButton);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(_partMargin, _partMargin);
+    _paintPickButton(painter, frame);
+}
+
+void PersonaShowcaseStage::paintEvent(QPaintEvent *event)
+{
+    const PersonaStageFrame frame = _frame();
+    const BoxKey key = _boxKey(frame);
+    if (key != m_boxKey || m_box.isNull()) {
+        _makeBox(key, frame);
+        // A frame of the figure side alone found the backdrop moved on: the
+        // rest of the box follows in the next frame.
+        if (!event->rect().contains(_box().toAlignedRect()))
+            update();
+    }
+    if (m_stillLook != _look(frame))
+        _makeStillParts(frame);
+
+    QPainter painter(this);
+    painter.drawPixmap(0, 0, m_box);
+    if (!event->rect().intersects(m_animatedArea))
+        return;
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QTransform tilt = _tiltTransform(frame);
+    painter.setTransform(tilt);
+    painter.setClipPath(m_shape);
+    // The figure side rides on the tilted box by the shift of its centre.
+    // Through the whole perspective (2.6 degrees at most) its parts would
+    // stand at most a few pixels elsewhere, and every picture drawn through
+    // a perspective costs several times a plain copy.
+    const QPointF centre = m_figureArea.center();
+    painter.setTransform(QTransform::fromTranslate(tilt.map(centre).x() - centre.x(), tilt.map(centre).y() - centre.y()));
+    _paintFigureStage(painter, frame);
 }
 
 void PersonaShowcaseStage::_paintFigureStage(QPainter &painter, const PersonaStageFrame &frame)
@@ -584,9 +759,13 @@ void PersonaShowcaseStage::_paintFigureStage(QPainter &painter, const PersonaSta
     const QRectF area = m_figureArea;
     const double t = frame.t;
 
+    const QPointF pedestal = area.topLeft() + QPointF(-6 * frame.cx, -4 * frame.cy);
+    painter.drawPixmap(pedestal + pedestalCentre(area.size()) -
+                           QPointF(kPedestalBaseHalfWidth, kPedestalBaseHalfHeight),
+                       m_pedestalBase);
     painter.save();
-    painter.translate(area.topLeft() + QPointF(-6 * frame.cx, -4 * frame.cy));
-    paintHologramPedestal(painter, area.size(), frame);
+    painter.translate(pedestal);
+    paintPedestalMotion(painter, area.size(), frame);
     painter.restore();
 
     // The floor shadow: a glowing pill that breathes with the figure.
@@ -594,43 +773,41 @@ void PersonaShowcaseStage::_paintFigureStage(QPainter &painter, const PersonaSta
     const double scale = 1 - 0.06 * std::sin(2 * t);
     painter.translate(area.center().x() + 4 * frame.cx, area.bottom() - 44 - 11 + 2 * frame.cy);
     painter.scale(scale, scale * 22.0 / 126.0);
-    QRadialGradient glow(QPointF(0, 0), 63 + 24);
-    const QColor glowColor = withOpacity(frame.key, frame.pick(0.24, 0.42));
-    glow.setColorAt(0, glowColor);
-    glow.setColorAt(0.7, glowColor);
-    glow.setColorAt(1, withOpacity(glowColor, 0));
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(glow);
-    painter.drawEllipse(QPointF(0, 0), 63 + 24, 63 + 24);
+    const QImage &glow = softDiscPicture(63 + 24, withOpacity(frame.key, frame.pick(0.24, 0.42)));
+    painter.drawImage(QPointF(-glow.width() / 2.0, -glow.height() / 2.0), glow);
     painter.restore();
 
     _paintFigure(painter, frame);
-    for (int i = 0; i < m_chips.size(); ++i)
-        _paintChip(painter, i, frame);
-    _paintPickButton(painter, frame);
+    for (int i = 0; i < m_chipPictures.size(); ++i)
+        painter.drawPixmap(chipRect(i).topLeft() - QPointF(_partMargin, _partMargin), m_chipPictures.at(i));
+    painter.drawPixmap(pickButtonRect().topLeft() - QPointF(_partMargin, _partMargin), m_pickButton);
 }
 
 void PersonaShowcaseStage::_paintFigure(QPainter &painter, const PersonaStageFrame &frame)
 {
     const QRectF figure = figureRect();
     const QPointF c = figure.center();
+    // The picture breathes by a hair: it is scaled smoothly, from a copy
+    // made at its shown size.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
     if (m_profile) {
-        const double glow = _glowSize * figure.width() / _pictureSize / 2;
-        QRadialGradient halo(c, glow);
-        halo.setColorAt(0, withOpacity(frame.key, frame.pick(0.22, 0.34)));
-        halo.setColorAt(1, withOpacity(frame.key, 0));
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(halo);
-        painter.drawEllipse(c, glow, glow);
-        const QPixmap picture = mbtiAvatarPicture(m_profile->code);
-        if (!picture.isNull()) {
-            painter.setRenderHint(QPainter::SmoothPixmapTransform);
-            painter.drawPixmap(figure, picture, QRectF(picture.rect()));
-        }
-        return;
+        const QImage &halo = softDiscPicture(_glowSize * figure.width() / _pictureSize / 2,
+                                             withOpacity(frame.key, frame.pick(0.22, 0.34)));
+        painter.drawImage(c - QPointF(halo.width() / 2.0, halo.height() / 2.0), halo);
+        if (!m_picture.isNull())
+            painter.drawPixmap(figure, m_picture, QRectF(m_picture.rect()));
+    } else {
+        const double grow = figure.width() / _orbSize;
+        const double side = (_orbSize + 2 * _partMargin) * grow;
+        painter.drawPixmap(QRectF(c.x() - side / 2, c.y() - side / 2, side, side), m_orb, QRectF(m_orb.rect()));
     }
-    // The empty orb: a faint sphere holding a face and an invitation.
-    const double r = figure.width() / 2;
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+}
+
+// The empty orb: a faint sphere holding a face and an invitation.
+void PersonaShowcaseStage::_paintEmptyOrb(QPainter &painter, QPointF c, const PersonaStageFrame &frame) const
+{
+    const double r = _orbSize / 2.0;
     QRadialGradient orb(c, r);
     orb.setColorAt(0, withOpacity(frame.key, frame.pick(0.25, 0.38)));
     orb.setColorAt(1, withOpacity(frame.key, 0.05));
@@ -643,10 +820,11 @@ void PersonaShowcaseStage::_paintFigure(QPainter &painter, const PersonaStageFra
     painter.drawText(QRectF(c.x() - r, c.y() + 12, 2 * r, 20), Qt::AlignCenter, u"点击选择形象"_s);
 }
 
-void PersonaShowcaseStage::_paintChip(QPainter &painter, int index, const PersonaStageFrame &frame)
+// A chip at the origin, its shadow below it.
+void PersonaShowcaseStage::_paintChip(QPainter &painter, int index, const PersonaStageFrame &frame) const
 {
     const OrbitChipData &chip = m_chips.at(index);
-    const QRectF box = chipRect(index);
+    const QRectF box(QPointF(0, 0), _chipSize(index));
     // The glass: a translucent card-coloured pill over a soft shadow. A
     // real blur of what lies behind would cost a render pass per frame.
     painter.setPen(Qt::NoPen);
@@ -671,9 +849,10 @@ void PersonaShowcaseStage::_paintChip(QPainter &painter, int index, const Person
     painter.drawText(box.adjusted(12 + 6 + 8, 0, -10, 0), Qt::AlignLeft | Qt::AlignVCenter, chip.label);
 }
 
-void PersonaShowcaseStage::_paintPickButton(QPainter &painter, const PersonaStageFrame &frame)
+// The button at the origin.
+void PersonaShowcaseStage::_paintPickButton(QPainter &painter, const PersonaStageFrame &frame) const
 {
-    const QRectF box = pickButtonRect();
+    const QRectF box(QPointF(0, 0), pickButtonRect().size());
     painter.setBrush(withOpacity(Pal::card(), frame.pick(0.72, 0.52)));
     painter.setPen(QPen(withOpacity(Pal::border(), 0.7), 1));
     painter.drawRoundedRect(box, box.height() / 2, box.height() / 2);

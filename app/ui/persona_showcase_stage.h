@@ -7,11 +7,14 @@
 
 #include <QElapsedTimer>
 #include <QList>
+#include <QPainterPath>
 #include <QPixmap>
 #include <QPointer>
+#include <QTransform>
 #include <QWidget>
 #include <functional>
 #include <optional>
+#include <utility>
 
 class QAbstractButton;
 class QLabel;
@@ -35,18 +38,51 @@ struct PersonaShowcaseStageData {
     std::function<void(const MemoryItem &)> onEditItem;
 };
 
+// The theme as the persona stage's pictures show it.
+struct PersonaStageLook {
+    qreal pixelRatio = 0;
+    bool light = false;
+    QRgb key = 0;
+    QRgb secondary = 0;
+    friend bool operator==(const PersonaStageLook &, const PersonaStageLook &) = default;
+};
+
+// What the persona stage's box picture shows: when any of it changes the
+// picture is made again and the whole stage repainted.
+struct PersonaStageBoxKey {
+    QSize size;
+    PersonaStageLook look;
+    bool hovering = false;
+    int backdropStep = -1;
+    int tiltX = 0; // the current tilt in thousandths
+    int tiltY = 0;
+    friend bool operator==(const PersonaStageBoxKey &, const PersonaStageBoxKey &) = default;
+};
+
 // The header of the profile scene: the persona on its stage beside the
 // identity panel. The page makes a new one whenever its data changes.
 //
-// The figure side (backdrop, pedestal, picture, floating chips) is painted
-// on every tick of one 12-second loop and tilts toward the pointer; the loop
-// runs only while the stage is shown and its window is not minimised.
+// The figure side (pedestal, picture, floating chips) is painted on every
+// frame of one 12-second loop and the whole stage tilts toward the pointer;
+// the loop runs only while the stage is shown and its window is not
+// minimised.
+//
+// What a frame costs is kept small: the box with its shadow, the drifting
+// backdrop and the border are one picture, made again only when the backdrop
+// has moved on (every backdropStepMs), when the tilt or the hover changes, or
+// with the size and the theme; between those frames only the figure side is
+// repainted, over that picture. Everything on the figure side that keeps its
+// look (the chips, the button, the persona's picture, the pedestal's glow and
+// rings) is a picture made once.
 class PersonaShowcaseStage : public QWidget, public Rebuildable {
     Q_OBJECT
 public:
     static constexpr int loopMs = 12000;
     // The shortest time between two frames of the animation.
     static constexpr qint64 frameIntervalMs = 30;
+    // How often the backdrop's slow blobs (at most 14 px a second, faint and
+    // soft) move on: a step is below what a screen shows of them.
+    static constexpr int backdropStepMs = 250;
 
     explicit PersonaShowcaseStage(PersonaShowcaseStageData data, QWidget *parent = nullptr);
     ~PersonaShowcaseStage() override;
@@ -65,12 +101,15 @@ public:
     // Where things are drawn now, in the stage's coordinates (tests, and
     // the clicks on the painted side).
     QRectF figureArea() const { return m_figureArea; }
+    // What a frame repaints while the backdrop, the tilt and the hover stay.
+    QRect animatedArea() const { return m_animatedArea; }
     QRectF figureRect() const;
     QRectF chipRect(int index) const;
     QRectF pickButtonRect() const;
     QString pickButtonText() const;
 
-    // Parts of the identity panel (tests).
+    // The identity panel and its parts (tests).
+    QWidget *identityPanel() const { return m_panel; }
     QWidget *badge() const { return m_badge; }
     QLabel *countLabel() const { return m_count; }
     QLabel *nameLabel() const { return m_name; }
@@ -83,6 +122,7 @@ public:
     void rebuild() override;
 
 protected:
+    void changeEvent(QEvent *event) override;
     bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
@@ -103,10 +143,22 @@ private:
     void _updateRunning();
     void _watchWindow();
     void _clickChip(int index);
+    using Look = PersonaStageLook;
+    using BoxKey = PersonaStageBoxKey;
+    PersonaStageFrame _frame() const;
+    Look _look(const PersonaStageFrame &frame) const;
+    BoxKey _boxKey(const PersonaStageFrame &frame) const;
+    QRectF _box() const;
+    QTransform _tiltTransform(const PersonaStageFrame &frame) const;
+    void _makeBox(const BoxKey &key, const PersonaStageFrame &frame);
+    void _makeStillParts(const PersonaStageFrame &frame);
+    QPixmap _newPicture(QSizeF size) const;
+    QSizeF _chipSize(int index) const;
     void _paintFigureStage(QPainter &painter, const PersonaStageFrame &frame);
     void _paintFigure(QPainter &painter, const PersonaStageFrame &frame);
-    void _paintChip(QPainter &painter, int index, const PersonaStageFrame &frame);
-    void _paintPickButton(QPainter &painter, const PersonaStageFrame &frame);
+    void _paintChip(QPainter &painter, int index, const PersonaStageFrame &frame) const;
+    void _paintPickButton(QPainter &painter, const PersonaStageFrame &frame) const;
+    void _paintEmptyOrb(QPainter &painter, QPointF centre, const PersonaStageFrame &frame) const;
     QColor _key() const;
     QColor _fill() const;
     QColor _line() const;
@@ -119,9 +171,27 @@ private:
     QVariantAnimation *m_loop = nullptr;
     QPointer<QWidget> m_watchedWindow;
     QRectF m_figureArea;
-    QPixmap m_background;
+    QRect m_animatedArea;
+    QPainterPath m_shape;
     QElapsedTimer m_sinceFrame;
-    QString m_backgroundKey;
+    // The shadow and the box's gradient, by size and theme.
+    QPixmap m_boxFill;
+    std::pair<QSize, Look> m_boxFillKey;
+    // The fill through the tilt, while the tilt rests.
+    QPixmap m_tiltedFill;
+    BoxKey m_tiltedFillKey;
+    // The box fill with the backdrop and the border, as a frame shows it.
+    QPixmap m_box;
+    BoxKey m_boxKey;
+    // The figure side's parts that keep their look, made for this look
+    // (none: to be made, as after a change of font).
+    std::optional<Look> m_stillLook;
+    QPixmap m_pedestalBase;
+    QPixmap m_picture;
+    QPixmap m_orb;
+    QPixmap m_pickButton;
+    QList<QPixmap> m_chipPictures;
+    mutable QList<QSizeF> m_chipSizes;
     QWidget *m_panel = nullptr;
     QWidget *m_badge = nullptr;
     QLabel *m_badgeCode = nullptr;

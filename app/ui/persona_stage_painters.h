@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QColor>
+#include <QImage>
+#include <QPointF>
 #include <QSizeF>
 
 class QPainter;
@@ -20,11 +22,22 @@ struct PersonaStageFrame {
     double pick(double lightValue, double darkValue) const { return light ? lightValue : darkValue; }
 };
 
+// A disc of radius (rounded to whole pixels) fading from color at its centre
+// to transparent at its rim, made once per radius and colour and kept:
+// copying it costs far less than filling its gradient.
+const QImage &softDiscPicture(double radius, const QColor &color);
+
 // The drifting backdrop behind the whole stage box: two soft blobs that
 // circle slowly and a spotlight that follows the pointer while it hovers.
 void paintAmbientBackdrop(QPainter &painter, QSizeF size, const PersonaStageFrame &frame);
 
-// The glowing pedestal under the figure (centred 46 above the bottom of
-// size): a glow, three rings, two sweeping arcs, two orbiting lights and
-// twelve rising particles.
-void paintHologramPedestal(QPainter &painter, QSizeF size, const PersonaStageFrame &frame);
+// The glowing pedestal under the figure, centred 46 above the bottom of an
+// area of size, in two parts: what stands still (the glow and the three
+// rings, the same in every frame) and what moves (two sweeping arcs, two
+// orbiting lights and twelve rising particles).
+QPointF pedestalCentre(QSizeF size);
+void paintPedestalBase(QPainter &painter, QPointF centre, const PersonaStageFrame &frame);
+void paintPedestalMotion(QPainter &painter, QSizeF size, const PersonaStageFrame &frame);
+// The room around the centre that the still part covers.
+inline constexpr double kPedestalBaseHalfWidth = 118;
+inline constexpr double kPedestalBaseHalfHeight = 34;

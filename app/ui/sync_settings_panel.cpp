@@ -9,6 +9,7 @@
 #include "app/ui/confirm_dialog.h"
 #include "app/ui/device_glyph.h"
 #include "app/ui/l10n.h"
+#include "app/ui/panel_body.h"
 #include "app/ui/line_glyph.h"
 #include "app/ui/menu_choice.h"
 #include "app/ui/pair_dialog.h"
@@ -94,16 +95,7 @@ QCoro::Task<> SyncSettingsPanel::load()
 
 void SyncSettingsPanel::render()
 {
-    if (m_body) {
-        m_column->removeWidget(m_body);
-        // Later: the old body may hold the button whose click is running.
-        m_body->hide();
-        m_body->deleteLater();
-    }
-    m_body = new QWidget();
-    auto *column = new QVBoxLayout(m_body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(14);
+    QVBoxLayout *column = startPanelBody(m_column, m_body, 14);
     column->addWidget(header());
     if (!m_loaded) {
         auto *dots = panelLabel(QStringLiteral("…"), Pal::meta(), 15, QStringLiteral("syncLoading"));
@@ -124,10 +116,7 @@ void SyncSettingsPanel::render()
         row->addWidget(text);
         column->addWidget(box);
     }
-    column->addStretch(1);
-    m_column->addWidget(m_body);
-    // Shown now: a layout shows a new child of a shown page only later.
-    m_body->show();
+    finishPanelBody(m_column, m_body);
     Q_EMIT redrawn();
 }
 

@@ -1,28 +1,33 @@
 // The persona stage's cost on the processor: the CPU time of this process
-// over 10 s of the stage animating in a window (offscreen), and over 5 s with
-// the stage hidden, each as a share of one core, beside its budget:
+// while the stage animates in a window (offscreen), as a share of one core,
+// in rounds of 3 s: with the pointer away, with the pointer resting over the
+// stage (tilted, spotlight on), and with the stage hidden. Each figure is
+// printed as min / median / max beside its anchor, the budget:
 //
 //     bench_persona_stage
 //
-// Budget: at most 10 % of one core while animating, nothing while hidden.
+// Budget (the anchor): at most 10 % of one core while animating, with the
+// pointer away and with it resting over the stage; nothing while hidden.
 
 #include "app/data/memory_item.h"
 #include "app/ui/pal.h"
 #include "app/ui/persona_showcase_stage.h"
+#include "bench/bench_summary.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QEventLoop>
+#include <QMouseEvent>
 #include <QTimer>
 #include <cstdio>
 #include <sys/resource.h>
 
 namespace {
 
-constexpr int kAnimatingMs = 10000;
-constexpr int kHiddenMs = 5000;
-constexpr double kAnimatingBudget = 10.0; // % of one core
+constexpr int kRoundMs = 3000;
+constexpr int kRounds = kMinimumRounds;
+constexpr double kBudget = 10.0; // % of one core
 
 double cpuSeconds()
 {
@@ -45,22 +50,32 @@ protected:
     }
 };
 
-struct Measure {
-    double corePercent;
-    double framesPerSecond;
+struct Rounds {
+    std::vector<double> corePercent;
+    std::vector<double> framesPerSecond;
 };
 
-Measure run(int ms, PaintCounter &counter)
+void wait(int ms)
 {
-    counter.paints = 0;
-    QElapsedTimer wall;
-    wall.start();
-    const double cpuBefore = cpuSeconds();
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec();
-    const double seconds = wall.elapsed() / 1000.0;
-    return {100.0 * (cpuSeconds() - cpuBefore) / seconds, counter.paints / seconds};
+}
+
+Rounds measure(PaintCounter &counter)
+{
+    Rounds rounds;
+    for (int i = 0; i < kRounds; ++i) {
+        counter.paints = 0;
+        QElapsedTimer wall;
+        wall.start();
+        const double cpuBefore = cpuSeconds();
+        wait(kRoundMs);
+        const double seconds = wall.elapsed() / 1000.0;
+        rounds.corePercent.push_back(100.0 * (cpuSeconds() - cpuBefore) / seconds);
+        rounds.framesPerSecond.push_back(counter.paints / seconds);
+    }
+    return rounds;
 }
 
 PersonaShowcaseStageData sampleStage()
@@ -80,6 +95,17 @@ PersonaShowcaseStageData sampleStage()
     return data;
 }
 
+void printCase(const char *what, const Rounds &rounds, double budget)
+{
+    std::printf("%s\n", what);
+    printRow("share of one core", summarise(rounds.corePercent), 20, "%");
+    printRow("frames per second", summarise(rounds.framesPerSecond), 20, "/s");
+    const Summary anchor{budget, budget, budget, 1};
+    printRow("anchor: budget", anchor, 20, "%");
+    if (budget > 0)
+        printVerdict("share of one core", *summarise(rounds.corePercent), anchor, 1.0);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -94,17 +120,25 @@ int main(int argc, char **argv)
     stage.resize(960, 400);
     stage.show();
     // Let the first layout and paints settle before measuring.
-    run(500, counter);
+    wait(500);
+    std::printf("persona stage, 960 x 400, offscreen, %d rounds of %d s\n", kRounds, kRoundMs / 1000);
 
-    const Measure animating = run(kAnimatingMs, counter);
+    const Rounds away = measure(counter);
+    printCase("animating, the pointer away", away, kBudget);
+
+    // The pointer comes to rest over the figure: the stage tilts toward it,
+    // eases there and stays tilted with the spotlight on.
+    const QPointF over(200, 120);
+    QMouseEvent move(QEvent::MouseMove, over, stage.mapToGlobal(over), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&stage, &move);
+    wait(2000);
+    const Rounds resting = measure(counter);
+    printCase("animating, the pointer resting over the stage", resting, kBudget);
+
     stage.hide();
-    const Measure hidden = run(kHiddenMs, counter);
-
-    std::printf("persona stage, 960 x 400, offscreen\n");
-    std::printf("  animating %2d s: %6.2f %% of one core, %5.1f frames/s   anchor: budget %.0f %%: %s\n",
-                kAnimatingMs / 1000, animating.corePercent, animating.framesPerSecond, kAnimatingBudget,
-                animating.corePercent <= kAnimatingBudget ? "met" : "NOT met");
-    std::printf("  hidden    %2d s: %6.2f %% of one core, %5.1f frames/s   anchor: nothing (0 frames): %s\n",
-                kHiddenMs / 1000, hidden.corePercent, hidden.framesPerSecond, hidden.framesPerSecond == 0 ? "met" : "NOT met");
+    const Rounds hidden = measure(counter);
+    printCase("hidden", hidden, 0);
+    const bool still = summarise(hidden.framesPerSecond)->max == 0;
+    std::printf("  hidden: %s frames; goal none: %s\n", still ? "no" : "some", still ? "met" : "NOT met");
     return 0;
 }

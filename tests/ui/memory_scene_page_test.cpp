@@ -6,6 +6,7 @@
 #include "app/ui/desktop/memory_context_preview_dialog.h"
 #include "app/ui/desktop/memory_scene_view.h"
 #include "app/ui/desktop/memory_scenes_actions.h"
+#include "app/ui/interface_font.h"
 #include "app/ui/memory_card_entry.h"
 #include "app/ui/memory_item_dialog.h"
 #include "app/ui/memory_scene_page_rules.h"
@@ -398,6 +399,56 @@ TEST_F(MemoryScenePageTest, PinOrderArchiveUnpinsAndSupersedeKeepsHistory)
     EXPECT_TRUE(entryTitles().contains(u"C, revised"_s));
     EXPECT_TRUE(view.historyExpanded()) << "the history stays open across actions";
     EXPECT_EQ(parts(u"historyRow"_s).size(), 1);
+}
+
+// Every card gets the height its text needs: the pinned card first in its
+// section (content and a note below its title) was given a few pixels too
+// few in the window, its lines crowding into each other. Checked with the
+// application's own font, at the widths of a 1280-wide window and of the
+// narrowest it allows.
+TEST_F(MemoryScenePageTest, EveryCardGetsTheHeightItsTextNeeds)
+{
+    const QFont before = QApplication::font();
+    InterfaceFont::apply();
+    const MemoryScene reading = scene(u"Reading"_s);
+    card(reading, u"Skim the abstract first"_s, MemoryItemKind::Knowledge,
+         u"Read the abstract and the figures before the text."_s);
+    const MemoryItem pinned = card(reading, u"Methods before results"_s, MemoryItemKind::Knowledge,
+                                   u"I judge a paper by its method section; results only count once the method "
+                                   u"holds."_s);
+    MemoryItemUpdate update;
+    update.pinned = true;
+    update.rationale = u"Said while reviewing three papers this month."_s;
+    TestCoro::wait(MemoryStore::updateMemoryItem(db(), pinned.uuid, update));
+    card(reading, u"Summaries in three lines"_s, MemoryItemKind::Principle,
+         u"Claim, evidence, what it changes for my work."_s);
+    MemorySceneView &view = open(stored(reading.uuid));
+    for (const int width : {1084, 1000, 760, 600}) {
+        SCOPED_TRACE(width);
+        // Shorter than the cards: the page scrolls, its content as high as it
+        // says it needs.
+        view.resize(width, 320);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+        // The column takes the width it may have, centred.
+        QWidget *column = part(u"sceneColumn"_s);
+        ASSERT_NE(column, nullptr);
+        const int room = column->parentWidget()->width() - 2 * 28;
+        EXPECT_EQ(column->width(), std::min(740, room));
+        EXPECT_NEAR(column->x(), column->parentWidget()->width() - column->geometry().right() - 1, 1);
+        const QList<MemoryCardEntry *> entries = parts<MemoryCardEntry>(u"memoryCardEntry"_s);
+        ASSERT_EQ(entries.size(), 3);
+        EXPECT_EQ(entries.first()->card().uuid, pinned.uuid);
+        for (MemoryCardEntry *entry : entries) {
+            for (QLabel *label : entry->findChildren<QLabel *>()) {
+                if (!label->wordWrap() || !label->isVisibleTo(entry))
+                    continue;
+                EXPECT_GE(label->height(), label->heightForWidth(label->width()))
+                    << entry->card().title.toStdString() << ": " << label->text().toStdString();
+            }
+        }
+    }
+    QApplication::setFont(before);
 }
 
 TEST_F(MemoryScenePageTest, DeletingTheLastCardUnderAFilterShowsTheOutline)

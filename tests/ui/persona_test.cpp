@@ -9,6 +9,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -279,6 +280,46 @@ TEST_F(PersonaTest, StageOfAPersonaRoutesEveryClick)
         tile->click();
     EXPECT_EQ(calls.filters, (QList<std::optional<MemoryItemKind>>{MemoryItemKind::Knowledge, std::nullopt}));
     EXPECT_EQ(calls.adds, QList<MemoryItemKind>({MemoryItemKind::Principle}));
+}
+
+// Just below 720 the figure stands above the panel; from 720 on it stands
+// beside it, in 11 shares to the panel's 12. The page lays the stage out at
+// its minimum height, which follows.
+TEST_F(PersonaTest, StageSwitchesItsLayoutAt720)
+{
+    Calls calls;
+    QWidget host;
+    auto *column = new QVBoxLayout(&host);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto *stage = new PersonaShowcaseStage(stageData(u"INTJ"_s, calls), &host);
+    column->addWidget(stage);
+    column->addStretch(1);
+    host.show();
+    int narrowHeight = 0;
+    for (const int width : {719, 720, 719}) {
+        SCOPED_TRACE(width);
+        host.resize(width, 900);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(stage->width(), width);
+        const QRectF figure = stage->figureArea();
+        const QRect panel = stage->identityPanel()->geometry();
+        if (width < 720) {
+            EXPECT_FALSE(stage->stageLayout().wide);
+            EXPECT_EQ(figure.height(), 270);
+            EXPECT_NEAR(panel.top(), figure.bottom() + 18, 1) << "the panel below the figure";
+            EXPECT_NEAR(panel.width(), figure.width(), 1);
+            EXPECT_GE(stage->height(), 540);
+            narrowHeight = stage->height();
+        } else {
+            EXPECT_TRUE(stage->stageLayout().wide);
+            EXPECT_EQ(figure.height(), 296);
+            EXPECT_NEAR(panel.left(), figure.right() + 24, 1) << "the panel beside the figure";
+            EXPECT_NEAR(figure.width() / panel.width(), 11.0 / 12.0, 0.01);
+            EXPECT_GE(stage->height(), 348);
+            EXPECT_EQ(stage->height(), narrowHeight - (540 - 348)) << "the wide stage is lower by the difference";
+        }
+    }
 }
 
 TEST_F(PersonaTest, StageAnimatesOnlyWhileShownAndNotMinimised)

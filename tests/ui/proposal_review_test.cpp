@@ -129,6 +129,50 @@ TEST_F(ProposalReviewTest, ListsNewestFirstWithTitlesViewsAndDismissAllOnlyForMa
     EXPECT_EQ(texts, QStringList({u"New Article"_s, u"(Untitled)"_s, u"A new page"_s}));
 }
 
+// The rows of the line diff are drawn on their kind's colour in both themes:
+// a removed line on the danger background, an added one on the green of code
+// strings at 14 %, an unchanged one on nothing.
+TEST_F(ProposalReviewTest, DiffRowsShowTheirKindsBackgroundInBothThemes)
+{
+    const Note target = doc(u"same\nold"_s);
+    addProposal({u"p1"_s, target.uuid, NoteKind::Doc, u"Plan"_s, u"same\nnew"_s});
+    const auto over = [](const QColor &top, const QColor &base) {
+        const double a = top.alphaF();
+        return QColor::fromRgbF(float(top.redF() * a + base.redF() * (1 - a)),
+                                float(top.greenF() * a + base.greenF() * (1 - a)),
+                                float(top.blueF() * a + base.blueF() * (1 - a)));
+    };
+    const auto near = [](const QColor &a, const QColor &b) {
+        return std::abs(a.red() - b.red()) <= 3 && std::abs(a.green() - b.green()) <= 3 &&
+               std::abs(a.blue() - b.blue()) <= 3;
+    };
+    for (const Brightness brightness : {Brightness::Light, Brightness::Dark}) {
+        SCOPED_TRACE(brightness == Brightness::Light ? "light" : "dark");
+        Pal::setBrightness(brightness);
+        auto dialog = openDialog();
+        auto *diff = qobject_cast<LineDiffView *>(dialog->detailBody());
+        ASSERT_TRUE(diff);
+        ASSERT_EQ(diff->model()->rowCount(), 3);
+        QCoreApplication::processEvents();
+        const QColor base = Pal::sheet();
+        QWidget *rows = diff->viewport();
+        QImage image(rows->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(base);
+        rows->render(&image);
+        // Right of the text, in the middle of each row.
+        const auto rowPixel = [&](int row) {
+            const QRect rect = diff->visualRect(diff->model()->index(row, 0));
+            return image.pixelColor(rows->width() - 4, rect.center().y());
+        };
+        EXPECT_TRUE(near(rowPixel(0), base)) << rowPixel(0).name().toStdString();
+        EXPECT_TRUE(near(rowPixel(1), over(Pal::dangerBg(), base))) << rowPixel(1).name().toStdString();
+        QColor green = Pal::codeString();
+        green.setAlphaF(0.14f);
+        EXPECT_TRUE(near(rowPixel(2), over(green, base))) << rowPixel(2).name().toStdString();
+        EXPECT_FALSE(near(rowPixel(2), base)) << "the green shows";
+    }
+}
+
 TEST_F(ProposalReviewTest, ApplyingAChangeReturnsTheNoteAndItsSnapshot)
 {
     const Note target = doc(u"# Plan\n\nold line"_s);

@@ -5,6 +5,7 @@
 #include "app/data/memory_store.h"
 #include "app/ui/desktop/memory_bootstrap_dialog.h"
 #include "app/ui/desktop/memory_context_preview_dialog.h"
+#include "app/ui/desktop/memory_page_write.h"
 #include "app/ui/l10n.h"
 #include "app/ui/mbti_picker_dialog.h"
 #include "app/ui/memory_card_entry.h"
@@ -180,23 +181,29 @@ QCoro::Task<> MemorySceneView::refreshAll()
     co_await reload(true);
 }
 
-QCoro::Task<> MemorySceneView::_refreshAndToast(QString toast)
+QCoro::Task<> MemorySceneView::_write(MemoryPageWrite write, QString toast)
 {
     ScreenGuard guard(this);
-    co_await refreshAll();
-    if (!toast.isEmpty() && guard.get())
-        guard.get()->_toast(toast);
-}
-
-void MemorySceneView::_logFailure(const std::exception &error)
-{
-    qCWarning(lcUi) << "a memory card action failed:" << error.what();
+    try {
+        co_await runMemoryPageWrite(*m_inputs.db, std::move(write));
+    } catch (const std::exception &error) {
+        // The action ends here: nothing is refreshed and no message shown.
+        qCWarning(lcUi) << "a memory card action failed:" << error.what();
+        co_return;
+    }
+    MemorySceneView *self = guard.get();
+    if (!self)
+        co_return;
+    co_await self->refreshAll();
+    if (!toast.isEmpty() && (self = guard.get()))
+        self->_toast(toast);
 }
 
 // ---- Page actions ----
 //
-// Each action awaits its store call itself, in a try block: a failure ends
-// the action there, with nothing refreshed and no message.
+// Each action asks its dialog, if any, then hands its write to _write as a
+// value: the one coroutine that awaits the store, catches its failure and
+// refreshes takes data, never a callable that makes the call.
 
 QCoro::Task<> MemorySceneView::addItem(std::optional<MemoryItemKind> kind)
 {
@@ -208,16 +215,9 @@ QCoro::Task<> MemorySceneView::addItem(std::optional<MemoryItemKind> kind)
     MemorySceneView *self = guard.get();
     if (!draft || !self)
         co_return;
-    const NewMemoryItem item = MemoryDraftWrites::newItem(*draft);
-    const QString toast = addedToast(_sceneName(self->m_inputs.scenes, draft->sceneUuid, self->m_inputs.scene.name));
-    try {
-        co_await MemoryStore::createMemoryItem(*self->m_inputs.db, item);
-    } catch (const std::exception &error) {
-        _logFailure(error);
-        co_return;
-    }
-    if ((self = guard.get()))
-        co_await self->_refreshAndToast(toast);
+    MemoryPageWrite write{MemoryPageWrite::CreateItem{MemoryDraftWrites::newItem(*draft)}};
+    QString toast = addedToast(_sceneName(self->m_inputs.scenes, draft->sceneUuid, self->m_inputs.scene.name));
+    co_await self->_write(std::move(write), std::move(toast));
 }
 
 QCoro::Task<> MemorySceneView::approvePending(MemoryItem card, bool editFirst)
@@ -238,45 +238,25 @@ QCoro::Task<> MemorySceneView::approvePending(MemoryItem card, bool editFirst)
     MemorySceneView *self = guard.get();
     if (!self)
         co_return;
-    const QString toast = approvedToast(self->m_inputs.scene.name);
-    try {
-        co_await MemoryStore::approveMemoryItem(*self->m_inputs.db, card.uuid, approval);
-    } catch (const std::exception &error) {
-        _logFailure(error);
-        co_return;
-    }
-    if ((self = guard.get()))
-        co_await self->_refreshAndToast(toast);
+    MemoryPageWrite write{MemoryPageWrite::ApproveItem{card.uuid, std::move(approval)}};
+    QString toast = approvedToast(self->m_inputs.scene.name);
+    co_await self->_write(std::move(write), std::move(toast));
 }
 
 QCoro::Task<> MemorySceneView::dismissPending(MemoryItem card)
 {
-    ScreenGuard guard(this);
-    const QString toast = trPair(u"已忽略该提议"_s, u"Proposal dismissed"_s);
-    try {
-        co_await MemoryStore::deleteMemoryItem(*m_inputs.db, card.uuid);
-    } catch (const std::exception &error) {
-        _logFailure(error);
-        co_return;
-    }
-    if (MemorySceneView *self = guard.get())
-        co_await self->_refreshAndToast(toast);
+    MemoryPageWrite write{MemoryPageWrite::DeleteItem{card.uuid}};
+    QString toast = trPair(u"已忽略该提议"_s, u"Proposal dismissed"_s);
+    co_await _write(std::move(write), std::move(toast));
 }
 
 QCoro::Task<> MemorySceneView::restoreItem(MemoryItem card)
 {
-    ScreenGuard guard(this);
     MemoryItemUpdate update;
     update.status = MemoryItemStatus::Active;
-    const QString toast = trPair(u"已恢复生效"_s, u"Restored"_s);
-    try {
-        co_await MemoryStore::updateMemoryItem(*m_inputs.db, card.uuid, update);
-    } catch (const std::exception &error) {
-        _logFailure(error);
-        co_return;
-    }
-    if (MemorySceneView *self = guard.get())
-        co_await self->_refreshAndToast(toast);
+    MemoryPageWrite write{MemoryPageWrite::UpdateItem{card.uuid, std::move(update)}};
+    QString toast = trPair(u"已恢复生效"_s, u"Restored"_s);
+    co_await _write(std::move(write), std::move(toast));
 }
 
 QCoro::Task<> MemorySceneView::pickMbti()
@@ -298,15 +278,8 @@ QCoro::Task<> MemorySceneView::pickMbti()
         update.mbti = *code;
         toast = trPair(u"已更新性格底色为 "_s, u"Persona updated to "_s) + *code;
     }
-    const QString uuid = self->m_inputs.scene.uuid;
-    try {
-        co_await MemoryStore::updateMemoryScene(*self->m_inputs.db, uuid, update);
-    } catch (const std::exception &error) {
-        _logFailure(error);
-        co_return;
-    }
-    if ((self = guard.get()))
-        co_await self->_refreshAndToast(toast);
+    MemoryPageWrite write{MemoryPageWrite::UpdateScene{self->m_inputs.scene.uuid, std::move(update)}};
+    co_await self->_write(std::move(write), std::move(toast));
 }
 
 QCoro::Task<> MemorySceneView::openBootstrap()
@@ -334,30 +307,16 @@ QCoro::Task<> MemorySceneView::editItem(MemoryItem card)
     MemorySceneView *self = guard.get();
     if (!draft || !self)
         co_return;
-    const MemoryItemUpdate update = MemoryDraftWrites::update(*draft);
-    try {
-        co_await MemoryStore::updateMemoryItem(*self->m_inputs.db, card.uuid, update);
-    } catch (const std::exception &error) {
-        _logFailure(error);
-        co_return;
-    }
-    if ((self = guard.get()))
-        co_await self->_refreshAndToast(QString());
+    MemoryPageWrite write{MemoryPageWrite::UpdateItem{card.uuid, MemoryDraftWrites::update(*draft)}};
+    co_await self->_write(std::move(write), QString());
 }
 
 QCoro::Task<> MemorySceneView::togglePin(MemoryItem card)
 {
-    ScreenGuard guard(this);
     MemoryItemUpdate update;
     update.pinned = !card.pinned;
-    try {
-        co_await MemoryStore::updateMemoryItem(*m_inputs.db, card.uuid, update);
-    } catch (const std::exception &error) {
-        _logFailure(error);
-        co_return;
-    }
-    if (MemorySceneView *self = guard.get())
-        co_await self->_refreshAndToast(QString());
+    MemoryPageWrite write{MemoryPageWrite::UpdateItem{card.uuid, std::move(update)}};
+    co_await _write(std::move(write), QString());
 }
 
 QCoro::Task<> MemorySceneView::supersedeItem(MemoryItem card)
@@ -375,47 +334,26 @@ QCoro::Task<> MemorySceneView::supersedeItem(MemoryItem card)
     MemorySceneView *self = guard.get();
     if (!draft || !self)
         co_return;
-    const MemoryItemReplacement replacement = MemoryDraftWrites::replacement(*draft);
-    const QString toast = trPair(u"已更新，旧记忆保留在历史演进中"_s, u"Updated. The previous memory is kept in history."_s);
-    try {
-        co_await MemoryStore::supersedeMemoryItem(*self->m_inputs.db, card.uuid, replacement);
-    } catch (const std::exception &error) {
-        _logFailure(error);
-        co_return;
-    }
-    if ((self = guard.get()))
-        co_await self->_refreshAndToast(toast);
+    MemoryPageWrite write{MemoryPageWrite::SupersedeItem{card.uuid, MemoryDraftWrites::replacement(*draft)}};
+    QString toast = trPair(u"已更新，旧记忆保留在历史演进中"_s, u"Updated. The previous memory is kept in history."_s);
+    co_await self->_write(std::move(write), std::move(toast));
 }
 
 QCoro::Task<> MemorySceneView::archiveItem(MemoryItem card)
 {
-    ScreenGuard guard(this);
     MemoryItemUpdate update;
     update.status = MemoryItemStatus::Archived;
     update.pinned = false;
-    const QString toast = trPair(u"已归档"_s, u"Archived"_s);
-    try {
-        co_await MemoryStore::updateMemoryItem(*m_inputs.db, card.uuid, update);
-    } catch (const std::exception &error) {
-        _logFailure(error);
-        co_return;
-    }
-    if (MemorySceneView *self = guard.get())
-        co_await self->_refreshAndToast(toast);
+    MemoryPageWrite write{MemoryPageWrite::UpdateItem{card.uuid, std::move(update)}};
+    QString toast = trPair(u"已归档"_s, u"Archived"_s);
+    co_await _write(std::move(write), std::move(toast));
 }
 
 QCoro::Task<> MemorySceneView::deleteItem(MemoryItem card)
 {
-    ScreenGuard guard(this);
-    const QString toast = trPair(u"已删除"_s, u"Deleted"_s);
-    try {
-        co_await MemoryStore::deleteMemoryItem(*m_inputs.db, card.uuid);
-    } catch (const std::exception &error) {
-        _logFailure(error);
-        co_return;
-    }
-    if (MemorySceneView *self = guard.get())
-        co_await self->_refreshAndToast(toast);
+    MemoryPageWrite write{MemoryPageWrite::DeleteItem{card.uuid}};
+    QString toast = trPair(u"已删除"_s, u"Deleted"_s);
+    co_await _write(std::move(write), std::move(toast));
 }
 
 QCoro::Task<> MemorySceneView::runCardAction(MemoryItem card, QString value)
@@ -522,10 +460,12 @@ void MemorySceneView::_build()
     auto *columnWidget = new QWidget;
     columnWidget->setObjectName(u"sceneColumn"_s);
     columnWidget->setMaximumWidth(MemoryScenePageRules::columnMaxWidth(profile));
+    // Centred by the two stretches, not by an alignment: an aligned item is
+    // narrowed to its preferred width after its height was measured at the
+    // full width, and its wrapped texts then lack a line's height.
     centre->addStretch(0);
     centre->addWidget(columnWidget, 1);
     centre->addStretch(0);
-    centre->setAlignment(columnWidget, Qt::AlignHCenter | Qt::AlignTop);
     auto *column = new QVBoxLayout(columnWidget);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(22);

@@ -12,6 +12,7 @@
 #include <qcoro/qcorotask.h>
 
 class NotesDb;
+struct MemoryPageWrite;
 class QMenu;
 class QScrollArea;
 class QStackedLayout;
@@ -108,10 +109,10 @@ private:
     void _build();
     QWidget *_header();
     QWidget *_entry(const MemoryItem &card);
-    // After a write: the cards and the home lists read again, then toast
-    // (none when empty).
-    QCoro::Task<> _refreshAndToast(QString toast);
-    static void _logFailure(const std::exception &error);
+    // Runs an action's write. On success the cards and the home lists are
+    // read again, then the toast is shown (none when empty); a failure ends
+    // the action silently.
+    QCoro::Task<> _write(MemoryPageWrite write, QString toast);
 
     MemorySceneViewInputs m_inputs;
     QList<MemoryItem> m_items;

@@ -92,13 +92,7 @@ void MemoryScenesSection::refresh()
 
 void MemoryScenesSection::_buildRows()
 {
-    // Few rows, and a row keeps nothing the state does not hold: they are
-    // made again at every change.
-    for (MemorySceneNavRow *row : std::as_const(m_rows))
-        row->deleteLater();
-    m_rows.clear();
-    while (QLayoutItem *item = d->listColumn->takeAt(0))
-        delete item;
+    clearSectionRows(m_rows, d->listColumn);
     const std::optional<QString> &active = m_state.lists().activeMemorySceneUuid();
     for (const MemoryScene &scene : m_state.lists().memoryScenes()) {
         auto *row = new MemorySceneNavRow(scene, active == scene.uuid, d->listContent);

@@ -144,6 +144,20 @@ inline SidebarSectionList makeSidebarSectionList(QWidget *parent, const QString 
     return list;
 }
 
+// Empties a section's list before its rows are made again from the state
+// (the lists are short, and a row keeps nothing the state does not hold).
+// The old rows go later: one of them may be the sender of the click that led
+// here.
+template <class Row>
+void clearSectionRows(QList<Row *> &rows, QVBoxLayout *column)
+{
+    for (Row *row : std::as_const(rows))
+        row->deleteLater();
+    rows.clear();
+    while (QLayoutItem *item = column->takeAt(0))
+        delete item;
+}
+
 // The "+" at the right end of a section's header, its tooltip shown after a
 // short rest.
 inline SidebarGlyphButton *addSectionHeaderButton(SidebarSectionHeader *header, const QString &objectName)

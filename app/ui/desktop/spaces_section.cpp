@@ -150,13 +150,7 @@ void SpacesSection::refresh()
 
 void SpacesSection::_buildRows()
 {
-    // Rows are made again from the rules: the tree is small, and a row
-    // keeps nothing that the state and the actions do not hold.
-    for (SpaceRow *row : std::as_const(m_rows))
-        row->deleteLater();
-    m_rows.clear();
-    while (QLayoutItem *item = d->listColumn->takeAt(0))
-        delete item;
+    clearSectionRows(m_rows, d->listColumn);
 
     const SpacesTreeRules::Rows rows =
         SpacesTreeRules::rows(m_state.lists().projects(), m_actions.expanded(), m_actions.archivedOpen());
