@@ -7,6 +7,7 @@
 #include "tests/ui/ui_fixture.h"
 
 #include <QApplication>
+#include <QPainter>
 #include <QSignalSpy>
 
 namespace {
@@ -32,6 +33,15 @@ public:
     int rebuilds = 0;
     QColor colour;
     QString label;
+};
+
+// Fills itself with the page colour of the moment it paints.
+class PagePainter : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), Pal::page()); }
 };
 
 // A host whose child holds the probe one level down, as views sit inside
@@ -161,6 +171,9 @@ TEST_F(ThemeHostTest, AThemeChangeOnScreenFadesOverTwoHundredMs)
     FakeClock clock(1000);
     Clock::setInstance(&clock);
     makeHost();
+    // A view that reads Pal while painting, as the pane rules do.
+    auto *page = new PagePainter(host->child());
+    page->setGeometry(0, 0, 120, 80);
     host->resize(120, 80);
     host->show();
     const auto pixel = [this] { return host->grab().toImage().pixelColor(60, 40); };
