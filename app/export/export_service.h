@@ -39,7 +39,7 @@ QString safeName(const QString &title);
 // user left it, or nothing when cancelled.
 std::optional<QString> pickSavePath(QWidget *parent, const QString &title, ExportFormat format);
 
-// Tests: a stand-in for the save dialog (an empty function: the real one).
+// Tests: a replacement for the save dialog (an empty function: the real one).
 using SavePathPicker = std::function<std::optional<QString>(const QString &suggestedName, ExportFormat format)>;
 void setSavePathPickerForTesting(SavePathPicker picker);
 

@@ -64,7 +64,6 @@ AiSettingsPanel::AiSettingsPanel(bool embedded, QWidget *parent)
     : SettingsPanelFrame(LineGlyphKind::Sparkle, embedded, parent)
 {
     setObjectName(u"AiSettingsPanel"_s);
-    hidePlaceholderNote();
 
     auto *chips = new QHBoxLayout();
     chips->setSpacing(6);

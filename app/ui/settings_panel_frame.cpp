@@ -1,6 +1,5 @@
 #include "app/ui/settings_panel_frame.h"
 
-#include "app/common/tr.h"
 #include "app/ui/pal.h"
 
 #include <QHBoxLayout>
@@ -30,21 +29,6 @@ SettingsPanelFrame::SettingsPanelFrame(LineGlyphKind icon, bool embedded, QWidge
     m_content = new QVBoxLayout();
     m_content->setSpacing(8);
     column->addLayout(m_content);
-
-    m_note = new QWidget();
-    m_note->setObjectName(QStringLiteral("PanelNote"));
-    m_note->setAttribute(Qt::WA_StyledBackground, true);
-    auto *noteRow = new QHBoxLayout(m_note);
-    noteRow->setContentsMargins(14, 12, 14, 12);
-    noteRow->setSpacing(10);
-    m_noteIcon = new LineGlyph(LineGlyphKind::Info, 16);
-    m_noteText = new QLabel();
-    m_noteText->setObjectName(QStringLiteral("PanelNoteText"));
-    m_noteText->setWordWrap(true);
-    noteRow->addWidget(m_noteIcon, 0, Qt::AlignTop);
-    noteRow->addWidget(m_noteText, 1);
-    column->addSpacing(4);
-    column->addWidget(m_note);
     column->addStretch(1);
 }
 
@@ -56,17 +40,5 @@ void SettingsPanelFrame::rebuild()
         QStringLiteral("color: %1; font-size: 17px; font-weight: 600;").arg(Pal::textStrong().name()));
     m_description->setText(description());
     m_description->setStyleSheet(QStringLiteral("color: %1; font-size: 12.5px;").arg(Pal::meta().name()));
-    m_noteIcon->setColor(Pal::meta());
-    m_noteText->setText(trPair(QStringLiteral("这部分设置还不在当前版本里，后续版本会在这里开放。"),
-                               QStringLiteral("These settings are not part of this version yet; a later version "
-                                              "opens them here.")));
-    m_noteText->setStyleSheet(QStringLiteral("color: %1; font-size: 12.5px;").arg(Pal::meta().name()));
-    m_note->setStyleSheet(QStringLiteral("#PanelNote { background: %1; border: 1px solid %2; border-radius: 10px; }")
-                              .arg(Pal::cardAlt().name(), Pal::border().name()));
     retranslate();
-}
-
-void SettingsPanelFrame::hidePlaceholderNote()
-{
-    m_note->hide();
 }

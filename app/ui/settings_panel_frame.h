@@ -9,9 +9,8 @@ class QLabel;
 class QVBoxLayout;
 
 // The common frame of a settings page: an icon and a heading, a line that
-// says what the page is for, the page's own content, and, while the page's
-// controls are not part of this build, a framed note that says so, so the
-// page is never blank. Texts and colours are read again on rebuild().
+// says what the page is for, and the page's own content. Texts and colours
+// are read again on rebuild().
 class SettingsPanelFrame : public QWidget, public Rebuildable {
     Q_OBJECT
 public:
@@ -22,15 +21,12 @@ protected:
 
     virtual QString heading() const = 0;
     virtual QString description() const = 0;
-    // The page's own content, between the description and the note.
+    // The page's own content, below the description.
     QVBoxLayout *content() const { return m_content; }
     // Called after the frame's own texts were set (build and rebuild).
     virtual void retranslate() {}
 
     bool embedded() const { return m_embedded; }
-    // For a page whose controls are all there: the note that says they are
-    // not goes.
-    void hidePlaceholderNote();
 
 private:
     bool m_embedded;
@@ -38,7 +34,4 @@ private:
     QLabel *m_heading = nullptr;
     QLabel *m_description = nullptr;
     QVBoxLayout *m_content = nullptr;
-    QWidget *m_note = nullptr;
-    QLabel *m_noteText = nullptr;
-    LineGlyph *m_noteIcon = nullptr;
 };

@@ -5,6 +5,7 @@
 #include "app/ui/pal.h"
 #include "app/ui/platform_appearance.h"
 #include "app/ui/rebuildable.h"
+#include "app/ui/theme_transition.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -59,6 +60,11 @@ ThemeHost::~ThemeHost()
     qApp->removeEventFilter(this);
 }
 
+ThemeTransition *ThemeHost::transition() const
+{
+    return m_transition && !m_transition->isHidden() ? m_transition.data() : nullptr;
+}
+
 bool ThemeHost::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == qApp && event->type() == QEvent::LocaleChange &&
@@ -73,6 +79,7 @@ void ThemeHost::applyEnvironment()
 {
     const Brightness brightness = AppTheme::resolveBrightness(PlatformAppearance::instance().brightness());
     Pal::setBrightness(brightness);
+    m_shownBrightness = brightness;
     AppLocale::instance().syncWithPlatform();
     applyTheme(brightness);
 }
@@ -90,7 +97,28 @@ void ThemeHost::scheduleRebuild()
 void ThemeHost::rebuildTree()
 {
     m_rebuildPending = false;
+    const Brightness next = AppTheme::resolveBrightness(PlatformAppearance::instance().brightness());
+    QPixmap before;
+    if (next != m_shownBrightness && isVisible())
+        before = pictureAsShown();
     applyEnvironment();
     refresh(this);
+    if (!before.isNull()) {
+        // A change during a fade starts from what was on screen, the old
+        // fade included.
+        delete m_transition;
+        m_transition = new ThemeTransition(this, std::move(before));
+    }
     Q_EMIT rebuilt();
+}
+
+QPixmap ThemeHost::pictureAsShown()
+{
+    // The mode has already moved on; views that read Pal while painting
+    // must paint the picture in the colours still shown.
+    const Brightness current = Pal::brightness();
+    Pal::setBrightness(m_shownBrightness);
+    QPixmap picture = grab();
+    Pal::setBrightness(current);
+    return picture;
 }

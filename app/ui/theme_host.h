@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/ui/app_theme.h"
+#include "app/ui/brightness.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -11,7 +12,11 @@
 // languages: after a change it resolves the brightness into Pal, re-reads the
 // platform language, installs the matching application palette and then asks
 // every Rebuildable descendant to re-read its colours and texts. Widgets are
-// refreshed in place, never recreated, so their state survives.
+// refreshed in place, never recreated, so their state survives. A change of
+// the colours shown fades from the old look to the new one in 200 ms
+// (ThemeTransition); a change of language alone shows at once.
+class ThemeTransition;
+
 class ThemeHost : public QWidget {
     Q_OBJECT
 public:
@@ -22,6 +27,8 @@ public:
     ~ThemeHost() override;
 
     QWidget *child() const { return m_child; }
+    // The fade of the latest change of colours while it runs, else null.
+    ThemeTransition *transition() const;
 
 Q_SIGNALS:
     // A refresh pass over the whole tree finished.
@@ -34,7 +41,11 @@ private:
     void applyEnvironment();
     void scheduleRebuild();
     void rebuildTree();
+    // The host as it is on screen, in the colours last applied.
+    QPixmap pictureAsShown();
 
     QPointer<QWidget> m_child;
+    QPointer<ThemeTransition> m_transition;
+    Brightness m_shownBrightness = Brightness::Dark;
     bool m_rebuildPending = false;
 };

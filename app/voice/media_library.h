@@ -26,7 +26,7 @@ public:
     std::unique_ptr<PcmRecorder> createRecorder();
     QString error() const { return m_error; }
 
-    // As above, with a stand-in when the library cannot be loaded: a player
+    // As above, with a fallback when the library cannot be loaded: a player
     // whose every playback ends at once (so no control waits for a file that
     // never plays), a recorder whose start() throws an AppError naming the
     // cause.

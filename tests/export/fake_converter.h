@@ -6,7 +6,7 @@
 #include <QTemporaryDir>
 #include <QtGlobal>
 
-// A stand-in for the outside PDF converter: a shell script written by the
+// A fake of the outside PDF converter: a shell script written by the
 // test. It records its arguments, its model-source variable and its work
 // folder (the "-o" argument) in records(), then runs body with $out set to
 // the work folder.

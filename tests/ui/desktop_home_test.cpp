@@ -8,6 +8,7 @@
 #include "app/ui/desktop/sidebar.h"
 #include "app/ui/rich_note_editor.h"
 #include "app/ui/theme_host.h"
+#include "app/ui/theme_transition.h"
 #include "app/ui/block_text_field.h"
 #include "app/ui/desktop/desktop_home.h"
 #include "app/ui/desktop/home_toast.h"
@@ -227,6 +228,11 @@ TEST_F(DesktopHomeTest, ClipApprovalShowsTheOriginAndOnlyAllowAnswersYes)
         QCoro::Task<bool> answer = SyncService::instance().onClipAuthRequest()(origin);
         auto *dialog = screen.findChild<ClipApprovalDialog *>();
         ASSERT_NE(dialog, nullptr);
+        // The title is 15 pt in textStrong at the regular weight.
+        const QLabel *title = dialog->findChild<QLabel *>(QStringLiteral("clipTitle"));
+        EXPECT_EQ(title->font().weight(), QFont::Normal);
+        EXPECT_NEAR(title->font().pointSizeF() * title->logicalDpiY() / 72.0, 15.0, 0.01);
+        EXPECT_EQ(title->palette().color(QPalette::WindowText), Pal::textStrong());
         const QString shownOrigin =
             dialog->findChild<QLabel *>(QStringLiteral("clipOrigin"))->text().remove(QChar(0x200B));
         EXPECT_EQ(shownOrigin, origin);
@@ -347,6 +353,10 @@ TEST_F(DesktopHomeTest, ThemeAndLanguageSwitchesRefreshInPlaceAndKeepTheSelectio
 
     EXPECT_TRUE(Pal::isLight());
     QTRY_COMPARE(screen->palette().color(QPalette::Window), Pal::page());
+    // The window fades into the new colours and then shows them bare.
+    ASSERT_NE(host->transition(), nullptr);
+    clock.advance(ThemeTransition::kDurationMs);
+    EXPECT_EQ(host->transition(), nullptr);
     ASSERT_TRUE(state.lists().selectedNote());
     EXPECT_EQ(state.lists().selectedNote()->uuid, selected);
     EXPECT_EQ(static_cast<EditorPane *>(screen->editorPane())->editor(), editor) << "the editor is kept, not rebuilt";

@@ -1,7 +1,9 @@
 #include "app/ui/desktop/editor_pane.h"
 
 #include "app/data/markdown_convert.h"
+#include "app/data/proposal_store.h"
 #include "app/data/sqlite_connection.h"
+#include "app/data/trash_store.h"
 #include "app/ui/block_text_field.h"
 #include "app/ui/desktop/desktop_home_state.h"
 #include "app/ui/desktop/editor_pane_actions.h"
@@ -18,6 +20,7 @@
 #include <QDateTime>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
+#include <QToolButton>
 #include <QTest>
 
 namespace {
@@ -334,6 +337,37 @@ TEST_F(EditorPaneTest, FullscreenAndReadAloudButtons)
 
     pane->editor()->speakButton()->click();
     EXPECT_EQ(toastTexts(), QStringList{u"这条没有可朗读的文字"_s});
+}
+
+// "Undo last merge" in the mind map's header: nothing to restore is said so
+// and changes nothing; a snapshot comes back into the note and the editor; a
+// note gone to the trash is reported, not "restored".
+TEST_F(EditorPaneTest, TheMindMapHeaderRestoresTheVersionBeforeTheLastMerge)
+{
+    const Note map = doc(u"- Root\n  - Mine"_s, {}, NoteKind::Mindmap);
+    open(map);
+    QToolButton *restore = mindMapEditor()->restoreButton();
+    EXPECT_EQ(restore->toolTip(), u"撤销上次合入（恢复快照）"_s);
+    restore->click();
+    ASSERT_TRUE(settle([&] { return toasts->size() == 1; }));
+    EXPECT_EQ(toastTexts().last(), u"这篇文档还没有合入前快照"_s);
+    EXPECT_EQ(storedText(map.uuid), u"- Root\n  - Mine"_s);
+
+    TestCoro::wait(ProposalStore::saveSnapshot(db(), stored(map.uuid), u"merge"_s));
+    TestCoro::wait(db().saveMarkdown(map.id, u"- Root\n  - Agent"_s, NoteKind::Mindmap));
+    TestCoro::wait(state->reload(true));
+    ASSERT_EQ(sourceEditor()->toPlainText(), u"- Root\n  - Agent"_s);
+    restore->click();
+    ASSERT_TRUE(settle([&] { return toasts->size() == 2; }));
+    EXPECT_EQ(toastTexts().last(), u"已还原到合入前版本"_s);
+    EXPECT_EQ(storedText(map.uuid), u"- Root\n  - Mine"_s);
+    EXPECT_EQ(sourceEditor()->toPlainText(), u"- Root\n  - Mine"_s);
+
+    TestCoro::wait(TrashStore::deleteNote(db(), stored(map.uuid)));
+    restore->click();
+    ASSERT_TRUE(settle([&] { return toasts->size() == 3; }));
+    EXPECT_EQ(toastTexts().last(), u"原笔记已不存在"_s);
+    EXPECT_TRUE(stored(map.uuid).deletedAt.has_value());
 }
 
 TEST_F(EditorPaneTest, AMindMapWithoutUnsavedTextFollowsAChangeMadeElsewhere)

@@ -2,9 +2,11 @@
 #include "app/common/fake_clock.h"
 #include "app/common/tr.h"
 #include "app/data/notes_db.h"
+#include "app/data/sqlite_connection.h"
 #include "app/data/sync_rows.h"
 #include "app/data/trash_store.h"
 #include "app/ui/desktop/desktop_home_state.h"
+#include "app/ui/desktop/editor_pane_actions.h"
 #include "app/ui/desktop/sidebar.h"
 #include "app/ui/desktop/sidebar_agent_hint.h"
 #include "app/ui/desktop/sidebar_articles_drop.h"
@@ -26,6 +28,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <stdexcept>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -417,9 +421,9 @@ TEST_F(SidebarDbTest, DroppingOnArticlesMovesOnlyDocumentsOfASpace)
     showEnglish(true);
     QSignalSpy toasts(state.get(), &DesktopHomeState::toastRequested);
     QList<std::optional<QString>> assigned;
-    auto assign = [&](Note, std::optional<QString> uuid) -> QCoro::Task<> {
+    auto assign = [&](Note, std::optional<QString> uuid) -> QCoro::Task<bool> {
         assigned << uuid;
-        co_return;
+        co_return true;
     };
     Note memo;
     memo.kind = NoteKind::Memo;
@@ -434,6 +438,41 @@ TEST_F(SidebarDbTest, DroppingOnArticlesMovesOnlyDocumentsOfASpace)
     EXPECT_EQ(assigned.first(), std::nullopt);
     ASSERT_EQ(toasts.size(), 1);
     EXPECT_EQ(toasts.first().first().toString(), QStringLiteral("Removed from Space, back to Articles"));
+}
+
+// A move the store refuses shows its reason and nothing after it: no
+// "back to Articles" over the failure, and the note stays in its Space.
+TEST_F(SidebarDbTest, AFailedDropOnArticlesShowsOnlyTheFailure)
+{
+    showEnglish(true);
+    const Project space = TestCoro::wait(db().createProject(QStringLiteral("Lab"), QString()));
+    const Note doc = createDoc(NoteKind::Doc, space.uuid);
+    reload();
+    EditorPaneActions actions(*state);
+    const auto assign = [&actions](Note note, std::optional<QString> uuid) {
+        return actions.assignNoteProject(std::move(note), std::move(uuid));
+    };
+    auto job = [](SqliteConnection &connection) {
+        connection.execute(u"CREATE TEMP TRIGGER refuse_move BEFORE UPDATE OF project_uuid ON notes "
+                           u"BEGIN SELECT RAISE(ABORT, 'disk is full'); END"_s);
+    };
+    TestCoro::wait(db().run(std::move(job)));
+    QSignalSpy toasts(state.get(), &DesktopHomeState::toastRequested);
+
+    TestCoro::wait(SidebarArticlesDrop::dropNoteToStandalone(*state, doc, assign));
+    ASSERT_EQ(toasts.size(), 1);
+    EXPECT_TRUE(toasts.first().first().toString().contains(QStringLiteral("disk is full")))
+        << toasts.first().first().toString().toStdString();
+    EXPECT_EQ(TestCoro::wait(db().findByUuid(doc.uuid))->projectUuid, space.uuid);
+
+    // Once the store takes it, the same drop moves the note and says so.
+    auto unblock = [](SqliteConnection &connection) { connection.execute(u"DROP TRIGGER temp.refuse_move"_s); };
+    TestCoro::wait(db().run(std::move(unblock)));
+    toasts.clear();
+    TestCoro::wait(SidebarArticlesDrop::dropNoteToStandalone(*state, doc, assign));
+    ASSERT_EQ(toasts.size(), 1);
+    EXPECT_EQ(toasts.first().first().toString(), QStringLiteral("Removed from Space, back to Articles"));
+    EXPECT_TRUE(TestCoro::wait(db().findByUuid(doc.uuid))->projectUuid.isEmpty());
 }
 
 // ---- The widget ----

@@ -1,10 +1,13 @@
 #include "app/ui/theme_host.h"
 
+#include "app/common/fake_clock.h"
 #include "app/ui/l10n.h"
+#include "app/ui/theme_transition.h"
 #include "app/ui/rebuildable.h"
 #include "tests/ui/ui_fixture.h"
 
 #include <QApplication>
+#include <QPainter>
 #include <QSignalSpy>
 
 namespace {
@@ -30,6 +33,15 @@ public:
     int rebuilds = 0;
     QColor colour;
     QString label;
+};
+
+// Fills itself with the page colour of the moment it paints.
+class PagePainter : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), Pal::page()); }
 };
 
 // A host whose child holds the probe one level down, as views sit inside
@@ -140,6 +152,59 @@ TEST_F(ThemeHostTest, PlatformLanguageChangeCountsOnlyWhileFollowingSystem)
     drainEvents();
     EXPECT_EQ(spy->count(), 0);
     EXPECT_EQ(probe->label, QStringLiteral("设置"));
+}
+
+TEST(ThemeTransitionProgress, RunsStraightFromZeroToOneInTwoHundredMs)
+{
+    const struct {
+        qint64 elapsedMs;
+        qreal progress;
+    } rows[] = {{-40, 0}, {0, 0}, {50, 0.25}, {100, 0.5}, {150, 0.75}, {199, 0.995}, {200, 1}, {5000, 1}};
+    for (const auto &row : rows)
+        EXPECT_DOUBLE_EQ(ThemeTransition::progress(row.elapsedMs), row.progress) << row.elapsedMs << " ms";
+}
+
+// A shown tree fades from the old page colour to the new one while the views
+// already hold the new colours; a change of language alone shows at once.
+TEST_F(ThemeHostTest, AThemeChangeOnScreenFadesOverTwoHundredMs)
+{
+    FakeClock clock(1000);
+    Clock::setInstance(&clock);
+    makeHost();
+    // A view that reads Pal while painting, as the pane rules do.
+    auto *page = new PagePainter(host->child());
+    page->setGeometry(0, 0, 120, 80);
+    host->resize(120, 80);
+    host->show();
+    const auto pixel = [this] { return host->grab().toImage().pixelColor(60, 40); };
+    EXPECT_EQ(pixel(), kDarkPage);
+
+    AppTheme::instance().setMode(ThemeMode::Light);
+    drainEvents();
+    EXPECT_EQ(probe->colour, kLightPage);
+    ThemeTransition *fade = host->transition();
+    ASSERT_NE(fade, nullptr);
+    EXPECT_EQ(fade->geometry(), host->rect());
+    EXPECT_TRUE(fade->testAttribute(Qt::WA_TransparentForMouseEvents)) << "clicks reach the views during the fade";
+    EXPECT_DOUBLE_EQ(fade->opacity(), 1.0);
+    EXPECT_EQ(pixel(), kDarkPage);
+
+    clock.advance(100);
+    EXPECT_DOUBLE_EQ(fade->opacity(), 0.5);
+    const QColor halfway = pixel();
+    EXPECT_NEAR(halfway.red(), (kDarkPage.red() + kLightPage.red()) / 2, 3);
+    EXPECT_NEAR(halfway.blue(), (kDarkPage.blue() + kLightPage.blue()) / 2, 3);
+
+    clock.advance(100);
+    EXPECT_EQ(host->transition(), nullptr);
+    EXPECT_EQ(pixel(), kLightPage);
+
+    AppLocale::instance().setLanguage(AppLanguage::En);
+    drainEvents();
+    EXPECT_EQ(host->transition(), nullptr);
+    EXPECT_EQ(probe->label, QStringLiteral("Settings"));
+    host.reset();
+    Clock::setInstance(nullptr);
 }
 
 } // namespace

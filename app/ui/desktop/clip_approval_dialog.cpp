@@ -88,9 +88,6 @@ ClipApprovalDialog::ClipApprovalDialog(QWidget *window, const QString &origin)
     auto *title = _text(trPair(QString::fromUtf8("允许浏览器插件连接 Tessaline？"),
                                QStringLiteral("Allow browser extension to connect to Tessaline?")),
                         15, Pal::textStrong(), QStringLiteral("clipTitle"));
-    QFont titleFont = title->font();
-    titleFont.setWeight(QFont::DemiBold);
-    setPixels(title, titleFont, 15);
     column->addWidget(title);
 
     auto *body = _text(QString(), 13, Pal::meta(), QStringLiteral("clipBody"));

@@ -169,7 +169,7 @@ void DesktopHome::buildLayout()
     const SidebarArticlesDrop::Assign assign = [editor = QPointer<EditorPane>(editor)](Note note,
                                                                                        std::optional<QString> uuid) {
         const std::shared_ptr<EditorPaneActions> actions = editor ? editor->actions() : nullptr;
-        return actions ? actions->assignNoteProject(std::move(note), std::move(uuid)) : nothingToDo();
+        return actions ? actions->assignNoteProject(std::move(note), std::move(uuid)) : refuse();
     };
     connect(sidebar, &Sidebar::noteDroppedOnArticles, this,
             [this, assign](const Note &note) { SidebarArticlesDrop::dropNoteToStandalone(*m_state, note, assign); });
@@ -322,7 +322,7 @@ QCoro::Task<> DesktopHome::syncNow()
     SidebarSync::Hooks hooks;
     hooks.showSnack = [screen](const QString &text, int durationMs) {
         if (DesktopHome *home = screen.get())
-            home->m_toast->showMessageFor(text, durationMs);
+            home->m_toast->showPlain(text, durationMs);
     };
     hooks.hideSnack = [screen] {
         if (DesktopHome *home = screen.get())

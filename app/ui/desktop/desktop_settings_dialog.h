@@ -19,7 +19,7 @@ struct DesktopSettingsInputs {
     // Yields the Markdown of the agent rules note, creating the note first
     // when it does not exist.
     std::function<QCoro::Task<QString>()> loadRules;
-    // Opens the memory bootstrap dialog; none while it is not available.
+    // Opens the memory bootstrap dialog (tests may leave it empty).
     std::function<QCoro::Task<>()> bootstrapMemory;
     // Opens the rules note in the home screen's editor.
     std::function<void()> editRules;

@@ -179,12 +179,12 @@ QCoro::Task<> EditorPaneActions::upgradeToDoc(Note note)
         co_await state->reload(true);
 }
 
-QCoro::Task<> EditorPaneActions::assignNoteProject(Note note, std::optional<QString> uuid)
+QCoro::Task<bool> EditorPaneActions::assignNoteProject(Note note, std::optional<QString> uuid)
 {
     ScreenGuard screen(m_state.data());
     NotesDb *db = m_db;
     if (!screen)
-        co_return;
+        co_return false;
     const QString target = trimText(uuid.value_or(QString()));
     std::optional<Project> old;
     for (const Project &project : m_state->lists().projects()) {
@@ -211,11 +211,13 @@ QCoro::Task<> EditorPaneActions::assignNoteProject(Note note, std::optional<QStr
     }
     DesktopHomeState *state = screen.get();
     if (!state)
-        co_return;
-    if (failure)
+        co_return !failure;
+    if (failure) {
         state->toast(*failure);
-    else
-        co_await state->reload(true);
+        co_return false;
+    }
+    co_await state->reload(true);
+    co_return true;
 }
 
 QCoro::Task<> EditorPaneActions::toggleMainDoc(Note note, Project project)
@@ -325,32 +327,39 @@ QCoro::Task<> EditorPaneActions::restoreLatestSnapshot(Note note)
 {
     ScreenGuard screen(m_state.data());
     NotesDb *db = m_db;
+    QList<NoteSnapshot> snapshots;
     std::optional<QString> failure;
-    bool hadSnapshot = false;
     try {
-        const QList<NoteSnapshot> snapshots = co_await ProposalStore::listSnapshots(*db, note.uuid);
-        hadSnapshot = !snapshots.isEmpty();
-        if (hadSnapshot)
-            co_await _restoreAndWriteBack(db, snapshots.first().id);
+        snapshots = co_await ProposalStore::listSnapshots(*db, note.uuid);
     } catch (const AppError &error) {
         failure = error.message();
     }
-    if (!failure && !hadSnapshot) {
-        if (DesktopHomeState *state = screen.get())
-            state->toast(trPair(u"这篇文档还没有合入前快照"_s, u"No pre-merge snapshot for this document"_s));
+    DesktopHomeState *state = screen.get();
+    if (!state)
+        co_return;
+    if (failure) {
+        state->toast(*failure);
         co_return;
     }
-    const QString message = _restoredMessage();
-    co_await _reloadAndReport(screen, failure, message);
+    if (snapshots.isEmpty()) {
+        state->toast(trPair(u"这篇文档还没有合入前快照"_s, u"No pre-merge snapshot for this document"_s));
+        co_return;
+    }
+    co_await _restore(db, screen, snapshots.first().id);
 }
 
 QCoro::Task<> EditorPaneActions::restoreSnapshot(NoteSnapshot snapshot)
 {
-    ScreenGuard screen(m_state.data());
-    NotesDb *db = m_db;
+    return _restore(m_db, ScreenGuard(m_state.data()), snapshot.id);
+}
+
+QCoro::Task<> EditorPaneActions::_restore(NotesDb *db, ScreenGuard<DesktopHomeState> screen, qint64 snapshotId)
+{
     std::optional<QString> failure;
     try {
-        if (!co_await _restoreAndWriteBack(db, snapshot.id))
+        // A snapshot whose note is gone restores nothing: saying "restored"
+        // then would be a lie.
+        if (!co_await _restoreAndWriteBack(db, snapshotId))
             failure = trPair(u"原笔记已不存在"_s, u"Original note no longer exists"_s);
     } catch (const AppError &error) {
         failure = error.message();

@@ -64,9 +64,10 @@ public:
     QCoro::Task<> upgradeToDoc(Note note);
     // Moves the note into the Space uuid (none: out of any Space). A Space
     // that lost the note as its main document has it cleared first; a Space
-    // that no longer exists is refused with a validation message. Failures
-    // are shown as toasts; then reloads keeping the selection.
-    QCoro::Task<> assignNoteProject(Note note, std::optional<QString> uuid);
+    // that no longer exists is refused with a validation message. A failure
+    // is shown as a toast; a done move reloads keeping the selection. True
+    // when the note was moved.
+    QCoro::Task<bool> assignNoteProject(Note note, std::optional<QString> uuid);
     // Makes the note the Space's main document, or clears it when it was;
     // reloads and toasts what happened.
     QCoro::Task<> toggleMainDoc(Note note, Project project);
@@ -80,7 +81,8 @@ public:
     // Brings the note with uuid into view, as a link in the note list does.
     QCoro::Task<> openNoteByUuid(QString uuid);
     // Writes the newest snapshot taken before an agent's merge back into the
-    // note (and its linked file), reloads and toasts what happened.
+    // note (and its linked file), reloads and toasts what happened; without
+    // a snapshot it says so and changes nothing.
     QCoro::Task<> restoreLatestSnapshot(Note note);
     // Writes snapshot back into its note (a live one only) and its linked
     // file, reloads and toasts what happened: the undo of an agent's merge.
@@ -109,6 +111,9 @@ private:
     // Restores the snapshot with id into its note and writes the note's
     // linked file; none when the snapshot or a live note is missing.
     static QCoro::Task<std::optional<Note>> _restoreAndWriteBack(NotesDb *db, qint64 id);
+    // Restores the snapshot with id, reloads and toasts the outcome: a note
+    // that is no longer live is a failure, not a restore.
+    static QCoro::Task<> _restore(NotesDb *db, ScreenGuard<DesktopHomeState> screen, qint64 snapshotId);
     // Toasts failure; without one reloads keeping the selection and toasts
     // message.
     static QCoro::Task<> _reloadAndReport(ScreenGuard<DesktopHomeState> screen, std::optional<QString> failure,

@@ -13,7 +13,14 @@
 namespace {
 
 constexpr int kBottomGap = 24;
-constexpr qreal kTextPx = 12.5;
+
+// Sizes are logical pixels, the unit of every size in the interface.
+void setTextPixels(QLabel *label, qreal px)
+{
+    QFont font = label->font();
+    font.setPointSizeF(px * 72.0 / label->logicalDpiY());
+    label->setFont(font);
+}
 
 } // namespace
 
@@ -30,10 +37,7 @@ HomeToast::HomeToast(QWidget *host)
     m_label->setObjectName(QStringLiteral("HomeToastText"));
     m_label->setWordWrap(true);
     m_label->setTextFormat(Qt::PlainText);
-    // 12.5 logical pixels, the unit of every size in the interface.
-    QFont font = m_label->font();
-    font.setPointSizeF(kTextPx * 72.0 / m_label->logicalDpiY());
-    m_label->setFont(font);
+    setTextPixels(m_label, kToastTextPx);
 
     m_action->setObjectName(QStringLiteral("HomeToastAction"));
     m_action->setCursor(Qt::PointingHandCursor);
@@ -72,12 +76,28 @@ void HomeToast::showMessage(const QString &message, bool sticky)
 
 void HomeToast::showMessageFor(const QString &message, qint64 durationMs)
 {
+    present(message, durationMs, false);
+}
+
+void HomeToast::showPlain(const QString &message, qint64 durationMs)
+{
+    present(message, durationMs, true);
+}
+
+void HomeToast::present(const QString &message, qint64 durationMs, bool plain)
+{
     m_onAction = {};
     m_action->hide();
-    m_width = kWidth;
-    setFixedWidth(m_width);
     m_timer->cancel();
     hide();
+    if (plain != m_plain) {
+        m_plain = plain;
+        setTextPixels(m_label, plain ? kPlainTextPx : kToastTextPx);
+        rebuild();
+    }
+    QWidget *host = parentWidget();
+    m_width = plain && host ? host->width() : kWidth;
+    setFixedWidth(m_width);
     // Messages can carry a note's title or a file's name.
     m_label->setText(displayText(message, DisplayLines::Many));
     adjustSize();
@@ -113,22 +133,25 @@ QString HomeToast::message() const
 
 void HomeToast::rebuild()
 {
-    // An inverse bar, as snack bars are: dark on the light page, a raised
-    // grey one on the dark page.
-    const QColor background = Pal::isLight() ? Pal::textStrong() : Pal::popupBg();
-    const QColor text = Pal::isLight() ? Pal::card() : Pal::textStrong();
-    setStyleSheet(QStringLiteral("QFrame#HomeToast { background: %1; border: 1px solid %2; border-radius: 9px; }"
+    // The floating toast is rounded; the plain bar lies flat on the edge.
+    setStyleSheet(QStringLiteral("QFrame#HomeToast { background: %1; border: none; border-radius: %2px; }"
                                  "QLabel#HomeToastText { color: %3; background: transparent; }"
                                  "QPushButton#HomeToastAction { color: %4; background: transparent; border: none;"
                                  " font-weight: 600; padding: 0 2px; }")
-                      .arg(background.name(), Pal::isLight() ? background.name() : Pal::border().name(), text.name(),
-                           (Pal::isLight() ? Pal::accentTint() : Pal::accentText()).name()));
+                      .arg(Pal::cardAlt().name())
+                      .arg(m_plain ? 0 : 9)
+                      .arg(Pal::text().name(), Pal::accentText().name()));
 }
 
 bool HomeToast::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == parentWidget() && event->type() == QEvent::Resize && !isHidden())
+    if (watched == parentWidget() && event->type() == QEvent::Resize && !isHidden()) {
+        if (m_plain) {
+            m_width = parentWidget()->width();
+            setFixedWidth(m_width);
+        }
         place();
+    }
     return QFrame::eventFilter(watched, event);
 }
 
@@ -139,5 +162,8 @@ void HomeToast::place()
         return;
     const int height = heightForWidth(m_width) > 0 ? heightForWidth(m_width) : sizeHint().height();
     resize(m_width, height);
-    move((host->width() - m_width) / 2, host->height() - height - kBottomGap);
+    if (m_plain)
+        move(0, host->height() - height);
+    else
+        move((host->width() - m_width) / 2, host->height() - height - kBottomGap);
 }

@@ -119,7 +119,6 @@ RulesSettingsPanel::RulesSettingsPanel(QString rulesText, std::function<void()> 
     , m_mcpTargets(defaultMcpTargets())
 {
     setObjectName(u"RulesSettingsPanel"_s);
-    hidePlaceholderNote();
     const auto divider = [this] {
         auto *line = new QWidget();
         line->setFixedHeight(1);

@@ -39,8 +39,8 @@ QCoro::Task<> SidebarArticlesDrop::dropNoteToStandalone(DesktopHomeState &state,
     if (!SidebarRules::canDropNoteToStandalone(note) || !assign)
         co_return;
     ScreenGuard screen(&state);
-    co_await assign(note, std::nullopt);
-    if (DesktopHomeState *shown = screen.get())
+    const bool moved = co_await assign(note, std::nullopt);
+    if (DesktopHomeState *shown = screen.get(); shown && moved)
         shown->toast(trPair(QString::fromUtf8("已移出空间，回到「文章」"),
                             QString::fromUtf8("Removed from Space, back to Articles")));
 }

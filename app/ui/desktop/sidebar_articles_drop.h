@@ -28,10 +28,12 @@ public:
     static std::optional<Note> draggedNote(const HomeLists &lists, const QMimeData *mime);
 
     // Moves a note to a Space (none = out of every Space), clears that note
-    // as its old Space's main document and reloads keeping the selection.
-    using Assign = std::function<QCoro::Task<>(Note note, std::optional<QString> projectUuid)>;
+    // as its old Space's main document and reloads keeping the selection;
+    // true when the note moved. A refused move has shown its own reason.
+    using Assign = std::function<QCoro::Task<bool>(Note note, std::optional<QString> projectUuid)>;
 
     // Checks the drop rule again, takes the note out of its Space through
-    // assign and, while the screen is still shown, confirms with a toast.
+    // assign and, when that moved it while the screen is still shown,
+    // confirms with a toast.
     static QCoro::Task<> dropNoteToStandalone(DesktopHomeState &state, Note note, Assign assign);
 };

@@ -19,9 +19,8 @@ public:
         // Shows a plain snack bar for durationMs (replacing the one shown).
         std::function<void(const QString &text, int durationMs)> showSnack;
         std::function<void()> hideSnack;
-        // Opens the pairing dialog; true when a device was newly paired. Left
-        // empty while the application cannot pair yet: the "no trusted
-        // device" verdict is then shown as text instead.
+        // Opens the pairing dialog; true when a device was newly paired. When
+        // empty, the "no trusted device" verdict is shown as text instead.
         std::function<QCoro::Task<bool>()> pairDevice;
         // SyncService::quickSync when empty.
         std::function<QCoro::Task<QuickSyncResult>()> quickSync;

@@ -255,12 +255,10 @@ QCoro::Task<> SpacesActions::dropNoteToProject(Note note, Project project)
     if (!SpacesTreeRules::canDropNoteToProject(note, project.uuid) || !m_assign)
         co_return;
     ScreenGuard guard(this);
-    NotesDb *db = &m_state->db();
-    co_await m_assign(note, project.uuid);
     // A refused move has shown its own reason; only a done one is confirmed.
-    const std::optional<Note> moved = co_await db->findByUuid(note.uuid);
+    const bool moved = co_await m_assign(note, project.uuid);
     SpacesActions *self = guard.get();
-    if (self && moved && moved->projectUuid == project.uuid)
+    if (self && moved)
         self->m_state->toast(SpaceMessages::noteMovedTo(project.name));
 }
 
