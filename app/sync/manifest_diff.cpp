@@ -1,7 +1,6 @@
 #include "app/sync/manifest_diff.h"
 
 #include "app/data/row_fingerprints.h"
-#include "app/data/row_values.h"
 #include "app/data/sync_rows.h"
 #include "app/sync/remote_apply.h"
 #include "app/sync/row_versions.h"
@@ -15,10 +14,6 @@ using namespace Qt::StringLiterals;
 using WireJson::Json;
 
 namespace {
-
-const QString uuidKey = u"uuid"_s;
-const QString hlcKey = u"hlc"_s;
-const QString updatedAtKey = u"updated_at"_s;
 
 // One received summary: the clock text (or change time) and fingerprint.
 struct Summary {
