@@ -6,6 +6,7 @@
 #include "app/common/log_categories.h"
 #include "app/data/library_folder.h"
 #include "app/data/notes_schema.h"
+#include "app/data/row_fingerprints.h"
 #include "app/data/trash_store.h"
 
 #include <QCoreApplication>
@@ -39,6 +40,7 @@ void openNotesFile(SqliteConnection &db, const QString &path, qint64 nowMs)
         path, NotesSchema::version, NotesSchema::createSchema,
         [nowMs](SqliteConnection &connection, int oldVersion) { NotesSchema::migrate(connection, oldVersion, nowMs); });
     NoteLineage::ensureTable(db);
+    RowFingerprints::ensureTable(db);
     try {
         NotesSchema::ensureReadIndexes(db);
     } catch (const AppError &error) {

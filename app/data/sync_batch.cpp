@@ -4,6 +4,7 @@
 #include "app/data/note_lineage.h"
 #include "app/data/notes_db.h"
 #include "app/data/peer_row_values.h"
+#include "app/data/sync_rows.h"
 
 #include <map>
 #include <memory>
@@ -24,10 +25,26 @@ struct StoredRow {
 
 struct PreparedWrite {
     StoredRow row;
+    QString h; // the fingerprint of row as stored; empty when not kept
     QVariant base; // notes: the version the peer's row was edited from, as sent
     std::optional<QVariant> replacedVersion;
     std::optional<StoredRow> conflictCopy;
 };
+
+// The fingerprint of a row as it will be read back once stored: a note's
+// tags are stored once each.
+QString _storedFingerprint(const StoredRow &row, bool notes, RowFingerprints::Fingerprint fingerprint)
+{
+    if (!fingerprint)
+        return {};
+    if (!notes)
+        return fingerprint(row.values);
+    QVariantMap asRead = row.values;
+    QStringList tags = row.tags;
+    tags.removeDuplicates();
+    asRead.insert(tagsKey, tags);
+    return fingerprint(asRead);
+}
 
 struct PreparedTable {
     QString table;
@@ -134,6 +151,7 @@ QList<QList<bool>> _writeAll(SqliteConnection &db, const QList<PreparedTable> &b
     db.inTransaction([&] {
         Writer writer(db);
         NoteLineage::Recorder lineage(db);
+        RowFingerprints::Keeper fingerprints(db);
         for (const PreparedTable &table : batch) {
             QList<bool> &made = written.emplace_back();
             const bool notes = table.table == notesTable;
@@ -142,11 +160,16 @@ QList<QList<bool>> _writeAll(SqliteConnection &db, const QList<PreparedTable> &b
                                                      ? writer.update(table.table, write.row, *write.replacedVersion)
                                                      : writer.insert(table.table, write.row);
                 made.append(id.has_value());
-                if (!id || !notes)
+                if (!id)
                     continue;
-                writer.setTags(*id, write.row.tags, write.replacedVersion.has_value());
-                lineage.received(write.row.values.value(u"uuid"_s).toString(),
-                                 write.row.values.value(u"hlc"_s).toString(), write.base);
+                const QString uuid = write.row.values.value(u"uuid"_s).toString();
+                if (notes) {
+                    writer.setTags(*id, write.row.tags, write.replacedVersion.has_value());
+                    lineage.received(uuid, write.row.values.value(u"hlc"_s).toString(), write.base);
+                }
+                // After the tags: writing them drops what was kept.
+                if (!write.h.isEmpty())
+                    fingerprints.keep(table.table, uuid, write.h);
                 if (!write.conflictCopy)
                     continue;
                 if (const std::optional<qint64> copyId = writer.insert(notesTable, *write.conflictCopy))
@@ -160,30 +183,12 @@ QList<QList<bool>> _writeAll(SqliteConnection &db, const QList<PreparedTable> &b
 QHash<QString, QVariantMap> _readRows(SqliteConnection &db, const QString &table, const QStringList &uuids)
 {
     const bool notes = table == notesTable;
-    const std::unique_ptr<SqliteStatement> select = db.prepare(u"SELECT %1%2 FROM %3 WHERE uuid = ?"_s.arg(
-        notes ? u"id, %1 AS %2, "_s.arg(NoteLineage::ownEditColumn(), ownEditKey) : QString(),
-        columnsOf(table).join(u", "_s), table));
-    const std::unique_ptr<SqliteStatement> tags =
-        notes ? db.prepare(u"SELECT name FROM note_tags WHERE note_id = ? ORDER BY name"_s) : nullptr;
+    const QString ownEdit = notes ? u"%1 AS %2"_s.arg(NoteLineage::ownEditColumn(), ownEditKey) : QString();
     QHash<QString, QVariantMap> rows;
-    for (const QString &uuid : uuids) {
-        if (rows.contains(uuid))
-            continue;
-        select->reset();
-        select->bind({uuid});
-        if (!select->step())
-            continue;
-        QVariantMap row = select->row();
-        if (notes) {
+    for (QVariantMap &row : SyncRows::readByUuid(db, table, uuids, ownEdit)) {
+        if (notes)
             row.insert(ownEditKey, row.value(ownEditKey).toLongLong() != 0);
-            QStringList names;
-            tags->reset();
-            tags->bind({row.take(u"id"_s)});
-            while (tags->step())
-                names.append(QString::fromUtf8(tags->utf8(0)));
-            row.insert(tagsKey, names);
-        }
-        rows.insert(uuid, row);
+        rows.insert(row.value(u"uuid"_s).toString(), std::move(row));
     }
     return rows;
 }
@@ -206,6 +211,7 @@ QCoro::Task<QList<QList<bool>>> write(NotesDb &db, QList<TableWrites> batch)
         for (const RowWrite &write : table.writes) {
             PreparedWrite &next = out.writes.emplace_back();
             next.row = _stored(table.table, write.row, true, now);
+            next.h = _storedFingerprint(next.row, table.table == notesTable, table.fingerprint);
             if (table.table == notesTable)
                 next.base = write.row.value(u"sync_hlc"_s);
             next.replacedVersion = write.replacedVersion;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/data/row_fingerprints.h"
+
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -40,6 +42,9 @@ struct RowWrite {
 struct TableWrites {
     QString table; // one of SyncNames' tables
     QList<RowWrite> writes;
+    // The fingerprint of the table's rows: each written row's is kept
+    // (RowFingerprints), computed from the row as stored.
+    RowFingerprints::Fingerprint fingerprint = nullptr;
 };
 
 // The key of a local notes row read by localRows that tells whether its

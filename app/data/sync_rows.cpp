@@ -10,6 +10,7 @@
 #include "app/data/notes_db.h"
 #include "app/data/peer_row_values.h"
 #include "app/data/row_values.h"
+#include "app/data/sqlite_statement.h"
 #include "app/data/sync_secrets.h"
 
 #include <QDateTime>
@@ -262,6 +263,44 @@ QCoro::Task<std::optional<QString>> _groupSecret(NotesDb &db, std::optional<QStr
 }
 
 } // namespace
+
+QList<QVariantMap> readByUuid(SqliteConnection &db, const QString &table, const QStringList &uuids,
+                              const QString &extraColumn)
+{
+    const bool notes = table == notesTable;
+    QStringList columns = columnsOf(table);
+    if (notes)
+        columns.prepend(u"id"_s);
+    if (!extraColumn.isEmpty())
+        columns.append(extraColumn);
+    const std::unique_ptr<SqliteStatement> select =
+        db.prepare(u"SELECT %1 FROM %2 WHERE uuid = ?"_s.arg(columns.join(u", "_s), table));
+    const std::unique_ptr<SqliteStatement> tags =
+        notes ? db.prepare(u"SELECT name FROM note_tags WHERE note_id = ? ORDER BY name"_s) : nullptr;
+    QList<QVariantMap> rows;
+    rows.reserve(uuids.size());
+    QSet<QString> seen;
+    for (const QString &uuid : uuids) {
+        if (seen.contains(uuid))
+            continue;
+        seen.insert(uuid);
+        select->reset();
+        select->bind({uuid});
+        if (!select->step())
+            continue;
+        QVariantMap row = select->row();
+        if (notes) {
+            QStringList names;
+            tags->reset();
+            tags->bind({row.take(u"id"_s)});
+            while (tags->step())
+                names.append(QString::fromUtf8(tags->utf8(0)));
+            row.insert(tagsKey, names);
+        }
+        rows.append(std::move(row));
+    }
+    return rows;
+}
 
 QCoro::Task<std::optional<QVariantMap>> rowByUuid(NotesDb &db, QString uuid)
 {

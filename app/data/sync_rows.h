@@ -9,6 +9,7 @@
 #include <qcoro/qcorotask.h>
 
 class NotesDb;
+class SqliteConnection;
 
 // The storage side of peer-to-peer synchronisation. The sync engine reads,
 // writes and marks the rows of the synchronised tables (notes, projects,
@@ -35,6 +36,12 @@ QCoro::Task<std::optional<QVariantMap>> projectRowByUuid(NotesDb &db, QString uu
 QCoro::Task<std::optional<QVariantMap>> memorySceneRowByUuid(NotesDb &db, QString uuid);
 QCoro::Task<std::optional<QVariantMap>> memoryItemRowByUuid(NotesDb &db, QString uuid);
 QCoro::Task<std::optional<QVariantMap>> annotationRowByUuid(NotesDb &db, QString uuid);
+
+// Inside a store job: the rows of table with these uuids in the order
+// given, as the by-uuid readers give them; uuids without a row and repeats
+// are left out. extraColumn, when given, is one more "expression AS key".
+QList<QVariantMap> readByUuid(SqliteConnection &db, const QString &table, const QStringList &uuids,
+                              const QString &extraColumn = {});
 
 // Every row of the table, trash and tombstones included, in no set order.
 QCoro::Task<QList<QVariantMap>> allRowsRaw(NotesDb &db);

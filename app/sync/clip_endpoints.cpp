@@ -1,6 +1,5 @@
 #include "app/sync/clip_endpoints.h"
 
-#include "app/common/atomic_file.h"
 #include "app/common/clock.h"
 #include "app/common/log_categories.h"
 #include "app/data/notes_db.h"
@@ -9,6 +8,7 @@
 #include "app/sync/clip_token.h"
 #include "app/sync/extension_origin.h"
 #include "app/sync/json_answer.h"
+#include "app/sync/media_files.h"
 #include "app/sync/pending_answer.h"
 #include "app/sync/row_versions.h"
 #include "app/sync/sync_engine.h"
@@ -265,8 +265,7 @@ HttpResponse ClipEndpoints::onMedia(const HttpRequest &request)
     const QString name = newFileName(_imageExtension(request.body, request.header("content-type")));
     if (!RowVersions::isMediaName(name))
         return corsJson(500, _error("bad-name"), request);
-    const QString path = QDir(QDir(m_engine.db().root()).filePath(u"images"_s)).filePath(name);
-    if (const Result<void> written = writeFileAtomically(path, request.body, ParentFolders::Create); !written)
+    if (const Result<void> written = MediaFiles::write(m_engine.db().root(), name, request.body); !written)
         throw std::runtime_error(written.error().message.toStdString());
     return corsJson(200, Json{{"ok", true}, {"name", name.toStdString()}}, request);
 }

@@ -2,5 +2,5 @@
 
 #include <QByteArray>
 
-// The gzip form of bytes (zlib, default level).
+// The gzip form of bytes (zlib, fastest level).
 QByteArray gzipCompress(const QByteArray &bytes);

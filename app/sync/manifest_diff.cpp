@@ -1,6 +1,6 @@
 #include "app/sync/manifest_diff.h"
 
-#include "app/data/row_values.h"
+#include "app/data/row_fingerprints.h"
 #include "app/data/sync_rows.h"
 #include "app/sync/remote_apply.h"
 #include "app/sync/row_versions.h"
@@ -15,10 +15,6 @@ using WireJson::Json;
 
 namespace {
 
-const QString uuidKey = u"uuid"_s;
-const QString hlcKey = u"hlc"_s;
-const QString updatedAtKey = u"updated_at"_s;
-
 // One received summary: the clock text (or change time) and fingerprint.
 struct Summary {
     QString hlc;
@@ -26,9 +22,9 @@ struct Summary {
     std::optional<QString> h;
 };
 
-qint64 _updatedAt(const QVariantMap &row)
+qint64 _updatedAt(const QVariant &value)
 {
-    return RowVersions::truncatedNumber(row.value(updatedAtKey)).value_or(0);
+    return RowVersions::truncatedNumber(value).value_or(0);
 }
 
 } // namespace
@@ -39,15 +35,16 @@ QCoro::Task<> ManifestDiff::writeSummaries(NotesDb &db, Json &manifest)
         const bool byTime = kind.markSynced == nullptr;
         Json list = Json::array();
         // A co_await inside a range-for's range loses its temporary with g++ 12.
-        const QList<QVariantMap> rows = co_await kind.allRows(db);
-        for (const QVariantMap &row : rows) {
+        const QList<RowFingerprints::Summary> rows =
+            co_await RowFingerprints::summaries(db, *kind.table, kind.fingerprint);
+        for (const RowFingerprints::Summary &row : rows) {
             Json entry = Json::object();
-            entry["uuid"] = RowValues::text(row, uuidKey).toStdString();
+            entry["uuid"] = row.uuid.toStdString();
             if (byTime)
-                entry["updated_at"] = _updatedAt(row);
+                entry["updated_at"] = row.updatedAt;
             else
-                entry["hlc"] = RowValues::text(row, hlcKey).toStdString();
-            entry["h"] = kind.fingerprint(row).toStdString();
+                entry["hlc"] = row.hlc.toStdString();
+            entry["h"] = row.h.toStdString();
             list.push_back(std::move(entry));
         }
         manifest[kind.rowsKey] = std::move(list);
@@ -69,9 +66,7 @@ QCoro::Task<ManifestDiff> ManifestDiff::compute(NotesDb &db, const Json &manifes
             Summary summary;
             summary.h = WireJson::optionalText(entry, "h");
             if (byTime)
-                summary.updatedAt = entry.contains("updated_at")
-                                        ? RowVersions::truncatedNumber(WireJson::toVariant(entry["updated_at"])).value_or(0)
-                                        : 0;
+                summary.updatedAt = entry.contains("updated_at") ? _updatedAt(WireJson::toVariant(entry["updated_at"])) : 0;
             else
                 summary.hlc = WireJson::text(entry, "hlc");
             received[size_t(k)].append({*uuid, summary});
@@ -82,28 +77,35 @@ QCoro::Task<ManifestDiff> ManifestDiff::compute(NotesDb &db, const Json &manifes
         const SyncKind &kind = SyncKinds::all()[size_t(k)];
         const bool byTime = kind.markSynced == nullptr;
         QHash<QString, Summary> remote;
+        remote.reserve(received[size_t(k)].size());
         for (const auto &[uuid, summary] : std::as_const(received[size_t(k)]))
             remote.insert(uuid, summary);
+        // Only the rows the other device holds too are compared, so only
+        // theirs need a fingerprint.
+        QSet<QString> compared;
+        compared.reserve(remote.size());
+        for (auto it = remote.cbegin(); it != remote.cend(); ++it)
+            compared.insert(it.key());
+        const QList<RowFingerprints::Summary> rows =
+            co_await RowFingerprints::summaries(db, *kind.table, kind.fingerprint, std::move(compared));
         KindDiff &out = diff.m_kinds[size_t(k)];
-        QList<QVariantMap> rows = co_await kind.allRows(db);
+        QStringList give;
         QSet<QString> local;
-        for (const QVariantMap &row : std::as_const(rows)) {
-            const QString uuid = RowValues::text(row, uuidKey);
-            local.insert(uuid);
-            const auto found = remote.constFind(uuid);
+        local.reserve(rows.size());
+        for (const RowFingerprints::Summary &row : rows) {
+            local.insert(row.uuid);
+            const auto found = remote.constFind(row.uuid);
             if (found == remote.cend()) {
-                out.give.append(row);
+                give.append(row.uuid);
                 continue;
             }
-            const QString h = kind.fingerprint(row);
-            const int order = byTime ? RowVersions::compareAnnotationVersions(_updatedAt(row), h,
-                                                                              found->updatedAt, found->h)
-                                     : RowVersions::compareVersions(RowValues::text(row, hlcKey), h, found->hlc,
-                                                                    found->h);
+            const int order =
+                byTime ? RowVersions::compareAnnotationVersions(row.updatedAt, row.h, found->updatedAt, found->h)
+                       : RowVersions::compareVersions(row.hlc, row.h, found->hlc, found->h);
             if (order > 0)
-                out.give.append(row);
+                give.append(row.uuid);
             else if (order < 0)
-                out.need.append(uuid);
+                out.need.append(row.uuid);
         }
         for (const auto &[uuid, summary] : std::as_const(received[size_t(k)])) {
             if (!local.contains(uuid)) {
@@ -111,10 +113,9 @@ QCoro::Task<ManifestDiff> ManifestDiff::compute(NotesDb &db, const Json &manifes
                 out.need.append(uuid);
             }
         }
-        if (k == SyncKinds::Notes) {
+        out.give = co_await RowFingerprints::rows(db, *kind.table, give, kind.fingerprint);
+        if (k == SyncKinds::Notes)
             out.give = co_await RemoteApply::notesAsSent(db, std::move(out.give));
-            diff.m_localNotes = std::move(rows);
-        }
     }
     co_return diff;
 }
@@ -141,12 +142,12 @@ void ManifestDiff::writeAnswer(Json &answer, const QStringList &needMedia) const
     }
 }
 
-QCoro::Task<QStringList> ManifestDiff::missingLocalMedia(NotesDb &db, QList<QVariantMap> rows)
+QCoro::Task<QStringList> ManifestDiff::missingLocalMedia(NotesDb &db)
 {
     QSet<QString> referenced;
-    for (const QVariantMap &row : std::as_const(rows)) {
-        if (!RowValues::isAbsent(row.value(u"deleted_at"_s)))
-            continue;
+    // A co_await inside a range-for's range loses its temporary with g++ 12.
+    const QList<QVariantMap> live = co_await SyncRows::liveMediaSources(db);
+    for (const QVariantMap &row : live) {
         for (const QString &name : RowVersions::mediaNamesOf(row))
             referenced.insert(name);
     }

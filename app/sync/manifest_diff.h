@@ -27,12 +27,9 @@ public:
     // Appends the give and need lists to an answer, with needMedia after
     // the notes' lists.
     void writeAnswer(WireJson::Json &answer, const QStringList &needMedia) const;
-    // The local notes rows read for the comparison.
-    const QList<QVariantMap> &localNotes() const { return m_localNotes; }
-
-    // The media files that the live rows refer to and that are missing
+    // The media files that the live notes refer to and that are missing
     // here, sorted.
-    static QCoro::Task<QStringList> missingLocalMedia(NotesDb &db, QList<QVariantMap> rows);
+    static QCoro::Task<QStringList> missingLocalMedia(NotesDb &db);
 
 private:
     struct KindDiff {
@@ -40,5 +37,4 @@ private:
         QStringList need;
     };
     std::array<KindDiff, 5> m_kinds;
-    QList<QVariantMap> m_localNotes;
 };

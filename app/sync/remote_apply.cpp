@@ -97,6 +97,7 @@ KindWrites _decideKind(NotesDb &db, SyncKinds::Index index, const QList<QVariant
     const bool byTime = kind.markSynced == nullptr;
     KindWrites out;
     out.writes.table = *kind.table;
+    out.writes.fingerprint = kind.fingerprint;
     for (qsizetype i = 0; i < rows.size(); ++i) {
         const QVariantMap &row = rows[i];
         const QString uuid = _applicableUuid(row, byTime);

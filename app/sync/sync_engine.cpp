@@ -307,7 +307,7 @@ QCoro::Task<HttpResponse> SyncEngine::onManifest(HttpRequest request)
     answer["mesh_secret"] = group.secret.toStdString();
     answer["mesh_hlc"] = group.hlc.toStdString();
     answer["mesh_peers"] = co_await m_mesh.exportMembers();
-    diff.writeAnswer(answer, co_await ManifestDiff::missingLocalMedia(m_db, diff.localNotes()));
+    diff.writeAnswer(answer, co_await ManifestDiff::missingLocalMedia(m_db));
     co_return jsonAnswer(200, answer);
 }
 

@@ -19,6 +19,8 @@
 
 #include <QFile>
 #include <QSet>
+#include <functional>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 using WireJson::Json;
@@ -56,6 +58,31 @@ void _appendNew(QStringList &names, QSet<QString> &seen, const QStringList &more
             names.append(name);
         }
     }
+}
+
+// Media files travel several at a time, each over a connection of its own
+// (the client keeps up to six per host).
+constexpr int mediaLanes = 6;
+
+using MediaJob = std::function<QCoro::Task<>(QString)>;
+
+// One lane: takes the next name until none is left.
+QCoro::Task<> _lane(const QStringList &names, qsizetype &next, const MediaJob &job)
+{
+    while (next < names.size())
+        co_await job(names[next++]);
+}
+
+// Runs job for every name, at most mediaLanes at once; job handles its own
+// failures.
+QCoro::Task<> _forEachConcurrently(QStringList names, MediaJob job)
+{
+    qsizetype next = 0;
+    std::vector<QCoro::Task<>> lanes;
+    for (int i = 0; i < mediaLanes && i < names.size(); ++i)
+        lanes.push_back(_lane(names, next, job));
+    for (QCoro::Task<> &lane : lanes)
+        co_await std::move(lane);
 }
 
 // A peer's answer that does not follow the wire format ends the exchange
@@ -288,6 +315,11 @@ QCoro::Task<int> SyncExchange::pullMedia(QList<QVariantMap> liveNotes)
     if (names.isEmpty())
         co_return 0;
     const QSet<QString> present = co_await SyncRows::localMediaNames(m_engine.db());
+    QStringList wanted;
+    for (const QString &name : std::as_const(names)) {
+        if (!present.contains(name) && RowVersions::isMediaName(name))
+            wanted.append(name);
+    }
     // Fetched files are written in batches: each reaches its name only once
     // its bytes are on disk, at one sync pass per batch.
     MediaFiles::Batch batch(m_engine.db().root());
@@ -299,24 +331,21 @@ QCoro::Task<int> SyncExchange::pullMedia(QList<QVariantMap> liveNotes)
             qCWarning(lcSync) << "a fetched media file could not be written:" << failure.message;
         count += int(staged - failures.size());
     };
-    for (const QString &name : std::as_const(names)) {
-        if (present.contains(name) || !RowVersions::isMediaName(name))
-            continue;
+    co_await _forEachConcurrently(wanted, [this, &batch, &commit](QString name) -> QCoro::Task<> {
         try {
-            const HttpResult file = co_await m_client->send(
-                "GET", url(u"/media/"_s + QString::fromLatin1(QUrl::toPercentEncoding(name))), {}, {}, mediaTimeoutMs);
+            const HttpResult file = co_await m_client->send("GET", mediaUrl(name), {}, {}, mediaTimeoutMs);
             if (file.status != 200)
-                continue;
+                co_return;
             if (const Result<void> staged = batch.stage(name, file.body); !staged) {
                 qCWarning(lcSync) << "a fetched media file could not be written:" << staged.error().message;
-                continue;
+                co_return;
             }
             if (batch.staged() >= mediaBatchFiles)
                 commit();
         } catch (const std::exception &error) {
             qCWarning(lcSync) << "fetching a media file failed:" << error.what();
         }
-    }
+    });
     commit();
     co_return count;
 }
@@ -328,22 +357,27 @@ QCoro::Task<> SyncExchange::pushMedia(QList<QVariantMap> notes, QStringList need
     _appendNew(names, seen, neededNames);
     for (const QVariantMap &row : std::as_const(notes))
         _appendNew(names, seen, RowVersions::mediaNamesOf(row));
-    for (const QString &name : std::as_const(names)) {
+    co_await _forEachConcurrently(names, [this](QString name) -> QCoro::Task<> {
         const std::optional<QString> path = MediaFiles::pathOf(m_engine.db().root(), name);
         if (!path)
-            continue;
+            co_return;
         QFile file(*path);
         if (!file.exists())
-            continue;
+            co_return;
         if (!file.open(QIODevice::ReadOnly)) {
             qCWarning(lcSync) << "a media file to send could not be opened:" << file.errorString();
-            continue;
+            co_return;
         }
         try {
-            co_await m_client->send("POST", url(u"/media/"_s + QString::fromLatin1(QUrl::toPercentEncoding(name))),
-                                    "application/octet-stream", file.readAll(), mediaTimeoutMs);
+            co_await m_client->send("POST", mediaUrl(name), "application/octet-stream", file.readAll(),
+                                    mediaTimeoutMs);
         } catch (const std::exception &error) {
             qCWarning(lcSync) << "sending a media file failed:" << error.what();
         }
-    }
+    });
+}
+
+QUrl SyncExchange::mediaUrl(const QString &name) const
+{
+    return url(u"/media/"_s + QString::fromLatin1(QUrl::toPercentEncoding(name)));
 }

@@ -43,6 +43,7 @@ private:
     QCoro::Task<int> pullMedia(QList<QVariantMap> liveNotes);
     QCoro::Task<> pushMedia(QList<QVariantMap> notes, QStringList neededNames);
     QUrl url(const QString &encodedPath) const;
+    QUrl mediaUrl(const QString &name) const;
 
     SyncEngine &m_engine;
     TrustedDevice m_device;

@@ -2,6 +2,9 @@
 #include "app/data/memory_store.h"
 #include "app/data/notes_db.h"
 #include "app/data/proposal_store.h"
+#include "app/data/row_fingerprints.h"
+#include "app/data/sync_rows.h"
+#include "app/sync/row_versions.h"
 #include "app/data/sqlite_connection.h"
 #include "tests/agents/mcp_library.h"
 
@@ -67,6 +70,19 @@ protected:
     }
 
     MemoryScene sceneBySlug(const QString &slug) { return m_library.sceneBySlug(slug); }
+
+    // The fingerprint sync keeps for the scene (computed and kept when
+    // missing).
+    QString keptSceneFingerprint(const QString &uuid)
+    {
+        const QList<RowFingerprints::Summary> summaries = TestCoro::wait(
+            RowFingerprints::summaries(db(), u"memory_scenes"_s, &RowVersions::memorySceneFingerprint));
+        for (const RowFingerprints::Summary &summary : summaries) {
+            if (summary.uuid == uuid)
+                return summary.h;
+        }
+        return {};
+    }
     QVariant scalar(const QString &sql) { return m_library.scalar(sql); }
 
     // Every clock stamp of the synchronised tables.
@@ -159,9 +175,16 @@ TEST_F(McpScriptTest, ScenesAreCreatedAndChangedLikeTheApplicationDoes)
     EXPECT_TRUE(result(u"create_memory_scene"_s, QJsonObject{{u"name"_s, u"Deep Work!"_s}})[u"already_existed"_s]
                     .toBool());
 
+    const QString profileUuid = sceneBySlug(u"profile"_s).uuid;
+    const QString keptBefore = keptSceneFingerprint(profileUuid);
     result(u"update_memory_scene"_s, QJsonObject{{u"scene"_s, u"profile"_s}, {u"mbti"_s, u" intj "_s}});
     EXPECT_EQ(sceneBySlug(u"profile"_s).mbti, u"INTJ"_s);
     EXPECT_EQ(scalar(u"SELECT rev AS v FROM memory_scenes WHERE slug = 'profile'"_s).toInt(), 2);
+    // The script's write reaches the fingerprints sync keeps.
+    const QString keptAfter = keptSceneFingerprint(profileUuid);
+    EXPECT_NE(keptAfter, keptBefore);
+    EXPECT_EQ(keptAfter,
+              RowVersions::memorySceneFingerprint(*TestCoro::wait(SyncRows::memorySceneRowByUuid(db(), profileUuid))));
 
     const QJsonObject listed = result(u"list_memory_scenes"_s, QJsonObject{{u"include_items"_s, true}});
     QStringList slugs;

@@ -2,6 +2,7 @@
 #include "app/data/ids.h"
 #include "app/data/note_lineage.h"
 #include "app/data/notes_schema.h"
+#include "app/data/row_fingerprints.h"
 #include "tests/data/notes_db_fixture.h"
 
 #include <QSet>
@@ -156,6 +157,7 @@ protected:
         SqliteConnection db;
         db.open(fresh.filePath(u"new.db"_s), 15, NotesSchema::createSchema, {});
         NoteLineage::ensureTable(db);
+        RowFingerprints::ensureTable(db);
         NotesSchema::ensureReadIndexes(db);
         db.close();
         return shapeOf(fresh.filePath(u"new.db"_s));

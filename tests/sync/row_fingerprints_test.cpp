@@ -1,0 +1,164 @@
+#include "app/data/annotation_store.h"
+#include "app/data/memory_store.h"
+#include "app/data/row_fingerprints.h"
+#include "app/data/sqlite_connection.h"
+#include "app/data/sync_rows.h"
+#include "app/data/trash_store.h"
+#include "app/sync/remote_apply.h"
+#include "app/sync/sync_kinds.h"
+#include "tests/data/open_store_fixture.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using DbTest::wait;
+
+namespace {
+
+// The kept fingerprints against fingerprints computed from the rows as
+// they are stored now.
+class RowFingerprintsTest : public OpenStoreFixture {
+protected:
+    // Every kind's summaries carry the fingerprint of the row as stored, and
+    // every row has one kept.
+    void expectFresh()
+    {
+        qsizetype total = 0;
+        for (const SyncKind &kind : SyncKinds::all()) {
+            SCOPED_TRACE(kind.rowsKey);
+            QHash<QString, QString> expected;
+            for (const QVariantMap &row : wait(kind.allRows(db())))
+                expected.insert(row.value(u"uuid"_s).toString(), kind.fingerprint(row));
+            const QList<RowFingerprints::Summary> summaries =
+                wait(RowFingerprints::summaries(db(), *kind.table, kind.fingerprint));
+            ASSERT_EQ(summaries.size(), expected.size());
+            for (const RowFingerprints::Summary &summary : summaries)
+                EXPECT_EQ(summary.h, expected.value(summary.uuid)) << summary.uuid.toStdString();
+            total += summaries.size();
+        }
+        EXPECT_EQ(rows(u"SELECT count(*) AS n FROM sync_fingerprints"_s).first().value(u"n"_s).toLongLong(), total);
+    }
+
+    Note note() { return *wait(db().findByUuid(m_noteUuid)); }
+
+    // A statement from a connection of its own, as the agents' MCP script
+    // (another process) writes the same file.
+    void fromOtherWriter(const QString &sql)
+    {
+        SqliteConnection other;
+        other.openFile(dbPath());
+        other.execute(u"PRAGMA busy_timeout = 5000"_s);
+        other.execute(sql);
+    }
+
+    void SetUp() override
+    {
+        OpenStoreFixture::SetUp();
+        const Project space = wait(db().createProject(u"Space"_s, QString()));
+        m_spaceUuid = space.uuid;
+        m_noteUuid = wait(db().createDoc(u"# Doc\n\nBody #tag"_s)).uuid;
+        m_sceneUuid = wait(MemoryStore::createMemoryScene(db(), NewMemoryScene{u"Scene"_s})).uuid;
+        NewMemoryItem card;
+        card.sceneUuid = m_sceneUuid;
+        card.title = u"Card"_s;
+        m_cardUuid = wait(MemoryStore::createMemoryItem(db(), card)).uuid;
+        AnnotationDraft draft;
+        draft.noteUuid = m_noteUuid;
+        draft.quote = u"Body"_s;
+        m_annotationUuid = wait(AnnotationStore::upsertAnnotation(db(), draft)).uuid;
+    }
+
+    QString m_spaceUuid, m_noteUuid, m_sceneUuid, m_cardUuid, m_annotationUuid;
+};
+
+} // namespace
+
+TEST_F(RowFingerprintsTest, EveryWritePathLeavesNoStaleFingerprint)
+{
+    expectFresh();
+    struct Case {
+        const char *what;
+        std::function<void()> write;
+    };
+    const std::vector<Case> cases = {
+        {"note saved", [&] { wait(db().saveMarkdown(note().id, u"# Doc\n\nOther body #tag #more"_s)); }},
+        {"note pinned", [&] { wait(db().setPinned(note().id, true)); }},
+        {"note moved to a Space", [&] { wait(db().setNoteProject(note().id, m_spaceUuid)); }},
+        {"note trashed", [&] { wait(TrashStore::deleteNote(db(), note())); }},
+        {"note restored", [&] { wait(TrashStore::restoreNote(db(), note().id)); }},
+        {"tag added by another writer",
+         [&] { fromOtherWriter(u"INSERT INTO note_tags(note_id, name) SELECT id, 'zz' FROM notes"_s); }},
+        {"tags removed by another writer", [&] { fromOtherWriter(u"DELETE FROM note_tags"_s); }},
+        {"note title by another writer", [&] { fromOtherWriter(u"UPDATE notes SET title = 'Agent'"_s); }},
+        {"Space renamed", [&] { wait(db().updateProject(m_spaceUuid, ProjectUpdate{u"Renamed"_s})); }},
+        {"scene's MBTI set", [&] { wait(MemoryStore::updateMemoryScene(db(), m_sceneUuid, MemorySceneUpdate{{}, {}, {}, u"intj"_s})); }},
+        {"scene's MBTI set by the MCP script's statement",
+         [&] { fromOtherWriter(u"UPDATE memory_scenes SET mbti = 'ENFP', hlc = hlc"_s); }},
+        {"card changed", [&] { wait(MemoryStore::updateMemoryItem(db(), m_cardUuid, MemoryItemUpdate{{}, {}, u"Card 2"_s})); }},
+        {"card deleted", [&] { wait(MemoryStore::deleteMemoryItem(db(), m_cardUuid)); }},
+        {"annotation saved again",
+         [&] {
+             AnnotationDraft draft;
+             draft.uuid = m_annotationUuid;
+             draft.noteUuid = m_noteUuid;
+             draft.quote = u"Body"_s;
+             draft.comment = u"A comment"_s;
+             wait(AnnotationStore::upsertAnnotation(db(), draft));
+         }},
+        {"annotation deleted", [&] { wait(AnnotationStore::deleteAnnotation(db(), m_annotationUuid)); }},
+        {"a peer's newer note applied",
+         [&] {
+             SyncKinds::RowsByKind received;
+             received[SyncKinds::Notes] = {{{u"uuid"_s, m_noteUuid},
+                                            {u"kind"_s, u"doc"_s},
+                                            {u"title"_s, u"Theirs"_s},
+                                            {u"hlc"_s, u"99999999999999-0000-peer"_s},
+                                            {u"tags"_s, QStringList{u"b"_s, u"a"_s, u"b"_s}}}};
+             wait(RemoteApply::applyReceived(db(), received));
+         }},
+        {"note purged", [&] { wait(TrashStore::purgeNote(db(), note().id)); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        c.write();
+        expectFresh();
+    }
+}
+
+TEST_F(RowFingerprintsTest, AppliedRowsKeepTheFingerprintOfTheRowAsStored)
+{
+    // Rows that the store completes or normalises on the way in: absent
+    // columns, an unknown format, a tag sent twice.
+    SyncKinds::RowsByKind received;
+    received[SyncKinds::Notes] = {{{u"uuid"_s, u"n-peer"_s},
+                                   {u"hlc"_s, u"100-0000-peer"_s},
+                                   {u"doc_format"_s, u"unknown"_s},
+                                   {u"tags"_s, QStringList{u"b"_s, u"a"_s, u"b"_s}}}};
+    received[SyncKinds::Projects] = {{{u"uuid"_s, u"p-peer"_s}, {u"hlc"_s, u"100-0000-peer"_s}}};
+    received[SyncKinds::Scenes] = {{{u"uuid"_s, u"s-peer"_s}, {u"hlc"_s, u"100-0000-peer"_s}}};
+    received[SyncKinds::Items] = {{{u"uuid"_s, u"i-peer"_s}, {u"hlc"_s, u"100-0000-peer"_s}}};
+    received[SyncKinds::Annotations] = {{{u"uuid"_s, u"a-peer"_s}, {u"note_uuid"_s, m_noteUuid},
+                                         {u"quote"_s, u"q"_s}, {u"updated_at"_s, 5.5}}};
+    for (const QList<ApplyOutcome> &kind : wait(RemoteApply::applyReceived(db(), received)))
+        EXPECT_EQ(kind, (QList<ApplyOutcome>{{true, false, false}}));
+    const qsizetype kept =
+        rows(u"SELECT count(*) AS n FROM sync_fingerprints WHERE uuid LIKE '%-peer'"_s).first().value(u"n"_s).toLongLong();
+    EXPECT_EQ(kept, 5) << "the applied rows' fingerprints are kept as they are written";
+    expectFresh();
+}
+
+TEST_F(RowFingerprintsTest, AMissingTriggerAtOpenDropsWhatWasKept)
+{
+    expectFresh();
+    // A file written meanwhile by something that had dropped a trigger.
+    NotesDb::resetInstanceForTesting();
+    onFile({u"DROP TRIGGER sync_fp1_notes_upd"_s, u"UPDATE notes SET title = 'Unseen'"_s});
+    openDb();
+    expectFresh();
+    EXPECT_EQ(rows(u"SELECT count(*) AS n FROM sqlite_master WHERE name = 'sync_fp1_notes_upd'"_s)
+                  .first()
+                  .value(u"n"_s)
+                  .toLongLong(),
+              1);
+}
