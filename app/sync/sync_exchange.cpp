@@ -20,7 +20,6 @@
 #include <QFile>
 #include <QSet>
 #include <functional>
-#include <vector>
 
 using namespace Qt::StringLiterals;
 using WireJson::Json;
@@ -60,29 +59,15 @@ void _appendNew(QStringList &names, QSet<QString> &seen, const QStringList &more
     }
 }
 
-// Media files travel several at a time, each over a connection of its own
-// (the client keeps up to six per host).
-constexpr int mediaLanes = 6;
-
 using MediaJob = std::function<QCoro::Task<>(QString)>;
 
-// One lane: takes the next name until none is left.
-QCoro::Task<> _lane(const QStringList &names, qsizetype &next, const MediaJob &job)
+// Runs job for every name in turn: an exchange waits for each request before
+// sending the next, so the other device never answers two of ours at once.
+// job handles its own failures.
+QCoro::Task<> _forEachInTurn(QStringList names, MediaJob job)
 {
-    while (next < names.size())
-        co_await job(names[next++]);
-}
-
-// Runs job for every name, at most mediaLanes at once; job handles its own
-// failures.
-QCoro::Task<> _forEachConcurrently(QStringList names, MediaJob job)
-{
-    qsizetype next = 0;
-    std::vector<QCoro::Task<>> lanes;
-    for (int i = 0; i < mediaLanes && i < names.size(); ++i)
-        lanes.push_back(_lane(names, next, job));
-    for (QCoro::Task<> &lane : lanes)
-        co_await std::move(lane);
+    for (const QString &name : std::as_const(names))
+        co_await job(name);
 }
 
 // A peer's answer that does not follow the wire format ends the exchange
@@ -331,7 +316,7 @@ QCoro::Task<int> SyncExchange::pullMedia(QList<QVariantMap> liveNotes)
             qCWarning(lcSync) << "a fetched media file could not be written:" << failure.message;
         count += int(staged - failures.size());
     };
-    co_await _forEachConcurrently(wanted, [this, &batch, &commit](QString name) -> QCoro::Task<> {
+    co_await _forEachInTurn(wanted, [this, &batch, &commit](QString name) -> QCoro::Task<> {
         try {
             const HttpResult file = co_await m_client->send("GET", mediaUrl(name), {}, {}, mediaTimeoutMs);
             if (file.status != 200)
@@ -357,7 +342,7 @@ QCoro::Task<> SyncExchange::pushMedia(QList<QVariantMap> notes, QStringList need
     _appendNew(names, seen, neededNames);
     for (const QVariantMap &row : std::as_const(notes))
         _appendNew(names, seen, RowVersions::mediaNamesOf(row));
-    co_await _forEachConcurrently(names, [this](QString name) -> QCoro::Task<> {
+    co_await _forEachInTurn(names, [this](QString name) -> QCoro::Task<> {
         const std::optional<QString> path = MediaFiles::pathOf(m_engine.db().root(), name);
         if (!path)
             co_return;

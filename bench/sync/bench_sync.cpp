@@ -5,8 +5,8 @@
 //
 // Each round starts two fresh devices: A holds the library, B is empty.
 // B syncs with A: it sends its manifest, receives A's answer with the
-// 10,000 rows and applies them, then fetches the 200 media files, six GETs
-// at a time, writing them in batches of 64 (each batch flushed to disk in
+// 10,000 rows and applies them, then fetches the 200 media files one GET
+// after another, writing them in batches of 64 (each batch flushed to disk in
 // one pass before its files are renamed into place, then one folder sync);
 // the device reports the exchange's own time. B then syncs with A again,
 // with nothing changed: both devices read every row's uuid, version and
