@@ -77,6 +77,7 @@ QCoro::Task<void> appMain()
     initDesktopDatabase();
     QCoro::Task<> opening = NotesDb::instance().open();
     InterfaceFont::apply();
+    QObject::connect(&AppLocale::instance(), &ValueNotifierBase::changed, qApp, &InterfaceFont::apply);
     loadFonts();
     AppTheme::instance().load();
     co_await bootDesktop(std::move(opening));

@@ -65,21 +65,34 @@ QString InterfaceFont::hanLanguage(const std::optional<QLocale> &locale)
     }
 }
 
-QStringList InterfaceFont::families(const QString &desktopFamily, const QString &hanLanguage)
+QStringList InterfaceFont::families(const QString &desktopFamily, const QString &hanLanguage, bool english)
 {
+    QStringList list;
     const std::optional<Face> own = bestFace(desktopFamily, hanLanguage);
-    if (own && own->holdsLanguage)
-        return {own->family};
-    QStringList list{desktopFamily};
-    const std::optional<Face> sans = bestFace(QStringLiteral("sans-serif"), hanLanguage);
-    if (sans && sans->holdsLanguage && !list.contains(sans->family))
-        list << sans->family;
+    if (own && own->holdsLanguage) {
+        list << own->family;
+    } else {
+        list << desktopFamily;
+        const std::optional<Face> sans = bestFace(QStringLiteral("sans-serif"), hanLanguage);
+        if (sans && sans->holdsLanguage && !list.contains(sans->family))
+            list << sans->family;
+    }
+    if (english) {
+        // A desktop font set in a Chinese face stays alone: its punctuation
+        // is the user's choice.
+        const std::optional<Face> latin = bestFace(desktopFamily, QStringLiteral("en"));
+        if (latin && !list.contains(latin->family))
+            list.prepend(latin->family);
+    }
     return list;
 }
 
 void InterfaceFont::apply()
 {
+    // The desktop's own family, as it was before the interface chose faces:
+    // a later language change starts from it again.
+    static const QString desktopFamily = QApplication::font().family();
     QFont font = QApplication::font();
-    font.setFamilies(families(font.family(), hanLanguage(AppLocale::platformLocale())));
+    font.setFamilies(families(desktopFamily, hanLanguage(AppLocale::platformLocale()), AppLocale::isEn()));
     QApplication::setFont(font);
 }

@@ -219,6 +219,23 @@ void link(QPainter &p, const QColor &color)
     p.restore();
 }
 
+// Two overlapping squares: the front one whole, of the back one only what
+// shows beside it.
+void copy(QPainter &p, const QColor &color)
+{
+    stroke(p, color, 1.8);
+    const QRectF front(9, 9, 11, 11);
+    p.drawRoundedRect(front, 2, 2);
+    QPainterPath visible;
+    visible.addRect(0, 0, grid, grid);
+    QPainterPath covered;
+    covered.addRect(front.adjusted(-2, -2, 2, 2));
+    p.save();
+    p.setClipPath(visible.subtracted(covered));
+    p.drawRoundedRect(front.translated(-5, -5), 2, 2);
+    p.restore();
+}
+
 void search(QPainter &p, const QColor &color)
 {
     stroke(p, color, 2);
@@ -523,6 +540,8 @@ void draw(QPainter &p, LineGlyphKind kind, const QColor &color)
         return pin(p, color, false);
     case K::Link:
         return link(p, color);
+    case K::Copy:
+        return copy(p, color);
     case K::Search:
         return search(p, color);
     case K::Close:

@@ -22,6 +22,7 @@ enum class LineGlyphKind {
     Pin,
     PinOutline,
     Link,
+    Copy,
     Search,
     Close,
     Plus,

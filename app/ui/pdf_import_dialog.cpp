@@ -8,6 +8,7 @@
 #include "app/ui/dialog_result.h"
 #include "app/ui/l10n.h"
 #include "app/ui/modal_barrier.h"
+#include "app/ui/line_glyph.h"
 #include "app/ui/pal.h"
 #include "app/ui/progress_ring.h"
 #include "app/ui/screen_guard.h"
@@ -164,10 +165,12 @@ QWidget *PdfImportDialog::_missingEngineBox()
     layout->addWidget(m_command);
 
     auto *buttons = new QHBoxLayout;
-    auto *copy = dialogButton(u"⧉ "_s + trPair(u"复制安装命令"_s, u"Copy Install Command"_s), false);
+    auto *copy = dialogButton(trPair(u"复制安装命令"_s, u"Copy Install Command"_s), false);
+    copy->setIcon(LineGlyph::icon(LineGlyphKind::Copy, Pal::meta(), 15));
     connect(copy, &QPushButton::clicked, this,
             [this] { QGuiApplication::clipboard()->setText(m_command->text()); });
-    auto *locate = dialogButton(u"⌕ "_s + trPair(u"选择已有 pellucor"_s, u"Locate Existing pellucor"_s), false);
+    auto *locate = dialogButton(trPair(u"选择已有 pellucor"_s, u"Locate Existing pellucor"_s), false);
+    locate->setIcon(LineGlyph::icon(LineGlyphKind::Search, Pal::meta(), 15));
     connect(locate, &QPushButton::clicked, this, &PdfImportDialog::pickExecutable);
     buttons->addWidget(copy);
     buttons->addWidget(locate);

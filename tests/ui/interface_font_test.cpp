@@ -35,7 +35,7 @@ TEST(InterfaceFontTest, HanGlyphFormsFollowTheUsersRegion)
 
 TEST(InterfaceFontTest, AGenericDesktopFamilyBecomesOneFaceHoldingChinese)
 {
-    const QStringList families = InterfaceFont::families(QStringLiteral("Sans Serif"), QStringLiteral("zh-cn"));
+    const QStringList families = InterfaceFont::families(QStringLiteral("Sans Serif"), QStringLiteral("zh-cn"), false);
     ASSERT_EQ(families.size(), 1) << families.join(u',').toStdString();
     EXPECT_TRUE(holdsHan(families.first())) << families.first().toStdString();
 }
@@ -45,10 +45,25 @@ TEST(InterfaceFontTest, ADesktopFamilyWithoutChineseStaysFirst)
     const QString latinOnly = QStringLiteral("DejaVu Sans");
     if (holdsHan(latinOnly))
         GTEST_SKIP() << "no face without Chinese installed under that name";
-    const QStringList families = InterfaceFont::families(latinOnly, QStringLiteral("zh-cn"));
+    const QStringList families = InterfaceFont::families(latinOnly, QStringLiteral("zh-cn"), false);
     ASSERT_EQ(families.size(), 2) << families.join(u',').toStdString();
     EXPECT_EQ(families.first(), latinOnly);
     EXPECT_TRUE(holdsHan(families.last())) << families.last().toStdString();
+}
+
+// Chinese faces draw ’ full-width: in English it must be about as wide as '.
+TEST(InterfaceFontTest, EnglishPunctuationIsProportionalAndChineseStillHasItsFace)
+{
+    for (const QString &desktopFamily : {QStringLiteral("Sans Serif"), QStringLiteral("DejaVu Sans")}) {
+        QFont font;
+        font.setFamilies(InterfaceFont::families(desktopFamily, QStringLiteral("zh-cn"), true));
+        font.setPixelSize(40);
+        const QFontMetricsF metrics(font);
+        const qreal curly = metrics.horizontalAdvance(QStringLiteral("’"));
+        EXPECT_LT(curly, 1.5 * metrics.horizontalAdvance(QStringLiteral("'"))) << font.families().join(u',').toStdString();
+        EXPECT_LT(curly, 0.6 * metrics.horizontalAdvance(QStringLiteral("中"))) << desktopFamily.toStdString();
+        EXPECT_TRUE(holdsHan(font.families().last())) << font.families().join(u',').toStdString();
+    }
 }
 
 TEST(InterfaceFontTest, ApplyKeepsTheDesktopFontsSizeAndSetsTheFamilies)

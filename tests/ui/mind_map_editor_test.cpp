@@ -194,6 +194,17 @@ TEST_F(MindMapEditorTest, TheViewMenuShowsItsHintsWordForWordWithoutShortcutLett
         << qPrintable(menu->actions().at(1)->iconText());
 }
 
+// The label ends in its own "▾": the style must not draw a second arrow,
+// so the button looks the same with its menu as without.
+TEST_F(MindMapEditorTest, TheViewButtonShowsOnlyItsOwnArrow)
+{
+    QToolButton *button = open(map(u"# Plan"_s))->modeButton();
+    ASSERT_TRUE(button->text().endsWith(u"▾"_s)) << qPrintable(button->text());
+    const QImage withMenu = button->grab().toImage();
+    button->setMenu(nullptr);
+    EXPECT_EQ(button->grab().toImage(), withMenu);
+}
+
 TEST_F(MindMapEditorTest, ACleanEditorTakesANewerStoredVersionAndSavesOverItLater)
 {
     const Note note = map(u"- Root"_s);

@@ -74,6 +74,11 @@ TEST_F(PdfImportDialogTest, WithoutAConverterItExplainsTheInstallation)
     EXPECT_FALSE(dialog->startButton()->isVisible());
     EXPECT_TRUE(dialog->copyCommandButton()->isVisible());
     EXPECT_TRUE(dialog->locateButton()->isVisible());
+    // Their symbols are drawn: no installed font has "⧉".
+    for (const QAbstractButton *button : {dialog->copyCommandButton(), dialog->locateButton()}) {
+        EXPECT_FALSE(button->icon().isNull()) << qPrintable(button->text());
+        EXPECT_TRUE(button->text().at(0).isLetter()) << qPrintable(button->text());
+    }
 
     const QString support = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     EXPECT_EQ(dialog->commandLabel()->text(), PdfImportDialog::installCommand(support));

@@ -11,6 +11,7 @@
 #include "app/ui/reveal_file.h"
 #include "app/ui/desktop/mind_map_file_link.h"
 #include "app/ui/mind_map_view.h"
+#include "app/ui/line_glyph.h"
 #include "app/ui/pal.h"
 #include "app/ui/popup_menu.h"
 #include "app/ui/thin_scroll_bar.h"
@@ -116,6 +117,8 @@ MindMapEditor::MindMapEditor(const EditorInputs &inputs, std::shared_ptr<EditorP
     m_modeButton->setCursor(Qt::PointingHandCursor);
     m_modeButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
     m_modeButton->setPopupMode(QToolButton::InstantPopup);
+    // The label ends in its own ▾: the style's menu arrow would be a second.
+    m_modeButton->setStyleSheet(u"QToolButton::menu-indicator { image: none; width: 0px; }"_s);
     auto *menu = new PopupMenu(m_modeButton);
     connect(menu, &QMenu::aboutToShow, this, [this, menu] {
         menu->clear();
@@ -149,7 +152,7 @@ MindMapEditor::MindMapEditor(const EditorInputs &inputs, std::shared_ptr<EditorP
     m_banner = new QWidget(this);
     m_banner->setFixedHeight(_bannerHeight);
     m_banner->setAutoFillBackground(true);
-    m_bannerIcon = new QLabel(u"🔗"_s, m_banner);
+    m_bannerIcon = new LineGlyph(LineGlyphKind::Link, 16, m_banner);
     m_bannerLabel = new QLabel(m_banner);
     m_bannerLabel->setTextFormat(Qt::PlainText);
     m_bannerLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -534,6 +537,7 @@ void MindMapEditor::rebuild()
     banner.setColor(QPalette::Window, Pal::accentTint());
     m_banner->setPalette(banner);
     styleText(m_bannerLabel, Pal::accentText(), 12);
+    m_bannerIcon->setColor(Pal::accentText());
     _rebuildBanner();
     for (QWidget *line : {m_outlineDivider, m_drawerDivider})
         _paintDivider(line);

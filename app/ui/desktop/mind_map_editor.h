@@ -12,6 +12,7 @@
 #include <qcoro/qcorotask.h>
 
 class EditorIconButton;
+class LineGlyph;
 class MindMapView;
 class QLabel;
 class QPlainTextEdit;
@@ -103,7 +104,7 @@ private:
     QToolButton *m_modeButton = nullptr;
     QToolButton *m_restoreButton = nullptr;
     QWidget *m_banner = nullptr;
-    QLabel *m_bannerIcon = nullptr;
+    LineGlyph *m_bannerIcon = nullptr;
     QLabel *m_bannerLabel = nullptr;
     QPushButton *m_linkAll = nullptr;
     QWidget *m_outlinePane = nullptr;
