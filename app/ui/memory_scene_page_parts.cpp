@@ -43,7 +43,8 @@ QLabel *_glyph(QChar glyph, const QColor &ink, int px)
 QPushButton *_textButton(const QString &text, const QColor &ink, const QString &name, double px = 12.5,
                          bool medium = false)
 {
-    auto *button = new QPushButton(text);
+    // These buttons have no keyboard mnemonics: an "&" in a label is text.
+    auto *button = new QPushButton(QString(text).replace(u'&', u"&&"_s));
     button->setObjectName(name);
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);

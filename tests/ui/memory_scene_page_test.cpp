@@ -9,6 +9,7 @@
 #include "app/ui/interface_font.h"
 #include "app/ui/memory_card_entry.h"
 #include "app/ui/memory_item_dialog.h"
+#include "app/ui/memory_scene_page_parts.h"
 #include "app/ui/memory_scene_page_rules.h"
 #include "app/ui/persona_showcase_stage.h"
 #include "tests/ui/home_fixture.h"
@@ -16,6 +17,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
+#include <QKeySequence>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -101,6 +103,21 @@ TEST(MemoryScenePageRulesTest, SectionsFollowTheCardsAndTheFilter)
 }
 
 class MemoryScenePageTextsTest : public UiFixture {};
+
+// "history & rules": an "&" in a label is shown, not taken for a shortcut.
+TEST_F(MemoryScenePageTextsTest, TheEmptyOutlineShowsItsAmpersand)
+{
+    AppLocale::instance().setValue(AppLanguage::En);
+    AppLocale::instance().syncWithPlatform();
+    MemoryScene scene;
+    scene.name = u"Cooking"_s;
+    std::unique_ptr<QWidget> outline(MemoryScenePageParts::emptyOutline(scene, false, [](MemoryItemKind) {}, [] {}));
+    auto *bootstrap = outline->findChild<QPushButton *>(u"emptyOutlineBootstrap"_s);
+    ASSERT_NE(bootstrap, nullptr);
+    EXPECT_TRUE(QKeySequence::mnemonic(bootstrap->text()).isEmpty()) << qPrintable(bootstrap->text());
+    AppLocale::instance().setValue(AppLanguage::Zh);
+    AppLocale::instance().syncWithPlatform();
+}
 
 TEST_F(MemoryScenePageTextsTest, TextsCountsAndSceneChanges)
 {
