@@ -99,10 +99,7 @@ void MbtiTile::paintEvent(QPaintEvent *)
 MbtiPickerDialog::MbtiPickerDialog(std::optional<QString> current, QWidget *parent)
     : QDialog(parent)
 {
-    setObjectName(u"MbtiPickerDialog"_s);
-    setModal(true);
-    setAttribute(Qt::WA_StyledBackground, true);
-    setStyleSheet(ModalBarrier::cardStyle(objectName()));
+    ModalBarrier::makeCard(this, u"MbtiPickerDialog"_s);
     setMaximumSize(_maxWidth, _maxHeight);
     resize(_maxWidth, _maxHeight);
     if (const MbtiProfile *profile = current ? mbtiByCode(*current) : nullptr)

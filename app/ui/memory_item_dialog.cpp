@@ -122,13 +122,11 @@ MemoryItemDialog::MemoryItemDialog(QList<MemoryScene> scenes, MemoryItemDialogOp
     : QDialog(parent)
     , m_form(std::move(scenes), std::move(options))
 {
-    setObjectName(QStringLiteral("MemoryItemDialog"));
-    setModal(true);
-    setAttribute(Qt::WA_StyledBackground, true);
-    setStyleSheet(ModalBarrier::cardStyle(objectName()) +
-                  QStringLiteral("QLineEdit, QPlainTextEdit { %1 } QLineEdit:focus, QPlainTextEdit:focus { border-color: %2; }"
-                                 "QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }")
-                      .arg(dialogFieldStyle(), Pal::accentText().name()));
+    ModalBarrier::makeCard(
+        this, QStringLiteral("MemoryItemDialog"),
+        QStringLiteral("QLineEdit, QPlainTextEdit { %1 } QLineEdit:focus, QPlainTextEdit:focus { border-color: %2; }"
+                       "QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }")
+            .arg(dialogFieldStyle(), Pal::accentText().name()));
     setFixedWidth(_width);
 
     m_body = new QWidget();

@@ -30,12 +30,10 @@ MemorySceneDialog::MemorySceneDialog(std::optional<MemoryScene> initial, QWidget
     : QDialog(parent)
     , m_form(std::move(initial))
 {
-    setObjectName(QStringLiteral("MemorySceneDialog"));
-    setModal(true);
-    setAttribute(Qt::WA_StyledBackground, true);
-    setStyleSheet(ModalBarrier::cardStyle(objectName()) +
-                  QStringLiteral("QLineEdit, QPlainTextEdit { %1 } QLineEdit:focus, QPlainTextEdit:focus { border-color: %2; }")
-                      .arg(dialogFieldStyle(), Pal::accentText().name()));
+    ModalBarrier::makeCard(
+        this, QStringLiteral("MemorySceneDialog"),
+        QStringLiteral("QLineEdit, QPlainTextEdit { %1 } QLineEdit:focus, QPlainTextEdit:focus { border-color: %2; }")
+            .arg(dialogFieldStyle(), Pal::accentText().name()));
     setFixedWidth(_width);
 
     auto *column = new QVBoxLayout(this);

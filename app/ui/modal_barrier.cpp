@@ -66,6 +66,14 @@ QString ModalBarrier::cardStyle(const QString &objectName)
         .arg(objectName, Pal::sheet().name(), Pal::border().name());
 }
 
+void ModalBarrier::makeCard(QDialog *dialog, const QString &objectName, const QString &extraStyle)
+{
+    dialog->setObjectName(objectName);
+    dialog->setModal(true);
+    dialog->setAttribute(Qt::WA_StyledBackground, true);
+    dialog->setStyleSheet(cardStyle(objectName) + extraStyle);
+}
+
 void ModalBarrier::present(QDialog *dialog, QWidget *host, OutsidePress outside)
 {
     QWidget *window = host ? host->window() : nullptr;

@@ -26,6 +26,9 @@ public:
     // The style sheet of a card whose object name is objectName: the dialog
     // surface with a rounded border that keeps it apart from a dark page.
     static QString cardStyle(const QString &objectName);
+    // Names dialog, makes it modal and styles it as a card (cardStyle, then
+    // extraStyle for its own controls).
+    static void makeCard(QDialog *dialog, const QString &objectName, const QString &extraStyle = {});
 
     // Whether a press beside the card (or Esc the card left alone) answers
     // the question.

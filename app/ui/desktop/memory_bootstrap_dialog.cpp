@@ -95,10 +95,7 @@ MemoryBootstrapDialog::MemoryBootstrapDialog(QList<MemoryScene> scenes, std::opt
     , m_scenes(std::move(scenes))
     , m_focus(std::move(focusScene))
 {
-    setObjectName(u"MemoryBootstrapDialog"_s);
-    setModal(true);
-    setAttribute(Qt::WA_StyledBackground, true);
-    setStyleSheet(ModalBarrier::cardStyle(objectName()));
+    ModalBarrier::makeCard(this, u"MemoryBootstrapDialog"_s);
     setMaximumSize(640, 650);
     resize(640, 650);
 

@@ -40,10 +40,7 @@ MemoryContextPreviewDialog::MemoryContextPreviewDialog(const QList<MemoryItem> &
     , m_text(MemoryContextRenderer::renderScene(scene, items))
     , m_count(MemoryScenePageRules::characterCount(m_text))
 {
-    setObjectName(u"MemoryContextPreviewDialog"_s);
-    setModal(true);
-    setAttribute(Qt::WA_StyledBackground, true);
-    setStyleSheet(ModalBarrier::cardStyle(objectName()));
+    ModalBarrier::makeCard(this, u"MemoryContextPreviewDialog"_s);
     setMaximumSize(_maxWidth, _maxHeight);
     resize(_maxWidth, _maxHeight);
 

@@ -87,19 +87,17 @@ ProjectDialog::ProjectDialog(const QList<Project> &projects, std::optional<Proje
     , m_form(projects, std::move(initial), std::move(initialParentUuid))
     , m_chooseFolder(_nativeFolderPanel)
 {
-    setObjectName(QStringLiteral("ProjectDialog"));
-    setModal(true);
-    setAttribute(Qt::WA_StyledBackground, true);
-    setStyleSheet(ModalBarrier::cardStyle(objectName()) +
-                  QStringLiteral("QLineEdit, QPlainTextEdit { %1 }"
-                                 "QLineEdit:focus, QPlainTextEdit:focus { border-color: %2; }"
-                                 "QComboBox { %1 padding-right: 26px; }"
-                                 "QComboBox::drop-down { border: none; background: transparent; width: 26px; }"
-                                 "QComboBox::down-arrow { image: none; width: 0; height: 0; }"
-                                 "QComboBox QAbstractItemView { background: %3; color: %4; border: 1px solid %5;"
-                                 " selection-background-color: %6; selection-color: %7; outline: 0; }")
-                      .arg(dialogFieldStyle(), Pal::accentText().name(), Pal::sheet().name(), Pal::text().name(),
-                           Pal::border().name(), Pal::accentTint().name(), Pal::accentText().name()));
+    ModalBarrier::makeCard(
+        this, QStringLiteral("ProjectDialog"),
+        QStringLiteral("QLineEdit, QPlainTextEdit { %1 }"
+                       "QLineEdit:focus, QPlainTextEdit:focus { border-color: %2; }"
+                       "QComboBox { %1 padding-right: 26px; }"
+                       "QComboBox::drop-down { border: none; background: transparent; width: 26px; }"
+                       "QComboBox::down-arrow { image: none; width: 0; height: 0; }"
+                       "QComboBox QAbstractItemView { background: %3; color: %4; border: 1px solid %5;"
+                       " selection-background-color: %6; selection-color: %7; outline: 0; }")
+            .arg(dialogFieldStyle(), Pal::accentText().name(), Pal::sheet().name(), Pal::text().name(),
+                 Pal::border().name(), Pal::accentTint().name(), Pal::accentText().name()));
     setFixedWidth(_width);
 
     auto *column = new QVBoxLayout(this);

@@ -97,10 +97,7 @@ ProposalReviewDialog::ProposalReviewDialog(std::optional<QString> projectName, s
     , m_projectName(std::move(projectName))
     , m_projectUuid(std::move(projectUuid))
 {
-    setObjectName(u"ProposalReviewDialog"_s);
-    setModal(true);
-    setAttribute(Qt::WA_StyledBackground, true);
-    setStyleSheet(ModalBarrier::cardStyle(objectName()));
+    ModalBarrier::makeCard(this, u"ProposalReviewDialog"_s);
     setMaximumSize(_maxWidth, _maxHeight);
     resize(_maxWidth, _maxHeight);
 
