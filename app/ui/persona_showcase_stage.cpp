@@ -628,11 +628,12 @@ void PersonaShowcaseStage::_makeBox(const BoxKey &key, const PersonaStageFrame &
         fill.fillPath(m_shape, gradient);
     }
 
-    // Through a tilt the fill is drawn once for as long as the tilt rests.
+    // Through a tilt the fill, the outline and the box's mask are made once
+    // for as long as the tilt rests.
     const QTransform tilt = _tiltTransform(frame);
+    const BoxKey tiltedKey{key.size, key.look, false, -1, key.tiltX, key.tiltY};
     const QPixmap *shownFill = &m_boxFill;
     if (!tilt.isIdentity()) {
-        const BoxKey tiltedKey{key.size, key.look, false, -1, key.tiltX, key.tiltY};
         if (tiltedKey != m_tiltedFillKey || m_tiltedFill.isNull()) {
             m_tiltedFillKey = tiltedKey;
             m_tiltedFill = _newPicture(size());
@@ -643,11 +644,25 @@ void PersonaShowcaseStage::_makeBox(const BoxKey &key, const PersonaStageFrame &
         }
         shownFill = &m_tiltedFill;
     }
+    if (tiltedKey != m_maskKey || m_mask.isNull()) {
+        m_maskKey = tiltedKey;
+        m_mask = ShapeMask(m_shape, tilt, m_boxFill.size(), devicePixelRatioF());
+    }
+    const BoxKey borderKey{key.size, key.look, key.hovering, -1, key.tiltX, key.tiltY};
+    if (borderKey != m_borderKey || m_border.isNull()) {
+        m_borderKey = borderKey;
+        m_border = _newPicture(size());
+        QPainter outline(&m_border);
+        outline.setRenderHint(QPainter::Antialiasing);
+        outline.setTransform(tilt);
+        outline.setBrush(Qt::NoBrush);
+        outline.setPen(QPen(frame.hovering ? withOpacity(frame.key, 0.45) : withOpacity(Pal::border(), 0.85), 1));
+        outline.drawPath(m_shape);
+    }
 
     if (m_box.size() != m_boxFill.size())
         m_box = _newPicture(size());
     QPainter painter(&m_box);
-    painter.setRenderHint(QPainter::Antialiasing);
     // The fill covers the whole picture: copied, not blended.
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.drawPixmap(0, 0, *shownFill);
@@ -658,16 +673,31 @@ void PersonaShowcaseStage::_makeBox(const BoxKey &key, const PersonaStageFrame &
     // pixels at the most.
     PersonaStageFrame backdrop = frame;
     backdrop.t = double(key.backdropStep) * backdropStepMs / loopMs * 2 * std::numbers::pi;
-    painter.setTransform(tilt);
-    painter.setClipPath(m_shape);
-    painter.resetTransform();
-    painter.translate(box.topLeft());
-    paintAmbientBackdrop(painter, box.size(), backdrop);
-    painter.setClipping(false);
-    painter.setTransform(tilt);
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(frame.hovering ? withOpacity(frame.key, 0.45) : withOpacity(Pal::border(), 0.85), 1));
-    painter.drawPath(m_shape);
+    _paintInsideBox(painter, box.toAlignedRect(), m_backdropLayer, [&](QPainter &layer) {
+        layer.translate(box.topLeft());
+        paintAmbientBackdrop(layer, box.size(), backdrop);
+    });
+    painter.drawPixmap(0, 0, m_border);
+}
+
+void PersonaShowcaseStage::_paintInsideBox(QPainter &target, const QRect &area, QImage &layer,
+                                           const std::function<void(QPainter &)> &paint) const
+{
+    const qreal ratio = devicePixelRatioF();
+    const QSize deviceSize = (QSizeF(area.size()) * ratio).toSize();
+    if (layer.size() != deviceSize || layer.devicePixelRatio() != ratio) {
+        layer = QImage(deviceSize, QImage::Format_ARGB32_Premultiplied);
+        layer.setDevicePixelRatio(ratio);
+    }
+    layer.fill(Qt::transparent);
+    {
+        QPainter painter(&layer);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.translate(-area.topLeft());
+        paint(painter);
+    }
+    m_mask.clip(layer, (QPointF(area.topLeft()) * ratio).toPoint());
+    target.drawImage(area.topLeft(), layer);
 }
 
 void PersonaShowcaseStage::_makeStillParts(const PersonaStageFrame &frame)
@@ -682,8 +712,9 @@ void PersonaShowcaseStage::_makeStillParts(const PersonaStageFrame &frame)
         paintPedestalBase(painter, QPointF(kPedestalBaseHalfWidth, kPedestalBaseHalfHeight), frame);
     }
 
-    // The persona's picture at the size it is shown, so that a frame only
-    // scales it by its slight breathing.
+    // The persona's picture at the size it is shown, from which the copies
+    // its breathing takes are made.
+    m_breathing.clear();
     m_picture = QPixmap();
     if (m_profile) {
         const QPixmap picture = mbtiAvatarPicture(m_profile->code);
@@ -741,17 +772,17 @@ void PersonaShowcaseStage::paintEvent(QPaintEvent *event)
     painter.drawPixmap(0, 0, m_box);
     if (!event->rect().intersects(m_animatedArea))
         return;
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QTransform tilt = _tiltTransform(frame);
-    painter.setTransform(tilt);
-    painter.setClipPath(m_shape);
     // The figure side rides on the tilted box by the shift of its centre.
     // Through the whole perspective (2.6 degrees at most) its parts would
     // stand at most a few pixels elsewhere, and every picture drawn through
     // a perspective costs several times a plain copy.
+    const QTransform tilt = _tiltTransform(frame);
     const QPointF centre = m_figureArea.center();
-    painter.setTransform(QTransform::fromTranslate(tilt.map(centre).x() - centre.x(), tilt.map(centre).y() - centre.y()));
-    _paintFigureStage(painter, frame);
+    const QPointF shift = tilt.map(centre) - centre;
+    _paintInsideBox(painter, m_animatedArea, m_figureLayer, [&](QPainter &layer) {
+        layer.translate(shift);
+        _paintFigureStage(layer, frame);
+    });
 }
 
 void PersonaShowcaseStage::_paintFigureStage(QPainter &painter, const PersonaStageFrame &frame)
@@ -787,21 +818,36 @@ void PersonaShowcaseStage::_paintFigure(QPainter &painter, const PersonaStageFra
 {
     const QRectF figure = figureRect();
     const QPointF c = figure.center();
-    // The picture breathes by a hair: it is scaled smoothly, from a copy
-    // made at its shown size.
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    // The picture breathes by a hair: it is drawn from copies made at each
+    // whole pixel size the breathing takes.
+    const QPixmap *shown = nullptr;
     if (m_profile) {
         const QImage &halo = softDiscPicture(_glowSize * figure.width() / _pictureSize / 2,
                                              withOpacity(frame.key, frame.pick(0.22, 0.34)));
         painter.drawImage(c - QPointF(halo.width() / 2.0, halo.height() / 2.0), halo);
         if (!m_picture.isNull())
-            painter.drawPixmap(figure, m_picture, QRectF(m_picture.rect()));
+            shown = &_breathingPicture(m_picture, figure.width());
     } else {
         const double grow = figure.width() / _orbSize;
-        const double side = (_orbSize + 2 * _partMargin) * grow;
-        painter.drawPixmap(QRectF(c.x() - side / 2, c.y() - side / 2, side, side), m_orb, QRectF(m_orb.rect()));
+        shown = &_breathingPicture(m_orb, (_orbSize + 2 * _partMargin) * grow);
     }
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    if (shown) {
+        const QSizeF side = shown->deviceIndependentSize();
+        painter.drawPixmap(c - QPointF(side.width() / 2, side.height() / 2), *shown);
+    }
+}
+
+const QPixmap &PersonaShowcaseStage::_breathingPicture(const QPixmap &source, double side)
+{
+    const qreal ratio = devicePixelRatioF();
+    const int deviceSide = std::max(1, int(std::lround(side * ratio)));
+    auto found = m_breathing.find(deviceSide);
+    if (found == m_breathing.end()) {
+        QPixmap picture = source.scaled(deviceSide, deviceSide, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        picture.setDevicePixelRatio(ratio);
+        found = m_breathing.insert(deviceSide, picture);
+    }
+    return *found;
 }
 
 // The empty orb: a faint sphere holding a face and an invitation.

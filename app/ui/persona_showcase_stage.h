@@ -4,8 +4,11 @@
 #include "app/data/memory_scene.h"
 #include "app/ui/persona_stage_rules.h"
 #include "app/ui/rebuildable.h"
+#include "app/ui/shape_mask.h"
 
 #include <QElapsedTimer>
+#include <QHash>
+#include <QImage>
 #include <QList>
 #include <QPainterPath>
 #include <QPixmap>
@@ -73,7 +76,9 @@ struct PersonaStageBoxKey {
 // with the size and the theme; between those frames only the figure side is
 // repainted, over that picture. Everything on the figure side that keeps its
 // look (the chips, the button, the persona's picture, the pedestal's glow and
-// rings) is a picture made once.
+// rings) is a picture made once. Nothing is drawn through a clip path: the
+// backdrop and the figure side are drawn unclipped into layers, masked by
+// the box as shown.
 class PersonaShowcaseStage : public QWidget, public Rebuildable {
     Q_OBJECT
 public:
@@ -152,6 +157,9 @@ private:
     QTransform _tiltTransform(const PersonaStageFrame &frame) const;
     void _makeBox(const BoxKey &key, const PersonaStageFrame &frame);
     void _makeStillParts(const PersonaStageFrame &frame);
+    void _paintInsideBox(QPainter &target, const QRect &area, QImage &layer,
+                         const std::function<void(QPainter &)> &paint) const;
+    const QPixmap &_breathingPicture(const QPixmap &source, double side);
     QPixmap _newPicture(QSizeF size) const;
     QSizeF _chipSize(int index) const;
     void _paintFigureStage(QPainter &painter, const PersonaStageFrame &frame);
@@ -180,6 +188,18 @@ private:
     // The fill through the tilt, while the tilt rests.
     QPixmap m_tiltedFill;
     BoxKey m_tiltedFillKey;
+    // What of the stage lies inside the box as shown, by size and tilt.
+    ShapeMask m_mask;
+    BoxKey m_maskKey;
+    // The box's outline as shown, by size, theme, hover and tilt.
+    QPixmap m_border;
+    BoxKey m_borderKey;
+    // Layers drawn unclipped, then masked by the box.
+    QImage m_backdropLayer;
+    QImage m_figureLayer;
+    // The persona's picture (or the empty orb) at each size its breathing
+    // takes, in whole device pixels.
+    QHash<int, QPixmap> m_breathing;
     // The box fill with the backdrop and the border, as a frame shows it.
     QPixmap m_box;
     BoxKey m_boxKey;

@@ -1,6 +1,6 @@
 // The persona stage's cost on the processor: the CPU time of this process
 // while the stage animates in a window (offscreen), as a share of one core,
-// in rounds of 3 s: with the pointer away, with the pointer resting over the
+// in rounds of 10 s: with the pointer away, with the pointer resting over the
 // stage (tilted, spotlight on), and with the stage hidden. Each figure is
 // printed as min / median / max beside its anchor, the budget:
 //
@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr int kRoundMs = 3000;
+constexpr int kRoundMs = 10000;
 constexpr int kRounds = kMinimumRounds;
 constexpr double kBudget = 10.0; // % of one core
 

@@ -4,7 +4,8 @@
 //     tessaline-persona-screenshots <folder>
 //
 // persona-stage-{light,dark}.png: the profile scene's stage with a persona,
-// a summary and a few cards; mbti-picker-light.png: the picker with a
+// a summary and a few cards, and persona-stage-hover-{light,dark}.png the
+// same with the pointer resting over the figure; mbti-picker-light.png: the picker with a
 // persona chosen; proposal-review-{light,dark}.png: the review of a change
 // to an existing note, in its line diff. The review reads a small library
 // made in a temporary folder (scripts/persona_screenshots.sh runs it with a
@@ -21,6 +22,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <qcoro/qcorotask.h>
@@ -122,6 +124,12 @@ int main(int argc, char **argv)
         page.show();
         settle(700);
         ok = save(page, folder, QStringLiteral("persona-stage-%1.png").arg(theme)) && ok;
+        // The pointer resting over the figure: the stage tilts toward it.
+        const QPointF over(200, 120);
+        QMouseEvent move(QEvent::MouseMove, over, stage->mapToGlobal(over), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(stage, &move);
+        settle(1500);
+        ok = save(page, folder, QStringLiteral("persona-stage-hover-%1.png").arg(theme)) && ok;
 
         ProposalReviewDialog review(std::nullopt, std::nullopt, db);
         review.show();
