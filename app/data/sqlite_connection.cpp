@@ -11,6 +11,9 @@ namespace {
 // Another process (the agents' MCP script) writes the same file; waits for
 // its short transactions instead of failing at once.
 constexpr int busyTimeoutMs = 5000;
+// The most a statement's own undo journal holds in memory before it goes
+// to a temporary file.
+constexpr int statementJournalSpillBytes = 16 * 1024 * 1024;
 
 const QString &checkedIdentifier(const QString &name)
 {
@@ -68,6 +71,16 @@ void SqliteConnection::open(const QString &path, int version, const CreateCallba
 void SqliteConnection::openFile(const QString &path)
 {
     close();
+    // Set before SQLite's first use; a later call could not change it.
+    static const bool statementJournalsInMemory = [] {
+        // A statement inside a transaction keeps the pages it changes so
+        // that it alone can be undone; spilled to a temporary file, every
+        // page each statement touched cost a write call, and a sync's
+        // thousands of inserts (each with its indexes and triggers) ran
+        // three times slower for it.
+        return sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, statementJournalSpillBytes) == SQLITE_OK;
+    }();
+    Q_UNUSED(statementJournalsInMemory);
     const QByteArray utf8Path = path.toUtf8();
     sqlite3 *db = nullptr;
     // One thread at a time uses a connection (see the class comment), so
