@@ -2,7 +2,12 @@
 
 HttpResponse jsonAnswer(int status, const WireJson::Json &body)
 {
-    return HttpResponse{status, {{"content-type", "application/json; charset=utf-8"}}, WireJson::dump(body), {}, true};
+    return jsonTextAnswer(status, WireJson::dump(body));
+}
+
+HttpResponse jsonTextAnswer(int status, QByteArray text)
+{
+    return HttpResponse{status, {{"content-type", "application/json; charset=utf-8"}}, std::move(text), {}, true};
 }
 
 HttpResponse errorAnswer(int status, const char *code)

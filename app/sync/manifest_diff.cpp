@@ -29,25 +29,31 @@ qint64 _updatedAt(const QVariant &value)
 
 } // namespace
 
-QCoro::Task<> ManifestDiff::writeSummaries(NotesDb &db, Json &manifest)
+QCoro::Task<> ManifestDiff::writeSummaries(NotesDb &db, JsonText &manifest)
 {
     for (const SyncKind &kind : SyncKinds::all()) {
         const bool byTime = kind.markSynced == nullptr;
-        Json list = Json::array();
         // A co_await inside a range-for's range loses its temporary with g++ 12.
         const QList<RowFingerprints::Summary> rows =
             co_await RowFingerprints::summaries(db, *kind.table, kind.fingerprint);
+        manifest.key(kind.rowsKey);
+        manifest.beginArray();
         for (const RowFingerprints::Summary &row : rows) {
-            Json entry = Json::object();
-            entry["uuid"] = row.uuid.toStdString();
-            if (byTime)
-                entry["updated_at"] = row.updatedAt;
-            else
-                entry["hlc"] = row.hlc.toStdString();
-            entry["h"] = row.h.toStdString();
-            list.push_back(std::move(entry));
+            manifest.beginObject();
+            manifest.key("uuid");
+            manifest.value(row.uuid);
+            if (byTime) {
+                manifest.key("updated_at");
+                manifest.value(row.updatedAt);
+            } else {
+                manifest.key("hlc");
+                manifest.value(row.hlc);
+            }
+            manifest.key("h");
+            manifest.value(row.h);
+            manifest.endObject();
         }
-        manifest[kind.rowsKey] = std::move(list);
+        manifest.endArray();
     }
 }
 
@@ -120,24 +126,27 @@ QCoro::Task<ManifestDiff> ManifestDiff::compute(NotesDb &db, const Json &manifes
     co_return diff;
 }
 
-void ManifestDiff::writeAnswer(Json &answer, const QStringList &needMedia) const
+void ManifestDiff::writeAnswer(JsonText &answer, const QStringList &needMedia) const
 {
     for (int k = 0; k < 5; ++k) {
         const SyncKind &kind = SyncKinds::all()[size_t(k)];
         const KindDiff &lists = m_kinds[size_t(k)];
-        Json give = Json::array();
+        answer.key(kind.giveKey);
+        answer.beginArray();
         for (const QVariantMap &row : lists.give)
-            give.push_back(WireJson::rowObject(row, kind.wireKeys()));
-        Json need = Json::array();
+            answer.rowObject(row, kind.wireKeys());
+        answer.endArray();
+        answer.key(kind.needKey);
+        answer.beginArray();
         for (const QString &uuid : lists.need)
-            need.push_back(uuid.toStdString());
-        answer[kind.giveKey] = std::move(give);
-        answer[kind.needKey] = std::move(need);
+            answer.value(uuid);
+        answer.endArray();
         if (k == SyncKinds::Notes) {
-            Json media = Json::array();
+            answer.key("need_media");
+            answer.beginArray();
             for (const QString &name : needMedia)
-                media.push_back(name.toStdString());
-            answer["need_media"] = std::move(media);
+                answer.value(name);
+            answer.endArray();
         }
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/sync/wire_json.h"
+#include "app/sync/json_text.h"
 
 #include <QList>
 #include <QStringList>
@@ -16,17 +17,18 @@ class NotesDb;
 // and the uuids it needs (it lacks them or holds them older).
 class ManifestDiff {
 public:
-    // One summary per stored row of each kind, under the manifest's keys:
-    // {"uuid", "hlc", "h"}, for annotations {"uuid", "updated_at", "h"}.
-    static QCoro::Task<> writeSummaries(NotesDb &db, WireJson::Json &manifest);
+    // One summary per stored row of each kind, as members of an open
+    // manifest object under the kinds' keys: {"uuid", "hlc", "h"}, for
+    // annotations {"uuid", "updated_at", "h"}.
+    static QCoro::Task<> writeSummaries(NotesDb &db, JsonText &manifest);
 
     // Compares a received manifest with the store. Throws WireJson::Invalid
     // for a summary that is not an object with a text "uuid".
     static QCoro::Task<ManifestDiff> compute(NotesDb &db, const WireJson::Json &manifest);
 
-    // Appends the give and need lists to an answer, with needMedia after
-    // the notes' lists.
-    void writeAnswer(WireJson::Json &answer, const QStringList &needMedia) const;
+    // Writes the give and need lists as members of an open answer object,
+    // with needMedia after the notes' lists.
+    void writeAnswer(JsonText &answer, const QStringList &needMedia) const;
     // The media files that the live notes refer to and that are missing
     // here, sorted.
     static QCoro::Task<QStringList> missingLocalMedia(NotesDb &db);

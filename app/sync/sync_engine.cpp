@@ -301,14 +301,23 @@ QCoro::Task<HttpResponse> SyncEngine::onManifest(HttpRequest request)
     if (merged || (group.changed && activeBefore > 1))
         notifyPeersChanged();
 
-    Json answer = Json::object();
-    answer["device"] = m_ownId.toStdString();
-    answer["device_name"] = m_deviceName.toStdString();
-    answer["mesh_secret"] = group.secret.toStdString();
-    answer["mesh_hlc"] = group.hlc.toStdString();
-    answer["mesh_peers"] = co_await m_mesh.exportMembers();
-    diff.writeAnswer(answer, co_await ManifestDiff::missingLocalMedia(m_db));
-    co_return jsonAnswer(200, answer);
+    const Json peers = co_await m_mesh.exportMembers();
+    const QStringList missingMedia = co_await ManifestDiff::missingLocalMedia(m_db);
+    JsonText answer;
+    answer.beginObject();
+    answer.key("device");
+    answer.value(m_ownId);
+    answer.key("device_name");
+    answer.value(m_deviceName);
+    answer.key("mesh_secret");
+    answer.value(group.secret);
+    answer.key("mesh_hlc");
+    answer.value(group.hlc);
+    answer.key("mesh_peers");
+    answer.value(peers);
+    diff.writeAnswer(answer, missingMedia);
+    answer.endObject();
+    co_return jsonTextAnswer(200, answer.take());
 }
 
 QCoro::Task<HttpResponse> SyncEngine::onPush(HttpRequest request)

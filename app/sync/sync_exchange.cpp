@@ -9,6 +9,7 @@
 #include "app/data/sync_rows.h"
 #include "app/data/trusted_devices.h"
 #include "app/sync/http_client.h"
+#include "app/sync/json_text.h"
 #include "app/sync/manifest_diff.h"
 #include "app/sync/media_files.h"
 #include "app/sync/remote_apply.h"
@@ -107,7 +108,7 @@ QCoro::Task<SyncReport> SyncExchange::run()
     SyncReport report;
     try {
         const QString groupSecret = co_await m_engine.mesh().secret();
-        const QByteArray body = WireJson::dump(co_await manifest(groupSecret));
+        const QByteArray body = co_await manifest(groupSecret);
         const std::pair<int, QByteArray> manifestAnswer = co_await sendManifest(body, groupSecret);
         if (manifestAnswer.first != 200)
             co_await judgeRefusal(manifestAnswer.first, manifestAnswer.second, groupSecret);
@@ -148,19 +149,30 @@ QCoro::Task<SyncReport> SyncExchange::run()
     co_return report;
 }
 
-QCoro::Task<Json> SyncExchange::manifest(const QString &groupSecret)
+QCoro::Task<QByteArray> SyncExchange::manifest(const QString &groupSecret)
 {
     NotesDb &db = m_engine.db();
-    Json manifest = Json::object();
-    manifest["device"] = m_engine.ownId().toStdString();
-    manifest["device_name"] = m_engine.deviceName().toStdString();
-    if (!groupSecret.isEmpty())
-        manifest["mesh_secret"] = groupSecret.toStdString();
-    if (const QString hlc = (co_await SyncRows::metaGet(db, u"mesh_hlc"_s)).value_or(QString()); !hlc.isEmpty())
-        manifest["mesh_hlc"] = hlc.toStdString();
-    manifest["mesh_peers"] = co_await m_engine.mesh().exportMembers();
+    const QString hlc = (co_await SyncRows::metaGet(db, u"mesh_hlc"_s)).value_or(QString());
+    const Json peers = co_await m_engine.mesh().exportMembers();
+    JsonText manifest;
+    manifest.beginObject();
+    manifest.key("device");
+    manifest.value(m_engine.ownId());
+    manifest.key("device_name");
+    manifest.value(m_engine.deviceName());
+    if (!groupSecret.isEmpty()) {
+        manifest.key("mesh_secret");
+        manifest.value(groupSecret);
+    }
+    if (!hlc.isEmpty()) {
+        manifest.key("mesh_hlc");
+        manifest.value(hlc);
+    }
+    manifest.key("mesh_peers");
+    manifest.value(peers);
     co_await ManifestDiff::writeSummaries(db, manifest);
-    co_return manifest;
+    manifest.endObject();
+    co_return manifest.take();
 }
 
 QCoro::Task<std::pair<int, QByteArray>> SyncExchange::sendManifest(const QByteArray &body, const QString &groupSecret)
@@ -239,16 +251,18 @@ QCoro::Task<QList<QVariantMap>> SyncExchange::pushNeeded(const Json &answer, Syn
         co_return found[SyncKinds::Notes];
     found[SyncKinds::Notes] = co_await RemoteApply::notesAsSent(db, std::move(found[SyncKinds::Notes]));
 
-    Json body = Json::object();
+    JsonText body;
+    body.beginObject();
     for (size_t k = 0; k < 5; ++k) {
         const SyncKind &kind = SyncKinds::all()[k];
-        Json rows = Json::array();
+        body.key(kind.rowsKey);
+        body.beginArray();
         for (const QVariantMap &row : std::as_const(found[k]))
-            rows.push_back(WireJson::rowObject(row, kind.wireKeys()));
-        body[kind.rowsKey] = std::move(rows);
+            body.rowObject(row, kind.wireKeys());
+        body.endArray();
     }
-    const HttpResult pushed =
-        co_await m_client->send("POST", url(u"/push"_s), jsonType, WireJson::dump(body), pushTimeoutMs);
+    body.endObject();
+    const HttpResult pushed = co_await m_client->send("POST", url(u"/push"_s), jsonType, body.take(), pushTimeoutMs);
     if (pushed.status != 200) {
         qCWarning(lcSync) << "the peer refused pushed rows with status" << pushed.status;
         co_return found[SyncKinds::Notes];

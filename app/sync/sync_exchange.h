@@ -29,7 +29,7 @@ public:
     QCoro::Task<SyncReport> run();
 
 private:
-    QCoro::Task<WireJson::Json> manifest(const QString &groupSecret);
+    QCoro::Task<QByteArray> manifest(const QString &groupSecret);
     // Sends the manifest; on 401/403 tries once more with the group's
     // derived pair secret. Returns the answer's status and body.
     QCoro::Task<std::pair<int, QByteArray>> sendManifest(const QByteArray &body, const QString &groupSecret);

@@ -135,18 +135,6 @@ const QStringList &annotationKeys()
     return keys;
 }
 
-Json rowObject(const QVariantMap &row, const QStringList &keys)
-{
-    Json object = Json::object();
-    for (const QString &key : keys)
-        object[key.toStdString()] = fromVariant(row.value(key));
-    for (auto it = row.cbegin(); it != row.cend(); ++it) {
-        if (!keys.contains(it.key()))
-            object[it.key().toStdString()] = fromVariant(it.value());
-    }
-    return object;
-}
-
 Json parseObject(const QByteArray &body)
 {
     Json parsed = Json::parse(body.cbegin(), body.cend(), nullptr, false);

@@ -28,10 +28,6 @@ const QStringList &sceneKeys();
 const QStringList &itemKeys();
 const QStringList &annotationKeys();
 
-// A row as a JSON object: the listed keys first in their order (null when
-// the row lacks one), then any other keys of the row.
-Json rowObject(const QVariantMap &row, const QStringList &keys);
-
 // Parses body as a JSON object. Throws WireJson::Invalid otherwise.
 Json parseObject(const QByteArray &body);
 QByteArray dump(const Json &value);
