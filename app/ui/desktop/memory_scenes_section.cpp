@@ -15,14 +15,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
-struct MemoryScenesSection::Parts {
-    SidebarSectionHeader *header = nullptr;
-    SidebarGlyphButton *add = nullptr;
-    SidebarTextRow *empty = nullptr;
-    QScrollArea *list = nullptr;
-    QWidget *listContent = nullptr;
-    QVBoxLayout *listColumn = nullptr;
-};
+struct MemoryScenesSection::Parts : SidebarSectionFrame {};
 
 MemoryScenesSection::MemoryScenesSection(DesktopHomeState &state, MemoryScenesActions &actions, QWidget *parent)
     : QWidget(parent)
@@ -31,25 +24,8 @@ MemoryScenesSection::MemoryScenesSection(DesktopHomeState &state, MemoryScenesAc
     , d(std::make_unique<Parts>())
 {
     setObjectName(QStringLiteral("MemoryScenesSection"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(2);
-
-    d->header = new SidebarSectionHeader(this);
-    d->header->setObjectName(QStringLiteral("memoryHeader"));
-    d->add = addSectionHeaderButton(d->header, QStringLiteral("memoryAdd"));
+    static_cast<SidebarSectionFrame &>(*d) = makeSidebarSectionFrame(this, QStringLiteral("memory"));
     d->header->onToggle = [this] { m_actions.toggleCollapsed(); };
-    column->addWidget(d->header);
-
-    d->empty = new SidebarTextRow(26, 12, false, this);
-    d->empty->setObjectName(QStringLiteral("memoryEmpty"));
-    column->addWidget(d->empty);
-
-    const SidebarSectionList list = makeSidebarSectionList(this, QStringLiteral("memoryList"));
-    d->list = list.area;
-    d->listContent = list.content;
-    d->listColumn = list.column;
-    column->addWidget(d->list);
 
     connect(d->add, &QAbstractButton::clicked, this, [this] { m_actions.createMemoryScene(); });
     connect(d->empty, &QAbstractButton::clicked, this, [this] { m_actions.createMemoryScene(); });
@@ -72,7 +48,7 @@ void MemoryScenesSection::rebuild()
 {
     d->add->setToolTip(trPair(QStringLiteral("新建记忆场景"), QStringLiteral("New Memory Scene")));
     d->empty->setText(trPair(QStringLiteral("+ 新建记忆场景"), QStringLiteral("+ New Memory Scene")));
-    styleThinScrollBar(d->list->verticalScrollBar(), 3);
+    styleThinScrollBar(d->list.area->verticalScrollBar(), 3);
     refresh();
     for (QWidget *child : findChildren<QWidget *>())
         child->update();
@@ -86,19 +62,19 @@ void MemoryScenesSection::refresh()
     d->header->open = !collapsed;
     d->header->update();
     d->empty->setVisible(!collapsed && count == 0);
-    d->list->setVisible(!collapsed && count > 0);
+    d->list.area->setVisible(!collapsed && count > 0);
     _buildRows();
 }
 
 void MemoryScenesSection::_buildRows()
 {
-    clearSectionRows(m_rows, d->listColumn);
+    clearSectionRows(m_rows, d->list.column);
     const std::optional<QString> &active = m_state.lists().activeMemorySceneUuid();
     for (const MemoryScene &scene : m_state.lists().memoryScenes()) {
-        auto *row = new MemorySceneNavRow(scene, active == scene.uuid, d->listContent);
+        auto *row = new MemorySceneNavRow(scene, active == scene.uuid, d->list.content);
         const QString uuid = scene.uuid;
         connect(row, &QAbstractButton::clicked, this, [this, uuid] { m_actions.selectMemoryScene(uuid); });
-        d->listColumn->addWidget(row);
+        d->list.column->addWidget(row);
         m_rows.append(row);
     }
     _fitListHeight();
@@ -106,9 +82,9 @@ void MemoryScenesSection::_buildRows()
 
 void MemoryScenesSection::_fitListHeight()
 {
-    const int spacing = d->listColumn->spacing();
+    const int spacing = d->list.column->spacing();
     const int content = int(m_rows.size()) * (MemorySceneNavRow::rowHeight + spacing);
-    d->list->setFixedHeight(std::max(0, std::min(content, m_maxListHeight)));
+    d->list.area->setFixedHeight(std::max(0, std::min(content, m_maxListHeight)));
 }
 
 QString MemoryScenesSection::headerText() const
@@ -133,5 +109,5 @@ QAbstractButton *MemoryScenesSection::emptyLink() const
 
 QScrollArea *MemoryScenesSection::listArea() const
 {
-    return d->list;
+    return d->list.area;
 }

@@ -171,3 +171,31 @@ inline SidebarGlyphButton *addSectionHeaderButton(SidebarSectionHeader *header, 
     row->addWidget(add);
     return add;
 }
+
+// What both sections are made of, one above the other in the section's
+// column: the header with its "+", the empty state's row and the scrolling
+// list. The parts are named prefix + "Header", "Add", "Empty" and "List".
+struct SidebarSectionFrame {
+    SidebarSectionHeader *header = nullptr;
+    SidebarGlyphButton *add = nullptr;
+    SidebarTextRow *empty = nullptr;
+    SidebarSectionList list;
+};
+
+inline SidebarSectionFrame makeSidebarSectionFrame(QWidget *section, const QString &prefix)
+{
+    auto *column = new QVBoxLayout(section);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+    SidebarSectionFrame frame;
+    frame.header = new SidebarSectionHeader(section);
+    frame.header->setObjectName(prefix + QStringLiteral("Header"));
+    frame.add = addSectionHeaderButton(frame.header, prefix + QStringLiteral("Add"));
+    column->addWidget(frame.header);
+    frame.empty = new SidebarTextRow(26, 12, false, section);
+    frame.empty->setObjectName(prefix + QStringLiteral("Empty"));
+    column->addWidget(frame.empty);
+    frame.list = makeSidebarSectionList(section, prefix + QStringLiteral("List"));
+    column->addWidget(frame.list.area);
+    return frame;
+}

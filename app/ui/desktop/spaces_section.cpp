@@ -59,13 +59,7 @@ protected:
 
 } // namespace
 
-struct SpacesSection::Parts {
-    SidebarSectionHeader *header = nullptr;
-    SidebarGlyphButton *add = nullptr;
-    SidebarTextRow *empty = nullptr;
-    QScrollArea *list = nullptr;
-    QWidget *listContent = nullptr;
-    QVBoxLayout *listColumn = nullptr;
+struct SpacesSection::Parts : SidebarSectionFrame {
     SidebarTextRow *archived = nullptr;
 };
 
@@ -76,31 +70,14 @@ SpacesSection::SpacesSection(DesktopHomeState &state, SpacesActions &actions, QW
     , d(std::make_unique<Parts>())
 {
     setObjectName(QStringLiteral("SpacesSection"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(2);
-
-    d->header = new SidebarSectionHeader(this);
-    d->header->setObjectName(QStringLiteral("spacesHeader"));
-    d->add = addSectionHeaderButton(d->header, QStringLiteral("spacesAdd"));
+    static_cast<SidebarSectionFrame &>(*d) = makeSidebarSectionFrame(this, QStringLiteral("spaces"));
     d->header->drop.setRule([this](const QMimeData *mime) { return _acceptsOnHeader(mime); });
     d->header->onToggle = [this] { m_actions.toggleSection(); };
     d->header->onDrop = [this](const QMimeData *mime) {
         m_actions.moveProjectToParent(SpaceRow::draggedSpace(mime), std::nullopt);
     };
-    column->addWidget(d->header);
 
-    d->empty = new SidebarTextRow(26, 12, false, this);
-    d->empty->setObjectName(QStringLiteral("spacesEmpty"));
-    column->addWidget(d->empty);
-
-    const SidebarSectionList list = makeSidebarSectionList(this, QStringLiteral("spacesList"));
-    d->list = list.area;
-    d->listContent = list.content;
-    d->listColumn = list.column;
-    column->addWidget(d->list);
-
-    d->archived = new SidebarTextRow(_groupHeight, 11, true, d->listContent);
+    d->archived = new SidebarTextRow(_groupHeight, 11, true, d->list.content);
     d->archived->setObjectName(QStringLiteral("spacesArchived"));
 
     connect(d->add, &QAbstractButton::clicked, this, [this] { m_actions.createProject(); });
@@ -126,7 +103,7 @@ void SpacesSection::rebuild()
     d->add->setToolTip(trPair(QStringLiteral("新建空间"), QStringLiteral("New Space")));
     d->empty->setText(trPair(QStringLiteral("+ 新建空间"), QStringLiteral("+ New Space")));
     d->header->dropLabel = trPair(QStringLiteral("松开移到顶层"), QStringLiteral("Drop to move to top"));
-    styleThinScrollBar(d->list->verticalScrollBar(), 3);
+    styleThinScrollBar(d->list.area->verticalScrollBar(), 3);
     refresh();
     for (QWidget *child : findChildren<QWidget *>())
         child->update();
@@ -144,26 +121,26 @@ void SpacesSection::refresh()
     d->header->open = !collapsed;
     d->header->update();
     d->empty->setVisible(!collapsed && projects.isEmpty());
-    d->list->setVisible(!collapsed && !projects.isEmpty());
+    d->list.area->setVisible(!collapsed && !projects.isEmpty());
     _buildRows();
 }
 
 void SpacesSection::_buildRows()
 {
-    clearSectionRows(m_rows, d->listColumn);
+    clearSectionRows(m_rows, d->list.column);
 
     const SpacesTreeRules::Rows rows =
         SpacesTreeRules::rows(m_state.lists().projects(), m_actions.expanded(), m_actions.archivedOpen());
     for (const ProjectTreeNode &node : rows.active)
-        d->listColumn->addWidget(_addRow(node, false));
+        d->list.column->addWidget(_addRow(node, false));
     d->archived->setVisible(rows.archivedCount > 0);
     if (rows.archivedCount > 0) {
         d->archived->setText(SpacesTreeRules::archivedLabel(rows.archivedCount));
         d->archived->setChecked(m_actions.archivedOpen());
-        d->listColumn->addWidget(d->archived);
+        d->list.column->addWidget(d->archived);
     }
     for (const ProjectTreeNode &node : rows.archived)
-        d->listColumn->addWidget(_addRow(node, true));
+        d->list.column->addWidget(_addRow(node, true));
     _fitListHeight();
 }
 
@@ -176,7 +153,7 @@ SpaceRow *SpacesSection::_addRow(const ProjectTreeNode &node, bool dimmed)
     look.expanded = m_actions.expanded().contains(uuid);
     look.mayAddChild = SpacesTreeRules::mayAddChild(node);
     look.pendingCount = m_state.lists().pendingProposalCounts().value(uuid);
-    auto *row = new SpaceRow(node, look, d->listContent);
+    auto *row = new SpaceRow(node, look, d->list.content);
     row->setObjectName(QStringLiteral("spaceRow"));
     row->setHovered(m_hovered == uuid);
     if (!dimmed)
@@ -208,11 +185,11 @@ void SpacesSection::_fitListHeight()
 {
     // Counted from what the list holds, not from visibility: rows added to a
     // shown list only show once the event loop runs.
-    const int spacing = d->listColumn->spacing();
+    const int spacing = d->list.column->spacing();
     int content = int(m_rows.size()) * (SpaceRow::rowHeight + spacing);
     if (!d->archived->isHidden())
         content += _groupHeight + spacing;
-    d->list->setFixedHeight(std::min(content, m_maxListHeight));
+    d->list.area->setFixedHeight(std::min(content, m_maxListHeight));
 }
 
 bool SpacesSection::_acceptsOnRow(const QMimeData *mime, const QString &uuid) const
@@ -299,7 +276,7 @@ QAbstractButton *SpacesSection::archivedToggle() const
 
 QScrollArea *SpacesSection::listArea() const
 {
-    return d->list;
+    return d->list.area;
 }
 
 SpaceRow *SpacesSection::row(const QString &uuid) const
