@@ -1,6 +1,7 @@
 #include "app/engine/pack_extractor.h"
 
 #include "app/common/app_error.h"
+#include "app/common/zip_handles.h"
 #include "app/common/log_categories.h"
 #include "app/common/tr.h"
 
@@ -11,9 +12,6 @@
 #include <QTemporaryDir>
 #include <QUuid>
 #include <cstdio>
-#include <memory>
-#include <sys/stat.h>
-#include <zip.h>
 
 namespace {
 
@@ -24,16 +22,7 @@ constexpr qint64 bufferBytes = 1 << 20;
     throw AppError(trPair(zh, en));
 }
 
-struct ArchiveCloser {
-    void operator()(zip_t *archive) const { zip_discard(archive); }
-};
-struct EntryCloser {
-    void operator()(zip_file_t *entry) const { zip_fclose(entry); }
-};
-using Archive = std::unique_ptr<zip_t, ArchiveCloser>;
-using Entry = std::unique_ptr<zip_file_t, EntryCloser>;
-
-Archive openArchive(const QString &path)
+ZipArchive openArchive(const QString &path)
 {
     int code = 0;
     zip_t *archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &code);
@@ -44,22 +33,13 @@ Archive openArchive(const QString &path)
         zip_error_fini(&error);
         fail(QStringLiteral("模型包无法打开：") + cause, QStringLiteral("Cannot open the model pack: ") + cause);
     }
-    return Archive(archive);
-}
-
-bool isSymlink(zip_t *archive, zip_uint64_t index)
-{
-    zip_uint8_t system = 0;
-    zip_uint32_t attributes = 0;
-    if (zip_file_get_external_attributes(archive, index, 0, &system, &attributes) != 0)
-        return false;
-    return system == ZIP_OPSYS_UNIX && ((attributes >> 16) & S_IFMT) == S_IFLNK;
+    return ZipArchive(archive);
 }
 
 void writeEntry(zip_t *archive, zip_uint64_t index, const QString &destination, qint64 &written,
                 const PackLimits &limits, const std::atomic_bool *cancelled, bool &stopped)
 {
-    Entry entry(zip_fopen_index(archive, index, 0));
+    ZipEntry entry(zip_fopen_index(archive, index, 0));
     if (!entry) {
         const QString cause = QString::fromUtf8(zip_strerror(archive));
         fail(QStringLiteral("模型包已损坏：") + cause, QStringLiteral("The model pack is damaged: ") + cause);
@@ -94,7 +74,7 @@ void writeEntry(zip_t *archive, zip_uint64_t index, const QString &destination, 
 bool unpack(const QString &packId, const QString &archivePath, const QString &staging, const PackLimits &limits,
             const std::atomic_bool *cancelled)
 {
-    Archive archive = openArchive(archivePath);
+    ZipArchive archive = openArchive(archivePath);
     const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
     if (count < 0 || count > limits.maxEntries)
         fail(QStringLiteral("模型包条目过多"), QStringLiteral("The model pack holds too many entries"));
@@ -110,7 +90,7 @@ bool unpack(const QString &packId, const QString &archivePath, const QString &st
         if (isUnsafeEntryName(name))
             fail(QStringLiteral("模型包含有不安全的路径：") + name,
                  QStringLiteral("The model pack holds an unsafe path: ") + name);
-        if (isSymlink(archive.get(), zip_uint64_t(i)))
+        if (isZipSymlink(archive.get(), zip_uint64_t(i)))
             fail(QStringLiteral("模型包含有符号链接：") + name,
                  QStringLiteral("The model pack holds a symbolic link: ") + name);
         if (stat.valid & ZIP_STAT_SIZE)

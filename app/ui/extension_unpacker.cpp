@@ -1,32 +1,21 @@
 #include "app/ui/extension_unpacker.h"
 
 #include "app/common/app_error.h"
+#include "app/common/zip_handles.h"
 #include "app/engine/pack_extractor.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <memory>
-#include <sys/stat.h>
-#include <zip.h>
 
 namespace {
-
-struct ArchiveCloser {
-    void operator()(zip_t *archive) const { zip_discard(archive); }
-};
-struct EntryCloser {
-    void operator()(zip_file_t *entry) const { zip_fclose(entry); }
-};
-using Archive = std::unique_ptr<zip_t, ArchiveCloser>;
-using Entry = std::unique_ptr<zip_file_t, EntryCloser>;
 
 [[noreturn]] void fail(const QString &cause)
 {
     throw AppError(cause);
 }
 
-Archive openInMemory(const QByteArray &bytes)
+ZipArchive openInMemory(const QByteArray &bytes)
 {
     zip_error_t error;
     zip_error_init(&error);
@@ -45,21 +34,12 @@ Archive openInMemory(const QByteArray &bytes)
         fail(cause);
     }
     zip_error_fini(&error);
-    return Archive(archive);
-}
-
-bool isSymlink(zip_t *archive, zip_uint64_t index)
-{
-    zip_uint8_t system = 0;
-    zip_uint32_t attributes = 0;
-    if (zip_file_get_external_attributes(archive, index, 0, &system, &attributes) != 0)
-        return false;
-    return system == ZIP_OPSYS_UNIX && ((attributes >> 16) & S_IFMT) == S_IFLNK;
+    return ZipArchive(archive);
 }
 
 QByteArray readEntry(zip_t *archive, zip_uint64_t index, zip_uint64_t size)
 {
-    Entry entry(zip_fopen_index(archive, index, 0));
+    ZipEntry entry(zip_fopen_index(archive, index, 0));
     if (!entry)
         fail(QString::fromUtf8(zip_strerror(archive)));
     QByteArray bytes(qsizetype(size), Qt::Uninitialized);
@@ -80,7 +60,7 @@ QByteArray readEntry(zip_t *archive, zip_uint64_t index, zip_uint64_t size)
 
 void ExtensionUnpacker::unpack(const QByteArray &zipBytes, const QString &folder)
 {
-    Archive archive = openInMemory(zipBytes);
+    ZipArchive archive = openInMemory(zipBytes);
     const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
     if (count < 0)
         fail(QString::fromUtf8(zip_strerror(archive.get())));
@@ -92,7 +72,7 @@ void ExtensionUnpacker::unpack(const QByteArray &zipBytes, const QString &folder
         const QString name = QString::fromUtf8(raw).replace(QLatin1Char('\\'), QLatin1Char('/'));
         if (name.isEmpty() || isUnsafeEntryName(name))
             fail(QStringLiteral("unsafe entry \"") + name + QStringLiteral("\""));
-        if (isSymlink(archive.get(), zip_uint64_t(i)))
+        if (isZipSymlink(archive.get(), zip_uint64_t(i)))
             fail(QStringLiteral("symbolic link \"") + name + QStringLiteral("\""));
     }
 
