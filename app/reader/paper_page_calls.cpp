@@ -92,6 +92,19 @@ QString prefixOf(const QString &text, qsizetype at)
     return text.mid(start, at - start);
 }
 
+QList<AnnotationDraft> placedInParagraph(const QString &paragraph, QList<AnnotationDraft> drafts)
+{
+    QList<AnnotationDraft> placed;
+    for (AnnotationDraft &draft : drafts) {
+        const qsizetype at = draft.quote.isEmpty() ? -1 : paragraph.indexOf(draft.quote);
+        if (at < 0)
+            continue;
+        draft.prefix = prefixOf(paragraph, at);
+        placed << std::move(draft);
+    }
+    return placed;
+}
+
 QString signature(const QList<NoteAnnotation> &annotations)
 {
     QStringList parts;

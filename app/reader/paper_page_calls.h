@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/data/annotation_store.h"
 #include "app/data/note_annotation.h"
 
 #include <QList>
@@ -31,6 +32,9 @@ namespace PaperReaderRules {
 
 // The up to 24 characters of text before position at.
 QString prefixOf(const QString &text, qsizetype at);
+// The drafts whose quote stands in the paragraph, each with the text before
+// the quote's first place there as its prefix; the others are dropped.
+QList<AnnotationDraft> placedInParagraph(const QString &paragraph, QList<AnnotationDraft> drafts);
 // One "uuid:updatedAt" per annotation joined by "|": what the page shows.
 QString signature(const QList<NoteAnnotation> &annotations);
 // The file a page image source names: percent-decoded and, when relative,

@@ -61,6 +61,15 @@ bool alreadyGlossed(const QList<NoteAnnotation> &list, const QString &color, con
     });
 }
 
+QCoro::Task<StoredAnnotations> storeDrafts(NotesDb &db, QString noteUuid, QList<AnnotationDraft> drafts)
+{
+    StoredAnnotations result;
+    for (const AnnotationDraft &draft : std::as_const(drafts))
+        result.stored << co_await AnnotationStore::upsertAnnotation(db, draft);
+    result.all = co_await AnnotationStore::listAnnotations(db, noteUuid);
+    co_return result;
+}
+
 QWidget *floatingPill(QWidget *parent)
 {
     auto *pill = new QFrame(parent);
@@ -473,15 +482,17 @@ QCoro::Task<std::optional<AiConfig>> PaperReaderView::_aiConfigOrError()
     co_return self ? config : std::nullopt;
 }
 
-void PaperReaderView::_reportStored(const std::optional<QString> &failure, const QList<NoteAnnotation> &stored,
-                                    const QString &nothingStored, bool animate)
+void PaperReaderView::_showStored(const std::optional<QString> &failure, const StoredAnnotations &result,
+                                  const QString &nothingStored, bool animate)
 {
+    if (!failure)
+        _setAnnotations(result.all);
     if (failure)
         _showJsError(*failure);
-    else if (stored.isEmpty())
+    else if (result.stored.isEmpty())
         _showJsError(nothingStored);
     else
-        _evalJs(PaperPageCalls::applyAnnotations(stored, animate));
+        _evalJs(PaperPageCalls::applyAnnotations(result.stored, animate));
 }
 
 QCoro::Task<> PaperReaderView::_handleTranslate(QString quote, QString context)
@@ -513,12 +524,11 @@ QCoro::Task<> PaperReaderView::_handleSmartLang(QString paragraph)
     const std::optional<AiConfig> config = co_await _aiConfigOrError();
     if (!config)
         co_return;
-    NotesDb &db = NotesDb::instance();
     const QString noteUuid = m_noteUuid;
     // The list as the view had it: items stored by this same request are not
     // in it, so two of them with the same quote and prefix are both kept.
     const QList<NoteAnnotation> known = m_annotations;
-    QList<NoteAnnotation> stored;
+    StoredAnnotations result;
     std::optional<QString> failure;
     try {
         const LanguageNotesResult notes = co_await m_ai->extractLanguageNotes(*config, paragraph);
@@ -531,26 +541,20 @@ QCoro::Task<> PaperReaderView::_handleSmartLang(QString paragraph)
                 comment += u"\n用法："_s + item.pattern;
             drafts << AnnotationDraft{noteUuid, item.text, {}, comment, u"phrase"_s};
         }
-        for (AnnotationDraft &draft : drafts) {
-            const qsizetype at = draft.quote.isEmpty() ? -1 : paragraph.indexOf(draft.quote);
-            if (at < 0)
-                continue;
-            draft.prefix = PaperReaderRules::prefixOf(paragraph, at);
-            if (alreadyGlossed(known, draft.color, draft.quote, draft.prefix))
-                continue;
-            stored << co_await AnnotationStore::upsertAnnotation(db, draft);
+        QList<AnnotationDraft> fresh;
+        for (const AnnotationDraft &draft : PaperReaderRules::placedInParagraph(paragraph, drafts)) {
+            if (!alreadyGlossed(known, draft.color, draft.quote, draft.prefix))
+                fresh << draft;
         }
-        const QList<NoteAnnotation> list = co_await AnnotationStore::listAnnotations(db, noteUuid);
-        if (self)
-            _setAnnotations(list);
+        result = co_await storeDrafts(NotesDb::instance(), noteUuid, fresh);
     } catch (const std::exception &error) {
         failure = failureText(error);
     }
     if (self)
-        _reportStored(failure, stored,
-                      trPair(u"本段未识别出需要额外标注的生词或搭配"_s,
-                             u"No notable vocabulary or phrases found in this paragraph."_s),
-                      false);
+        _showStored(failure, result,
+                    trPair(u"本段未识别出需要额外标注的生词或搭配"_s,
+                           u"No notable vocabulary or phrases found in this paragraph."_s),
+                    false);
 }
 
 QCoro::Task<> PaperReaderView::_handleSmartPoints(QString paragraph)
@@ -561,30 +565,24 @@ QCoro::Task<> PaperReaderView::_handleSmartPoints(QString paragraph)
     const std::optional<AiConfig> config = co_await _aiConfigOrError();
     if (!config)
         co_return;
-    NotesDb &db = NotesDb::instance();
     const QString noteUuid = m_noteUuid;
-    QList<NoteAnnotation> stored;
+    StoredAnnotations result;
     std::optional<QString> failure;
     try {
         const QList<KeyPointItem> points = co_await m_ai->extractKeyPoints(*config, paragraph);
-        for (const KeyPointItem &item : points) {
-            const qsizetype at = item.quote.isEmpty() ? -1 : paragraph.indexOf(item.quote);
-            if (at < 0)
-                continue;
-            stored << co_await AnnotationStore::upsertAnnotation(
-                db, AnnotationDraft{noteUuid, item.quote, PaperReaderRules::prefixOf(paragraph, at), item.summary,
-                                    u"violet"_s});
-        }
-        const QList<NoteAnnotation> list = co_await AnnotationStore::listAnnotations(db, noteUuid);
-        if (self)
-            _setAnnotations(list);
+        QList<AnnotationDraft> drafts;
+        for (const KeyPointItem &item : points)
+            drafts << AnnotationDraft{noteUuid, item.quote, {}, item.summary, u"violet"_s};
+        result =
+            co_await storeDrafts(NotesDb::instance(), noteUuid, PaperReaderRules::placedInParagraph(paragraph, drafts));
     } catch (const std::exception &error) {
         failure = failureText(error);
     }
     if (self)
-        _reportStored(failure, stored,
-                      trPair(u"本段未提炼出可定位的核心要点"_s, u"No locatable key points extracted from this paragraph."_s),
-                      true);
+        _showStored(
+            failure, result,
+            trPair(u"本段未提炼出可定位的核心要点"_s, u"No locatable key points extracted from this paragraph."_s),
+            true);
 }
 
 void PaperReaderView::_onSpeechProgress()

@@ -31,6 +31,13 @@ class QPushButton;
 // and opens figures full screen. Read-aloud progress of this note is shown
 // in the page; a synchronisation that changed the note's annotations reloads
 // it. Beside the page an entry chip opens the annotations panel.
+// What storing an AI action's annotations gave: the new ones, and the note's
+// whole list after them.
+struct StoredAnnotations {
+    QList<NoteAnnotation> stored;
+    QList<NoteAnnotation> all;
+};
+
 class PaperReaderView : public QWidget, public Rebuildable {
     Q_OBJECT
 public:
@@ -97,9 +104,9 @@ private:
     QCoro::Task<std::optional<AiConfig>> _ensureAiConfig();
     // The settings, or nothing after the page was told that none are set.
     QCoro::Task<std::optional<AiConfig>> _aiConfigOrError();
-    // Tells the page what an AI action stored, or why nothing was.
-    void _reportStored(const std::optional<QString> &failure, const QList<NoteAnnotation> &stored,
-                       const QString &nothingStored, bool animate);
+    // Shows what an AI action stored, or tells the page why nothing was.
+    void _showStored(const std::optional<QString> &failure, const StoredAnnotations &result,
+                     const QString &nothingStored, bool animate);
     void _showJsError(const QString &message);
     void _setAnnotations(const QList<NoteAnnotation> &list);
     void _reportAnnotationCount();

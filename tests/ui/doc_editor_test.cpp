@@ -1,3 +1,6 @@
+#include "app/ai/ai_config.h"
+#include "app/common/credential_store.h"
+#include "app/data/annotation_store.h"
 #include "app/data/image_store.h"
 #include "app/ui/desktop/doc_inline_editor.h"
 #include "app/ui/desktop/doc_mode_button.h"
@@ -6,6 +9,7 @@
 #include "app/ui/markdown_view.h"
 #include "app/ui/paper_reader_view.h"
 #include "app/ui/resizable_image.h"
+#include "tests/ai/mock_chat_server.h"
 #include "tests/support/qt_printers.h"
 #include "tests/ui/editor_pane_fixture.h"
 
@@ -14,6 +18,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QWidgetAction>
 
@@ -407,6 +412,44 @@ TEST_F(DocEditorTest, AnExcerptFromThePaperBecomesAMemoInItsSpaceOrIsReported)
     ASSERT_TRUE(settle([&] { return toasts->size() == 2; }));
     EXPECT_TRUE(toastTexts().last().startsWith(u"摘录失败："_s)) << toastTexts().last().toStdString();
     setReadOnly(false);
+}
+
+// The paragraph bar's AI actions keep only what stands in the paragraph,
+// anchored by the text before it, and a gloss is not stored twice.
+TEST_F(DocEditorTest, AiActionsStoreTheQuotesFoundInTheParagraph)
+{
+    MemoryCredentialStore secrets;
+    CredentialStore::setInstance(&secrets);
+    const auto restore = qScopeGuard([] { CredentialStore::setInstance(nullptr); });
+    MockChatServer ai;
+    ASSERT_TRUE(TestCoro::wait(AiConfig::save({QString::fromLatin1(ai.url()), {}, u"local"_s})));
+    CreateDocOptions paper;
+    paper.docFormat = DocFormat::Paper;
+    const QString paragraph = u"Loss falls as a power law of compute."_s;
+    PaperReaderView *reader = openDoc(u"# Scaling Laws\n\n"_s + paragraph + u"\n"_s, paper)->reader();
+    ASSERT_TRUE(reader);
+    const auto ask = [&](const QString &type) {
+        TestCoro::wait(reader->onPageMessage(
+            QVariantMap{{u"type"_s, type}, {u"payload"_s, QVariantMap{{u"paragraph"_s, paragraph}}}}));
+    };
+    const auto stored = [&] {
+        QStringList texts;
+        for (const NoteAnnotation &a : TestCoro::wait(AnnotationStore::listAnnotations(db(), opened.uuid)))
+            texts << a.color + u'|' + a.prefix + u'|' + a.quote + u'|' + a.comment;
+        texts.sort();
+        return texts.join(u'\n');
+    };
+
+    ai.answer(MockChatServer::content(R"("{\"points\":[{\"quote\":\"power law\",\"summary\":\"How loss scales\"},)"
+                                      R"({\"quote\":\"not in the paragraph\",\"summary\":\"Dropped\"}]}")"));
+    ask(u"smartPoints"_s);
+    EXPECT_EQ(stored(), u"violet|Loss falls as a |power law|How loss scales"_s);
+
+    ai.answer(MockChatServer::content(R"("{\"vocab\":[{\"word\":\"compute\",\"meaning\":\"processing\"}]}")"));
+    ask(u"smartLang"_s);
+    ask(u"smartLang"_s);
+    EXPECT_EQ(stored(), u"violet|Loss falls as a |power law|How loss scales\n"
+                        u"vocab|falls as a power law of |compute|processing"_s);
 }
 
 TEST_F(DocEditorTest, StatusCountsCodePointsAndExportTakesTheTextOnScreen)
