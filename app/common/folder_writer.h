@@ -29,6 +29,9 @@ class FolderWriter {
 public:
     // Opens folder (created with its parents when asked).
     static Result<FolderWriter> open(const QString &folder, ParentFolders parents = ParentFolders::MustExist);
+    // Takes over fd, a folder the caller opened and checked; folder names it
+    // in messages.
+    static FolderWriter adopt(const QString &folder, int fd) { return FolderWriter(folder, fd); }
 
     FolderWriter(FolderWriter &&other) noexcept;
     FolderWriter &operator=(FolderWriter &&) = delete;

@@ -239,7 +239,7 @@ WriteBack _writeLinked(const Note &note, const Workspace &workspace, const QStri
                                  << workspace.folder;
         return {false, LocalLinkProblem::FolderNotConfirmed};
     }
-    const std::optional<WorkspaceFile> file = WorkspaceFile::open(workspace.folder, note.sourcePath);
+    std::optional<WorkspaceFile> file = WorkspaceFile::open(workspace.folder, note.sourcePath);
     if (!file)
         return {false, LocalLinkProblem::WriteRefused};
     const std::optional<QString> current = _decodeUtf8(file->bytes(), note.sourcePath);

@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 
 #include <cerrno>
 #include <cstring>
@@ -55,38 +54,6 @@ std::optional<QByteArray> _readAll(int fd)
     }
 }
 
-bool _writeAll(int fd, const QByteArray &bytes)
-{
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t wrote = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (wrote < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        done += wrote;
-    }
-    return true;
-}
-
-// A new, empty file of a random hidden name in folder, readable by the
-// owner only until it takes the old file's mode.
-std::optional<std::pair<int, QByteArray>> _createTemporary(int folder, const QString &name)
-{
-    for (int attempt = 0; attempt < 8; ++attempt) {
-        const QByteArray temporary = QFile::encodeName(
-            u".%1.%2.tmp"_s.arg(name, QString::number(QRandomGenerator::global()->generate64(), 16)));
-        const int fd = ::openat(folder, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                                S_IRUSR | S_IWUSR);
-        if (fd >= 0)
-            return std::pair{fd, temporary};
-        if (errno != EEXIST)
-            return std::nullopt;
-    }
-    return std::nullopt;
-}
-
 } // namespace
 
 bool WorkspaceFile::isMarkdownName(const QString &name)
@@ -127,53 +94,17 @@ std::optional<WorkspaceFile> WorkspaceFile::open(const QString &folder, const QS
         ::close(dir);
         return _refuse(path, regular ? u"(unreadable)"_s : u"(not a regular file)"_s);
     }
-    return WorkspaceFile(dir, path, *bytes, status.st_mode & 07777);
+    return WorkspaceFile(FolderWriter::adopt(info.path(), dir), path, *bytes);
 }
 
-WorkspaceFile::WorkspaceFile(int folder, QString path, QByteArray bytes, mode_t mode)
-    : m_folder(folder)
+WorkspaceFile::WorkspaceFile(FolderWriter folder, QString path, QByteArray bytes)
+    : m_folder(std::move(folder))
     , m_path(std::move(path))
     , m_bytes(std::move(bytes))
-    , m_mode(mode)
 {
 }
 
-WorkspaceFile::WorkspaceFile(WorkspaceFile &&other) noexcept
-    : m_folder(std::exchange(other.m_folder, -1))
-    , m_path(std::move(other.m_path))
-    , m_bytes(std::move(other.m_bytes))
-    , m_mode(other.m_mode)
+Result<void> WorkspaceFile::replace(const QByteArray &bytes)
 {
-}
-
-WorkspaceFile::~WorkspaceFile()
-{
-    if (m_folder >= 0)
-        ::close(m_folder);
-}
-
-Result<void> WorkspaceFile::replace(const QByteArray &bytes) const
-{
-    const auto failure = [this](const QString &cause) {
-        return Error{u"write-failed"_s, u"Could not write \"%1\": %2"_s.arg(QDir::toNativeSeparators(m_path), cause)};
-    };
-    const QString name = QFileInfo(m_path).fileName();
-    const std::optional<std::pair<int, QByteArray>> temporary = _createTemporary(m_folder, name);
-    if (!temporary)
-        return failure(_cause());
-    const auto [fd, temporaryName] = *temporary;
-    const bool written = _writeAll(fd, bytes) && ::fchmod(fd, m_mode) == 0 && ::fsync(fd) == 0;
-    const QString cause = written ? QString() : _cause();
-    const bool closed = ::close(fd) == 0;
-    const QByteArray finalName = QFile::encodeName(name);
-    // The rename replaces whatever stands at the name, a link included,
-    // without following it: the new file always lands in this folder.
-    if (!written || !closed || ::renameat(m_folder, temporaryName.constData(), m_folder, finalName.constData()) != 0) {
-        const QString why = cause.isEmpty() ? _cause() : cause;
-        ::unlinkat(m_folder, temporaryName.constData(), 0);
-        return failure(why);
-    }
-    // Makes the rename itself durable.
-    ::fsync(m_folder);
-    return Result<void>::success();
+    return m_folder.write(QFileInfo(m_path).fileName(), bytes);
 }

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "app/common/folder_writer.h"
 #include "app/common/result.h"
 
 #include <QByteArray>
 #include <QString>
 #include <optional>
-#include <sys/types.h>
 
 // An existing regular Markdown file inside a workspace folder, opened to be
 // replaced. Nothing on the way may lead out of the folder: the file's own
@@ -24,26 +24,20 @@ public:
     // unreadable.
     static std::optional<WorkspaceFile> open(const QString &folder, const QString &path);
 
-    WorkspaceFile(WorkspaceFile &&other) noexcept;
-    WorkspaceFile &operator=(WorkspaceFile &&) = delete;
-    WorkspaceFile(const WorkspaceFile &) = delete;
-    WorkspaceFile &operator=(const WorkspaceFile &) = delete;
-    ~WorkspaceFile();
-
     // The file's content when it was opened.
     const QByteArray &bytes() const { return m_bytes; }
 
-    // Replaces the file as a whole: the bytes go to a new file in the same
-    // folder, which is flushed and renamed over the name, so the name holds
-    // the old content or the whole new one. The file keeps its permission
-    // bits. Errors: code "write-failed" with a message naming the path.
-    Result<void> replace(const QByteArray &bytes) const;
+    // Replaces the file as a whole, through the folder it was opened in: the
+    // name holds the old content or the whole new one, with its permission
+    // bits kept. Errors: code "write-failed" with a message naming the path;
+    // "not-regular-file" when a link or anything but a file took the name
+    // meanwhile.
+    Result<void> replace(const QByteArray &bytes);
 
 private:
-    WorkspaceFile(int folder, QString path, QByteArray bytes, mode_t mode);
+    WorkspaceFile(FolderWriter folder, QString path, QByteArray bytes);
 
-    int m_folder = -1; // the file's folder, opened
+    FolderWriter m_folder; // the file's folder, opened
     QString m_path;
     QByteArray m_bytes;
-    mode_t m_mode = 0;
 };
