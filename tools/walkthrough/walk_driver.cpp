@@ -14,6 +14,7 @@
 // user sees, and what the walk expects.
 //
 // Meant for a private, empty HOME under Xvfb (scripts/walkthrough.sh).
+#include "tools/screenshots/screenshot_host.h"
 #include "tools/walkthrough/new_user_walk.h"
 
 #include <QApplication>
