@@ -132,8 +132,8 @@ TEST_F(PaperReaderPageTest, HighlightCommentDeleteAndReanchor)
     run(page(reader), uR"(document.querySelector('mark.tq-hl').dispatchEvent(new MouseEvent('mouseup', {bubbles: true}));)"_s);
     ASSERT_TRUE(waitFor(page(reader), u"document.getElementById('tq-popover').classList.contains('show')"_s));
     run(page(reader), u"document.getElementById('tq-btn-delete').click()"_s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return stored().isEmpty(); }, 10000));
-    EXPECT_TRUE(reader->annotations().isEmpty());
+    // The view reads the list again once the store has answered.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stored().isEmpty() && reader->annotations().isEmpty(); }, 10000));
     EXPECT_EQ(m_controller.annotationCount(), 0);
     // The controller's hook works the annotations entry of the reader shown.
     const bool open = reader->sidebarOpen();
