@@ -1,7 +1,8 @@
 #include "app/sync/gzip.h"
 
+#include <QtEndian>
+
 #include <algorithm>
-#include <optional>
 #include <thread>
 #include <vector>
 #include <zlib.h>
@@ -15,30 +16,13 @@ constexpr int level = Z_BEST_SPEED;
 constexpr qsizetype minPartBytes = 512 * 1024;
 constexpr int maxParts = 4;
 
-QByteArray _serial(const QByteArray &bytes)
-{
-    z_stream stream{};
-    // 16 + MAX_WBITS asks zlib for the gzip wrapper instead of zlib's own.
-    if (deflateInit2(&stream, level, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-        return {};
-    QByteArray out(qsizetype(deflateBound(&stream, uLong(bytes.size())) + 32), Qt::Uninitialized);
-    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(bytes.constData()));
-    stream.avail_in = uInt(bytes.size());
-    stream.next_out = reinterpret_cast<Bytef *>(out.data());
-    stream.avail_out = uInt(out.size());
-    const int result = deflate(&stream, Z_FINISH);
-    out.resize(qsizetype(stream.total_out));
-    deflateEnd(&stream);
-    return result == Z_STREAM_END ? out : QByteArray();
-}
-
 struct Part {
     QByteArray deflated;
     uLong crc = 0;
     bool ok = false;
 };
 
-// A part as raw deflate blocks. A part but the last ends with a sync flush:
+// A part as raw deflate blocks (the caller writes the gzip wrapper). A part but the last ends with a sync flush:
 // its blocks end on a byte boundary and none is marked final, so the next
 // part's blocks can follow it in one stream. Each part starts without the
 // previous part's text as its dictionary, which costs a little of the ratio.
@@ -62,52 +46,40 @@ Part _deflatePart(const char *data, qsizetype size, bool last)
     return part;
 }
 
-void _appendLittleEndian(QByteArray &out, quint32 value)
-{
-    for (int i = 0; i < 4; ++i)
-        out.append(char((value >> (8 * i)) & 0xff));
-}
-
 } // namespace
 
 QByteArray gzipCompress(const QByteArray &bytes)
 {
     const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
     const int parts = int(std::clamp<qsizetype>(bytes.size() / minPartBytes, 1, std::min(maxParts, cores)));
-    if (parts == 1)
-        return _serial(bytes);
-
-    std::vector<Part> packed(static_cast<size_t>(parts));
-    std::vector<std::thread> workers;
     const qsizetype step = bytes.size() / parts;
-    for (int i = 0; i < parts; ++i) {
-        const qsizetype begin = i * step;
-        const qsizetype end = i == parts - 1 ? bytes.size() : begin + step;
-        workers.emplace_back([&packed, &bytes, i, begin, end, parts] {
-            packed[size_t(i)] = _deflatePart(bytes.constData() + begin, end - begin, i == parts - 1);
-        });
+    const auto lengthOf = [&](int i) { return i == parts - 1 ? bytes.size() - i * step : step; };
+    std::vector<Part> packed(static_cast<size_t>(parts));
+    const auto pack = [&](int i) {
+        packed[size_t(i)] = _deflatePart(bytes.constData() + i * step, lengthOf(i), i == parts - 1);
+    };
+    if (parts == 1) {
+        pack(0);
+    } else {
+        std::vector<std::thread> workers;
+        for (int i = 0; i < parts; ++i)
+            workers.emplace_back(pack, i);
+        for (std::thread &worker : workers)
+            worker.join();
     }
-    for (std::thread &worker : workers)
-        worker.join();
     if (!std::all_of(packed.cbegin(), packed.cend(), [](const Part &part) { return part.ok; }))
-        return _serial(bytes);
+        return {};
 
     // The gzip header (deflate, no name, no time, fastest level, Unix), the
     // joined blocks, then the checksum and the length of the whole.
     QByteArray out("\x1f\x8b\x08\x00\x00\x00\x00\x00\x04\x03", 10);
-    qsizetype total = out.size() + 8;
-    for (const Part &part : packed)
-        total += part.deflated.size();
-    out.reserve(total);
     uLong crc = packed.front().crc;
-    for (size_t i = 0; i < packed.size(); ++i) {
-        out.append(packed[i].deflated);
-        if (i > 0) {
-            const qsizetype length = i == packed.size() - 1 ? bytes.size() - qsizetype(i) * step : step;
-            crc = crc32_combine(crc, packed[i].crc, z_off_t(length));
-        }
+    for (int i = 0; i < parts; ++i) {
+        out.append(packed[size_t(i)].deflated);
+        if (i > 0)
+            crc = crc32_combine(crc, packed[size_t(i)].crc, z_off_t(lengthOf(i)));
     }
-    _appendLittleEndian(out, quint32(crc));
-    _appendLittleEndian(out, quint32(quint64(bytes.size()) & 0xffffffffu));
+    const quint32 trailer[2] = {qToLittleEndian(quint32(crc)), qToLittleEndian(quint32(quint64(bytes.size())))};
+    out.append(reinterpret_cast<const char *>(trailer), sizeof trailer);
     return out;
 }
