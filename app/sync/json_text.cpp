@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstdio>
+#include <string>
+#include <utility>
 
 using WireJson::Json;
 
@@ -55,7 +57,8 @@ void JsonText::startValue()
 void JsonText::value(const Json &value)
 {
     startValue();
-    m_out += value.dump(-1, ' ', false, Json::error_handler_t::replace);
+    const std::string text = value.dump(-1, ' ', false, Json::error_handler_t::replace);
+    m_out.append(text.data(), qsizetype(text.size()));
 }
 
 void JsonText::value(const QString &text)
@@ -68,7 +71,7 @@ void JsonText::value(const QString &text)
 void JsonText::value(qint64 number)
 {
     startValue();
-    m_out += std::to_string(number);
+    m_out += QByteArray::number(number);
 }
 
 void JsonText::value(const QVariant &value)
@@ -134,8 +137,7 @@ void JsonText::rowObject(const QVariantMap &row, const QStringList &keys)
 
 QByteArray JsonText::take()
 {
-    QByteArray bytes(m_out.data(), qsizetype(m_out.size()));
-    m_out.clear();
+    QByteArray bytes = std::exchange(m_out, {});
     m_empty.clear();
     m_afterKey = false;
     return bytes;
@@ -146,14 +148,13 @@ QByteArray JsonText::take()
 // library writes them with ASCII escaping off.
 void JsonText::string(std::string_view utf8)
 {
-    m_out.reserve(m_out.size() + utf8.size() + 2);
     m_out += '"';
     size_t plain = 0;
     for (size_t i = 0; i < utf8.size(); ++i) {
         const auto c = static_cast<unsigned char>(utf8[i]);
         if (c >= 0x20 && c != '"' && c != '\\')
             continue;
-        m_out.append(utf8.substr(plain, i - plain));
+        m_out.append(utf8.data() + plain, qsizetype(i - plain));
         plain = i + 1;
         switch (c) {
         case '"':
@@ -184,6 +185,6 @@ void JsonText::string(std::string_view utf8)
         }
         }
     }
-    m_out.append(utf8.substr(plain));
+    m_out.append(utf8.data() + plain, qsizetype(utf8.size() - plain));
     m_out += '"';
 }

@@ -3,7 +3,6 @@
 #include "app/sync/wire_json.h"
 
 #include <QByteArray>
-#include <string>
 #include <string_view>
 #include <vector>
 
@@ -36,7 +35,7 @@ private:
     void startValue();
     void string(std::string_view utf8);
 
-    std::string m_out;
+    QByteArray m_out;
     std::vector<bool> m_empty; // per open array or object: nothing in it yet
     bool m_afterKey = false;
 };
