@@ -157,8 +157,11 @@ private:
     QTransform _tiltTransform(const PersonaStageFrame &frame) const;
     void _makeBox(const BoxKey &key, const PersonaStageFrame &frame);
     void _makeStillParts(const PersonaStageFrame &frame);
+    // Paints into layer (cleared, over area) without a clip, keeps what lies
+    // inside the box as shown and lays it on target.
     void _paintInsideBox(QPainter &target, const QRect &area, QImage &layer,
                          const std::function<void(QPainter &)> &paint) const;
+    // source at side logical pixels, made once per whole device pixel.
     const QPixmap &_breathingPicture(const QPixmap &source, double side);
     QPixmap _newPicture(QSizeF size) const;
     QSizeF _chipSize(int index) const;
