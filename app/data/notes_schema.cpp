@@ -400,6 +400,7 @@ void ensureReadIndexes(SqliteConnection &db)
                    u"CREATE INDEX IF NOT EXISTS idx_notes_clock ON notes(updated_at, hlc)"_s,
                    u"CREATE INDEX IF NOT EXISTS idx_notes_kinds ON notes(deleted_at, kind, project_uuid)"_s,
                    u"CREATE INDEX IF NOT EXISTS idx_notes_pinned ON notes(deleted_at, pinned DESC, created_at DESC)"_s,
+                   u"CREATE INDEX IF NOT EXISTS idx_notes_media ON notes(deleted_at) WHERE %1"_s.arg(mayNameMedia),
                });
 }
 

@@ -31,10 +31,18 @@ void seedDefaultMemoryScenes(SqliteConnection &db);
 // fails. Later steps check first and may run again.
 void migrate(SqliteConnection &db, int oldVersion, qint64 nowMs);
 
+// A condition on a notes row that holds for every row that may name a
+// media file: a recording, an image or audio block of a memo (keys "i" and
+// "r" of its blocks), a Markdown image. Rows may match without naming one.
+inline constexpr const char16_t *mayNameMedia =
+    u"(length(audio) > 0 OR instr(doc, '\"i\"') > 0 OR instr(doc, '\"r\"') > 0 OR instr(content, '![') > 0)";
+
 // Indexes the first screen reads through: the clock restored at open, the
 // counts of live notes by kind and the first page of the list would each
-// read the whole notes table without them. Made when missing, on every open,
-// so files of any age get them; they are no part of the versioned shape.
+// read the whole notes table without them; and the index of the notes that
+// may name media (mayNameMedia), so that a sync's look for missing media
+// files reads only those. Made when missing, on every open, so files of any
+// age get them; they are no part of the versioned shape.
 void ensureReadIndexes(SqliteConnection &db);
 
 // The device id stored in meta, made and stored when there is none.

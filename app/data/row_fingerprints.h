@@ -1,23 +1,25 @@
 #pragma once
 
 #include <QList>
-#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <QVariantMap>
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
+#include <string_view>
 
 class NotesDb;
 class SqliteConnection;
 class SqliteStatement;
 
 // The fingerprint of every synchronised row as last computed, kept beside
-// the rows in a local table (never sent), so that comparing a library with
-// a peer's reads uuids, versions and kept fingerprints instead of whole
-// rows.
+// the rows in a local table (never sent) with the row's version and place,
+// so that comparing a library with a peer's reads that small table instead
+// of whole rows.
 //
 // A kept fingerprint is never stale: triggers of the store itself drop it
 // whenever its row is inserted, deleted or has a travelling column other
@@ -32,24 +34,34 @@ namespace RowFingerprints {
 
 using Fingerprint = QString (*)(const QVariantMap &row);
 
-// One row's version and fingerprint.
-struct Summary {
-    QString uuid;
-    QString hlc;          // empty for annotations
-    qint64 updatedAt = 0; // annotations only
-    QString h;            // empty when not asked for and not kept
-};
-
 // The table and its triggers, made when missing (at every open: no part of
 // the versioned shape). When any trigger was missing, writes may have
-// passed unseen, so every kept fingerprint is dropped first.
+// passed unseen, so every kept fingerprint is dropped first, and the table
+// is made anew in its current shape.
 void ensureTable(SqliteConnection &db);
 
-// Every row of table in store order. Fingerprints the cache lacks are
-// computed and kept: of every row, or only of the rows whose uuid is in
-// only when given.
-QCoro::Task<QList<Summary>> summaries(NotesDb &db, QString table, Fingerprint fingerprint,
-                                      std::optional<QSet<QString>> only = std::nullopt);
+// One row's summary as the store holds it, texts in UTF-8; valid only
+// during the call that passes it.
+struct SummaryView {
+    std::string_view uuid;
+    std::string_view hlc; // empty for annotations
+    qint64 updatedAt = 0; // annotations only
+    std::string_view h;
+};
+using SummaryVisitor = std::function<void(const SummaryView &row)>;
+// Told how many summaries are about to be visited, before the first.
+using SummaryCount = std::function<void(qsizetype rows)>;
+// Whether the row of uuid needs a fingerprint where none is kept.
+using FingerprintWanted = std::function<bool(const QString &uuid)>;
+
+// The summary of every row of table in store order, passed to visit row by
+// row on the store's thread while the caller waits: a whole library's
+// summaries without a copy of each of its texts. Fingerprints the cache
+// lacks are computed and kept first; with wanted, only of the rows it
+// wants, the others coming with an empty one. expect, when given, hears
+// the number of rows before the first.
+QCoro::Task<> visitSummaries(NotesDb &db, QString table, Fingerprint fingerprint, SummaryVisitor visit,
+                             SummaryCount expect = {}, FingerprintWanted wanted = {});
 
 // The whole rows of table with these uuids, in the order given (uuids
 // without a row left out), as SyncRows' by-uuid readers give them; their
@@ -69,7 +81,7 @@ public:
 
 private:
     SqliteConnection &m_db;
-    std::unique_ptr<SqliteStatement> m_statement;
+    std::map<QString, std::unique_ptr<SqliteStatement>> m_statements; // by table
 };
 
 } // namespace RowFingerprints

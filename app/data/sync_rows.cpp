@@ -8,6 +8,7 @@
 #include "app/data/note.h"
 #include "app/data/note_lineage.h"
 #include "app/data/notes_db.h"
+#include "app/data/notes_schema.h"
 #include "app/data/peer_row_values.h"
 #include "app/data/row_values.h"
 #include "app/data/sqlite_statement.h"
@@ -190,9 +191,10 @@ QSet<QString> _fileNamesIn(const QString &folder)
         return names;
     fs::directory_iterator entry(path, error);
     for (; !error && entry != fs::directory_iterator(); entry.increment(error)) {
-        // A link is no media file of ours, whatever it points at.
+        // A link is no media file of ours, whatever it points at. The type
+        // comes with the listing on most file systems: no call per file.
         std::error_code typeError;
-        if (fs::is_regular_file(entry->symlink_status(typeError)))
+        if (!entry->is_symlink(typeError) && entry->is_regular_file(typeError))
             names.insert(QFile::decodeName(QByteArray(entry->path().filename().c_str())));
     }
     if (error) {
@@ -341,9 +343,11 @@ QCoro::Task<QList<QVariantMap>> liveMediaSources(NotesDb &db)
 {
     auto job = [](SqliteConnection &connection) {
         QList<QVariantMap> rows;
-        connection.forEachRow(u"SELECT audio, doc, content FROM notes WHERE deleted_at IS NULL AND "
-                              "(length(audio) > 0 OR length(doc) > 0 OR instr(content, '![') > 0)"_s,
-                              {}, [&rows](const SqlRow &row) { rows.append(row); });
+        // The same condition as the media index's, which lets SQLite read
+        // only these rows.
+        connection.forEachRow(
+            u"SELECT audio, doc, content FROM notes WHERE deleted_at IS NULL AND %1"_s.arg(NotesSchema::mayNameMedia),
+            {}, [&rows](const SqlRow &row) { rows.append(row); });
         return rows;
     };
     co_return co_await db.run(std::move(job));

@@ -293,6 +293,10 @@ void HttpConnection::admitted(HttpAdmission admission)
         return;
     }
     m_request.bodySink = std::move(admission.bodySink);
+    // A body of known length (within the cap just checked) is read into
+    // memory taken once, not grown through copies.
+    if (!m_request.bodySink && !chunked && m_parser.content_length != ULLONG_MAX)
+        m_request.body.reserve(qsizetype(m_parser.content_length));
     m_state = State::ReadingBody;
     m_idle.start();
     http_parser_pause(&m_parser, 0);

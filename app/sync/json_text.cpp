@@ -1,5 +1,6 @@
 #include "app/sync/json_text.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <string>
@@ -64,8 +65,33 @@ void JsonText::value(const Json &value)
 void JsonText::value(const QString &text)
 {
     startValue();
+    // Ids, clocks and fingerprints, most of a manifest, are printable ASCII
+    // that needs no escape: copied as they are, without a UTF-8 copy first.
+    const bool plain = std::all_of(text.cbegin(), text.cend(), [](QChar c) {
+        return c.unicode() >= 0x20 && c.unicode() < 0x80 && c != u'"' && c != u'\\';
+    });
+    if (plain) {
+        const qsizetype start = m_out.size();
+        m_out.resize(start + text.size() + 2);
+        char *out = m_out.data() + start;
+        *out++ = '"';
+        for (const QChar c : text)
+            *out++ = char(c.unicode());
+        *out = '"';
+        return;
+    }
     const QByteArray utf8 = text.toUtf8();
     string(std::string_view(utf8.constData(), size_t(utf8.size())));
+}
+
+void JsonText::utf8Value(std::string_view text)
+{
+    if (std::any_of(text.cbegin(), text.cend(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
+        value(QString::fromUtf8(text.data(), qsizetype(text.size())));
+        return;
+    }
+    startValue();
+    string(text);
 }
 
 void JsonText::value(qint64 number)

@@ -23,10 +23,17 @@ public:
     // As WireJson::fromVariant(value).
     void value(const QVariant &value);
     void value(const QString &text);
+    // Text as UTF-8 bytes; a byte sequence that is not UTF-8 is written as
+    // QString::fromUtf8 reads it.
+    void utf8Value(std::string_view text);
     void value(qint64 number);
     // A row as an object: the listed keys first in their order (null when
     // the row lacks one), then any other keys of the row in their order.
     void rowObject(const QVariantMap &row, const QStringList &keys);
+
+    // Room for bytes more of text: a long text written in one piece of
+    // memory instead of growing through copies.
+    void reserve(qsizetype bytes) { m_out.reserve(m_out.size() + bytes); }
 
     QByteArray take();
 

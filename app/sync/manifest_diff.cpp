@@ -15,17 +15,9 @@ using WireJson::Json;
 
 namespace {
 
-// One received summary: the clock text (or change time) and fingerprint.
-struct Summary {
-    QString hlc;
-    qint64 updatedAt = 0;
-    std::optional<QString> h;
-};
-
-qint64 _updatedAt(const QVariant &value)
-{
-    return RowVersions::truncatedNumber(value).value_or(0);
-}
+// About the text of one summary: a uuid, a clock text, a fingerprint and
+// their names.
+constexpr qsizetype bytesPerSummary = 120;
 
 } // namespace
 
@@ -33,90 +25,78 @@ QCoro::Task<> ManifestDiff::writeSummaries(NotesDb &db, JsonText &manifest)
 {
     for (const SyncKind &kind : SyncKinds::all()) {
         const bool byTime = kind.markSynced == nullptr;
-        // A co_await inside a range-for's range loses its temporary with g++ 12.
-        const QList<RowFingerprints::Summary> rows =
-            co_await RowFingerprints::summaries(db, *kind.table, kind.fingerprint);
         manifest.key(kind.rowsKey);
         manifest.beginArray();
-        for (const RowFingerprints::Summary &row : rows) {
-            manifest.beginObject();
-            manifest.key("uuid");
-            manifest.value(row.uuid);
-            if (byTime) {
-                manifest.key("updated_at");
-                manifest.value(row.updatedAt);
-            } else {
-                manifest.key("hlc");
-                manifest.value(row.hlc);
-            }
-            manifest.key("h");
-            manifest.value(row.h);
-            manifest.endObject();
-        }
+        // Written on the store's thread while this waits, from the texts as
+        // the store holds them, into memory taken at once for all of them.
+        const auto expect = [&manifest](qsizetype rows) { manifest.reserve(rows * bytesPerSummary); };
+        co_await RowFingerprints::visitSummaries(
+            db, *kind.table, kind.fingerprint,
+            [&manifest, byTime](const RowFingerprints::SummaryView &row) {
+                manifest.beginObject();
+                manifest.key("uuid");
+                manifest.utf8Value(row.uuid);
+                if (byTime) {
+                    manifest.key("updated_at");
+                    manifest.value(row.updatedAt);
+                } else {
+                    manifest.key("hlc");
+                    manifest.utf8Value(row.hlc);
+                }
+                manifest.key("h");
+                manifest.utf8Value(row.h);
+                manifest.endObject();
+            },
+            expect);
         manifest.endArray();
     }
 }
 
-QCoro::Task<ManifestDiff> ManifestDiff::compute(NotesDb &db, const Json &manifest)
+QCoro::Task<ManifestDiff> ManifestDiff::compute(NotesDb &db, const ReceivedManifest &manifest)
 {
     ManifestDiff diff;
-    // Every summary is checked before anything is compared.
-    std::array<QList<QPair<QString, Summary>>, 5> received;
     for (int k = 0; k < 5; ++k) {
         const SyncKind &kind = SyncKinds::all()[size_t(k)];
         const bool byTime = kind.markSynced == nullptr;
-        for (const Json &entry : WireJson::arrayOrEmpty(manifest, kind.rowsKey)) {
-            const std::optional<QString> uuid = WireJson::optionalText(entry, "uuid");
-            if (!entry.is_object() || !uuid)
-                throw WireJson::Invalid(std::string("a summary of ") + kind.rowsKey + " has no uuid");
-            Summary summary;
-            summary.h = WireJson::optionalText(entry, "h");
-            if (byTime)
-                summary.updatedAt = entry.contains("updated_at") ? _updatedAt(WireJson::toVariant(entry["updated_at"])) : 0;
-            else
-                summary.hlc = WireJson::text(entry, "hlc");
-            received[size_t(k)].append({*uuid, summary});
-        }
-    }
-
-    for (int k = 0; k < 5; ++k) {
-        const SyncKind &kind = SyncKinds::all()[size_t(k)];
-        const bool byTime = kind.markSynced == nullptr;
-        QHash<QString, Summary> remote;
-        remote.reserve(received[size_t(k)].size());
-        for (const auto &[uuid, summary] : std::as_const(received[size_t(k)]))
-            remote.insert(uuid, summary);
-        // Only the rows the other device holds too are compared, so only
-        // theirs need a fingerprint.
-        QSet<QString> compared;
-        compared.reserve(remote.size());
-        for (auto it = remote.cbegin(); it != remote.cend(); ++it)
-            compared.insert(it.key());
-        const QList<RowFingerprints::Summary> rows =
-            co_await RowFingerprints::summaries(db, *kind.table, kind.fingerprint, std::move(compared));
+        const QList<ReceivedSummary> &received = manifest.summaries[size_t(k)];
+        // By uuid, the place of its summary in received: of a uuid sent
+        // twice, the last.
+        QHash<QString, qsizetype> remote;
+        remote.reserve(received.size());
+        for (qsizetype i = 0; i < received.size(); ++i)
+            remote.insert(received[i].uuid, i);
         KindDiff &out = diff.m_kinds[size_t(k)];
         QStringList give;
-        QSet<QString> local;
-        local.reserve(rows.size());
-        for (const RowFingerprints::Summary &row : rows) {
-            local.insert(row.uuid);
-            const auto found = remote.constFind(row.uuid);
+        QList<bool> held(received.size(), false);
+        // Each row is compared on the store's thread while this waits, as
+        // it is read.
+        const auto compare = [&](const RowFingerprints::SummaryView &row) {
+            const QString uuid = QString::fromUtf8(row.uuid);
+            const auto found = remote.constFind(uuid);
             if (found == remote.cend()) {
-                give.append(row.uuid);
-                continue;
+                give.append(uuid);
+                return;
             }
-            const int order =
-                byTime ? RowVersions::compareAnnotationVersions(row.updatedAt, row.h, found->updatedAt, found->h)
-                       : RowVersions::compareVersions(row.hlc, row.h, found->hlc, found->h);
+            held[*found] = true;
+            const ReceivedSummary &theirs = received[*found];
+            const QString h = QString::fromUtf8(row.h);
+            const int order = byTime
+                                  ? RowVersions::compareAnnotationVersions(row.updatedAt, h, theirs.updatedAt, theirs.h)
+                                  : RowVersions::compareVersions(QString::fromUtf8(row.hlc), h, theirs.hlc, theirs.h);
             if (order > 0)
-                give.append(row.uuid);
+                give.append(uuid);
             else if (order < 0)
-                out.need.append(row.uuid);
-        }
-        for (const auto &[uuid, summary] : std::as_const(received[size_t(k)])) {
-            if (!local.contains(uuid)) {
-                local.insert(uuid);
                 out.need.append(uuid);
+        };
+        // Only the rows the other device holds too are compared, so only
+        // theirs need a fingerprint.
+        const auto compared = [&remote](const QString &uuid) { return remote.contains(uuid); };
+        co_await RowFingerprints::visitSummaries(db, *kind.table, kind.fingerprint, compare, {}, compared);
+        for (const ReceivedSummary &summary : received) {
+            const qsizetype place = remote.value(summary.uuid);
+            if (!held[place]) {
+                held[place] = true;
+                out.need.append(summary.uuid);
             }
         }
         out.give = co_await RowFingerprints::rows(db, *kind.table, give, kind.fingerprint);

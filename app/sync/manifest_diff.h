@@ -2,6 +2,7 @@
 
 #include "app/sync/wire_json.h"
 #include "app/sync/json_text.h"
+#include "app/sync/received_manifest.h"
 
 #include <QList>
 #include <QStringList>
@@ -22,9 +23,8 @@ public:
     // annotations {"uuid", "updated_at", "h"}.
     static QCoro::Task<> writeSummaries(NotesDb &db, JsonText &manifest);
 
-    // Compares a received manifest with the store. Throws WireJson::Invalid
-    // for a summary that is not an object with a text "uuid".
-    static QCoro::Task<ManifestDiff> compute(NotesDb &db, const WireJson::Json &manifest);
+    // Compares a received manifest with the store.
+    static QCoro::Task<ManifestDiff> compute(NotesDb &db, const ReceivedManifest &manifest);
 
     // Writes the give and need lists as members of an open answer object,
     // with needMedia after the notes' lists.

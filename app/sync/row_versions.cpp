@@ -106,11 +106,15 @@ int compareVersions(const QString &a, const std::optional<QString> &ah, const QS
     const std::optional<Hlc> left = Hlc::parse(a);
     if (!left)
         return -1;
-    const std::optional<Hlc> right = Hlc::parse(b);
-    if (!right)
-        return 1;
-    if (const int order = left->compareTo(*right); order != 0)
-        return order < 0 ? -1 : 1;
+    // The same text is the same clock: a library compared with an unchanged
+    // peer parses each clock once.
+    if (a != b) {
+        const std::optional<Hlc> right = Hlc::parse(b);
+        if (!right)
+            return 1;
+        if (const int order = left->compareTo(*right); order != 0)
+            return order < 0 ? -1 : 1;
+    }
     if (!ah || !bh)
         return 0;
     return _sign(QString::compare(*ah, *bh, Qt::CaseSensitive));

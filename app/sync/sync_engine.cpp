@@ -285,8 +285,9 @@ Json SyncEngine::hello() const
 
 QCoro::Task<HttpResponse> SyncEngine::onManifest(HttpRequest request)
 {
-    const Json body = WireJson::parseObject(request.body);
-    const ManifestDiff diff = co_await ManifestDiff::compute(m_db, body);
+    const ReceivedManifest manifest = ReceivedManifest::parse(request.body);
+    const Json &body = manifest.head;
+    const ManifestDiff diff = co_await ManifestDiff::compute(m_db, manifest);
 
     const QString device = QString::fromUtf8(request.header("x-device")).trimmed();
     if (!device.isEmpty()) {

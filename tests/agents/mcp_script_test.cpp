@@ -75,13 +75,13 @@ protected:
     // missing).
     QString keptSceneFingerprint(const QString &uuid)
     {
-        const QList<RowFingerprints::Summary> summaries = TestCoro::wait(
-            RowFingerprints::summaries(db(), u"memory_scenes"_s, &RowVersions::memorySceneFingerprint));
-        for (const RowFingerprints::Summary &summary : summaries) {
-            if (summary.uuid == uuid)
-                return summary.h;
-        }
-        return {};
+        QString kept;
+        TestCoro::wait(RowFingerprints::visitSummaries(db(), u"memory_scenes"_s, &RowVersions::memorySceneFingerprint,
+                                                       [&](const RowFingerprints::SummaryView &row) {
+                                                           if (QString::fromUtf8(row.uuid) == uuid)
+                                                               kept = QString::fromUtf8(row.h);
+                                                       }));
+        return kept;
     }
     QVariant scalar(const QString &sql) { return m_library.scalar(sql); }
 

@@ -82,7 +82,8 @@ const std::vector<ExpectedTable> &expectedTables()
         // Made on every open, after the versioned shape.
         {u"note_lineage"_s,
          {u"uuid|TEXT|0||1"_s, u"hlc|TEXT|1||0"_s, u"base|TEXT|0||0"_s, u"own_edit|INTEGER|1|0|0"_s}},
-        {u"sync_fingerprints"_s, {u"tbl|TEXT|1||1"_s, u"uuid|TEXT|1||2"_s, u"h|TEXT|1||0"_s}},
+        {u"sync_fingerprints"_s,
+         {u"tbl|TEXT|1||1"_s, u"id|INTEGER|1||2"_s, u"uuid|TEXT|1||0"_s, u"v||1||0"_s, u"h|TEXT|1||0"_s}},
     };
     return tables;
 }
@@ -104,9 +105,12 @@ const QStringList expectedIndexes = {
     u"CREATE INDEX idx_memory_scenes_live ON memory_scenes(deleted_at, sort_order ASC, updated_at DESC)"_s,
     u"CREATE UNIQUE INDEX idx_memory_items_uuid ON memory_items(uuid)"_s,
     u"CREATE INDEX idx_memory_items_scene ON memory_items(scene_uuid, deleted_at, status, pinned DESC, updated_at DESC)"_s, // Made on every open, after the versioned shape.
+    u"CREATE UNIQUE INDEX sync_fingerprints_uuid ON sync_fingerprints(tbl, uuid)"_s,
     u"CREATE INDEX idx_notes_clock ON notes(updated_at, hlc)"_s,
     u"CREATE INDEX idx_notes_kinds ON notes(deleted_at, kind, project_uuid)"_s,
     u"CREATE INDEX idx_notes_pinned ON notes(deleted_at, pinned DESC, created_at DESC)"_s,
+    u"CREATE INDEX idx_notes_media ON notes(deleted_at) WHERE (length(audio) > 0 OR instr(doc, '\"i\"') > 0 OR "
+    "instr(doc, '\"r\"') > 0 OR instr(content, '![') > 0)"_s,
 };
 
 QStringList columnsOf(const QString &path, const QString &table)

@@ -3,6 +3,7 @@
 #include "app/data/hlc.h"
 #include "app/data/image_store.h"
 #include "app/data/memory_store.h"
+#include "app/data/notes_schema.h"
 #include "app/data/sync_rows.h"
 #include "app/data/sync_secrets.h"
 #include "tests/data/open_store_fixture.h"
@@ -508,6 +509,46 @@ TEST_F(SyncRowsTest, AGroupSecretLeftInTheTableMovesOnlyOnceTheStoreHasIt)
     execute(u"INSERT INTO meta(key, value) VALUES ('mesh_secret', 'stale')"_s);
     wait(SyncRows::metaSet(db(), u"mesh_secret"_s, u"new"_s));
     EXPECT_EQ(wait(SyncRows::metaGet(db(), u"mesh_secret"_s)), u"new"_s);
+}
+
+TEST_F(SyncRowsTest, TheLiveNotesThatMayNameMediaAreReadThroughTheirIndex)
+{
+    struct Case {
+        const char16_t *audio;
+        const char16_t *doc;
+        const char16_t *content;
+        bool deleted;
+        bool read;
+    };
+    const QList<Case> cases = {
+        {u"rec.wav", nullptr, nullptr, false, true},
+        {nullptr, uR"({"b":[{"k":"image","x":"","i":"p.png","w":1,"a":1}]})", nullptr, false, true},
+        {nullptr, uR"({"b":[{"k":"audio","x":"","r":"v.wav","d":5}]})", nullptr, false, true},
+        {nullptr, uR"({"b":[{"k":"p","x":"only words"}]})", nullptr, false, false},
+        {nullptr, nullptr, u"# T\n\n![x](images/q.png)", false, true},
+        {nullptr, nullptr, u"# T\n\nno pictures [link](a.md)", false, false},
+        {u"", u"", u"", false, false},
+        {u"gone.wav", nullptr, u"![x](images/gone.png)", true, false},
+    };
+    const auto text = [](const char16_t *value) { return value ? QVariant(QString::fromUtf16(value)) : QVariant(); };
+    QList<QVariantMap> expected;
+    for (qsizetype i = 0; i < cases.size(); ++i) {
+        const Case &c = cases[i];
+        execute(u"INSERT INTO notes(uuid, text, audio, doc, content, deleted_at, created_at, updated_at) "
+                "VALUES (?, '', ?, ?, ?, ?, 1, 1)"_s,
+                {u"media-%1"_s.arg(i), text(c.audio), text(c.doc), text(c.content),
+                 c.deleted ? QVariant(qint64(5)) : QVariant()});
+        if (c.read)
+            expected.append({{u"audio"_s, text(c.audio)}, {u"doc"_s, text(c.doc)}, {u"content"_s, text(c.content)}});
+    }
+    EXPECT_EQ(wait(SyncRows::liveMediaSources(db())), expected);
+
+    // A library of many notes without media is not read whole for them.
+    const SqlRows plan =
+        rows(u"EXPLAIN QUERY PLAN SELECT audio, doc, content FROM notes WHERE deleted_at IS NULL AND %1"_s.arg(
+            NotesSchema::mayNameMedia));
+    ASSERT_FALSE(plan.isEmpty());
+    EXPECT_TRUE(plan.last()[u"detail"_s].toString().contains(u"idx_notes_media"_s));
 }
 
 TEST_F(SyncRowsTest, LocalMediaNamesAreTheFilesOfTheAudioAndImagesFolders)

@@ -99,4 +99,27 @@ TEST(JsonTextTest, NestedMembersAreSeparatedAsInTheTree)
     EXPECT_EQ(text.take(), WireJson::dump(tree));
 }
 
+// Texts read from the store as bytes: written as the tree writes the text
+// Qt reads from them, invalid UTF-8 included.
+TEST(JsonTextTest, Utf8BytesAreWrittenAsTheTextQtReadsFromThem)
+{
+    const char *const texts[] = {"",
+                                 "00000000-0000-4000-8000-000000000001",
+                                 "1765-0000-dev",
+                                 "a\"b\\c\n\x01\x7f",
+                                 "caf\xc3\xa9 \xe6\x97\xa5",
+                                 "bad \xff end",
+                                 "cut \xc3"};
+    for (const char *bytes : texts) {
+        SCOPED_TRACE(bytes);
+        JsonText text;
+        text.beginArray();
+        text.utf8Value(bytes);
+        text.utf8Value(bytes);
+        text.endArray();
+        const std::string asRead = QString::fromUtf8(bytes).toStdString();
+        EXPECT_EQ(text.take(), WireJson::dump(Json::array({asRead, asRead})));
+    }
+}
+
 } // namespace

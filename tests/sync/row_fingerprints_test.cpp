@@ -20,22 +20,33 @@ namespace {
 // they are stored now.
 class RowFingerprintsTest : public OpenStoreFixture {
 protected:
-    // Every kind's summaries carry the fingerprint of the row as stored, and
-    // every row has one kept.
+    // Every kind's summaries are its rows in store order, each with its
+    // version and the fingerprint of the row as stored, and every row has
+    // one kept.
     void expectFresh()
     {
         qsizetype total = 0;
         for (const SyncKind &kind : SyncKinds::all()) {
             SCOPED_TRACE(kind.rowsKey);
-            QHash<QString, QString> expected;
-            for (const QVariantMap &row : wait(kind.allRows(db())))
-                expected.insert(row.value(u"uuid"_s).toString(), kind.fingerprint(row));
-            const QList<RowFingerprints::Summary> summaries =
-                wait(RowFingerprints::summaries(db(), *kind.table, kind.fingerprint));
-            ASSERT_EQ(summaries.size(), expected.size());
-            for (const RowFingerprints::Summary &summary : summaries)
-                EXPECT_EQ(summary.h, expected.value(summary.uuid)) << summary.uuid.toStdString();
-            total += summaries.size();
+            const bool byTime = kind.markSynced == nullptr;
+            QStringList expected;
+            for (const QVariantMap &row : wait(kind.allRows(db()))) {
+                const QString version =
+                    byTime ? QString::number(row.value(u"updated_at"_s).toLongLong()) : row.value(u"hlc"_s).toString();
+                expected << row.value(u"uuid"_s).toString() + u' ' + version + u' ' + kind.fingerprint(row);
+            }
+            // The first pass fills what is missing, the second reads what is
+            // kept.
+            for (int pass = 0; pass < 2; ++pass) {
+                QStringList visited;
+                wait(RowFingerprints::visitSummaries(
+                    db(), *kind.table, kind.fingerprint, [&](const RowFingerprints::SummaryView &row) {
+                        const QString version = byTime ? QString::number(row.updatedAt) : QString::fromUtf8(row.hlc);
+                        visited << QString::fromUtf8(row.uuid) + u' ' + version + u' ' + QString::fromUtf8(row.h);
+                    }));
+                EXPECT_EQ(visited, expected) << "pass " << pass;
+            }
+            total += expected.size();
         }
         EXPECT_EQ(rows(u"SELECT count(*) AS n FROM sync_fingerprints"_s).first().value(u"n"_s).toLongLong(), total);
     }
@@ -153,12 +164,37 @@ TEST_F(RowFingerprintsTest, AMissingTriggerAtOpenDropsWhatWasKept)
     expectFresh();
     // A file written meanwhile by something that had dropped a trigger.
     NotesDb::resetInstanceForTesting();
-    onFile({u"DROP TRIGGER sync_fp1_notes_upd"_s, u"UPDATE notes SET title = 'Unseen'"_s});
+    onFile({u"DROP TRIGGER sync_fp2_notes_upd"_s, u"UPDATE notes SET title = 'Unseen'"_s});
     openDb();
     expectFresh();
-    EXPECT_EQ(rows(u"SELECT count(*) AS n FROM sqlite_master WHERE name = 'sync_fp1_notes_upd'"_s)
+    EXPECT_EQ(rows(u"SELECT count(*) AS n FROM sqlite_master WHERE name = 'sync_fp2_notes_upd'"_s)
                   .first()
                   .value(u"n"_s)
                   .toLongLong(),
               1);
+}
+
+TEST_F(RowFingerprintsTest, AFileWithTheOlderKeptShapeOpensWithTheNewOne)
+{
+    NotesDb::resetInstanceForTesting();
+    onFile({u"DROP TABLE sync_fingerprints"_s,
+            u"CREATE TABLE sync_fingerprints(tbl TEXT NOT NULL, uuid TEXT NOT NULL, h TEXT NOT NULL, "
+            "PRIMARY KEY(tbl, uuid)) WITHOUT ROWID"_s,
+            u"INSERT INTO sync_fingerprints(tbl, uuid, h) SELECT 'notes', uuid, 'stale' FROM notes"_s,
+            u"DROP TRIGGER sync_fp2_notes_ins"_s,
+            u"CREATE TRIGGER sync_fp1_notes_ins AFTER INSERT ON notes BEGIN "
+            "DELETE FROM sync_fingerprints WHERE tbl = 'notes' AND uuid = NEW.uuid; END"_s});
+    openDb();
+    expectFresh();
+    EXPECT_TRUE(rows(u"SELECT name FROM sqlite_master WHERE name LIKE 'sync_fp1_%'"_s).isEmpty());
+}
+
+TEST_F(RowFingerprintsTest, ARowReplacedUnderItsPlaceLeavesNothingKeptForTheOldOne)
+{
+    expectFresh();
+    // INSERT OR REPLACE deletes the row it conflicts with without firing
+    // its delete trigger; here the conflict is on the place, not the uuid.
+    fromOtherWriter(u"INSERT OR REPLACE INTO projects(id, uuid, name, created_at, updated_at, hlc) "
+                    "SELECT id, 'p-replacing', 'Other', 1, 1, '1-0000-x' FROM projects"_s);
+    expectFresh();
 }
