@@ -168,6 +168,27 @@ QList<Summary> _readFilling(SqliteConnection &db, const QString &table, Fingerpr
     return summaries;
 }
 
+// Computes and keeps the fingerprints of the rows that have none kept and
+// that are wanted (all, without wanted), through the uuid index alone;
+// true when every row then has one.
+bool _keepMissing(SqliteConnection &db, const QString &table, Fingerprint fingerprint, const FingerprintWanted &wanted)
+{
+    QStringList missing;
+    bool unwantedLeft = false;
+    db.scanRows(u"SELECT t.uuid FROM %1 t WHERE NOT EXISTS "
+                "(SELECT 1 FROM %2 f WHERE f.tbl = '%1' AND f.id = t.rowid)"_s.arg(table, cacheTable),
+                [&](const SqliteStatement &row) {
+                    const QString uuid = QString::fromUtf8(row.utf8(0));
+                    if (!wanted || wanted(uuid))
+                        missing.append(uuid);
+                    else
+                        unwantedLeft = true;
+                });
+    if (!missing.isEmpty())
+        _fill(db, table, missing, fingerprint);
+    return !unwantedLeft;
+}
+
 } // namespace
 
 void ensureTable(SqliteConnection &db)
@@ -206,7 +227,12 @@ QCoro::Task<> visitSummaries(NotesDb &db, QString table, Fingerprint fingerprint
     columnsOf(table); // throws for an unknown table
     auto job = [table, fingerprint, visit, expect, wanted](SqliteConnection &connection) {
         connection.inTransaction([&] {
-            if (const std::optional<qint64> rows = _everyRowKept(connection, table)) {
+            // After a few edits only their rows lack a fingerprint: those
+            // are kept first, and all are read from what is kept.
+            std::optional<qint64> rows = _everyRowKept(connection, table);
+            if (!rows && _keepMissing(connection, table, fingerprint, wanted))
+                rows = _everyRowKept(connection, table);
+            if (rows) {
                 if (expect)
                     expect(*rows);
                 _visitKept(connection, table, visit);
