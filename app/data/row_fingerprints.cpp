@@ -5,6 +5,8 @@
 #include "app/data/sqlite_statement.h"
 #include "app/data/sync_rows.h"
 
+#include <optional>
+
 using namespace Qt::StringLiterals;
 
 namespace RowFingerprints {

@@ -8,7 +8,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <optional>
 #include <qcoro/qcorotask.h>
 #include <string_view>
 
@@ -76,7 +75,8 @@ public:
     ~Keeper();
 
     // After the row of uuid in table was written as it now stands: keeps h
-    // as its fingerprint.
+    // as its fingerprint, with the row's place and version read from the
+    // store itself. A uuid without a row keeps nothing.
     void keep(const QString &table, const QString &uuid, const QString &h);
 
 private:

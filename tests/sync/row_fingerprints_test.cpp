@@ -198,3 +198,26 @@ TEST_F(RowFingerprintsTest, ARowReplacedUnderItsPlaceLeavesNothingKeptForTheOldO
                     "SELECT id, 'p-replacing', 'Other', 1, 1, '1-0000-x' FROM projects"_s);
     expectFresh();
 }
+
+TEST_F(RowFingerprintsTest, OnlyTheWantedRowsGetAFingerprintWhereNoneIsKept)
+{
+    const QString other = wait(db().createDoc(u"# Other"_s)).uuid;
+    execute(u"DELETE FROM sync_fingerprints"_s);
+    const SyncKind &notes = SyncKinds::of(SyncKinds::Notes);
+    QStringList visited;
+    wait(RowFingerprints::visitSummaries(
+        db(), *notes.table, notes.fingerprint,
+        [&](const RowFingerprints::SummaryView &row) {
+            visited << QString::fromUtf8(row.uuid) + u' ' + QString::fromUtf8(row.h);
+        },
+        {}, [&](const QString &uuid) { return uuid == m_noteUuid; }));
+    const QString h = notes.fingerprint(*wait(SyncRows::rowByUuid(db(), m_noteUuid)));
+    EXPECT_EQ(visited, (QStringList{m_noteUuid + u' ' + h, other + u' '}));
+    const SqlRows kept = rows(u"SELECT uuid FROM sync_fingerprints"_s);
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(kept.first().value(u"uuid"_s).toString(), m_noteUuid);
+
+    // Asked again without a choice, the other row is filled and all are
+    // read from what is kept.
+    expectFresh();
+}
