@@ -3,19 +3,19 @@
 #include "app/ai/ai_exception.h"
 #include "app/ai/ai_prompts.h"
 #include "app/ai/json_object_reply.h"
+#include "app/common/bounded_reply.h"
 #include "app/common/tr.h"
 
 #include <QDeadlineTimer>
 #include <QHostAddress>
+#include <QLocale>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QStringDecoder>
-#include <QTimer>
 #include <nlohmann/json.hpp>
-#include <qcoro/qcorosignal.h>
 
 using namespace Qt::StringLiterals;
 using Json = nlohmann::json;
@@ -233,23 +233,18 @@ QCoro::Task<AiClient::Answer> AiClient::post(QUrl url, QByteArray body, QString 
         if (!key.isEmpty() && _sameOrigin(url, origin))
             request.setRawHeader("Authorization", "Bearer " + key.toUtf8());
         QPointer<QNetworkReply> reply = m_http->post(request, body);
-        bool timedOut = false;
-        QTimer limit;
-        limit.setSingleShot(true);
-        QObject::connect(&limit, &QTimer::timeout, reply, [&timedOut, reply] {
-            timedOut = true;
-            if (reply)
-                reply->abort();
-        });
-        limit.start(int(qMax<qint64>(0, deadline.remainingTime())));
-        if (!reply->isFinished())
-            co_await qCoro(reply.data(), &QNetworkReply::finished);
-        limit.stop();
-        if (!reply)
+        BoundedReply answer =
+            co_await awaitBoundedReply(reply, int(qMax<qint64>(0, deadline.remainingTime())), answerCapBytes);
+        if (answer.end == BoundedReply::End::Gone)
             _fail(u"连接失败：连接已关闭"_s, u"Connection failed: connection closed"_s);
         reply->deleteLater();
-        if (timedOut)
+        if (answer.end == BoundedReply::End::TimedOut)
             _fail(u"请求超时，请检查网络或模型地址"_s, u"Request timed out. Please check your network or endpoint"_s);
+        if (answer.end == BoundedReply::End::TooLarge) {
+            const QString cap = QLocale::c().formattedDataSize(answerCapBytes);
+            _fail(u"服务的回答超过 "_s + cap + u"，已停止读取"_s,
+                  u"The server's answer is larger than "_s + cap + u"; reading stopped"_s);
+        }
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         // An error that is no HTTP status (refused, reset, a broken answer)
         // means the body may be cut short.
@@ -262,6 +257,6 @@ QCoro::Task<AiClient::Answer> AiClient::post(QUrl url, QByteArray body, QString 
             url = url.resolved(target);
             continue;
         }
-        co_return Answer{status.toInt(), reply->readAll()};
+        co_return Answer{status.toInt(), std::move(answer.body)};
     }
 }

@@ -31,6 +31,11 @@ class AiClient {
 public:
     using Timeouts = AiClientTimeouts;
 
+    // An answer is read only up to this: the longest asked for is 900
+    // tokens, a few kilobytes of JSON, so a megabyte is far beyond any real
+    // one and an endpoint cannot make the program hold more.
+    static constexpr qint64 answerCapBytes = 1024 * 1024;
+
     // Owns http; makes its own when none is given.
     explicit AiClient(std::unique_ptr<QNetworkAccessManager> http = nullptr, Timeouts timeouts = {});
     ~AiClient();

@@ -1,14 +1,14 @@
 #include "app/sync/http_client.h"
 
+#include "app/common/bounded_reply.h"
 #include "app/common/tr.h"
 #include "app/sync/request_signing.h"
 
+#include <QLocale>
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
-#include <QTimer>
-#include <qcoro/qcorosignal.h>
 
 using namespace Qt::StringLiterals;
 
@@ -27,7 +27,7 @@ void HttpClient::close()
 }
 
 QCoro::Task<HttpResult> HttpClient::send(QByteArray method, QUrl url, QByteArray contentType, QByteArray body,
-                                         int timeoutMs)
+                                         int timeoutMs, qint64 maxAnswerBytes)
 {
     QNetworkRequest request(url);
     if (!contentType.isEmpty())
@@ -44,23 +44,17 @@ QCoro::Task<HttpResult> HttpClient::send(QByteArray method, QUrl url, QByteArray
                                  .toLatin1());
     }
     QPointer<QNetworkReply> reply = m_manager->sendCustomRequest(request, method, body);
-    bool timedOut = false;
-    QTimer limit;
-    limit.setSingleShot(true);
-    QObject::connect(&limit, &QTimer::timeout, reply, [&timedOut, reply] {
-        timedOut = true;
-        if (reply)
-            reply->abort();
-    });
-    limit.start(timeoutMs);
-    if (!reply->isFinished())
-        co_await qCoro(reply.data(), &QNetworkReply::finished);
-    limit.stop();
-    if (!reply)
+    BoundedReply answer = co_await awaitBoundedReply(reply, timeoutMs, maxAnswerBytes);
+    if (answer.end == BoundedReply::End::Gone)
         throw AppError(trPair(u"连接已关闭"_s, u"Connection closed"_s));
     reply->deleteLater();
-    if (timedOut)
+    if (answer.end == BoundedReply::End::TimedOut)
         throw HttpTimeoutError(trPair(u"请求超时"_s, u"Request timed out"_s));
+    if (answer.end == BoundedReply::End::TooLarge) {
+        const QString cap = QLocale::c().formattedDataSize(maxAnswerBytes);
+        throw HttpAnswerTooLargeError(trPair(u"对方的回答超过 "_s + cap + u"，已停止读取"_s,
+                                             u"The peer's answer is larger than "_s + cap + u"; reading stopped"_s));
+    }
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     // An error that is no HTTP status (a reset or closed connection, a
     // broken answer) means the body may be cut short: never hand it out.
@@ -68,5 +62,5 @@ QCoro::Task<HttpResult> HttpClient::send(QByteArray method, QUrl url, QByteArray
     const bool statusError = (error >= 201 && error <= 299) || (error >= 401 && error <= 499);
     if (!status.isValid() || (error != QNetworkReply::NoError && !statusError))
         throw AppError(reply->errorString());
-    co_return HttpResult{status.toInt(), reply->readAll()};
+    co_return HttpResult{status.toInt(), std::move(answer.body)};
 }

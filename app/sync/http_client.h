@@ -22,6 +22,12 @@ public:
     using AppError::AppError;
 };
 
+// The answer went beyond the cap the request allowed; reading stopped there.
+class HttpAnswerTooLargeError : public AppError {
+public:
+    using AppError::AppError;
+};
+
 // What signs a request: the pair secret and this device's id.
 struct RequestSigner {
     QString secret;
@@ -33,17 +39,24 @@ struct RequestSigner {
 // Qt's own transfer time-out only notices idle transfers. No proxy is used:
 // peers are on the local network. With a signer, every request carries
 // x-device, x-slot and x-auth over the method and the path exactly as it
-// goes on the wire.
+// goes on the wire. An answer is read only up to the cap each request sets,
+// so a peer cannot make this device hold more than the route carries.
 class HttpClient {
 public:
+    // The cap for answers that carry no rows or files: "/hello", pairing,
+    // group notices, a media upload's acknowledgement.
+    static constexpr qint64 smallAnswerBytes = 1024 * 1024;
+
     explicit HttpClient(std::optional<RequestSigner> signer = std::nullopt);
     ~HttpClient();
     Q_DISABLE_COPY_MOVE(HttpClient)
 
-    // Throws HttpTimeoutError when the limit passes, AppError with the
-    // transport's text when no answer arrives (refused, reset).
+    // Throws HttpTimeoutError when the limit passes,
+    // HttpAnswerTooLargeError when the answer's body (decompressed) goes
+    // beyond maxAnswerBytes, AppError with the transport's text when no
+    // answer arrives (refused, reset).
     QCoro::Task<HttpResult> send(QByteArray method, QUrl url, QByteArray contentType, QByteArray body,
-                                 int timeoutMs);
+                                 int timeoutMs, qint64 maxAnswerBytes);
     // Drops open connections; later sends open new ones.
     void close();
 

@@ -61,7 +61,8 @@ QCoro::Task<QString> requestPair(SyncEngine &engine, Peer peer, QString code)
     HttpClient client;
     HttpResult result;
     try {
-        result = co_await client.send("POST", url, "application/json", WireJson::dump(request), pairTimeoutMs);
+        result = co_await client.send("POST", url, "application/json", WireJson::dump(request), pairTimeoutMs,
+                                      HttpClient::smallAnswerBytes);
     } catch (const HttpTimeoutError &) {
         throw AppError(trPair(u"等待对方确认超时，请在对方屏幕上点「允许」"_s,
                               u"Timed out waiting for confirmation; tap \"Allow\" on the other device"_s));

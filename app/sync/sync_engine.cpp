@@ -440,7 +440,8 @@ QCoro::Task<bool> SyncEngine::postGroupControl(TrustedDevice device, QString hos
             continue;
         HttpClient client(RequestSigner{secret, m_ownId});
         try {
-            const HttpResult answer = co_await client.send("POST", url, "application/json", body, groupControlTimeoutMs);
+            const HttpResult answer = co_await client.send("POST", url, "application/json", body,
+                                                           groupControlTimeoutMs, HttpClient::smallAnswerBytes);
             if (answer.status == 200)
                 co_return true;
             if (answer.status != 401 && answer.status != 403)

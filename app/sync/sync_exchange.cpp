@@ -177,13 +177,14 @@ QCoro::Task<QByteArray> SyncExchange::manifest(const QString &groupSecret)
 
 QCoro::Task<std::pair<int, QByteArray>> SyncExchange::sendManifest(const QByteArray &body, const QString &groupSecret)
 {
-    HttpResult answer = co_await m_client->send("POST", url(u"/manifest"_s), jsonType, body, manifestTimeoutMs);
+    const qint64 cap = m_engine.limits().jsonBodyBytes;
+    HttpResult answer = co_await m_client->send("POST", url(u"/manifest"_s), jsonType, body, manifestTimeoutMs, cap);
     if ((answer.status == 401 || answer.status == 403) && !groupSecret.isEmpty()) {
         const QString derived = RequestSigning::derivePairSecret(groupSecret, m_engine.ownId(), m_device.id);
         if (derived != m_device.secret) {
             m_client->close();
             m_client = std::make_unique<HttpClient>(RequestSigner{derived, m_engine.ownId()});
-            answer = co_await m_client->send("POST", url(u"/manifest"_s), jsonType, body, manifestTimeoutMs);
+            answer = co_await m_client->send("POST", url(u"/manifest"_s), jsonType, body, manifestTimeoutMs, cap);
             if (answer.status == 200) {
                 if (std::optional<QVariantMap> row = co_await TrustedDevices::peerRowRaw(m_engine.db(), m_device.id)) {
                     row->insert(u"secret"_s, derived);
@@ -262,7 +263,8 @@ QCoro::Task<QList<QVariantMap>> SyncExchange::pushNeeded(const Json &answer, Syn
         body.endArray();
     }
     body.endObject();
-    const HttpResult pushed = co_await m_client->send("POST", url(u"/push"_s), jsonType, body.take(), pushTimeoutMs);
+    const HttpResult pushed = co_await m_client->send("POST", url(u"/push"_s), jsonType, body.take(), pushTimeoutMs,
+                                                      m_engine.limits().jsonBodyBytes);
     if (pushed.status != 200) {
         qCWarning(lcSync) << "the peer refused pushed rows with status" << pushed.status;
         co_return found[SyncKinds::Notes];
@@ -332,7 +334,8 @@ QCoro::Task<int> SyncExchange::pullMedia(QList<QVariantMap> liveNotes)
     };
     co_await _forEachInTurn(wanted, [this, &batch, &commit](QString name) -> QCoro::Task<> {
         try {
-            const HttpResult file = co_await m_client->send("GET", mediaUrl(name), {}, {}, mediaTimeoutMs);
+            const HttpResult file =
+                co_await m_client->send("GET", mediaUrl(name), {}, {}, mediaTimeoutMs, m_engine.limits().mediaBodyBytes);
             if (file.status != 200)
                 co_return;
             if (const Result<void> staged = batch.stage(name, file.body); !staged) {
@@ -369,7 +372,7 @@ QCoro::Task<> SyncExchange::pushMedia(QList<QVariantMap> notes, QStringList need
         }
         try {
             co_await m_client->send("POST", mediaUrl(name), "application/octet-stream", file.readAll(),
-                                    mediaTimeoutMs);
+                                    mediaTimeoutMs, HttpClient::smallAnswerBytes);
         } catch (const std::exception &error) {
             qCWarning(lcSync) << "sending a media file failed:" << error.what();
         }

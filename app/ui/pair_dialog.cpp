@@ -427,7 +427,8 @@ QCoro::Task<std::optional<QVariantMap>> PairDialog::helloOf(QString host, int po
         co_return std::nullopt;
     HttpClient client;
     try {
-        const HttpResult answer = co_await client.send("GET", url, QByteArray(), QByteArray(), kHelloTimeoutMs);
+        const HttpResult answer =
+            co_await client.send("GET", url, QByteArray(), QByteArray(), kHelloTimeoutMs, HttpClient::smallAnswerBytes);
         if (answer.status != 200)
             co_return std::nullopt;
         QJsonParseError parseError;

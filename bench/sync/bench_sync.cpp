@@ -32,6 +32,7 @@
 #include "app/sync/http_client.h"
 #include "app/sync/http_server.h"
 #include "app/sync/media_files.h"
+#include "app/sync/sync_engine.h"
 #include "bench/bench_summary.h"
 #include "tests/sync/device_process.h"
 
@@ -118,7 +119,8 @@ std::pair<QStringList, qint64> layOutExchange(DeviceProcess &a, const DeviceProc
     HttpClient client(RequestSigner{secret, b.id()});
     QUrl url(u"http://127.0.0.1/manifest"_s);
     url.setPort(a.port());
-    const HttpResult answer = QCoro::waitFor(client.send("POST", url, "application/json", manifest, 60000));
+    const HttpResult answer = QCoro::waitFor(
+        client.send("POST", url, "application/json", manifest, 60000, SyncEngine::Limits{}.jsonBodyBytes));
     if (answer.status != 200) {
         std::fprintf(stderr, "the manifest was answered %d\n", answer.status);
         std::exit(1);

@@ -148,6 +148,9 @@ TEST_F(AiClientTest, EveryFailureHasItsMessage)
         {"blank content", good, MockChatServer::content(R"("  \n ")"), u"Model returned no valid content"_s},
         {"null content", good, MockChatServer::content("null"), u"Model returned no valid content"_s},
         {"not UTF-8", good, MockChatServer::content("\"\xff\xfe\""), u"Model returned no valid content"_s},
+        {"an answer beyond the cap", good,
+         MockChatServer::content("\"" + QByteArray(AiClient::answerCapBytes, 'a') + "\""),
+         u"The server's answer is larger than 1.00 MiB; reading stopped"_s},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
