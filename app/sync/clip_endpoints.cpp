@@ -23,8 +23,6 @@ using WireJson::Json;
 
 namespace {
 
-constexpr qint64 authBodyCapBytes = 64 * 1024;
-
 Json _error(const char *code)
 {
     return Json{{"error", code}};
@@ -147,7 +145,7 @@ HttpResponse ClipEndpoints::corsJson(int status, const Json &body, const HttpReq
 QCoro::Task<HttpAdmission> ClipEndpoints::admit(HttpRequest head)
 {
     HttpAdmission admission;
-    admission.bodyCap = authBodyCapBytes;
+    admission.bodyCap = m_engine.limits().openBodyBytes;
     if (head.path == "/clip/auth")
         co_return admission;
     const QString token = co_await ClipToken::ensure(m_engine.db().root());
@@ -155,6 +153,7 @@ QCoro::Task<HttpAdmission> ClipEndpoints::admit(HttpRequest head)
         admission.refusal = corsJson(401, _error("bad-token"), head);
         co_return admission;
     }
+    admission.authenticated = true;
     const QByteArray method = head.path == "/projects" ? "GET" : "POST";
     if (head.method != method) {
         admission.refusal = corsJson(405, _error("method"), head);

@@ -24,16 +24,6 @@ QByteArray _errorBody(const char *code)
     return QByteArray("{\"error\":\"") + code + "\"}";
 }
 
-QString _remoteAddress(const QTcpSocket *socket)
-{
-    const QHostAddress address = socket->peerAddress();
-    if (address.isNull())
-        return {};
-    bool isV4 = false;
-    const quint32 v4 = address.toIPv4Address(&isV4);
-    return isV4 ? QHostAddress(v4).toString() : address.toString();
-}
-
 // Runs the handler's admission and hands the verdict back while the
 // connection lives; a failing handler refuses with 500.
 QCoro::Task<> _admit(QPointer<HttpConnection> connection, HttpServer::Handlers handlers, HttpRequest head,
@@ -73,34 +63,66 @@ HttpConnection *_self(http_parser *parser)
 
 } // namespace
 
-HttpConnection::HttpConnection(QTcpSocket *socket, HttpServer::Handlers handlers, int idleTimeoutMs, QObject *parent)
-    : QObject(parent)
+HttpConnection::HttpConnection(QTcpSocket *socket, QString address, HttpServer *server)
+    : QObject(server)
     , m_socket(socket)
-    , m_handlers(std::move(handlers))
+    , m_address(std::move(address))
+    , m_server(server)
+    , m_handlers(server->handlers())
+    , m_limits(server->limits())
 {
     m_socket->setParent(this);
     m_socket->setReadBufferSize(socketBufferBytes);
     http_parser_init(&m_parser, HTTP_REQUEST);
     m_parser.data = this;
-    m_idle.setSingleShot(true);
-    m_idle.setInterval(idleTimeoutMs);
-    connect(&m_idle, &QTimer::timeout, this, &HttpConnection::abort);
+    m_deadline.setSingleShot(true);
+    connect(&m_deadline, &QTimer::timeout, this, &HttpConnection::abort);
     connect(m_socket, &QTcpSocket::readyRead, this, &HttpConnection::readAvailable);
     connect(m_socket, &QTcpSocket::bytesWritten, this, [this] {
         if (m_file)
             writeFileChunk();
     });
     connect(m_socket, &QTcpSocket::disconnected, this, &QObject::deleteLater);
-    m_idle.start();
+    m_deadline.start(m_limits.idleTimeoutMs);
     readAvailable();
 }
 
-HttpConnection::~HttpConnection() = default;
+HttpConnection::~HttpConnection()
+{
+    releaseHeld();
+    if (m_server)
+        m_server->connectionEnded(m_address);
+}
+
+QString HttpConnection::remoteAddressOf(const QTcpSocket *socket)
+{
+    const QHostAddress address = socket->peerAddress();
+    if (address.isNull())
+        return {};
+    bool isV4 = false;
+    const quint32 v4 = address.toIPv4Address(&isV4);
+    return isV4 ? QHostAddress(v4).toString() : address.toString();
+}
+
+bool HttpConnection::hold(qint64 bytes)
+{
+    if (!m_server || !m_server->holdUnauthenticated(bytes))
+        return false;
+    m_held += bytes;
+    return true;
+}
+
+void HttpConnection::releaseHeld()
+{
+    if (m_server && m_held > 0)
+        m_server->releaseUnauthenticated(m_held);
+    m_held = 0;
+}
 
 void HttpConnection::abort()
 {
     m_state = State::Closing;
-    m_idle.stop();
+    m_deadline.stop();
     m_file.reset();
     m_socket->abort();
     deleteLater();
@@ -131,10 +153,10 @@ void HttpConnection::readAvailable()
     }
     if (m_state != State::ReadingHead && m_state != State::ReadingBody)
         return;
-    if (m_socket->bytesAvailable() > 0) {
+    // Arriving bytes restart no deadline: a client that trickles its request
+    // must still finish it in time.
+    if (m_socket->bytesAvailable() > 0)
         m_pending += m_socket->readAll();
-        m_idle.start();
-    }
     feed();
 }
 
@@ -155,7 +177,9 @@ void HttpConnection::feed()
             return;
         }
         if (error != HPE_OK) {
-            if (m_overCap)
+            if (m_overBudget)
+                refuse(503, "busy");
+            else if (m_overCap)
                 refuseOverCap();
             else if (m_sinkFailed)
                 refuse(500, "internal error");
@@ -182,18 +206,36 @@ int HttpConnection::onMessageBegin(http_parser *parser)
     self->m_sinkFailed = false;
     self->m_bodyBytes = 0;
     self->m_overCapAnswer.reset();
+    self->m_authenticated = false;
+    self->m_overBudget = false;
     self->m_state = State::ReadingHead;
+    // The head's deadline runs from its first byte; until then the
+    // connection was only idle.
+    self->m_deadline.start(self->m_limits.headTimeoutMs);
     return 0;
+}
+
+int HttpConnection::holdHead(http_parser *parser, size_t length)
+{
+    HttpConnection *self = _self(parser);
+    if (self->hold(qint64(length)))
+        return 0;
+    self->m_overBudget = true;
+    return 1;
 }
 
 int HttpConnection::onUrl(http_parser *parser, const char *at, size_t length)
 {
+    if (holdHead(parser, length) != 0)
+        return 1;
     _self(parser)->m_url.append(at, qsizetype(length));
     return 0;
 }
 
 int HttpConnection::onHeaderField(http_parser *parser, const char *at, size_t length)
 {
+    if (holdHead(parser, length) != 0)
+        return 1;
     HttpConnection *self = _self(parser);
     if (self->m_lastWasValue)
         self->commitHeader();
@@ -204,6 +246,8 @@ int HttpConnection::onHeaderField(http_parser *parser, const char *at, size_t le
 
 int HttpConnection::onHeaderValue(http_parser *parser, const char *at, size_t length)
 {
+    if (holdHead(parser, length) != 0)
+        return 1;
     HttpConnection *self = _self(parser);
     self->m_value.append(at, qsizetype(length));
     self->m_lastWasValue = true;
@@ -231,7 +275,7 @@ int HttpConnection::onHeadersComplete(http_parser *parser)
         (url.field_set & (1 << UF_PATH)))
         path = self->m_url.mid(url.field_data[UF_PATH].off, url.field_data[UF_PATH].len);
     self->m_request.path = path;
-    self->m_request.remoteAddress = _remoteAddress(self->m_socket);
+    self->m_request.remoteAddress = self->m_address;
     self->m_keepAlive = http_should_keep_alive(parser) != 0;
     self->m_wantsGzip = self->m_request.header("accept-encoding").contains("gzip");
     self->m_isHead = parser->method == HTTP_HEAD;
@@ -246,6 +290,13 @@ int HttpConnection::onBody(http_parser *parser, const char *at, size_t length)
     self->m_bodyBytes += qint64(length);
     if (self->m_bodyBytes > self->m_bodyCap) {
         self->m_overCap = true;
+        return 1;
+    }
+    // A body of undeclared length is counted as it comes (a declared one
+    // was counted whole on admission).
+    if (!self->m_authenticated && !self->m_request.bodySink && (parser->flags & F_CHUNKED) &&
+        !self->hold(qint64(length))) {
+        self->m_overBudget = true;
         return 1;
     }
     if (HttpBodySink *sink = self->m_request.bodySink.get()) {
@@ -269,7 +320,7 @@ int HttpConnection::onMessageComplete(http_parser *parser)
 
 void HttpConnection::startAdmission()
 {
-    m_idle.stop();
+    m_deadline.stop();
     auto done = [](HttpConnection *self, HttpAdmission admission) { self->admitted(std::move(admission)); };
     _admit(QPointer<HttpConnection>(this), m_handlers, m_request, done);
 }
@@ -293,19 +344,29 @@ void HttpConnection::admitted(HttpAdmission admission)
         return;
     }
     m_request.bodySink = std::move(admission.bodySink);
+    const bool declared = !chunked && m_parser.content_length != ULLONG_MAX;
+    // Once the sender is known its head no longer counts; the body of a
+    // request from anyone does, whole when its length is declared.
+    m_authenticated = admission.authenticated;
+    if (m_authenticated)
+        releaseHeld();
+    else if (!m_request.bodySink && declared && !hold(qint64(m_parser.content_length))) {
+        refuse(503, "busy");
+        return;
+    }
     // A body of known length (within the cap just checked) is read into
     // memory taken once, not grown through copies.
-    if (!m_request.bodySink && !chunked && m_parser.content_length != ULLONG_MAX)
+    if (!m_request.bodySink && declared)
         m_request.body.reserve(qsizetype(m_parser.content_length));
     m_state = State::ReadingBody;
-    m_idle.start();
+    m_deadline.start(m_limits.bodyTimeoutMs(declared ? qint64(m_parser.content_length) : m_bodyCap));
     http_parser_pause(&m_parser, 0);
     feed();
 }
 
 void HttpConnection::startResponse()
 {
-    m_idle.stop();
+    m_deadline.stop();
     auto done = [](HttpConnection *self, HttpResponse response) { self->send(std::move(response)); };
     _respond(QPointer<HttpConnection>(this), m_handlers, std::move(m_request), done);
 }
@@ -314,6 +375,8 @@ void HttpConnection::send(HttpResponse response)
 {
     if (m_state == State::Closing)
         return;
+    // The request is over: what it held goes back to the budget.
+    releaseHeld();
     QByteArray body = std::move(response.body);
     qint64 length = body.size();
     if (!response.filePath.isEmpty()) {
@@ -325,7 +388,7 @@ void HttpConnection::send(HttpResponse response)
             return;
         }
         length = m_file->size();
-    } else if (response.compressible && m_wantsGzip && body.size() > 256) {
+    } else if (response.compressible && m_wantsGzip) {
         const QByteArray packed = gzipCompress(body);
         if (!packed.isEmpty()) {
             body = packed;
@@ -379,7 +442,7 @@ void HttpConnection::finishResponse()
         return;
     }
     m_state = State::ReadingHead;
-    m_idle.start();
+    m_deadline.start(m_limits.idleTimeoutMs);
     http_parser_pause(&m_parser, 0);
     feed();
     readAvailable();
@@ -388,7 +451,7 @@ void HttpConnection::finishResponse()
 void HttpConnection::closeAfterWrites()
 {
     m_state = State::Draining;
-    m_idle.start();
+    m_deadline.start(m_limits.idleTimeoutMs);
     if (m_socket->bytesToWrite() > 0) {
         connect(m_socket, &QTcpSocket::bytesWritten, this, [this] {
             if (m_state == State::Draining && m_socket->bytesToWrite() == 0)
@@ -432,6 +495,6 @@ void HttpConnection::refuse(int status, const char *code)
 {
     m_keepAlive = false;
     m_state = State::Responding;
-    HttpResponse response{status, {{"content-type", "application/json; charset=utf-8"}}, _errorBody(code), {}, false};
+    HttpResponse response{status, {{"content-type", "application/json; charset=utf-8"}}, _errorBody(code), {}, true};
     send(std::move(response));
 }

@@ -9,12 +9,17 @@
 #include <memory>
 
 // One client connection of HttpServer: parses requests one at a time, asks
-// the handlers, writes the answers. Deletes itself when the socket closes.
+// the handlers, writes the answers. Deletes itself when the socket closes,
+// when a deadline passes (see HttpServerLimits) or when it is dropped.
 class HttpConnection : public QObject {
     Q_OBJECT
 public:
-    HttpConnection(QTcpSocket *socket, HttpServer::Handlers handlers, int idleTimeoutMs, QObject *parent);
+    // address: the client's, as remoteAddressOf gives it.
+    HttpConnection(QTcpSocket *socket, QString address, HttpServer *server);
     ~HttpConnection() override;
+
+    // The client's IP address (IPv4 form when mapped); empty when unknown.
+    static QString remoteAddressOf(const QTcpSocket *socket);
 
     // Drops the connection at once.
     void abort();
@@ -33,6 +38,12 @@ private:
 
     void readAvailable();
     void feed();
+    // Takes bytes of a request whose sender is not yet known from the
+    // server's budget; false when they do not fit.
+    bool hold(qint64 bytes);
+    void releaseHeld();
+    // The request's head is still being read, so its bytes count.
+    static int holdHead(http_parser *parser, size_t length);
     void commitHeader();
     void startAdmission();
     void admitted(HttpAdmission admission);
@@ -49,11 +60,20 @@ private:
     void refuseOverCap();
 
     QTcpSocket *m_socket;
+    QString m_address;
+    QPointer<HttpServer> m_server;
     HttpServer::Handlers m_handlers;
+    HttpServer::Limits m_limits;
     http_parser m_parser{};
     State m_state = State::ReadingHead;
     QByteArray m_pending;
-    QTimer m_idle;
+    // The deadline of what is awaited now: the next request, its head, its
+    // body or the client's close; stopped while a handler works.
+    QTimer m_deadline;
+    // Bytes of the current request held against the server's budget.
+    qint64 m_held = 0;
+    bool m_authenticated = false;
+    bool m_overBudget = false;
 
     HttpRequest m_request;
     QByteArray m_url;

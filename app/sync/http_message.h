@@ -37,7 +37,8 @@ struct HttpResponse {
     QList<QPair<QByteArray, QByteArray>> headers; // besides content-length and connection
     QByteArray body;
     QString filePath;
-    // JSON and other text answers are gzip-compressed for clients that ask.
+    // JSON and other text answers are gzip-compressed for clients that ask,
+    // however short.
     bool compressible = false;
 };
 
@@ -51,4 +52,8 @@ struct HttpAdmission {
     std::optional<HttpResponse> overCapAnswer;
     // Receives the body instead of HttpRequest::body.
     std::shared_ptr<HttpBodySink> bodySink;
+    // The head proved who sent it (a signature, a token). The body of a
+    // request from anyone counts against the server's budget for such
+    // requests while it is held.
+    bool authenticated = false;
 };

@@ -100,8 +100,7 @@ void SyncEngine::start(quint16 port, const QHostAddress &address)
         return;
     HttpServer::Handlers handlers{[this](HttpRequest head) { return admit(std::move(head)); },
                                   [this](HttpRequest request) { return respond(std::move(request)); }};
-    auto server = std::make_unique<HttpServer>(std::move(handlers));
-    server->setIdleTimeoutMs(m_limits.idleTimeoutMs);
+    auto server = std::make_unique<HttpServer>(std::move(handlers), m_limits.server);
     if (!server->listen(address, port))
         throw AppError(u"Cannot listen on port %1: %2"_s.arg(port).arg(server->errorString()));
     m_server = std::move(server);
@@ -156,7 +155,7 @@ QUrl SyncEngine::baseUrl(const QString &host, std::optional<int> port)
 QCoro::Task<HttpAdmission> SyncEngine::admit(HttpRequest head)
 {
     HttpAdmission admission;
-    admission.bodyCap = m_limits.jsonBodyBytes;
+    admission.bodyCap = m_limits.openBodyBytes;
     if (_isForeignBrowserRequest(head)) {
         admission.refusal = errorAnswer(403, "forbidden");
         co_return admission;
@@ -166,8 +165,9 @@ QCoro::Task<HttpAdmission> SyncEngine::admit(HttpRequest head)
     if (head.method == "OPTIONS" || _isOpenPath(head.path))
         co_return admission;
     admission.refusal = co_await guard(head);
-    if (head.method == "POST" && head.path.startsWith(mediaPrefix))
-        admission.bodyCap = m_limits.mediaBodyBytes;
+    admission.authenticated = !admission.refusal;
+    admission.bodyCap =
+        head.method == "POST" && head.path.startsWith(mediaPrefix) ? m_limits.mediaBodyBytes : m_limits.jsonBodyBytes;
     co_return admission;
 }
 

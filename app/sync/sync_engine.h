@@ -3,6 +3,7 @@
 #include "app/data/trusted_device.h"
 #include "app/sync/http_client.h"
 #include "app/sync/http_message.h"
+#include "app/sync/http_server_limits.h"
 #include "app/sync/mesh_group.h"
 #include "app/sync/pair_request.h"
 #include "app/sync/peer.h"
@@ -35,11 +36,17 @@ public:
     static constexpr quint16 defaultPort = 47821;
 
     // Limits of the service. Bodies beyond their cap are refused with 413
-    // while they stream in, never held whole.
+    // while they stream in, never held whole. The same caps bound the
+    // answers this device reads from its peers: a manifest's and a push's
+    // by jsonBodyBytes, a media file's by mediaBodyBytes.
     struct Limits {
         qint64 jsonBodyBytes = 64LL * 1024 * 1024;
         qint64 mediaBodyBytes = 200LL * 1024 * 1024;
-        int idleTimeoutMs = 30000;
+        // Bodies of the routes anyone may call ("/hello", "/pair/request",
+        // "/clip/auth", preflights), whose requests are a few fields.
+        qint64 openBodyBytes = 64 * 1024;
+        // Connections, deadlines and the bytes held for unsigned requests.
+        HttpServerLimits server;
         int pairConfirmTimeoutMs = 60000;
         int clipApprovalTimeoutMs = 60000;
     };

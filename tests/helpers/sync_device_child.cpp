@@ -314,7 +314,9 @@ int main(int argc, char **argv)
         else if (option == u"--media-cap"_s)
             limits.mediaBodyBytes = value;
         else if (option == u"--idle-ms"_s)
-            limits.idleTimeoutMs = int(value);
+            limits.server.idleTimeoutMs = int(value);
+        else if (option == u"--per-address"_s)
+            limits.server.maxConnectionsPerAddress = int(value);
     }
     QDir().mkpath(root);
     FileCredentialStore secrets(QDir(root).filePath(u"secrets.json"_s));

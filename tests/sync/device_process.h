@@ -32,6 +32,7 @@ public:
     const QString &id() const { return m_id; }
     int port() const { return m_port; }
     const QString &root() const { return m_root; }
+    qint64 processId() const { return m_process->processId(); }
 
     // Sends a command; its number for wait().
     int send(Json command);
