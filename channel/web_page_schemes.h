@@ -21,7 +21,10 @@ inline void registerAll()
             continue;
         QWebEngineUrlScheme scheme(name);
         scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
-        scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::ContentSecurityPolicyIgnored);
+        // The paper page's own policy must hold for its own address too.
+        const bool paper = qstrcmp(name, paperScheme) == 0;
+        scheme.setFlags(paper ? QWebEngineUrlScheme::SecureScheme
+                              : QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::ContentSecurityPolicyIgnored);
         QWebEngineUrlScheme::registerScheme(scheme);
     }
 }

@@ -35,7 +35,7 @@ QCoro::Task<NoteAnnotation> upsertAnnotation(NotesDb &db, AnnotationDraft draft)
     annotation.quote = draft.quote;
     annotation.prefix = draft.prefix;
     annotation.suffix = draft.suffix;
-    annotation.color = NoteAnnotation::normalizedColor(draft.color);
+    annotation.color = draft.color;
     annotation.comment = draft.comment;
     annotation.updatedAt = Clock::instance().nowMs();
     auto job = [annotation](SqliteConnection &connection) {

@@ -29,8 +29,8 @@ namespace AnnotationStore {
 
 // The note's live annotations, oldest first.
 QCoro::Task<QList<NoteAnnotation>> listAnnotations(NotesDb &db, QString noteUuid);
-// Stores the annotation as given (a colour outside NoteAnnotation's names
-// becomes the default) with updated_at now; an existing uuid keeps its
+// Stores the annotation as given (any colour name, kept as it is) with
+// updated_at now; an existing uuid keeps its
 // first created_at, and a deleted one comes back to life.
 QCoro::Task<NoteAnnotation> upsertAnnotation(NotesDb &db, AnnotationDraft draft);
 // Soft delete: deleted_at and updated_at become now. An unknown uuid

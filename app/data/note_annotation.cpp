@@ -20,16 +20,9 @@ QString NoteAnnotation::defaultColor()
     return u"amber"_s;
 }
 
-const QStringList &NoteAnnotation::colorNames()
+QString NoteAnnotation::colorOrDefault(const QString &color)
 {
-    static const QStringList names = {u"rose"_s, u"amber"_s,  u"coral"_s, u"emerald"_s, u"teal"_s,
-                                      u"sky"_s,  u"violet"_s, u"vocab"_s, u"phrase"_s};
-    return names;
-}
-
-QString NoteAnnotation::normalizedColor(const QString &color)
-{
-    return colorNames().contains(color) ? color : defaultColor();
+    return color.isEmpty() ? defaultColor() : color;
 }
 
 Result<NoteAnnotation> NoteAnnotation::fromRow(const QVariantMap &row)
@@ -46,7 +39,7 @@ Result<NoteAnnotation> NoteAnnotation::fromRow(const QVariantMap &row)
     annotation.quote = RowValues::text(row, u"quote"_s);
     annotation.prefix = RowValues::text(row, u"prefix"_s);
     annotation.suffix = RowValues::text(row, u"suffix"_s);
-    annotation.color = normalizedColor(RowValues::text(row, u"color"_s));
+    annotation.color = colorOrDefault(RowValues::text(row, u"color"_s));
     annotation.comment = RowValues::text(row, u"comment"_s);
     annotation.createdAt = RowValues::integer(row.value(u"created_at"_s)).value_or(0);
     annotation.updatedAt = RowValues::integer(row.value(u"updated_at"_s)).value_or(0);

@@ -3,7 +3,6 @@
 #include "app/common/result.h"
 
 #include <QString>
-#include <QStringList>
 #include <QVariantMap>
 #include <nlohmann/json.hpp>
 
@@ -15,6 +14,9 @@ struct NoteAnnotation {
     QString quote;
     QString prefix;
     QString suffix;
+    // Any name: the reader's highlight colours, "vocab", "phrase", or one it
+    // does not know (from a peer, say), which is kept and shown as a plain
+    // highlight.
     QString color = defaultColor();
     QString comment; // the user's comment or the AI's explanation
     qint64 createdAt = 0;
@@ -22,17 +24,12 @@ struct NoteAnnotation {
 
     // "amber"
     static QString defaultColor();
-    // The colour names an annotation may carry: the highlight colours
-    // "rose", "amber", "coral", "emerald", "teal", "sky", "violet" (AI key
-    // points) and the gloss kinds "vocab" and "phrase".
-    static const QStringList &colorNames();
-    // color when it is one of colorNames(), else the default. The name ends
-    // up in the reader's HTML page, so nothing else is ever kept.
-    static QString normalizedColor(const QString &color);
+    // color, or the default when it is empty.
+    static QString colorOrDefault(const QString &color);
 
     // The annotation of an annotations row. Fails when uuid or note_uuid is
-    // not text; empty texts stay empty, a colour outside colorNames() reads
-    // as the default and missing times as 0.
+    // not text; empty texts stay empty, an empty colour reads as the default
+    // and missing times as 0.
     static Result<NoteAnnotation> fromRow(const QVariantMap &row);
     // {"uuid", "note_uuid", "quote", "prefix", "suffix", "color", "comment",
     //  "created_at", "updated_at"} in this order, for the reader's page.

@@ -268,8 +268,9 @@ QVariantMap itemValues(const QVariantMap &row, qint64 now)
 QVariantList annotationValues(const QVariantMap &row, qint64 now)
 {
     const PeerRow peer(row, annotationsTable);
-    // The colour reaches the reader's HTML page: only known names are kept.
-    const QString color = NoteAnnotation::normalizedColor(peer.text(u"color"_s, NoteAnnotation::defaultColor()));
+    // Any colour name is kept as sent; the reader shows one it does not know
+    // as a plain highlight, and only ever as text or an attribute value.
+    const QString color = peer.text(u"color"_s, NoteAnnotation::defaultColor());
     return {peer.uuid(),
             peer.text(u"note_uuid"_s),
             peer.text(u"quote"_s),

@@ -6,7 +6,9 @@
 #include "app/reader/paper_page_script.h"
 #include "app/reader/paper_page_style.h"
 
+#include <QCryptographicHash>
 #include <QStringList>
+#include <QUrl>
 
 using namespace Qt::StringLiterals;
 using namespace PaperPageParts;
@@ -34,6 +36,27 @@ bool isListType(MdType type)
 QString alignName(MdAlign align)
 {
     return mdAlignName(align);
+}
+
+// A link's address as an attribute value. target is the matched address in
+// the text as escaped so far; a formula slot in it gets its source back as
+// plain characters, never as a formula.
+QString linkTarget(QString target, const QStringList &maths)
+{
+    static const EcmaRegex mathSlot(u"@@MATH(\\d+)@@"_s);
+    target.replace(u"\\_"_s, u"_"_s).replace(u'"', u"&quot;"_s).replace(u'\'', u"&#39;"_s);
+    target.replace(u'<', u"&lt;"_s).replace(u'>', u"&gt;"_s);
+    return mathSlot.replaceAll(target, [&](const QRegularExpressionMatch &m) {
+        const int index = m.captured(1).toInt();
+        return index < maths.size() ? PaperPageParts::escapeAttribute(maths[index]) : m.captured(0);
+    });
+}
+
+// A picture's address in the page: its name percent-encoded (an address
+// the browser reads back as that name), under "images/".
+QString pictureSource(const QString &name)
+{
+    return u"images/"_s + QString::fromLatin1(QUrl::toPercentEncoding(name, "/"));
 }
 
 struct Footnotes {
@@ -136,7 +159,7 @@ QString blocksHtml(const QList<MdBlock> &blocks)
             out << u"<div class=\"equation\">$$\n"_s + escapeText(block.text) + u"\n$$</div>"_s;
             continue;
         case MdType::image: {
-            QString figure = u"<figure class=\"paper-figure\"><img src=\"images/"_s + escapeAttribute(block.text)
+            QString figure = u"<figure class=\"paper-figure\"><img src=\""_s + pictureSource(block.text)
                              + u"\" alt=\"Figure\">"_s;
             if (isParagraph(blocks, i + 1) && isCaption(trimText(blocks[i + 1].text)))
                 figure += u"<figcaption>"_s + figureCaption(trimText(blocks[++i].text)) + u"</figcaption>"_s;
@@ -185,10 +208,15 @@ QString blocksHtml(const QList<MdBlock> &blocks)
     return html;
 }
 
-QString toolbarButton(const QString &onclick, const QString &label, const QString &tooltip = {},
+// A toolbar button calls the page function named by "data-call" with
+// "data-arg" (the button itself when there is none); the page's own script
+// binds the clicks, since the page runs no inline handlers.
+QString toolbarButton(const QString &call, const QString &arg, const QString &label, const QString &tooltip = {},
                       const QString &cls = {})
 {
-    QString attributes = u" onclick=\""_s + onclick + u'"';
+    QString attributes = u" data-call=\""_s + call + u'"';
+    if (!arg.isEmpty())
+        attributes += u" data-arg=\""_s + arg + u'"';
     if (!tooltip.isEmpty())
         attributes += u" title=\""_s + escapeAttribute(tooltip) + u'"';
     if (!cls.isEmpty())
@@ -199,24 +227,52 @@ QString toolbarButton(const QString &onclick, const QString &label, const QStrin
 QString toolbarHtml()
 {
     return u"<div class=\"toolbar\">"_s
-           + toolbarButton(u"toggleSpotlight(this)"_s, trPair(u"聚光灯"_s, u"Spotlight"_s),
+           + toolbarButton(u"toggleSpotlight"_s, {}, trPair(u"聚光灯"_s, u"Spotlight"_s),
                            trPair(u"常驻段落聚光灯"_s, u"Keep paragraph spotlight active"_s))
-           + toolbarButton(u"toggleLangNotes(this)"_s, trPair(u"标注"_s, u"Gloss"_s),
+           + toolbarButton(u"toggleLangNotes"_s, {}, trPair(u"标注"_s, u"Gloss"_s),
                            trPair(u"显示或隐藏生词与搭配句式标注"_s, u"Show or hide vocabulary & phrase glosses"_s),
                            u"active"_s)
-           + toolbarButton(u"setTheme('paper')"_s, trPair(u"纸面"_s, u"Paper"_s))
-           + toolbarButton(u"setTheme('sepia')"_s, trPair(u"护眼"_s, u"Sepia"_s))
-           + toolbarButton(u"setTheme('dark')"_s, trPair(u"暗黑"_s, u"Dark"_s))
-           + toolbarButton(u"resize(-1)"_s, u"A-"_s) + toolbarButton(u"resize(1)"_s, u"A+"_s) + u"</div>\n"_s;
+           + toolbarButton(u"setTheme"_s, u"paper"_s, trPair(u"纸面"_s, u"Paper"_s))
+           + toolbarButton(u"setTheme"_s, u"sepia"_s, trPair(u"护眼"_s, u"Sepia"_s))
+           + toolbarButton(u"setTheme"_s, u"dark"_s, trPair(u"暗黑"_s, u"Dark"_s))
+           + toolbarButton(u"resize"_s, u"-1"_s, u"A-"_s) + toolbarButton(u"resize"_s, u"1"_s, u"A+"_s) + u"</div>\n"_s;
 }
 
-const char *const kHead = R"HTML(<meta charset="UTF-8">
-<meta name="viewport" content="width=device-width, initial-scale=1.0">
+// What the page may load and run: its own scripts (the two inline ones by
+// their hashes, KaTeX from its folder), styles, pictures and fonts from its
+// own folder, and nothing else: no inline handler, no request of its own
+// (fetch, XHR), no frame, form or other base.
+QString contentSecurityPolicy(const QStringList &inlineScripts)
+{
+    QString scripts;
+    for (const QString &script : inlineScripts)
+        scripts += u" 'sha256-"_s
+                   + QString::fromLatin1(QCryptographicHash::hash(script.toUtf8(), QCryptographicHash::Sha256).toBase64())
+                   + u'\'';
+    return u"default-src 'none'; script-src 'self'"_s + scripts
+           + u"; style-src 'self' 'unsafe-inline'; img-src 'self'; font-src 'self'; connect-src 'none'; "
+             u"media-src 'none'; object-src 'none'; frame-src 'none'; worker-src 'none'; base-uri 'none'; "
+             u"form-action 'none'"_s;
+}
+
+// The text of the script element in markup the builder itself made.
+QString ownScriptText(const QString &markup)
+{
+    const qsizetype open = markup.indexOf(u"<script>"_s);
+    const qsizetype close = markup.lastIndexOf(u"</script>"_s);
+    if (open < 0 || close < open)
+        return {};
+    return markup.mid(open + 8, close - open - 8);
+}
+
+const char *const kHead = R"HTML(<meta name="viewport" content="width=device-width, initial-scale=1.0">
 <link rel="stylesheet" href="katex/katex.min.css">
 <script defer src="katex/katex.min.js"></script>
-<script defer src="katex/auto-render.min.js" onload="if (typeof renderMathInElement === 'function') renderMathInElement(document.body, {delimiters: [{left: '$$', right: '$$', display: true}, {left: '$', right: '$', display: false}], throwOnError: false});"></script>
+<script defer src="katex/auto-render.min.js"></script>
 )HTML";
 
+// Deferred scripts (KaTeX and its auto-render) have run when the document
+// is parsed.
 const char *const kToolbarScript = R"JS(
 var __paperFontSize = 16.5;
 function setTheme(t) { document.documentElement.setAttribute('data-theme', t); }
@@ -224,7 +280,19 @@ function resize(d) {
   __paperFontSize = Math.min(22, Math.max(13.5, __paperFontSize + d));
   document.documentElement.style.setProperty('--font-size', __paperFontSize + 'px');
 }
-</script>
+Array.prototype.forEach.call(document.querySelectorAll('.toolbar button[data-call]'), function (button) {
+  button.addEventListener('click', function () {
+    var call = button.getAttribute('data-call'), arg = button.getAttribute('data-arg');
+    var fn = window[call];
+    if (typeof fn !== 'function') return;
+    fn(arg === null ? button : (call === 'resize' ? Number(arg) : arg));
+  });
+});
+document.addEventListener('DOMContentLoaded', function () {
+  if (typeof renderMathInElement === 'function')
+    renderMathInElement(document.body, {delimiters: [{left: '$$', right: '$$', display: true},
+      {left: '$', right: '$', display: false}], throwOnError: false});
+});
 )JS";
 
 } // namespace
@@ -325,7 +393,7 @@ QString formatInline(const QString &input)
     static const EcmaRegex del(u"~~([^~\\n]+)~~"_s);
     static const EcmaRegex code(u"`([^`\\n]+)`"_s);
     static const EcmaRegex cite(u"\\[([A-Z]{2,5}[+⁺]?\\d{2}(?:,\\s*[A-Z]{2,5}[+⁺]?\\d{2})*)\\]"_s);
-    static const EcmaRegex mathSlot(u"@@MATH(\\d+)@@"_s);
+    static const EcmaRegex slot(u"@@(MATH|HREF)(\\d+)@@"_s);
     static const EcmaRegex tagSlot(u"@@TAG(\\d+)@@"_s);
 
     QString text = replaceEach(mathCite, input, [](const QRegularExpressionMatch &m) {
@@ -352,12 +420,14 @@ QString formatInline(const QString &input)
         const int index = m.captured(1).toInt();
         return index < tags.size() ? tags[index] : m.captured(0);
     });
-    text = link.replaceAll(text, [](const QRegularExpressionMatch &m) {
+    // A link's address waits in a slot of its own until the end, so that no
+    // later step (emphasis, code, a formula) can put markup into the href.
+    QStringList hrefs;
+    text = link.replaceAll(text, [&](const QRegularExpressionMatch &m) {
         QString label = m.captured(1);
-        QString target = m.captured(2);
         label.replace(u"\\_"_s, u"_"_s);
-        target.replace(u"\\_"_s, u"_"_s).replace(u'"', u"&quot;"_s).replace(u'\'', u"&#39;"_s);
-        return u"<a href=\""_s + target + u"\">"_s + label + u"</a>"_s;
+        hrefs << linkTarget(m.captured(2), maths);
+        return u"<a href=\"@@HREF"_s + QString::number(hrefs.size() - 1) + u"@@\">"_s + label + u"</a>"_s;
     });
     text = strong.replaceAll(text, [](const QRegularExpressionMatch &m) {
         return u"<strong>"_s + m.captured(1) + u"</strong>"_s;
@@ -372,11 +442,15 @@ QString formatInline(const QString &input)
         keys.replace(u"+"_s, u"<sup>+</sup>"_s).replace(u"⁺"_s, u"<sup>+</sup>"_s);
         return u"<span class=\"cite\">["_s + keys + u"]</span>"_s;
     });
-    // The formula goes back escaped: KaTeX reads the element's text, where
-    // "&lt;" is "<" again, and markup in a formula never becomes markup.
-    return mathSlot.replaceAll(text, [&](const QRegularExpressionMatch &m) {
-        const int index = m.captured(1).toInt();
-        return index < maths.size() ? escapeText(maths[index]) : m.captured(0);
+    // The formula goes back escaped, and only into text: KaTeX reads the
+    // element's text, where "&lt;" is "<" again, and markup in a formula
+    // never becomes markup.
+    return slot.replaceAll(text, [&](const QRegularExpressionMatch &m) {
+        const int index = m.captured(2).toInt();
+        const QStringList &values = m.captured(1) == u"MATH"_s ? maths : hrefs;
+        if (index >= values.size())
+            return m.captured(0);
+        return m.captured(1) == u"MATH"_s ? escapeText(values[index]) : values[index];
     });
 }
 
@@ -503,13 +577,27 @@ QString buildPaperHtml(const QString &markdown, const QList<NoteAnnotation> &ann
             content += u"<p>"_s + formatInline(note) + u"</p>"_s;
         content += u"</footer>\n"_s;
     }
+    const QString pageScript = u"\nwindow.__INITIAL_ANNOTATIONS__ = "_s + annotationsJson(annotations) + u";"_s
+                               + QString::fromUtf8(kToolbarScript);
+    const QString pageEnd = kPaperAnnotationsJs();
+    const QString policy = contentSecurityPolicy({pageScript, ownScriptText(pageEnd)});
     QString html = u"<!DOCTYPE html>\n<html lang=\"en\" data-theme=\""_s + (dark ? u"dark"_s : u"paper"_s)
-                   + u"\">\n<head>\n"_s + QString::fromUtf8(kHead) + u"<style>"_s + paperPageStyle()
+                   + u"\">\n<head>\n<meta charset=\"UTF-8\">\n<meta http-equiv=\"Content-Security-Policy\" content=\""_s
+                   + policy + u"\">\n"_s + QString::fromUtf8(kHead) + u"<style>"_s + paperPageStyle()
                    + u"</style>\n</head>\n<body>\n"_s;
     html += toolbarHtml();
     html += u"<article class=\"page\"><div class=\"page-content\">\n"_s + content + u"</div></article>\n"_s;
-    html += u"<script>\nwindow.__INITIAL_ANNOTATIONS__ = "_s + annotationsJson(annotations) + u";"_s
-            + QString::fromUtf8(kToolbarScript);
-    html += kPaperAnnotationsJs();
+    html += u"<script>"_s + pageScript + u"</script>\n"_s;
+    html += pageEnd;
     return html + u"\n</body>\n</html>\n"_s;
+}
+
+QStringList paperPictureNames(const QString &markdown)
+{
+    QStringList names;
+    for (const MdBlock &block : parseMarkdownBlocks(takeFootnotes(markdown).markdown)) {
+        if (block.type == MdType::image && !names.contains(block.text))
+            names << block.text;
+    }
+    return names;
 }

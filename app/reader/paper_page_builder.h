@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 // The paper reader's page: the note's Markdown typeset as an academic paper
 // (title block, abstract, sections, figures, tables, algorithms, TeX for
@@ -14,9 +15,16 @@
 // page's folder ("katex/…", "images/…").
 //
 // Every text that comes from the paper (or from a peer's annotation) reaches
-// the page escaped: inline math included, since KaTeX reads the element's
-// text, not its markup, and attribute values also have their quotes escaped.
+// the page escaped for where it lands: text, attribute value or address
+// (picture names are percent-encoded); a formula only ever lands in text,
+// since KaTeX reads the element's text, not its markup. The page carries a
+// Content Security Policy: its two inline scripts run by their hashes, no
+// inline handler runs, and it loads nothing but files of its own folder.
 QString buildPaperHtml(const QString &markdown, const QList<NoteAnnotation> &annotations, bool dark);
+
+// The file names of the markdown's pictures (its image blocks), each once,
+// in text order: the files the page loads from its "images/" folder.
+QStringList paperPictureNames(const QString &markdown);
 
 // The steps of buildPaperHtml, open for tests.
 namespace PaperPageParts {

@@ -65,9 +65,11 @@ const char *const kScript = R"JS(<script>
   'use strict';
   var ROOT = document.querySelector('.page-content') || document.querySelector('article.page');
   var OVERLAYS = '.katex, #tq-popover, #tq-lang-card, #tq-para-bar, .toolbar';
-  var GLOSS = { vocab: true, phrase: true };
-  var DOT_COLORS = { clear: '#d4d4d8', rose: '#f43f5e', amber: '#f59e0b', coral: '#f97316', emerald: '#10b981',
-                     teal: '#14b8a6', sky: '#0ea5e9', violet: '#8b5cf6' };
+  // Colour names come from the store and from peers: the tables have no
+  // prototype, so a name such as "constructor" finds nothing in them.
+  var GLOSS = Object.assign(Object.create(null), { vocab: true, phrase: true });
+  var DOT_COLORS = Object.assign(Object.create(null), { clear: '#d4d4d8', rose: '#f43f5e', amber: '#f59e0b',
+                     coral: '#f97316', emerald: '#10b981', teal: '#14b8a6', sky: '#0ea5e9', violet: '#8b5cf6' });
   var isTouch = ('ontouchstart' in window) || (navigator.maxTouchPoints > 0);
   var annotations = Array.isArray(window.__INITIAL_ANNOTATIONS__) ? window.__INITIAL_ANNOTATIONS__.slice() : [];
   function $(id) { return document.getElementById(id); }

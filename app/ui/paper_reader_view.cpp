@@ -11,6 +11,7 @@
 #include "app/data/annotation_store.h"
 #include "app/data/notes_db.h"
 #include "app/reader/paper_page_builder.h"
+#include "app/reader/paper_page_folder.h"
 #include "app/sync/sync_service.h"
 #include "app/ui/ai_settings_panel.h"
 #include "app/ui/l10n.h"
@@ -300,10 +301,15 @@ QCoro::Task<> PaperReaderView::_prepareAndWrite(bool dark)
     NotesDb &db = NotesDb::instance();
     if (!db.isOpen())
         co_return;
-    const QString folder = db.root();
+    // The page is served from a folder of its own: what the page can read
+    // is the page, KaTeX and this paper's pictures, never the library.
+    const QString folder = PaperPageFolder::path(db.root());
     const QString noteUuid = m_noteUuid;
     const QString markdown = m_markdown;
+    if (!QDir().mkpath(folder))
+        co_return;
     _ensureKatexAssets(folder);
+    PaperPageFolder::syncPictures(folder, QDir(db.root()).filePath(u"images"_s), paperPictureNames(markdown));
     QPointer<PaperReaderView> self(this);
     QList<NoteAnnotation> list;
     try {

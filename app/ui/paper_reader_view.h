@@ -24,7 +24,8 @@ class QPushButton;
 
 // The reading surface of a paper note. It writes the paper page (the note's
 // Markdown typeset, its annotations, the page script) to
-// "_paper_reader.html" in the application-support folder, shows it in the
+// "_paper_reader.html" in the reader's own folder (PaperPageFolder, beside
+// KaTeX and copies of the paper's pictures), shows it in the
 // host's web view and answers the page's messages: it stores and deletes
 // annotations, runs translation, glosses and key points through the AI
 // client, hands excerpts and read-aloud requests to the editor, copies text

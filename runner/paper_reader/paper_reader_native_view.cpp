@@ -6,8 +6,6 @@
 #include "runner/paper_reader/paper_reader_scheme.h"
 
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QPointer>
 #include <QVBoxLayout>
 #include <QWebChannel>
@@ -61,12 +59,13 @@ QWebEngineScript shimScript()
 }
 
 // Runs the script at the page's top level and reports an exception instead
-// of swallowing it.
+// of swallowing it. The script text is the body of a top-level try (not an
+// eval, which the page's policy forbids); its completion value is the
+// outcome, and its declarations stay global.
 QString guarded(const QString &script)
 {
-    const QString literal = QString::fromUtf8(QJsonDocument(QJsonArray{script}).toJson(QJsonDocument::Compact));
-    return u"(function(){try{(0,eval)("_s + literal
-           + u"[0]);return {ok:true};}catch(e){return {ok:false,message:String(e&&e.message!==undefined?e.message:e)};}})()"_s;
+    return u"try {\n"_s + script
+           + u"\n;({ok:true});\n} catch (e) { ({ok:false,message:String(e&&e.message!==undefined?e.message:e)}); }"_s;
 }
 
 std::optional<QString> textArgument(const MethodCall &call, const QString &key)

@@ -91,37 +91,28 @@ TEST_F(AnnotationStoreTest, ListsOnlyTheNotesLiveAnnotationsOldestFirst)
     EXPECT_EQ(listed(u"n1"_s), (QList<NoteAnnotation>{first, second}));
 }
 
-TEST_F(AnnotationStoreTest, ColourIsOneOfTheKnownNamesElseAmber)
+TEST_F(AnnotationStoreTest, ColourIsStoredAsGivenAndEmptyReadsAmber)
 {
-    struct Case {
-        QString given;
-        QString stored;
-    };
-    const std::vector<Case> cases = {
-        {u"rose"_s, u"rose"_s},
-        {u"coral"_s, u"coral"_s},
-        {u"emerald"_s, u"emerald"_s},
-        {u"teal"_s, u"teal"_s},
-        {u"sky"_s, u"sky"_s},
-        {u"violet"_s, u"violet"_s},
-        {u"vocab"_s, u"vocab"_s},
-        {u"phrase"_s, u"phrase"_s},
-        {u""_s, u"amber"_s},
-        {u"Rose"_s, u"amber"_s},
-        {u"red\"><script>alert(1)</script>"_s, u"amber"_s},
-    };
-    for (const Case &c : cases) {
-        const NoteAnnotation made = save(u"n1"_s, u"q"_s, u"a-"_s + c.given, c.given);
-        EXPECT_EQ(made.color, c.stored) << c.given.toStdString();
+    // Any name is kept, an unknown or hostile one too: the reader shows it
+    // as a plain highlight, only ever as text.
+    const QStringList names = {u"rose"_s, u"coral"_s, u"emerald"_s, u"teal"_s, u"sky"_s, u"violet"_s, u"vocab"_s,
+                               u"phrase"_s, u"Rose"_s, u"magenta"_s, u"red\"><script>alert(1)</script>"_s};
+    for (const QString &name : names) {
+        const NoteAnnotation made = save(u"n1"_s, u"q"_s, u"a-"_s + name, name);
+        EXPECT_EQ(made.color, name) << name.toStdString();
         EXPECT_EQ(rows(u"SELECT color FROM annotations WHERE uuid = ?"_s, {made.uuid}).first().value(u"color"_s),
-                  QVariant(c.stored));
+                  QVariant(name));
     }
-    // Rows written elsewhere read the same way.
+    // Saving an empty colour stores it empty; reading gives "amber".
+    const NoteAnnotation empty = save(u"n9"_s, u"q"_s, u"a-empty"_s, QString());
+    EXPECT_EQ(rows(u"SELECT color FROM annotations WHERE uuid = ?"_s, {empty.uuid}).first().value(u"color"_s),
+              QVariant(QString()));
     execute(u"INSERT INTO annotations(uuid, note_uuid, quote, color, created_at, updated_at) "
-            u"VALUES ('x1', 'n9', 'q', '', 1, 1), ('x2', 'n9', 'q', 'url(evil)', 2, 2)"_s);
+            u"VALUES ('x2', 'n9', 'q', 'url(evil)', 2, 2)"_s);
     const QList<NoteAnnotation> read = listed(u"n9"_s);
     ASSERT_EQ(read.size(), 2);
-    EXPECT_EQ(read[0].color, u"amber"_s);
+    EXPECT_EQ(read[0].uuid, u"x2"_s);
+    EXPECT_EQ(read[0].color, u"url(evil)"_s);
     EXPECT_EQ(read[1].color, u"amber"_s);
 }
 

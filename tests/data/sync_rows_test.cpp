@@ -344,7 +344,7 @@ TEST_F(SyncRowsTest, AMalformedPeerRowIsRefusedAndLaterListsStillWork)
     EXPECT_NO_THROW(wait(AnnotationStore::listAnnotations(db(), u"bad"_s)));
 }
 
-TEST_F(SyncRowsTest, AnAnnotationFromAPeerKeepsOnlyKnownColoursAndWholeTimes)
+TEST_F(SyncRowsTest, AnAnnotationFromAPeerKeepsItsColourAndWholeTimes)
 {
     wait(SyncRows::upsertRemoteAnnotation(db(), {{u"uuid"_s, u"a"_s},
                                                  {u"note_uuid"_s, u"n"_s},
@@ -353,7 +353,7 @@ TEST_F(SyncRowsTest, AnAnnotationFromAPeerKeepsOnlyKnownColoursAndWholeTimes)
                                                  {u"updated_at"_s, -3.7},
                                                  {u"deleted_at"_s, 5.5}}));
     const QVariantMap row = *wait(SyncRows::annotationRowByUuid(db(), u"a"_s));
-    EXPECT_EQ(row.value(u"color"_s).toString(), u"amber"_s);
+    EXPECT_EQ(row.value(u"color"_s).toString(), u"red;background:url(x)"_s);
     EXPECT_EQ(rowText(QVariantMap{{u"c"_s, row.value(u"created_at"_s)},
                                   {u"u"_s, row.value(u"updated_at"_s)},
                                   {u"d"_s, row.value(u"deleted_at"_s)}}),

@@ -2,6 +2,8 @@
 #include "app/reader/paper_page_builder.h"
 #include "app/reader/paper_page_script.h"
 
+#include <QCryptographicHash>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -57,6 +59,17 @@ INSTANTIATE_TEST_SUITE_P(
         InlineCase{"link_quote", u"[x](https://x.org/\"onmouseover=alert(1))"_s,
                    u"<a href=\"https://x.org/&quot;onmouseover=alert(1\">x</a>)"_s},
         InlineCase{"javascript_link_stays_text", u"[x](javascript:alert(1))"_s, u"[x](javascript:alert(1))"_s},
+        // A formula in a link's address is plain characters of the address,
+        // its quotes escaped; in the label it stays a formula (text).
+        InlineCase{"math_in_link_target", u"[x](https://a.org/$\"/onmouseover=\"alert(1)$)"_s,
+                   u"<a href=\"https://a.org/$&quot;/onmouseover=&quot;alert(1)$\">x</a>"_s},
+        InlineCase{"math_in_link_label", u"[$x<y$](https://a.org)"_s, u"<a href=\"https://a.org\">$x&lt;y$</a>"_s},
+        InlineCase{"code_and_stars_in_link_target", u"[x](https://a.org/`c`*d*)"_s,
+                   u"<a href=\"https://a.org/`c`*d*\">x</a>"_s},
+        InlineCase{"tag_in_link_target", u"[x](https://a.org/<sub>)"_s,
+                   u"<a href=\"https://a.org/&lt;sub&gt;\">x</a>"_s},
+        InlineCase{"link_title_stays_text", u"[x](https://a.org \"t$\"/onclick=\"a$\")"_s,
+                   u"[x](https://a.org \"t$\"/onclick=\"a$\")"_s},
         InlineCase{"citation_keys", u"see [ABC+21, DE19]"_s,
                    u"see <span class=\"cite\">[ABC<sup>+</sup>21, DE19]</span>"_s},
         InlineCase{"citation_as_math", u"$[\\mathrm{ABC}^{+}21]$"_s,
@@ -141,8 +154,10 @@ TEST(PaperPageBuilder, FiguresAndCaptions)
 TEST(PaperPageBuilder, PictureNameCannotLeaveItsAttribute)
 {
     const QString html = content(u"![](a\" onerror=\"window.x=1\".png)"_s);
-    EXPECT_EQ(html, u"<figure class=\"paper-figure\"><img src=\"images/a&quot; onerror=&quot;window.x=1&quot;.png\" "
+    EXPECT_EQ(html, u"<figure class=\"paper-figure\"><img src=\"images/a%22%20onerror%3D%22window.x%3D1%22.png\" "
                     u"alt=\"Figure\"></figure>\n"_s);
+    EXPECT_EQ(paperPictureNames(u"![](b.png)\n\ntext\n\n![](a b.png)\n\n![](b.png)"_s),
+              (QStringList{u"b.png"_s, u"a b.png"_s}));
 }
 
 TEST(PaperPageBuilder, HtmlTableSanitiser)
@@ -225,7 +240,39 @@ TEST(PaperPageBuilder, PageShellThemeAndAnnotations)
     EXPECT_TRUE(light.contains(u"\"created_at\":5,\"updated_at\":7"_s));
     EXPECT_TRUE(light.contains(u"<link rel=\"stylesheet\" href=\"katex/katex.min.css\">"_s));
     EXPECT_TRUE(light.contains(u"id=\"tq-popover\""_s));
-    EXPECT_EQ(light.count(u"<button onclick="_s), 7);
+    EXPECT_EQ(light.count(u"<button data-call="_s), 7);
+}
+
+// The page's policy comes before any script, names exactly the page's two
+// inline scripts by their hashes and allows no inline handler.
+TEST(PaperPageBuilder, ContentSecurityPolicyNamesTheInlineScripts)
+{
+    NoteAnnotation a;
+    a.uuid = u"u"_s;
+    a.quote = u"q"_s;
+    const QString html = buildPaperHtml(u"# T\n\n$x$ and [l](https://a.org)"_s, {a}, false);
+    static const QRegularExpression meta(u"<meta http-equiv=\"Content-Security-Policy\" content=\"([^\"]*)\">"_s);
+    const QRegularExpressionMatch policy = meta.match(html);
+    ASSERT_TRUE(policy.hasMatch());
+    EXPECT_LT(policy.capturedStart(), html.indexOf(u"<script"_s));
+    const QString csp = policy.captured(1);
+    for (const QString &directive : {u"default-src 'none'"_s, u"connect-src 'none'"_s, u"img-src 'self'"_s,
+                                     u"base-uri 'none'"_s, u"form-action 'none'"_s})
+        EXPECT_TRUE(csp.contains(directive)) << qPrintable(directive);
+    EXPECT_FALSE(csp.contains(u"unsafe-eval"_s));
+    EXPECT_FALSE(csp.contains(u"unsafe-hashes"_s));
+    static const QRegularExpression inlineScript(u"<script>([\\s\\S]*?)</script>"_s);
+    int scripts = 0;
+    for (const QRegularExpressionMatch &m : inlineScript.globalMatch(html)) {
+        const QByteArray hash = QCryptographicHash::hash(m.captured(1).toUtf8(), QCryptographicHash::Sha256).toBase64();
+        EXPECT_TRUE(csp.contains(u"'sha256-"_s + QString::fromLatin1(hash) + u'\'')) << "script " << scripts;
+        ++scripts;
+    }
+    EXPECT_EQ(scripts, 2);
+    EXPECT_EQ(csp.count(u"'sha256-"_s), 2);
+    static const QRegularExpression handler(u"<[^>]*\\son[a-z]+\\s*="_s, QRegularExpression::CaseInsensitiveOption);
+    const QString markup = QString(html).remove(inlineScript);
+    EXPECT_FALSE(handler.match(markup).hasMatch()) << qPrintable(handler.match(markup).captured(0));
 }
 
 TEST(PaperPageBuilder, EnglishPageScript)

@@ -2,6 +2,7 @@
 #include "runner/paper_reader/paper_reader_native_view.h"
 #include "runner/paper_reader/paper_reader_page.h"
 #include "tests/runner/paper_page_driver.h"
+#include "tests/support/test_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,27 +18,19 @@ static const bool kSchemesRegistered = (WebPageSchemes::registerAll(), true);
 
 namespace {
 
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
 class PaperReaderNativeViewTest : public testing::Test {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.isValid());
         m_base = m_dir.filePath(u"support"_s);
-        writeFile(m_base + u"/page.html"_s,
+        writeTestFile(m_base + u"/page.html"_s,
                   "<!DOCTYPE html><html><body><p id='p'>hello</p>"
                   "<a id='web' href='HTTPS://example.org/x'>web</a><a id='mail' href='mailto:a@b.c'>mail</a>"
                   "<a id='file' href='file:///etc/hostname'>file</a><a id='anchor' href='#p'>anchor</a>"
                   "</body></html>");
-        writeFile(m_base + u"/images/a.txt"_s, "inside");
-        writeFile(m_dir.filePath(u"secret.txt"_s), "outside");
+        writeTestFile(m_base + u"/images/a.txt"_s, "inside");
+        writeTestFile(m_dir.filePath(u"secret.txt"_s), "outside");
         m_app.setMethodCallHandler([this](const MethodCall &call, const MethodResult &result) {
             m_events << call;
             result.success();
@@ -110,6 +103,7 @@ TEST_F(PaperReaderNativeViewTest, PassesPageMessagesThroughUnchanged)
 
 TEST_F(PaperReaderNativeViewTest, ThePageReadsOnlyItsOwnFolder)
 {
+    ASSERT_TRUE(QFile::link(m_dir.filePath(u"secret.txt"_s), m_base + u"/images/link.txt"_s));
     ASSERT_TRUE(load());
     auto fetched = [&](const QString &url) {
         const QString literal = QString::fromUtf8(QJsonDocument(QJsonArray{url}).toJson(QJsonDocument::Compact));
@@ -124,6 +118,7 @@ TEST_F(PaperReaderNativeViewTest, ThePageReadsOnlyItsOwnFolder)
     };
     EXPECT_EQ(fetched(u"images/a.txt"_s), u"inside"_s);
     EXPECT_EQ(fetched(u"../secret.txt"_s), u"refused"_s);
+    EXPECT_EQ(fetched(u"images/link.txt"_s), u"refused"_s) << "a link out of the folder is not followed";
     EXPECT_EQ(fetched(u"images/%2E%2E/%2E%2E/secret.txt"_s), u"refused"_s);
     EXPECT_EQ(fetched(u"file://"_s + m_dir.filePath(u"secret.txt"_s)), u"refused"_s);
 }
