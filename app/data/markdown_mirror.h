@@ -20,7 +20,10 @@ class NotesDb;
 //   ROOT/MEMORY.md  the index of the scenes, beside the memory folder
 // In each folder the Markdown files that belong to no current note, Space or
 // scene are removed; other files, folders and links are left alone. Nothing
-// is ever read back into the library.
+// is ever read back into the library. The tree is private to the user like
+// the library itself (MirrorFolder): folders 0700, files 0600, and a tree
+// an older version left readable by all is narrowed as a run goes through
+// it.
 class MarkdownMirror {
 public:
     // Notes are read, rendered and written this many at a time.
