@@ -120,7 +120,9 @@ Result<void> FolderWriter::stage(const QString &name, const QByteArray &bytes)
     }
     if (staged.fd < 0)
         return failure(name, u"no temporary name was free"_s);
-    const bool written = writeWholeToFd(staged.fd, bytes) && (keptMode == 0 || ::fchmod(staged.fd, keptMode) == 0);
+    // The kept mode is set before the bytes go in, so that a private file's
+    // content is never readable under wider rights while it is staged.
+    const bool written = (keptMode == 0 || ::fchmod(staged.fd, keptMode) == 0) && writeWholeToFd(staged.fd, bytes);
     const int error = errno;
     if (!written) {
         discard(staged);

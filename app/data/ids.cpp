@@ -1,8 +1,11 @@
 #include "app/data/ids.h"
 
+#include "app/common/char_classes.h"
+
 #include <QByteArray>
 #include <QCryptographicHash>
 #include <QRandomGenerator>
+#include <algorithm>
 
 namespace {
 
@@ -46,6 +49,14 @@ QString deterministicUuid(const QString &text)
 {
     const QByteArray digest = QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256);
     return formatUuid(digest.left(16), 5);
+}
+
+bool isWellFormedUuid(const QString &id)
+{
+    constexpr qsizetype maxLength = 64;
+    if (id.isEmpty() || id.size() > maxLength)
+        return false;
+    return std::all_of(id.begin(), id.end(), isAsciiNameChar);
 }
 
 QString groupIdOf(const QString &secret)

@@ -15,6 +15,14 @@ QString newUuidV4();
 // texts give equal ids on every device.
 QString deterministicUuid(const QString &text);
 
+// Whether id has the shape of a row's identity: 1 to 64 ASCII letters,
+// digits, "-" and "_". That holds the uuids made here and by peers
+// (8-4-4-4-12 hex) and the ids the paper page gives annotations
+// ("hl_1714000000000_k3j9x2"), and keeps out anything that could change
+// what a line of text, a file name or a header says: spaces, line breaks,
+// control and bidi characters, quotes, colons, slashes.
+bool isWellFormedUuid(const QString &id);
+
 // The sync group's id for its shared secret.
 QString groupIdOf(const QString &secret);
 

@@ -20,7 +20,10 @@ class NotesDb;
 //   ROOT/MEMORY.md  the index of the scenes, beside the memory folder
 // In each folder the Markdown files that belong to no current note, Space or
 // scene are removed; other files, folders and links are left alone. Nothing
-// is ever read back into the library.
+// is ever read back into the library. The tree is private to the user like
+// the library itself (MirrorFolder): folders 0700, files 0600, and a tree
+// an older version left readable by all is narrowed as a run goes through
+// it.
 class MarkdownMirror {
 public:
     // Notes are read, rendered and written this many at a time.
@@ -44,9 +47,10 @@ public:
     QCoro::Task<MirrorStats> syncAll(NotesDb &db) const;
 
     // File names. Every part that comes from the library is made safe for
-    // one entry of a folder: titles lose path and control characters, a
-    // uuid8 keeps only hex digits, and a scene whose slug holds anything but
-    // ASCII letters, digits, "-" and "_" is named after its uuid instead.
+    // one entry of a folder: titles lose path and control characters and
+    // bidi controls, a uuid8 keeps only hex digits, and a scene whose slug
+    // holds anything but ASCII letters, digits, "-" and "_" is named after
+    // its uuid instead.
 
     // Creation date (local), title and uuid8: "2024-03-05-a-b-c-d-1234abcd.md".
     static QString fileNameFor(const Note &note);
@@ -57,7 +61,9 @@ public:
 
     // A note's file: YAML front matter, a blank line and its Markdown (a
     // memo's blocks converted). spacePath is the " / "-joined path of its
-    // Space, when known.
+    // Space, when known. In the front matter a uuid is written only when
+    // well-formed (isWellFormedUuid) and texts are quoted scalars without
+    // control or bidi characters, so no value can start a line of its own.
     static QString renderNote(const Note &note, const std::optional<QString> &spacePath);
     // A Space's file: front matter, its name and brief, and the list of its
     // documents and mind maps (notes, in list order) linking their files.

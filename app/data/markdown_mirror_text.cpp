@@ -3,6 +3,7 @@
 #include "app/common/char_classes.h"
 #include "app/common/tr.h"
 #include "app/common/trim_text.h"
+#include "app/data/ids.h"
 #include "app/data/markdown_convert.h"
 #include "app/data/markdown_mirror.h"
 #include "app/data/memory_context_renderer.h"
@@ -15,19 +16,20 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // Characters that cannot stand in a file name on some system, and control
-// characters, which no file name should hold.
+// characters and line breaks, which no file name should hold.
 bool _isReplacedInName(QChar c)
 {
-    const char16_t u = c.unicode();
-    if (u < 0x20 || u == 0x7F)
+    if (isControlChar(c) || isLineBreakChar(c))
         return true;
     return QStringView(u"/\\:*?\"<>|").contains(c);
 }
 
-// The name part of a title: runs of replaced characters become a space,
-// runs of white space one "-", dashes at both ends go, and the result is
-// "untitled" when empty or cut to 40 code points. An unpaired surrogate
-// becomes U+FFFD, so the name reads back from the folder as written.
+// The name part of a title: bidi controls go (so a name shows its
+// characters in the order they are stored), runs of replaced characters
+// become a space, runs of white space one "-", dashes at both ends go, and
+// the result is "untitled" when empty or cut to 40 code points. An unpaired
+// surrogate becomes U+FFFD, so the name reads back from the folder as
+// written.
 QString _sanitizeTitle(const QString &title)
 {
     QString spaced;
@@ -35,6 +37,8 @@ QString _sanitizeTitle(const QString &title)
     bool inReplacedRun = false;
     for (qsizetype i = 0; i < title.size(); ++i) {
         QChar c = title.at(i);
+        if (isBidiControl(c))
+            continue;
         if (_isReplacedInName(c)) {
             if (!inReplacedRun)
                 spaced += u' ';
@@ -105,10 +109,8 @@ QString _uuid8(const QString &uuid)
 // digits, "-" and "_".
 bool _isSafeSlug(const QString &slug)
 {
-    if (slug.isEmpty() || slug.size() > 100)
-        return false;
-    return std::all_of(slug.begin(), slug.end(),
-                       [](QChar c) { return isAsciiLetter(c) || isAsciiDigit(c) || c == u'-' || c == u'_'; });
+    constexpr qsizetype maxLength = 100;
+    return !slug.isEmpty() && slug.size() <= maxLength && std::all_of(slug.begin(), slug.end(), isAsciiNameChar);
 }
 
 // Local time, "2025-03-07T09:05:00.000".
@@ -126,6 +128,14 @@ void _line(QString &out, const QString &text)
 {
     out += text;
     out += u'\n';
+}
+
+// "key: uuid", only for a well-formed uuid: what a peer sent may hold a line
+// break that would start a key of its own.
+void _uuidLine(QString &out, const QString &key, const QString &uuid)
+{
+    if (isWellFormedUuid(uuid))
+        _line(out, key + u": "_s + uuid);
 }
 
 } // namespace
@@ -155,7 +165,7 @@ QString MarkdownMirror::renderNote(const Note &note, const std::optional<QString
 
     QString out;
     _line(out, u"---"_s);
-    _line(out, u"uuid: "_s + note.uuid);
+    _uuidLine(out, u"uuid"_s, note.uuid);
     _line(out, u"kind: "_s + noteKindName(note.kind));
     _line(out, u"title: "_s + _yamlEscape(note.title));
     _line(out, u"tags: ["_s + tags.join(u", "_s) + u']');
@@ -163,7 +173,7 @@ QString MarkdownMirror::renderNote(const Note &note, const std::optional<QString
     if (note.kind == NoteKind::Memo && note.memoStatus == MemoStatus::Done)
         _line(out, u"memo_status: done"_s);
     if (!note.projectUuid.isEmpty()) {
-        _line(out, u"project_uuid: "_s + note.projectUuid);
+        _uuidLine(out, u"project_uuid"_s, note.projectUuid);
         if (spacePath && !spacePath->isEmpty())
             _line(out, u"project: "_s + _yamlEscape(*spacePath));
     }
@@ -181,13 +191,11 @@ QString MarkdownMirror::renderProject(const Project &space, const QList<Note> &n
 {
     QString out;
     _line(out, u"---"_s);
-    _line(out, u"uuid: "_s + space.uuid);
+    _uuidLine(out, u"uuid"_s, space.uuid);
     _line(out, u"name: "_s + _yamlEscape(space.name));
     _line(out, u"status: "_s + projectStatusName(space.status));
-    if (!space.parentUuid.isEmpty())
-        _line(out, u"parent_uuid: "_s + space.parentUuid);
-    if (!space.mainDocUuid.isEmpty())
-        _line(out, u"main_doc_uuid: "_s + space.mainDocUuid);
+    _uuidLine(out, u"parent_uuid"_s, space.parentUuid);
+    _uuidLine(out, u"main_doc_uuid"_s, space.mainDocUuid);
     if (!space.workspacePath.isEmpty())
         _line(out, u"workspace_path: "_s + _yamlEscape(space.workspacePath));
     _line(out, u"created_at: "_s + _localTime(space.createdAt));

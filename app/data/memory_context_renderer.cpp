@@ -1,7 +1,9 @@
 #include "app/data/memory_context_renderer.h"
 
+#include "app/common/control_free_text.h"
 #include "app/common/tr.h"
 #include "app/common/trim_text.h"
+#include "app/data/ids.h"
 #include "app/data/mbti.h"
 
 #include <QDateTime>
@@ -58,8 +60,13 @@ void _frontmatter(QString &out, const MemoryScene &scene)
 {
     const QString updatedAt = QDateTime::fromMSecsSinceEpoch(scene.updatedAt).toString(u"yyyy-MM-dd'T'HH:mm:ss.zzz"_s);
     _line(out, u"---"_s);
-    _line(out, u"uuid: "_s + scene.uuid);
-    _line(out, u"slug: "_s + scene.slug);
+    // A peer's uuid or slug may hold a line break that would start a key of
+    // its own: the uuid is written only when well-formed, a slug holding
+    // control or bidi characters as a quoted scalar without them.
+    if (isWellFormedUuid(scene.uuid))
+        _line(out, u"uuid: "_s + scene.uuid);
+    const bool plainSlug = controlFreeText(scene.slug, u' ') == scene.slug;
+    _line(out, u"slug: "_s + (plainSlug ? scene.slug : MemoryContextRenderer::yamlEscape(scene.slug)));
     _line(out, u"name: "_s + MemoryContextRenderer::yamlEscape(scene.name));
     _line(out, u"category: "_s + memorySceneCategoryName(scene.category));
     _line(out, u"updated_at: "_s + updatedAt);
@@ -190,9 +197,8 @@ QString MemoryContextRenderer::renderScene(const MemoryScene &scene, const QList
 
 QString MemoryContextRenderer::yamlEscape(const QString &text)
 {
-    QString escaped = text;
+    QString escaped = controlFreeText(text, u' ');
     escaped.replace(u"\\"_s, u"\\\\"_s);
     escaped.replace(u"\""_s, u"\\\""_s);
-    escaped.replace(newline, u" "_s);
     return u"\""_s + escaped + u"\""_s;
 }

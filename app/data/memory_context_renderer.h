@@ -19,12 +19,14 @@ public:
 
     // One scene with its active cards in the order given, grouped by kind;
     // cards in any other status are left out. With includeFrontmatter the
-    // text opens with a YAML block of uuid, slug, stored name, category and
-    // updated_at (local time, "2025-03-07T09:05:00.000").
+    // text opens with a YAML block of uuid (only when well-formed), slug
+    // (quoted when it holds control or bidi characters), stored name,
+    // category and updated_at (local time, "2025-03-07T09:05:00.000").
     static QString renderScene(const MemoryScene &scene, const QList<MemoryItem> &items,
                                bool includeFrontmatter = false);
 
     // text as a double-quoted YAML scalar on one line: backslashes doubled,
-    // double quotes escaped, line feeds turned into blanks.
+    // double quotes escaped, line breaks and tabs turned into blanks, other
+    // control characters and bidi controls dropped (controlFreeText).
     static QString yamlEscape(const QString &text);
 };

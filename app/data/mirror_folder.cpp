@@ -1,6 +1,7 @@
 #include "app/data/mirror_folder.h"
 
 #include "app/common/folder_writer.h"
+#include "app/common/log_categories.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -39,6 +40,22 @@ Error _error(const QString &code, const QString &path, int errorNumber)
 bool _isEntryName(const QByteArray &name)
 {
     return !name.isEmpty() && name != "." && name != ".." && !name.contains('/') && !name.contains('\0');
+}
+
+// The mirror is private to the user, as the library is: folders 0700 and
+// files 0600 from their creation on.
+constexpr mode_t privateFolderMode = S_IRWXU;
+constexpr mode_t privateFileMode = S_IRUSR | S_IWUSR;
+
+// Takes every right of group and other away from the open file or folder fd
+// whose status is info (an older mirror made its tree readable by all).
+// The owner's rights stay as they are.
+void _narrow(int fd, const struct stat &info, const QString &path)
+{
+    if ((info.st_mode & (S_IRWXG | S_IRWXO)) == 0)
+        return;
+    if (::fchmod(fd, info.st_mode & S_IRWXU) != 0)
+        qCWarning(lcData).noquote() << "Markdown mirror cannot make" << path << "private:" << std::strerror(errno);
 }
 
 bool _isRegularFile(int folder, const char *name)
@@ -97,7 +114,7 @@ Result<MirrorFolder> MirrorFolder::child(const QString &name, Missing missing) c
     const QByteArray raw = QFile::encodeName(name);
     if (!_isEntryName(raw))
         return _error(u"failed"_s, path, EINVAL);
-    if (missing == Missing::Create && ::mkdirat(fd(), raw.constData(), 0755) != 0 && errno != EEXIST)
+    if (missing == Missing::Create && ::mkdirat(fd(), raw.constData(), privateFolderMode) != 0 && errno != EEXIST)
         return _error(u"failed"_s, path, errno);
     const int fd = ::openat(this->fd(), raw.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
@@ -106,7 +123,12 @@ Result<MirrorFolder> MirrorFolder::child(const QString &name, Missing missing) c
             return _error(u"not-a-folder"_s, path, cause);
         return _error(cause == ENOENT ? u"missing"_s : u"failed"_s, path, cause);
     }
-    return MirrorFolder(std::make_shared<Descriptor>(fd), path);
+    auto held = std::make_shared<Descriptor>(fd);
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+        return _error(u"failed"_s, path, errno);
+    _narrow(fd, info, path);
+    return MirrorFolder(std::move(held), path);
 }
 
 bool MirrorFolder::hasEntry(const QString &name) const
@@ -164,7 +186,10 @@ bool MirrorFolder::holds(const QString &name, const QByteArray &bytes) const
     if (file < 0)
         return false;
     struct stat info {};
-    bool same = ::fstat(file, &info) == 0 && S_ISREG(info.st_mode) && info.st_size == bytes.size();
+    const bool regular = ::fstat(file, &info) == 0 && S_ISREG(info.st_mode);
+    if (regular)
+        _narrow(file, info, m_path + u'/' + name);
+    bool same = regular && info.st_size == bytes.size();
     if (same) {
         const std::optional<QByteArray> content = _readAll(file, bytes.size());
         same = content && *content == bytes;
@@ -184,7 +209,8 @@ Result<void> MirrorFolder::write(const QString &name, const QByteArray &bytes) c
     int file = -1;
     for (int attempt = 0; attempt < 4 && file < 0; ++attempt) {
         temporary = _temporaryName();
-        file = ::openat(fd(), temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        file = ::openat(fd(), temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                        privateFileMode);
         if (file < 0 && errno != EEXIST)
             break;
     }

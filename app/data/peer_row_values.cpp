@@ -3,6 +3,7 @@
 #include "app/common/app_error.h"
 #include "app/common/tr.h"
 #include "app/data/hlc.h"
+#include "app/data/ids.h"
 #include "app/data/note.h"
 #include "app/data/note_annotation.h"
 #include "app/data/row_values.h"
@@ -58,12 +59,13 @@ public:
     {
     }
 
-    // The row's identity: text that is not empty.
+    // The row's identity: well-formed text (checkUuid).
     QString uuid() const
     {
         const QVariant value = m_row.value(u"uuid"_s);
         if (!RowValues::isText(value) || value.toString().isEmpty())
             refuse(u"uuid"_s);
+        checkUuid(m_table, value.toString());
         return value.toString();
     }
 
@@ -202,6 +204,16 @@ void putSyncColumns(QVariantMap &values, const PeerRow &peer, bool markSynced, q
 }
 
 } // namespace
+
+void checkUuid(const QString &table, const QString &uuid)
+{
+    if (isWellFormedUuid(uuid))
+        return;
+    throw InvalidArgumentError(
+        trPair(u"同步数据无效（%1）：uuid 格式不对（应为 1 到 64 个字母、数字、“-”或“_”）"_s.arg(table),
+               u"Invalid synchronised row (%1): the uuid is malformed (1 to 64 letters, digits, \"-\" or \"_\" "
+               u"expected)"_s.arg(table)));
+}
 
 NoteWrite noteWrite(const QVariantMap &row, bool markSynced, qint64 now)
 {

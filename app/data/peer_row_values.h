@@ -10,9 +10,10 @@
 // doc_format and memo_status are kept by their known names.
 //
 // A value of the wrong type (a number where text belongs, text where a
-// number belongs, a "uuid" that is missing or empty, "tags" that are not a
-// list of texts), an "hlc" that does not read as a clock value or an
-// "updated_at" beyond any clock's millis refuses the whole row with
+// number belongs, a "uuid" that is missing, empty or not well-formed
+// (isWellFormedUuid), "tags" that are not a list of texts), an "hlc" that
+// does not read as a clock value or an "updated_at" beyond any clock's
+// millis refuses the whole row with
 // InvalidArgumentError, so a malformed row is never stored and never reaches
 // the clock. Pure: nothing is read or written here.
 // The synchronised tables and the note rows' added tags list, as peers name
@@ -35,6 +36,12 @@ struct NoteWrite {
     QVariantMap values; // by column; sync_hlc only with markSynced
     QStringList tags;
 };
+
+// Refuses a row of table whose uuid is not well-formed (isWellFormedUuid):
+// it reaches the store's keys, the mirror's file headers and the pages that
+// list rows, so a line break, a quote or a bidi override in it goes no
+// further than here.
+void checkUuid(const QString &table, const QString &uuid);
 
 NoteWrite noteWrite(const QVariantMap &row, bool markSynced, qint64 now);
 QVariantMap projectValues(const QVariantMap &row, qint64 now);

@@ -3,6 +3,7 @@
 #include "app/data/hlc.h"
 #include "app/data/note_lineage.h"
 #include "app/data/notes_db.h"
+#include "app/data/peer_row_values.h"
 #include "app/data/row_values.h"
 #include "app/data/sync_batch.h"
 #include "app/data/sync_rows.h"
@@ -155,6 +156,14 @@ QCoro::Task<QList<QVariantMap>> notesAsSent(NotesDb &db, QList<QVariantMap> note
 
 QCoro::Task<Outcomes> applyReceived(NotesDb &db, SyncKinds::RowsByKind received)
 {
+    // A malformed uuid refuses the whole batch before any of its rows is
+    // read against the store or moves the clock.
+    for (const SyncKinds::Index index : SyncKinds::applyOrder) {
+        for (const QVariantMap &row : received[index]) {
+            if (const QString uuid = RowValues::text(row, uuidKey); !uuid.isEmpty())
+                PeerRowValues::checkUuid(*SyncKinds::of(index).table, uuid);
+        }
+    }
     Outcomes outcomes;
     QList<SyncKinds::Index> kinds;
     QList<KindWrites> decided;

@@ -40,7 +40,8 @@ using Outcomes = std::array<QList<ApplyOutcome>, 5>;
 // each kind's rows in order, a row meeting an earlier one of its uuid — but
 // reads the local copies a kind at a time and writes everything in one
 // transaction (SyncBatch): a failure leaves the store as it was before and
-// propagates, as does a malformed row. A local edit that lands while the
+// propagates, as does a malformed row (a malformed uuid before anything is
+// read or the clock moves). A local edit that lands while the
 // rows are decided is kept; the row it meets counts as not applied.
 QCoro::Task<Outcomes> applyReceived(NotesDb &db, SyncKinds::RowsByKind rows);
 

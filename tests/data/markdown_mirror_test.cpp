@@ -5,9 +5,12 @@
 #include "tests/data/shown_language.h"
 #include "tests/support/qt_printers.h"
 
+#include <QDirIterator>
 #include <QFileInfo>
+#include <QMap>
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -138,6 +141,104 @@ TEST_F(MarkdownMirrorTest, NotesWrittenSliceBySliceGiveTheTreeOfOneWholeRun)
     EXPECT_EQ(again.written, 0) << "nothing changed";
     EXPECT_EQ(again.deleted, 0);
     EXPECT_EQ(again.unchanged, sliced.written);
+}
+
+// The permission bits of path itself (a link is not followed).
+mode_t modeOf(const QString &path)
+{
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+// Every folder and file under root (root included, hidden entries too) by
+// its path below root, with its permission bits.
+QMap<QString, mode_t> modesUnder(const QString &root)
+{
+    QMap<QString, mode_t> modes{{u"."_s, modeOf(root)}};
+    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        modes.insert(QDir(root).relativeFilePath(path), modeOf(path));
+    }
+    return modes;
+}
+
+// The same map with every folder at folderMode and every file at fileMode.
+QMap<QString, mode_t> uniformModes(const QString &root, const QMap<QString, mode_t> &modes, mode_t folderMode,
+                                   mode_t fileMode)
+{
+    QMap<QString, mode_t> expected;
+    for (auto it = modes.cbegin(); it != modes.cend(); ++it)
+        expected.insert(it.key(), QFileInfo(QDir(root).filePath(it.key())).isDir() ? folderMode : fileMode);
+    return expected;
+}
+
+// Sets the process's umask while it lives: 022 makes what a program creates
+// readable by all unless it asks for less.
+class ScopedUmask {
+public:
+    explicit ScopedUmask(mode_t mask)
+        : m_previous(::umask(mask))
+    {
+    }
+    ~ScopedUmask() { ::umask(m_previous); }
+    Q_DISABLE_COPY_MOVE(ScopedUmask)
+
+private:
+    mode_t m_previous;
+};
+
+// The mirror holds the whole library in clear: like the library it is the
+// user's alone, whatever the umask.
+TEST_F(MarkdownMirrorTest, ANewTreeIsPrivateToTheUser)
+{
+    const ScopedUmask everyoneReads(022);
+    const mode_t homeMode = modeOf(home());
+    const Project space = wait(db().createProject(u"Research"_s, QString()));
+    memo(u"buy milk"_s);
+    doc(u"# Paper"_s, space.uuid);
+
+    const MirrorStats stats = syncAll();
+    EXPECT_TRUE(stats.failure.isEmpty()) << stats.failure.toStdString();
+    const QMap<QString, mode_t> modes = modesUnder(mirrorRoot());
+    EXPECT_EQ(modes.size(), 11) << "the root, three folders, two notes, a Space, three scenes and the index";
+    EXPECT_EQ(modes, uniformModes(mirrorRoot(), modes, 0700, 0600));
+    EXPECT_EQ(modeOf(home()), homeMode) << "the home folder is not the mirror's";
+}
+
+// A tree an older version left readable by all is narrowed by the next run:
+// files that stay are narrowed in place, a file rewritten (a new file
+// renamed over the old) is private from its creation, and what the user put
+// beside the mirror's files keeps its mode.
+TEST_F(MarkdownMirrorTest, AnOlderTreeReadableByAllIsNarrowed)
+{
+    const ScopedUmask everyoneReads(022);
+    const Project space = wait(db().createProject(u"Research"_s, QString()));
+    const Note kept = memo(u"kept"_s);
+    const Note edited = doc(u"# Before"_s, space.uuid);
+    syncAll();
+    for (const QString &path : modesUnder(mirrorRoot()).keys()) {
+        const QString full = QDir(mirrorRoot()).filePath(path);
+        ASSERT_EQ(::chmod(QFile::encodeName(full).constData(), QFileInfo(full).isDir() ? 0755 : 0644), 0);
+    }
+    ASSERT_EQ(modeOf(notesDir()), mode_t(0755));
+    ASSERT_EQ(modeOf(noteFile(kept)), mode_t(0644));
+    writeFile(notesDir() + u"/notes.txt"_s, "the user's");
+    ASSERT_EQ(modeOf(notesDir() + u"/notes.txt"_s), mode_t(0644));
+    const ino_t keptInode = inodeOf(noteFile(kept));
+    const ino_t editedInode = inodeOf(noteFile(edited));
+    wait(db().saveMarkdown(edited.id, u"# Before\n\nand after"_s));
+
+    const MirrorStats stats = syncAll();
+    EXPECT_TRUE(stats.failure.isEmpty()) << stats.failure.toStdString();
+    EXPECT_EQ(stats.written, 1) << "the edited note";
+    QMap<QString, mode_t> modes = modesUnder(mirrorRoot());
+    EXPECT_EQ(modes.take(u"notes/notes.txt"_s), mode_t(0644));
+    EXPECT_EQ(modes, uniformModes(mirrorRoot(), modes, 0700, 0600));
+    EXPECT_EQ(inodeOf(noteFile(kept)), keptInode) << "narrowed in place";
+    EXPECT_NE(inodeOf(noteFile(edited)), editedInode) << "rewritten";
+    EXPECT_TRUE(contentOf(noteFile(edited)).endsWith("and after\n"));
 }
 
 TEST_F(MarkdownMirrorTest, StaleMarkdownFilesGoAndEverythingElseStays)

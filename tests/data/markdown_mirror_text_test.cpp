@@ -1,4 +1,6 @@
+#include "app/common/char_classes.h"
 #include "app/data/markdown_mirror.h"
+#include "app/data/memory_context_renderer.h"
 #include "tests/data/shown_language.h"
 #include "tests/support/qt_printers.h"
 
@@ -52,6 +54,105 @@ TEST(MarkdownMirrorNames, NoteFileNamesKeepOnlyWhatOneFolderEntryCanHold)
     };
     for (const Case &c : cases)
         EXPECT_EQ(MarkdownMirror::fileNameFor(noteTitled(c.title, c.uuid)), c.expected) << c.title.toStdString();
+}
+
+// The keys of a file's front matter, one per line between the "---" lines;
+// fails the test when any of it holds a control character other than the
+// line feeds or a bidi control.
+QStringList frontMatterKeys(const QString &text)
+{
+    const qsizetype end = text.indexOf(u"\n---\n"_s, 4);
+    EXPECT_TRUE(text.startsWith(u"---\n"_s) && end > 0) << text.toStdString();
+    const QString header = text.sliced(4, std::max<qsizetype>(0, end - 4));
+    QStringList keys;
+    for (const QString &line : header.split(u'\n')) {
+        for (const QChar c : line)
+            EXPECT_FALSE(isControlChar(c) || isBidiControl(c) || isLineBreakChar(c))
+                << "U+" << QString::number(c.unicode(), 16).toStdString() << " in " << line.toStdString();
+        keys.append(line.section(u':', 0, 0));
+    }
+    return keys;
+}
+
+// Bidi controls would show a name in another order than it is stored ("exe.
+// pdf" for "fdp.exe"), control characters and line breaks would break a
+// name or start a key of the front matter: names lose them and the title's
+// scalar is one clean line, while the rest of the title stays.
+TEST(MarkdownMirrorNames, TitlesLoseControlAndBidiCharactersAndKeepTheRest)
+{
+    struct Case {
+        const char *what;
+        QString title;
+        QString namePart;
+        QString scalar; // between the quotes of "title: "
+    };
+    const Case cases[] = {
+        {"right-to-left override", u"invoice\u202Efdp.exe"_s, u"invoicefdp.exe"_s, u"invoicefdp.exe"_s},
+        {"marks", u"a\u200Eb\u200Fc\u061Cd"_s, u"abcd"_s, u"abcd"_s},
+        {"isolates", u"\u2066x\u2067y\u2068z\u2069"_s, u"xyz"_s, u"xyz"_s},
+        {"embeddings", u"\u202Ap\u202Bq\u202Cr\u202Ds"_s, u"pqrs"_s, u"pqrs"_s},
+        {"line feed, return, tab", u"one\ntwo\rthree\tfour"_s, u"one-two-three-four"_s, u"one two three four"_s},
+        {"CR LF", u"a\r\nb"_s, u"a-b"_s, u"a b"_s},
+        {"NUL, ESC, NEL, C1", u"a"_s + QChar(0) + u"b\u001Bc\u0085d\u009Fe"_s, u"a-b-c-d-e"_s, u"abc de"_s},
+        {"line and paragraph separators", u"x\u2028y\u2029z"_s, u"x-y-z"_s, u"x y z"_s},
+        {"a key of its own", u"x\n---\nevil: true"_s, u"x-----evil-true"_s, u"x --- evil: true"_s},
+        {"CJK", u"读书笔记：第一章"_s, u"读书笔记：第一章"_s, u"读书笔记：第一章"_s},
+        {"emoji with joiners", u"🚀 Launch 👩\u200D💻"_s, u"🚀-Launch-👩\u200D💻"_s, u"🚀 Launch 👩\u200D💻"_s},
+    };
+    const QStringList keys = {u"uuid"_s,   u"kind"_s,       u"title"_s,     u"tags"_s,
+                              u"pinned"_s, u"created_at"_s, u"updated_at"_s};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Note note = noteTitled(c.title);
+        note.tags = {c.title};
+        EXPECT_EQ(MarkdownMirror::fileNameFor(note), u"2024-03-05-"_s + c.namePart + u"-1234abcd.md"_s);
+        const QString text = MarkdownMirror::renderNote(note, std::nullopt);
+        EXPECT_EQ(frontMatterKeys(text), keys);
+        EXPECT_TRUE(text.contains(u"\ntitle: \""_s + c.scalar + u"\"\n"_s)) << text.toStdString();
+        EXPECT_TRUE(text.contains(u"\ntags: [\""_s + c.scalar + u"\"]\n"_s)) << text.toStdString();
+
+        Project space;
+        space.uuid = u"5f2e09aa-0000"_s;
+        space.name = c.title;
+        EXPECT_EQ(MarkdownMirror::fileNameForProject(space), c.namePart + u"-5f2e09aa.md"_s);
+        EXPECT_TRUE(MarkdownMirror::renderProject(space, {}).contains(u"\nname: \""_s + c.scalar + u"\"\n"_s));
+    }
+}
+
+// A uuid a peer sent may hold a line break; only well-formed ones reach the
+// front matter, so none can add a key.
+TEST(MarkdownMirrorRender, OnlyWellFormedUuidsAreWrittenInFrontMatter)
+{
+    const QString injected = u"1234abcd-ef01\nevil: true"_s;
+    Note note = noteTitled(u"t"_s, injected);
+    note.projectUuid = u"p\u202E1"_s;
+    const QString noteText = MarkdownMirror::renderNote(note, u"Home"_s);
+    EXPECT_EQ(frontMatterKeys(noteText), (QStringList{u"kind"_s, u"title"_s, u"tags"_s, u"pinned"_s, u"project"_s,
+                                                      u"created_at"_s, u"updated_at"_s}));
+    EXPECT_EQ(MarkdownMirror::fileNameFor(note), u"2024-03-05-t-1234abcd.md"_s);
+
+    note.uuid = u"hl_1714000000000_k3j9x2"_s; // letters, digits, "-" and "_" are well-formed
+    note.projectUuid = u"space-1"_s;
+    EXPECT_TRUE(
+        MarkdownMirror::renderNote(note, std::nullopt).startsWith(u"---\nuuid: hl_1714000000000_k3j9x2\nkind: "_s));
+    EXPECT_TRUE(MarkdownMirror::renderNote(note, std::nullopt).contains(u"\nproject_uuid: space-1\n"_s));
+
+    Project space;
+    space.uuid = injected;
+    space.name = u"S"_s;
+    space.parentUuid = u"a b"_s;
+    space.mainDocUuid = u"c\rd: e"_s;
+    space.workspacePath = u"/w\n---"_s;
+    EXPECT_EQ(frontMatterKeys(MarkdownMirror::renderProject(space, {})),
+              (QStringList{u"name"_s, u"status"_s, u"workspace_path"_s, u"created_at"_s, u"updated_at"_s}));
+
+    MemoryScene scene;
+    scene.uuid = injected;
+    scene.slug = u"a\nb: c"_s;
+    scene.name = u"N\u2066"_s;
+    const QString sceneText = MemoryContextRenderer::renderScene(scene, {}, true);
+    EXPECT_EQ(frontMatterKeys(sceneText), (QStringList{u"slug"_s, u"name"_s, u"category"_s, u"updated_at"_s}));
+    EXPECT_TRUE(sceneText.contains(u"\nslug: \"a b: c\"\nname: \"N\"\n"_s)) << sceneText.toStdString();
 }
 
 TEST(MarkdownMirrorNames, SpaceAndSceneFileNames)

@@ -344,6 +344,42 @@ TEST_F(SyncRowsTest, AMalformedPeerRowIsRefusedAndLaterListsStillWork)
     EXPECT_NO_THROW(wait(AnnotationStore::listAnnotations(db(), u"bad"_s)));
 }
 
+// A uuid reaches the store's keys and the Markdown mirror's front matter: one
+// with a line break, a control or bidi character or anything else a uuid
+// never holds refuses its row, as any malformed value does.
+TEST_F(SyncRowsTest, APeerRowWhoseUuidIsMalformedIsRefusedAndStoresNothing)
+{
+    const ShownLanguage english(true);
+    const QStringList malformed = {
+        u"n-1\nevil: true"_s, u"n-1\r"_s,     u"n\t1"_s, u"n"_s + QChar(0) + u"1"_s,
+        u"n-1\u202E"_s,       u"\u200Fn-1"_s, u"n 1"_s,  u"n:1"_s,
+        u"../n-1"_s,          u"\"n-1\""_s,   u"nü"_s,   u"a"_s.repeated(65),
+    };
+    const QStringList wellFormed = {u"0f8fad5b-d9cb-469f-a165-70867728950e"_s, u"hl_1714000000000_k3j9x2"_s,
+                                    u"a"_s.repeated(64)};
+    for (const Table &table : tables()) {
+        const qsizetype before = wait(table.all(db())).size();
+        for (const QString &uuid : malformed) {
+            const std::string shown = std::string(table.name) + " " + uuid.toStdString();
+            try {
+                wait(table.upsert(db(), with(table.row, {{u"uuid"_s, uuid}})));
+                ADD_FAILURE() << "stored " << shown;
+            } catch (const InvalidArgumentError &error) {
+                EXPECT_EQ(error.detail(),
+                          u"Invalid synchronised row (%1): the uuid is malformed (1 to 64 letters, digits, \"-\" or "
+                          u"\"_\" expected)"_s.arg(QString::fromLatin1(table.name)))
+                    << shown;
+            }
+            EXPECT_FALSE(wait(table.byUuid(db(), uuid))) << shown;
+        }
+        EXPECT_EQ(wait(table.all(db())).size(), before) << table.name;
+        for (const QString &uuid : wellFormed) {
+            wait(table.upsert(db(), with(table.row, {{u"uuid"_s, uuid}})));
+            EXPECT_TRUE(wait(table.byUuid(db(), uuid))) << table.name << " " << uuid.toStdString();
+        }
+    }
+}
+
 TEST_F(SyncRowsTest, AnAnnotationFromAPeerKeepsItsColourAndWholeTimes)
 {
     wait(SyncRows::upsertRemoteAnnotation(db(), {{u"uuid"_s, u"a"_s},

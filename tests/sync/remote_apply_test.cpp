@@ -1,12 +1,16 @@
+#include "app/common/app_error.h"
 #include "app/data/sync_rows.h"
 #include "app/sync/remote_apply.h"
 #include "app/sync/row_versions.h"
 #include "tests/data/open_store_fixture.h"
+#include "tests/data/shown_language.h"
+#include "tests/data/synced_table_cases.h"
 
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
 using DbTest::wait;
+using SyncedTableCases::with;
 
 namespace {
 
@@ -172,4 +176,42 @@ TEST_F(RemoteApplyTest, SentRowsNameTheVersionTheirContentWasEditedFrom)
     next.insert(u"sync_hlc"_s, u"200-0000-me"_s);
     applyNotes({next});
     EXPECT_EQ(sentBase(), u"200-0000-me"_s) << "a peer's version passed on";
+}
+
+// A malformed uuid anywhere in a batch refuses all of it with the peer-row
+// check's message before any row is stored or moves the clock; the same
+// batch without it applies.
+TEST_F(RemoteApplyTest, ABatchWithAMalformedUuidIsRefusedWholeAndStoresNothing)
+{
+    const ShownLanguage english(true);
+    const QString clockBefore = NotesDb::instance().clock()->encode();
+    const QVariantMap note = memo(u"Theirs"_s, u"9000000000000-0000-peer"_s);
+    const QVariantMap annotation = {{u"uuid"_s, u"hl_1714000000000_k3j9x2"_s},
+                                    {u"note_uuid"_s, u"n-1"_s},
+                                    {u"quote"_s, u"q"_s},
+                                    {u"updated_at"_s, 5}};
+    for (const QString &uuid : {u"a-1\nevil: true"_s, u"a\u202E1"_s, u"a 1"_s}) {
+        SCOPED_TRACE(uuid.toStdString());
+        SyncKinds::RowsByKind received;
+        received[SyncKinds::Notes] = {note};
+        received[SyncKinds::Annotations] = {annotation, with(annotation, {{u"uuid"_s, uuid}})};
+        try {
+            wait(RemoteApply::applyReceived(db(), received));
+            ADD_FAILURE() << "applied";
+        } catch (const InvalidArgumentError &error) {
+            EXPECT_TRUE(error.detail().startsWith(u"Invalid synchronised row (annotations): the uuid is malformed"_s))
+                << error.detail().toStdString();
+        }
+        EXPECT_FALSE(wait(SyncRows::rowByUuid(db(), u"n-1"_s)));
+        EXPECT_FALSE(wait(SyncRows::annotationRowByUuid(db(), annotation.value(u"uuid"_s).toString())));
+        EXPECT_EQ(NotesDb::instance().clock()->encode(), clockBefore);
+    }
+
+    SyncKinds::RowsByKind received;
+    received[SyncKinds::Notes] = {note};
+    received[SyncKinds::Annotations] = {annotation};
+    const RemoteApply::Outcomes outcomes = wait(RemoteApply::applyReceived(db(), received));
+    EXPECT_EQ(outcomes[SyncKinds::Notes], (QList<ApplyOutcome>{{true, false, false}}));
+    EXPECT_EQ(outcomes[SyncKinds::Annotations], (QList<ApplyOutcome>{{true, false, false}}));
+    EXPECT_EQ(storedTitle(), u"Theirs"_s);
 }
