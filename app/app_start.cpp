@@ -101,7 +101,13 @@ QCoro::Task<void> bootDesktop(QCoro::Task<> opening)
     // Only timers are set here: the first export starts 200 ms later, in the
     // background, and the home screen is not held up by it.
     MarkdownMirrorService::instance().attach(SyncService::instance().revision);
-    HostLink::showRoot(createDesktopApp());
+    // A library that opens but whose notes cannot be read (a damaged table)
+    // gets the same screen once the home screen finds out, instead of a list
+    // that never stops loading.
+    HostLink::showRoot(createDesktopApp([](const QString &message) {
+        SyncService::instance().shutdown();
+        showBootFailure(message);
+    }));
 }
 
 QString safeRoot()

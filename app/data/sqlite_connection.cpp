@@ -245,8 +245,10 @@ void SqliteConnection::inTransaction(const std::function<void()> &work)
         work();
         execute(QStringLiteral("COMMIT"));
     } catch (...) {
-        // Only the rollback's own failure is logged here.
-        if (sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr) != SQLITE_OK)
+        // Some failures (a full disk, an I/O error) make SQLite roll the
+        // transaction back itself; only one still open is rolled back here,
+        // and only the rollback's own failure is logged.
+        if (!sqlite3_get_autocommit(m_db) && sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr) != SQLITE_OK)
             qCWarning(lcData).noquote() << "Rolling back a failed write failed:" << sqlite3_errmsg(m_db);
         throw;
     }

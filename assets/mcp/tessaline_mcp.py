@@ -20,7 +20,9 @@ Python 3 standard library only.
 """
 
 import json
+import math
 import os
+import re
 import sqlite3
 import sys
 import time
@@ -44,6 +46,10 @@ SORT_ORDER_STEP = 10
 SORT_ORDER_BEFORE_FIRST = 90
 SEARCH_LIMIT_DEFAULT = 20
 SEARCH_LIMIT_MAX = 100
+
+# A surrogate code point left alone in a decoded string: JSON's "\ud800"
+# escapes may carry one, but UTF-8 cannot, nor can SQLite's text.
+LONE_SURROGATE = re.compile("[\ud800-\udfff]")
 
 # JSON-RPC error codes.
 PARSE_ERROR = -32700
@@ -86,6 +92,8 @@ class Args:
             return default
         if not isinstance(value, str):
             raise InvalidParams("'%s' must be a string" % name)
+        if LONE_SURROGATE.search(value):
+            raise InvalidParams("'%s' holds a lone UTF-16 surrogate" % name)
         value = value.strip()
         if not blank and not value:
             raise InvalidParams("'%s' must not be blank" % name)
@@ -867,15 +875,30 @@ METHODS = {
 }
 
 
+def is_valid_id(value):
+    """A request id as JSON-RPC allows it: a string, a finite number or null."""
+    if value is None or isinstance(value, str):
+        return True
+    if isinstance(value, bool):
+        return False
+    return isinstance(value, int) or (isinstance(value, float) and math.isfinite(value))
+
+
 def handle(message):
     """The response to one message, or None for a notification."""
-    if not isinstance(message, dict) or message.get("jsonrpc") != "2.0":
-        return error_response(message.get("id") if isinstance(message, dict) else None, INVALID_REQUEST, "Invalid Request")
-    if "method" not in message:
-        return None  # a response to us; this server sends no requests
-    method = message["method"]
-    is_request = "id" in message
+    if not isinstance(message, dict):
+        return error_response(None, INVALID_REQUEST, "Invalid Request")
     message_id = message.get("id")
+    if not is_valid_id(message_id):
+        return error_response(None, INVALID_REQUEST, "Invalid Request: 'id' must be a string, a number or null")
+    is_request = "id" in message
+    if message.get("jsonrpc") != "2.0":
+        return error_response(message_id, INVALID_REQUEST, "Invalid Request")
+    if "method" not in message:
+        if "result" in message or "error" in message:
+            return None  # a response to us; this server sends no requests
+        return error_response(message_id, INVALID_REQUEST, "Invalid Request: no 'method'")
+    method = message["method"]
     if not isinstance(method, str):
         return error_response(message_id, INVALID_REQUEST, "Invalid Request") if is_request else None
     if not is_request:
@@ -890,14 +913,20 @@ def handle(message):
     except ToolFailure as failure:
         return error_response(message_id, INTERNAL_ERROR, str(failure))
     except Exception as error:  # a fault of this server: answer rather than die
-        print("tessaline_mcp: %s failed: %r" % (method, error), file=sys.stderr)
+        print("tessaline_mcp: %s failed: %r" % (LONE_SURROGATE.sub("?", method), error), file=sys.stderr)
         return error_response(message_id, INTERNAL_ERROR, "Internal error: %s" % error)
+
+
+def refuse_constant(name):
+    raise ValueError("%s is not JSON" % name)
 
 
 def respond(line):
     try:
-        message = json.loads(line)
-    except ValueError:
+        message = json.loads(line, parse_constant=refuse_constant)
+    except (ValueError, RecursionError):
+        # Not JSON, not UTF-8, nested deeper than the parser goes, or a
+        # number too long to convert.
         return error_response(None, PARSE_ERROR, "Parse error")
     if isinstance(message, list):
         if not message:
@@ -907,15 +936,33 @@ def respond(line):
     return handle(message)
 
 
+def encode(answer):
+    """One line of UTF-8 JSON. A lone surrogate echoed from the request (a
+    method or tool name, an argument's name) becomes U+FFFD."""
+    text = json.dumps(answer, ensure_ascii=False, allow_nan=False)
+    return (LONE_SURROGATE.sub("\ufffd", text) + "\n").encode("utf-8")
+
+
+def answer_line(line):
+    """The bytes to write for one input line (empty for none). Whatever the
+    line holds, the server answers and goes on with the next one."""
+    try:
+        answer = respond(line)
+        return b"" if answer is None else encode(answer)
+    except Exception as error:
+        print("tessaline_mcp: a request failed: %r" % error, file=sys.stderr)
+        return encode(error_response(None, INTERNAL_ERROR, "Internal error"))
+
+
 def main():
     out = sys.stdout.buffer
     for raw in sys.stdin.buffer:
         line = raw.strip()
         if not line:
             continue
-        answer = respond(line)
-        if answer is not None:
-            out.write((json.dumps(answer, ensure_ascii=False) + "\n").encode("utf-8"))
+        written = answer_line(line)
+        if written:
+            out.write(written)
             out.flush()
 
 

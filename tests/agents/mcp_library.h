@@ -85,7 +85,10 @@ public:
     void send(const QJsonObject &message) { sendLine(QJsonDocument(message).toJson(QJsonDocument::Compact)); }
     void sendLine(const QByteArray &line) { m_process.write(line + '\n'); }
 
-    QJsonObject read()
+    QJsonObject read() { return QJsonDocument::fromJson(readLine()).object(); }
+
+    // The next line as written, line feed included; empty when none came.
+    QByteArray readLine()
     {
         while (!m_process.canReadLine()) {
             if (!m_process.waitForReadyRead(30000)) {
@@ -93,7 +96,7 @@ public:
                 return {};
             }
         }
-        return QJsonDocument::fromJson(m_process.readLine()).object();
+        return m_process.readLine();
     }
 
 private:

@@ -13,6 +13,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -288,6 +289,72 @@ TEST_F(McpScriptTest, BadArgumentsAreRefusedWithoutWritingAnything)
     for (const Case &c : failing)
         EXPECT_TRUE(call(c.tool, c.arguments)[u"result"_s][u"isError"_s].toBool()) << c.name;
     EXPECT_EQ(m_library.agentRowCount(), before);
+}
+
+// Whatever a line holds, the server answers it with a JSON-RPC error in
+// valid UTF-8, writes nothing, and serves the next request.
+TEST_F(McpScriptTest, MalformedLinesGetAnErrorAndTheServerGoesOn)
+{
+    const auto nested = [](const char *open, const char *inner, const char *close) {
+        constexpr int depth = 100000;
+        return QByteArray(open).repeated(depth) + inner + QByteArray(close).repeated(depth);
+    };
+    const QByteArray search = R"({"jsonrpc":"2.0","id":"s","method":"tools/call","params":{"name":"search_notes",)";
+    struct Case {
+        const char *name;
+        QByteArray line;
+        int code;
+        QJsonValue id;
+    };
+    const Case cases[] = {
+        {"lone surrogate in the method", R"({"jsonrpc":"2.0","id":"m","method":"tools/li\udc80st"})", -32601, u"m"_s},
+        {"lone surrogate in a tool name",
+         R"({"jsonrpc":"2.0","id":"t","method":"tools/call","params":{"name":"read_\ud800note","arguments":{}}})",
+         -32602, u"t"_s},
+        {"lone surrogate in an argument", search + R"("arguments":{"query":"a\udfffb"}}})", -32602, u"s"_s},
+        {"lone surrogate in an argument's name", search + R"("arguments":{"qu\udbffery":"a"}}})", -32602, u"s"_s},
+        {"arrays nested 100,000 deep", nested("[", "", "]"), -32700, QJsonValue::Null},
+        {"objects nested 100,000 deep", nested(R"({"a":)", "1", "}"), -32700, QJsonValue::Null},
+        {"params nested 100,000 deep",
+         R"({"jsonrpc":"2.0","id":1,"method":"ping","params":)" + nested("[", "", "]") + "}", -32700, QJsonValue::Null},
+        {"not JSON", "{not json", -32700, QJsonValue::Null},
+        {"not UTF-8", "\xff\xfe{}", -32700, QJsonValue::Null},
+        {"NaN is not JSON", R"({"jsonrpc":"2.0","id":NaN,"method":"ping"})", -32700, QJsonValue::Null},
+        {"a number of 5,000 digits", R"({"jsonrpc":"2.0","id":)" + QByteArray(5000, '9') + R"(,"method":"ping"})",
+         -32700, QJsonValue::Null},
+        {"an id beyond a double", R"({"jsonrpc":"2.0","id":1e999,"method":"ping"})", -32600, QJsonValue::Null},
+        {"an object as id", R"({"jsonrpc":"2.0","id":{"a":[1]},"method":"ping"})", -32600, QJsonValue::Null},
+        {"a number, not an object", "42", -32600, QJsonValue::Null},
+        {"a string, not an object", R"("ping")", -32600, QJsonValue::Null},
+        {"an empty batch", "[]", -32600, QJsonValue::Null},
+        {"no method", R"({"jsonrpc":"2.0","id":"n"})", -32600, u"n"_s},
+        {"not JSON-RPC 2.0", R"({"jsonrpc":"1.0","id":"v","method":"ping"})", -32600, u"v"_s},
+    };
+    const int before = m_library.agentRowCount();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        sendLine(c.line);
+        const QByteArray line = m_server.readLine();
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        const QString text = utf8(line);
+        EXPECT_FALSE(utf8.hasError()) << line.toStdString();
+        const QJsonObject answer = QJsonDocument::fromJson(line).object();
+        EXPECT_EQ(answer[u"error"_s][u"code"_s].toInt(), c.code) << line.toStdString();
+        EXPECT_FALSE(answer[u"error"_s][u"message"_s].toString().isEmpty());
+        EXPECT_EQ(answer[u"id"_s], c.id);
+        EXPECT_EQ(request(u"ping"_s)[u"result"_s].toObject(), QJsonObject()) << "still serving";
+    }
+
+    // In a batch, each member gets its own answer.
+    sendLine(R"([1, {"jsonrpc":"2.0","id":"b","method":"tools/\udc80"}, {"jsonrpc":"2.0","id":"p","method":"ping"}])");
+    const QJsonArray answers = QJsonDocument::fromJson(m_server.readLine()).array();
+    ASSERT_EQ(answers.size(), 3);
+    EXPECT_EQ(answers[0][u"error"_s][u"code"_s].toInt(), -32600);
+    EXPECT_EQ(answers[1][u"error"_s][u"code"_s].toInt(), -32601);
+    EXPECT_EQ(answers[1][u"error"_s][u"message"_s].toString(), u"Method not found: tools/\uFFFD"_s);
+    EXPECT_EQ(answers[2][u"id"_s].toString(), u"p"_s);
+    EXPECT_EQ(m_library.agentRowCount(), before);
+    EXPECT_EQ(result(u"create_memory_scene"_s, QJsonObject{{u"name"_s, u"After"_s}})[u"slug"_s].toString(), u"after"_s);
 }
 
 TEST_F(McpScriptTest, ALockedLibraryGivesAnErrorAndStaysIntact)

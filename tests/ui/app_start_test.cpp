@@ -1,17 +1,20 @@
 #include "app/app_start.h"
 #include "app/data/markdown_mirror_service.h"
 #include "app/data/notes_db.h"
+#include "app/data/sqlite_connection.h"
 #include "app/host_link.h"
 #include "app/sync/sync_service.h"
 #include "app/ui/boot_failure.h"
 #include "app/ui/theme_host.h"
 #include "channel/app_host.h"
+#include "tests/support/coro_wait.h"
 #include "tests/ui/ui_fixture.h"
 
 #include <QDir>
 #include <QLabel>
 #include <QPointer>
 #include <QStandardPaths>
+#include <QTest>
 #include <QTextDocument>
 #include <QCoro/QCoroTask>
 
@@ -24,11 +27,13 @@ public:
     void setRootView(QWidget *root) override
     {
         ++rootViewsShown;
+        shown << QString::fromLatin1(root->metaObject()->className());
         this->root.reset(root);
     }
 
     std::unique_ptr<QWidget> root;
     int rootViewsShown = 0;
+    QStringList shown; // the class of each root view, in order
 
 private:
     ChannelMessenger m_messenger;
@@ -118,6 +123,76 @@ TEST_F(AppStartTest, ADatabaseThatCannotOpenShowsOnlyTheFailureScreen)
     }
     EXPECT_FALSE(QFileInfo::exists(dataRoot + QStringLiteral("/images"))) << "nothing after the database starts";
     EXPECT_FALSE(SyncService::instance().isUp() || SyncService::instance().isStarting());
+}
+
+// A library of enough notes that their table spans many pages, closed; then
+// the page that holds the table's root (or the schema, page 1) is
+// overwritten with bytes that are no b-tree page, as a failing disk would.
+void damageLibrary(const QString &root, bool schema)
+{
+    NotesDb::resetInstanceForTesting();
+    TestCoro::wait(NotesDb::instance().open(root));
+    for (int i = 0; i < 200; ++i)
+        TestCoro::wait(NotesDb::instance().insert(QStringLiteral("note %1 ").arg(i) + QString(300, QLatin1Char('x'))));
+    NotesDb::resetInstanceForTesting();
+
+    const QString path = QDir(root).filePath(QStringLiteral("tessaline.db"));
+    qint64 pageSize = 0;
+    qint64 page = 1;
+    {
+        SqliteConnection reader;
+        reader.openFile(path);
+        pageSize =
+            reader.rawQuery(QStringLiteral("PRAGMA page_size")).first().value(QStringLiteral("page_size")).toLongLong();
+        if (!schema) {
+            page = reader.rawQuery(QStringLiteral("SELECT rootpage FROM sqlite_schema WHERE name = 'notes'"))
+                       .first()
+                       .value(QStringLiteral("rootpage"))
+                       .toLongLong();
+        }
+    }
+    ASSERT_FALSE(QFileInfo::exists(path + QStringLiteral("-wal"))) << "every page is in the file";
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    // Page 1 keeps the file's 100-byte header.
+    const qint64 start = (page - 1) * pageSize + (page == 1 ? 100 : 0);
+    ASSERT_TRUE(file.seek(start));
+    file.write(QByteArray(int(page * pageSize - start), '\xA5'));
+}
+
+int failureMessages()
+{
+    return int(std::count_if(g_debugMessages.begin(), g_debugMessages.end(),
+                             [](const QString &m) { return m.startsWith(QStringLiteral("打开数据库失败：")); }));
+}
+
+TEST_F(AppStartTest, ADamagedNotesTableShowsTheFailureScreenOnceTheListCannotBeRead)
+{
+    damageLibrary(dataRoot, false);
+    start();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return host.rootViewsShown == 2; }, 30000))
+        << "the list that cannot be read gives way to the failure screen";
+    EXPECT_EQ(host.shown, QStringList({QStringLiteral("ThemeHost"), QStringLiteral("BootFailure")}))
+        << "the library opens";
+    auto *failure = dynamic_cast<BootFailure *>(host.root.get());
+    ASSERT_NE(failure, nullptr);
+    EXPECT_TRUE(plainText(failure, "error").contains(QStringLiteral("malformed")))
+        << plainText(failure, "error").toStdString();
+    EXPECT_EQ(plainText(failure, "path"), QStringLiteral("路径：") + dataRoot);
+    EXPECT_EQ(failureMessages(), 1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(host.rootViewsShown, 2);
+}
+
+TEST_F(AppStartTest, ADamagedSchemaShowsTheFailureScreenAtOpen)
+{
+    damageLibrary(dataRoot, true);
+    start();
+    ASSERT_EQ(host.rootViewsShown, 1);
+    auto *failure = dynamic_cast<BootFailure *>(host.root.get());
+    ASSERT_NE(failure, nullptr);
+    EXPECT_FALSE(plainText(failure, "error").isEmpty());
+    EXPECT_EQ(failureMessages(), 1);
 }
 
 TEST_F(AppStartTest, TheFailureScreenFollowsTheSavedLanguageAndTheme)

@@ -14,6 +14,7 @@
 #include "app/ui/desktop/home_toast.h"
 #include "app/ui/model_banner.h"
 #include "tests/ui/home_fixture.h"
+#include "tests/ui/shown_home.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -43,12 +44,7 @@ protected:
     // The screen as the window shows it, with its first load finished.
     DesktopHome &open()
     {
-        home = std::make_unique<DesktopHome>();
-        home->resize(1180, 780);
-        home->show();
-        QApplication::setActiveWindow(home.get());
-        EXPECT_TRUE(QTest::qWaitForWindowActive(home.get()));
-        TestCoro::wait(home->state().reload(false));
+        home = showHome();
         return *home;
     }
 

@@ -5,6 +5,7 @@
 #include "app/ui/desktop/new_note_actions.h"
 #include "app/ui/desktop/note_list_pane.h"
 #include "app/voice/pcm_recorder.h"
+#include "tests/ui/file_size_limit.h"
 #include "tests/ui/home_fixture.h"
 
 #include <QAbstractButton>
@@ -495,6 +496,25 @@ TEST_F(NewNotesTest, LinkingCountsOnlyTheFilesThatCouldBeRead)
     // Only one document came of it, and later dialogs knew it was linked.
     EXPECT_EQ(state->lists().visibleNotes().size(), 1);
     EXPECT_EQ(dialogs.linkedShown, QSet<QString>{good});
+}
+
+// A store that refuses every file it is given says why, instead of counting
+// none linked.
+TEST_F(NewNotesTest, LinkingOnAFullDiskToastsTheCause)
+{
+    Project research =
+        TestCoro::wait(db().createProject(QStringLiteral("Research"), QString(), QString(), files.path()));
+    const QString good = writeFile(QStringLiteral("good.md"), "# Good\n");
+    state->setActiveProject(research.uuid);
+    reload(false);
+    dialogs.linkChoice = {LocalMdEntry{good, QStringLiteral("good.md"), 1}};
+    {
+        const FileSizeLimit full(0);
+        TestCoro::wait(actions().linkWorkspaceDocs(research));
+    }
+    EXPECT_TRUE(lastToast().startsWith(QStringLiteral("新建笔记失败："))) << lastToast().toStdString();
+    EXPECT_GT(lastToast().size(), QStringLiteral("新建笔记失败：").size());
+    EXPECT_TRUE(state->lists().visibleNotes().isEmpty());
 }
 
 } // namespace

@@ -4,7 +4,15 @@
 #include "app/ui/sync_lifecycle.h"
 #include "app/ui/theme_host.h"
 
-QWidget *createDesktopApp()
+QWidget *createDesktopApp(std::function<void(const QString &message)> onLibraryUnreadable)
 {
-    return new ThemeHost([](ThemeMode) { return new SyncLifecycle(new DesktopHome()); });
+    return new ThemeHost([onLibraryUnreadable](ThemeMode) {
+        auto *home = new DesktopHome();
+        if (onLibraryUnreadable) {
+            // Queued: the callback may replace the window the home is in.
+            QObject::connect(&home->state(), &DesktopHomeState::libraryUnreadable, home, onLibraryUnreadable,
+                             Qt::QueuedConnection);
+        }
+        return new SyncLifecycle(home);
+    });
 }

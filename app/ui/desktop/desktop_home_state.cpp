@@ -135,7 +135,7 @@ QCoro::Task<> DesktopHomeState::reload(bool keepSelection)
 QCoro::Task<> DesktopHomeState::_reload(ListSelection selection)
 {
     const int generation = m_generations.begin();
-    QCoro::Task<std::optional<HomeListRead>> reading = _readForReload(m_db, m_lists.reloadOptions(), _selectedUuid());
+    QCoro::Task<Result<HomeListRead>> reading = _readForReload(m_db, m_lists.reloadOptions(), _selectedUuid());
     co_await _finishReload(std::move(reading), selection, generation);
 }
 
@@ -174,8 +174,8 @@ QCoro::Task<ListedRows> readListed(NotesDb *db, NoteListOptions options, std::op
 
 } // namespace
 
-QCoro::Task<std::optional<HomeListRead>> DesktopHomeState::_readForReload(NotesDb *db, NoteListOptions options,
-                                                                          std::optional<QString> selectedUuid)
+QCoro::Task<Result<HomeListRead>> DesktopHomeState::_readForReload(NotesDb *db, NoteListOptions options,
+                                                                   std::optional<QString> selectedUuid)
 {
     // Every read is sent at once: the store's worker runs them back to back
     // while this thread waits for the first.
@@ -204,23 +204,31 @@ QCoro::Task<std::optional<HomeListRead>> DesktopHomeState::_readForReload(NotesD
         read.firstRows = std::move(rows.firstRows);
         read.selectedListed = std::move(rows.selected);
     } catch (const std::exception &error) {
-        // The screen keeps the lists it has.
         qCWarning(lcUi) << "reading the home lists failed:" << error.what();
-        co_return std::nullopt;
+        co_return Error{QStringLiteral("read"), QString::fromUtf8(error.what())};
     }
-    co_return read;
+    co_return std::move(read);
 }
 
-QCoro::Task<> DesktopHomeState::_finishReload(QCoro::Task<std::optional<HomeListRead>> reading, ListSelection selection,
+QCoro::Task<> DesktopHomeState::_finishReload(QCoro::Task<Result<HomeListRead>> reading, ListSelection selection,
                                               int generation)
 {
     ScreenGuard guard(this);
-    std::optional<HomeListRead> read = co_await reading;
+    Result<HomeListRead> read = co_await reading;
     DesktopHomeState *self = guard.get();
-    if (!self || !read || !self->m_generations.tryApply(generation))
+    if (!self)
+        co_return;
+    if (!read) {
+        // The screen keeps the lists it has; with none yet, it would stay
+        // loading for ever.
+        if (self->m_lists.loading())
+            Q_EMIT self->libraryUnreadable(read.error().message);
+        co_return;
+    }
+    if (!self->m_generations.tryApply(generation))
         co_return;
     self->m_status.setLastSyncAt(read->lastSyncAt);
-    self->m_lists.apply(std::move(*read), selection);
+    self->m_lists.apply(std::move(read).value(), selection);
     self->_notify();
 }
 
@@ -234,7 +242,7 @@ QCoro::Task<> DesktopHomeState::syncLocalAndReload(bool keepSelection)
     NotesDb *db = m_db;
     const qint64 revision = db->revision().value();
     const int generation = m_generations.begin();
-    QCoro::Task<std::optional<HomeListRead>> reading = _readForReload(db, m_lists.reloadOptions(), _selectedUuid());
+    QCoro::Task<Result<HomeListRead>> reading = _readForReload(db, m_lists.reloadOptions(), _selectedUuid());
     // The documents linked to local Markdown files of the selected Space (of
     // every Space when none is selected) are brought in step with their
     // files. Files it has to leave alone are reported by the linker itself.

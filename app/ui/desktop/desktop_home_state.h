@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/common/result.h"
 #include "app/ui/desktop/home_lists.h"
 #include "app/ui/desktop/home_status.h"
 #include "app/ui/desktop/home_window_modes.h"
@@ -59,8 +60,10 @@ public:
     // note (the note list pages through the rest). keepSelection keeps the
     // selected note when the list still holds it (with its fresh record);
     // without it the first note is selected. A failing read leaves everything
-    // as it was. Reloads are not serialised, but the lists of a reload are
-    // dropped when one that started later was shown first.
+    // as it was; while the list is still loading (nothing to keep, the
+    // spinner on screen) it is announced by libraryUnreadable instead.
+    // Reloads are not serialised, but the lists of a reload are dropped when
+    // one that started later was shown first.
     QCoro::Task<> reload(bool keepSelection = true);
     // Brings the selected Space's linked local files in step with the
     // library, then reloads.
@@ -85,17 +88,20 @@ public:
 Q_SIGNALS:
     void changed();
     void toastRequested(const QString &message, bool sticky);
+    // The notes could not be read while the list was loading; message is
+    // the store's error.
+    void libraryUnreadable(const QString &message);
 
 private:
     QCoro::Task<> _reload(ListSelection selection);
-    // Every read of a reload, sent at once; none when one failed. The note
-    // list is read with options, and whether it holds selectedUuid.
-    static QCoro::Task<std::optional<HomeListRead>> _readForReload(NotesDb *db, NoteListOptions options,
-                                                                   std::optional<QString> selectedUuid);
+    // Every read of a reload, sent at once; the first failure's error when
+    // one failed. The note list is read with options, and whether it holds
+    // selectedUuid.
+    static QCoro::Task<Result<HomeListRead>> _readForReload(NotesDb *db, NoteListOptions options,
+                                                            std::optional<QString> selectedUuid);
     // Waits for reading and makes the result the state, unless a reload that
     // started later was shown first.
-    QCoro::Task<> _finishReload(QCoro::Task<std::optional<HomeListRead>> reading, ListSelection selection,
-                                int generation);
+    QCoro::Task<> _finishReload(QCoro::Task<Result<HomeListRead>> reading, ListSelection selection, int generation);
     std::optional<QString> _selectedUuid() const;
     void _notify();
 

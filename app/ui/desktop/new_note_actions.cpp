@@ -91,6 +91,25 @@ QString NewNoteActions::savedToastText(const QString &text)
     return trPair(QStringLiteral("已记下："), QStringLiteral("Saved to Shining: ")) + shown;
 }
 
+QString NewNoteActions::createFailedText(const QString &cause)
+{
+    return trPair(QStringLiteral("新建笔记失败："), QStringLiteral("Could not create the note: ")) + cause;
+}
+
+QCoro::Task<std::optional<Note>> NewNoteActions::_created(QCoro::Task<Note> creating)
+{
+    ScreenGuard guard(this);
+    QString failure;
+    try {
+        co_return co_await std::move(creating);
+    } catch (const std::exception &error) {
+        failure = _errorText(error);
+    }
+    if (NewNoteActions *self = guard.get())
+        self->m_state->toast(createFailedText(failure));
+    co_return std::nullopt;
+}
+
 void NewNoteActions::_moveToDocList()
 {
     if (!m_state->lists().activeProjectUuid())
@@ -112,12 +131,13 @@ QCoro::Task<> NewNoteActions::newMemo()
     ScreenGuard guard(this);
     NewNoteActions *self = this;
     const QString empty;
-    const Note note = co_await m_state->db().insert(empty);
-    if (!(self = guard.get()))
+    QCoro::Task<Note> creating = m_state->db().insert(empty);
+    const std::optional<Note> note = co_await _created(std::move(creating));
+    if (!note || !(self = guard.get()))
         co_return;
     // No kind also means no Space and no memory scene: the All list.
     self->m_state->setKindFilter(std::nullopt);
-    co_await self->_showCreated(note);
+    co_await self->_showCreated(*note);
 }
 
 QCoro::Task<> NewNoteActions::newDoc()
@@ -127,11 +147,12 @@ QCoro::Task<> NewNoteActions::newDoc()
     CreateDocOptions options;
     options.projectUuid = m_state->lists().activeProjectUuid();
     const QString markdown = newDocMarkdown();
-    const Note note = co_await m_state->db().createDoc(markdown, options);
-    if (!(self = guard.get()))
+    QCoro::Task<Note> creating = m_state->db().createDoc(markdown, options);
+    const std::optional<Note> note = co_await _created(std::move(creating));
+    if (!note || !(self = guard.get()))
         co_return;
     self->_moveToDocList();
-    co_await self->_showCreated(note);
+    co_await self->_showCreated(*note);
 }
 
 QCoro::Task<> NewNoteActions::newMindMap()
@@ -146,10 +167,11 @@ QCoro::Task<> NewNoteActions::newMindMap()
     CreateDocOptions options;
     options.kind = NoteKind::Mindmap;
     options.projectUuid = m_state->lists().activeProjectUuid();
-    const Note note = co_await m_state->db().createDoc(markdown, options);
-    if (!(self = guard.get()))
+    QCoro::Task<Note> creating = m_state->db().createDoc(markdown, options);
+    const std::optional<Note> note = co_await _created(std::move(creating));
+    if (!note || !(self = guard.get()))
         co_return;
-    co_await self->_showCreated(note);
+    co_await self->_showCreated(*note);
 }
 
 QCoro::Task<> NewNoteActions::importFile()
@@ -182,15 +204,16 @@ QCoro::Task<> NewNoteActions::importFile()
     CreateDocOptions options;
     options.docFormat = isPdf ? DocFormat::Paper : DocFormat::Markdown;
     options.projectUuid = self->m_state->lists().activeProjectUuid();
-    const Note note = co_await self->m_state->db().createDoc(markdown, options);
-    if (!(self = guard.get()))
+    QCoro::Task<Note> creating = self->m_state->db().createDoc(markdown, options);
+    const std::optional<Note> note = co_await self->_created(std::move(creating));
+    if (!note || !(self = guard.get()))
         co_return;
     self->_moveToDocList();
-    co_await self->_showCreated(note);
+    co_await self->_showCreated(*note);
     if (isPdf && (self = guard.get())) {
         self->m_state->toast(
             trPair(QString::fromUtf8("PDF 已转为精读文章："), QString::fromUtf8("PDF imported for reading: ")) +
-            note.title);
+            note->title);
     }
 }
 
@@ -215,6 +238,7 @@ QCoro::Task<> NewNoteActions::linkWorkspaceDocs(Project project)
     NotesDb &db = self->m_state->db();
     int count = 0;
     std::optional<Note> last;
+    QString refusal;
     for (const LocalMdEntry &entry : *chosen) {
         const std::optional<QString> text = _readUtf8(entry.path);
         if (!text)
@@ -228,6 +252,8 @@ QCoro::Task<> NewNoteActions::linkWorkspaceDocs(Project project)
         } catch (const std::exception &error) {
             // A file that cannot be stored is skipped like an unreadable one.
             qCWarning(lcUi) << "linking" << entry.path << "failed:" << error.what();
+            if (refusal.isEmpty())
+                refusal = _errorText(error);
         }
         if (!(self = guard.get()))
             co_return;
@@ -238,6 +264,12 @@ QCoro::Task<> NewNoteActions::linkWorkspaceDocs(Project project)
         co_return;
     if (last) {
         self->m_state->selectNote(self->m_state->lists().visibleNote(last->uuid).value_or(*last));
+    }
+    if (count == 0 && !refusal.isEmpty()) {
+        // Nothing could be stored (a read-only library, a full disk): the
+        // cause, not a count of none.
+        self->m_state->toast(createFailedText(refusal));
+        co_return;
     }
     const QString number = QString::number(count);
     self->m_state->toast(trPair(QString::fromUtf8("已关联 ") + number + QString::fromUtf8(" 篇本地文档"),
@@ -361,11 +393,12 @@ QCoro::Task<> NewNoteActions::_finishDictate()
             trPair(QString::fromUtf8("没听清，再说一次？"), QString::fromUtf8("Could not catch that. Try again?")));
         co_return;
     }
-    const Note note = co_await state->db().insert(text);
-    if (!(self = guard.get()))
+    QCoro::Task<Note> creating = state->db().insert(text);
+    const std::optional<Note> note = co_await self->_created(std::move(creating));
+    if (!note || !(self = guard.get()))
         co_return;
     self->m_state->setKindFilter(std::nullopt);
-    co_await self->_showCreated(note);
+    co_await self->_showCreated(*note);
     if ((self = guard.get()))
         self->m_state->toast(savedToastText(text));
 }

@@ -30,7 +30,8 @@ class QWidget;
 // Every async step checks afterwards that the screen is still there (this
 // object and the state alive) and stops silently when it is not; a note
 // already created stays. No guard stops a second press: each creates its
-// own note.
+// own note. When the store refuses a new note (a read-only library, a full
+// disk) a toast says why and the lists stay as they were.
 class NewNoteActions : public QObject {
     Q_OBJECT
 public:
@@ -90,6 +91,8 @@ public:
     static QString newMindMapMarkdown(const QString &spaceName);
     // The toast after a dictation was saved.
     static QString savedToastText(const QString &text);
+    // The toast when the store could not create a note, cause its error.
+    static QString createFailedText(const QString &cause);
 
     // The home screen is still there; coroutines watch it through a
     // ScreenGuard.
@@ -101,6 +104,9 @@ Q_SIGNALS:
 private:
     QCoro::Task<> _startDictate();
     QCoro::Task<> _finishDictate();
+    // The note creating made, or none after a toast with the store's
+    // refusal.
+    QCoro::Task<std::optional<Note>> _created(QCoro::Task<Note> creating);
     // Reloads without keeping the selection, then opens note.
     QCoro::Task<> _showCreated(Note note);
     // The list a new document goes to: Articles without a Space.
