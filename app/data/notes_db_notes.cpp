@@ -12,6 +12,7 @@
 #include "app/data/ids.h"
 #include "app/data/markdown_convert.h"
 #include "app/data/markdown_save_over.h"
+#include "app/data/note_save_over.h"
 #include "app/data/notes_db.h"
 #include "app/data/project_tree.h"
 #include "app/data/row_values.h"
@@ -247,6 +248,34 @@ QList<Note> _saveOver(SqliteConnection &db, qint64 id, const QString &base, cons
         _setTags(db, copyId, tagText);
     });
     return copyId == 0 ? QList<Note>() : _selectNote(db, copyId);
+}
+
+// Stores values over memo id while it still holds version base (and is no
+// purged tombstone); otherwise inserts copy in the memo's Space. Gives back
+// the copy, when one was made, and the version of the memo that took the
+// edit. One transaction, so no other write comes between check and write.
+SavedOver _saveMemoOver(SqliteConnection &db, qint64 id, const QString &base, const QVariantMap &values,
+                        QVariantMap copy, const QString &tagText)
+{
+    SavedOver saved;
+    db.inTransaction([&] {
+        const QList<Note> held = _selectNotes(db, u"id = ? AND deleted_at IS NOT 0"_s, {id}, QString());
+        if (!held.isEmpty() && storedVersion(held.first()) == base) {
+            db.update(notesTable, values, u"id = ?"_s, {id});
+            _bumpRev(db, id);
+            _setTags(db, id, tagText);
+            saved.version = storedVersion(_selectNote(db, id).first());
+            return;
+        }
+        const SqlRows original = db.rawQuery(u"SELECT project_uuid FROM notes WHERE id = ?"_s, {id});
+        if (!original.isEmpty())
+            copy.insert(u"project_uuid"_s, original.first().value(u"project_uuid"_s));
+        const qint64 copyId = db.insert(notesTable, copy);
+        _setTags(db, copyId, tagText);
+        saved.copy = _selectNote(db, copyId).first();
+        saved.version = storedVersion(*saved.copy);
+    });
+    return saved;
 }
 
 // The columns of a memo's text and document.
@@ -530,6 +559,19 @@ QCoro::Task<std::optional<Note>> saveMarkdownOver(NotesDb &db, qint64 id, QStrin
     if (kept.isEmpty())
         co_return std::nullopt;
     co_return kept.first();
+}
+
+QCoro::Task<SavedOver> saveMemoOver(NotesDb &db, qint64 id, QString base, NoteDoc doc)
+{
+    const NotesDb::Stamp mark = db.stamp();
+    const QString text = doc.join(true);
+    const QVariantMap values = _memoEditValues(text, doc, mark);
+    QVariantMap copy = _newMemoValues(text, doc, std::nullopt, mark);
+    copy.insert(u"title"_s, SyncRows::conflictTitle(Note::titleOf(text), mark.nowMs));
+    auto job = [id, base, values, copy, text](SqliteConnection &connection) {
+        return _saveMemoOver(connection, id, base, values, copy, text);
+    };
+    co_return co_await db.run(std::move(job));
 }
 
 QCoro::Task<bool> NotesDb::saveMarkdownIfUnchanged(qint64 id, QString expected, QString markdown, NoteKind kind)

@@ -1,6 +1,7 @@
 #include "app/data/ids.h"
 #include "app/data/markdown_convert.h"
 #include "app/data/markdown_save_over.h"
+#include "app/data/note_save_over.h"
 #include "app/data/sync_rows.h"
 #include "tests/data/data_printers.h"
 #include "tests/data/notes_db_fixture.h"
@@ -264,6 +265,60 @@ TEST_F(NoteOpsTest, SaveMarkdownOverStoresOnlyOnTopOfTheVersionItWasMadeFrom)
         EXPECT_EQ(copy->sourcePath, QString()) << "a copy writes no linked file";
         EXPECT_EQ(copy->title, SyncRows::conflictTitle(u"Mine"_s, m_clock.nowMs()));
         EXPECT_EQ(copy->tags, QStringList{u"t"_s});
+    }
+}
+
+TEST_F(NoteOpsTest, SaveMemoOverStoresOnlyOnTopOfTheVersionItWasMadeFrom)
+{
+    const NoteDoc mine(QList<DocBlock>{DocBlock{.kind = BlockKind::Todo, .text = u"milk #shop"_s}});
+    struct Case {
+        const char *name;
+        std::function<void(const Note &memo)> meddle{}; // a change of the row before the save
+        bool saved;
+    };
+    const std::vector<Case> cases{
+        {"unchanged", {}, true},
+        {"pinned meanwhile: the text is the same version", [this](const Note &memo) {
+             DbTest::wait(db().setPinned(memo.id, true));
+         }, true},
+        {"another device's text meanwhile", [this](const Note &memo) {
+             DbTest::wait(db().updateContent(memo.id, u"theirs"_s, NoteDoc::fromLegacy(u"theirs"_s)));
+         }, false},
+        {"a bold mark alone meanwhile", [this](const Note &memo) {
+             const NoteDoc bold(QList<DocBlock>{DocBlock{.text = u"first"_s, .bold = {BoldRange{0, 5}}}});
+             DbTest::wait(db().updateContent(memo.id, u"first"_s, bold));
+         }, false},
+        {"purged meanwhile", [](const Note &memo) {
+             SpaceTest::execute(u"UPDATE notes SET deleted_at = 0 WHERE id = ?"_s, {memo.id});
+         }, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Note memo = DbTest::wait(db().insert(u"first"_s, std::nullopt, u"space"_s));
+        const QString base = storedVersion(memo);
+        if (c.meddle)
+            c.meddle(memo);
+        const SqlRow before = stored(memo.id);
+        m_clock.advance(1000);
+        const SavedOver saved = DbTest::wait(saveMemoOver(db(), memo.id, base, mine));
+        const Note after = *DbTest::wait(db().findByUuid(memo.uuid));
+        if (c.saved) {
+            EXPECT_FALSE(saved.copy);
+            EXPECT_EQ(after.doc, mine);
+            EXPECT_EQ(after.text, u"☐ milk #shop"_s);
+            EXPECT_EQ(saved.version, storedVersion(after)) << "the next save compares with what is stored";
+            EXPECT_EQ(tagRows(memo.id), QStringList{u"shop"_s});
+            continue;
+        }
+        EXPECT_EQ(stored(memo.id), before) << "the stored version stays as it was";
+        ASSERT_TRUE(saved.copy);
+        EXPECT_NE(saved.copy->uuid, memo.uuid);
+        EXPECT_EQ(saved.copy->kind, NoteKind::Memo);
+        EXPECT_EQ(saved.copy->doc, mine);
+        EXPECT_EQ(saved.copy->projectUuid, u"space"_s);
+        EXPECT_EQ(saved.copy->title, SyncRows::conflictTitle(u"☐ milk #shop"_s, m_clock.nowMs()));
+        EXPECT_EQ(saved.copy->tags, QStringList{u"shop"_s});
+        EXPECT_EQ(saved.version, storedVersion(*saved.copy));
     }
 }
 

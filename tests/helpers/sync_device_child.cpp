@@ -159,6 +159,15 @@ QCoro::Task<Json> Device::run(Json command)
     if (name == "insertMemo") {
         co_return noteJson(co_await db.insert(str(command, "text")));
     }
+    if (name == "saveMemo") {
+        // The memo with that uuid now holds text, as its editor stores it.
+        const std::optional<Note> memo = co_await db.findByUuid(str(command, "uuid"));
+        if (!memo)
+            throw AppError(u"no such memo"_s);
+        const NoteDoc doc = NoteDoc::fromLegacy(str(command, "text"));
+        co_await db.updateContent(memo->id, doc.join(true), doc);
+        co_return Json();
+    }
     if (name == "saveMarkdown") {
         co_await db.saveMarkdown(command["note"].get<qint64>(), str(command, "markdown"));
         co_return Json();

@@ -356,12 +356,12 @@ TEST_F(EditorPaneTest, TheMindMapHeaderRestoresTheVersionBeforeTheLastMerge)
     TestCoro::wait(ProposalStore::saveSnapshot(db(), stored(map.uuid), u"merge"_s));
     TestCoro::wait(db().saveMarkdown(map.id, u"- Root\n  - Agent"_s, NoteKind::Mindmap));
     TestCoro::wait(state->reload(true));
-    ASSERT_EQ(sourceEditor()->toPlainText(), u"- Root\n  - Agent"_s);
+    ASSERT_TRUE(settle([&] { return sourceEditor()->toPlainText() == u"- Root\n  - Agent"_s; }));
     restore->click();
     ASSERT_TRUE(settle([&] { return toasts->size() == 2; }));
     EXPECT_EQ(toastTexts().last(), u"已还原到合入前版本"_s);
     EXPECT_EQ(storedText(map.uuid), u"- Root\n  - Mine"_s);
-    EXPECT_EQ(sourceEditor()->toPlainText(), u"- Root\n  - Mine"_s);
+    EXPECT_TRUE(settle([&] { return sourceEditor()->toPlainText() == u"- Root\n  - Mine"_s; }));
 
     TestCoro::wait(TrashStore::deleteNote(db(), stored(map.uuid)));
     restore->click();
@@ -376,11 +376,13 @@ TEST_F(EditorPaneTest, AMindMapWithoutUnsavedTextFollowsAChangeMadeElsewhere)
     open(map);
     TestCoro::wait(db().saveMarkdown(map.id, u"- Root\n  - Merged"_s, NoteKind::Mindmap));
     TestCoro::wait(state->reload(true));
-    EXPECT_EQ(sourceEditor()->toPlainText(), u"- Root\n  - Merged"_s);
+    ASSERT_TRUE(settle([&] { return sourceEditor()->toPlainText() == u"- Root\n  - Merged"_s; }));
 
     type(u"\n  - Mine"_s);
     TestCoro::wait(db().saveMarkdown(map.id, u"- Other"_s, NoteKind::Mindmap));
     TestCoro::wait(state->reload(true));
+    // The editor reads the store again, behind the note's saves.
+    ASSERT_TRUE(settle([&] { return !pane->actions()->saveQueue()->pending(map.uuid); }));
     EXPECT_EQ(sourceEditor()->toPlainText(), u"- Root\n  - Merged\n  - Mine"_s) << "unsaved typing wins";
 }
 

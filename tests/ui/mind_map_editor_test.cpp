@@ -211,7 +211,7 @@ TEST_F(MindMapEditorTest, ACleanEditorTakesANewerStoredVersionAndSavesOverItLate
     MindMapEditor *mindMap = open(note);
     TestCoro::wait(db().saveMarkdown(note.id, u"- Root\n  - Theirs"_s, NoteKind::Mindmap));
     TestCoro::wait(state->reload(true));
-    EXPECT_EQ(mindMap->sourceEditor()->toPlainText(), u"- Root\n  - Theirs"_s);
+    ASSERT_TRUE(settle([&] { return mindMap->sourceEditor()->toPlainText() == u"- Root\n  - Theirs"_s; }));
     EXPECT_EQ(canvasTitles().mid(1), (QStringList{u"Root"_s, u"Theirs"_s}));
 
     type(u"\n  - Mine"_s);
@@ -239,7 +239,8 @@ TEST_F(MindMapEditorTest, ADirtyEditorKeepsBothWhenTheStoredVersionMovedOnUnderI
     EXPECT_TRUE(contents.contains(u"# Trip\n- Root\n  - Mine"_s)) << "the edit is kept as a map of its own";
     ASSERT_TRUE(settle([&] { return !toastTexts().isEmpty(); }));
     EXPECT_EQ(toastTexts().first(), u"「Trip」已在别处更新，你的修改另存为一份新导图"_s);
-    EXPECT_EQ(mindMap->sourceEditor()->toPlainText(), u"# Trip\n- Theirs"_s) << "the editor shows the stored version";
+    EXPECT_TRUE(settle([&] { return mindMap->sourceEditor()->toPlainText() == u"# Trip\n- Theirs"_s; }))
+        << "the editor shows the stored version";
 
     // From there on the editor writes over the version it now shows.
     type(u"\n- Next"_s);

@@ -55,11 +55,6 @@ void _paintDivider(QWidget *line)
     line->setPalette(palette);
 }
 
-QCoro::Task<> _readNote(NotesDb *db, QString uuid, std::shared_ptr<std::optional<Note>> into)
-{
-    *into = co_await db->findByUuid(uuid);
-}
-
 // What the colours and words of the interface are now.
 QString _lookKey()
 {
@@ -79,8 +74,15 @@ void _settleLayouts()
 DocEditor::DocEditor(const EditorInputs &inputs, std::shared_ptr<EditorPaneActions> actions, QWidget *parent)
     : PaneEditor(inputs, std::move(actions), parent)
     , m_text(storedText(inputs.note))
-    , m_line(_lineFrom(inputs.note))
     , m_autosave(autosaveDelayMs, inputs.note.uuid, m_actions->saveQueue())
+    , m_store(m_actions->db(), m_actions->saveQueue(), m_autosave, inputs.note, m_text,
+              {.shown = [this] { return m_text; },
+               .take =
+                   [this](const Note &note) {
+                       _setTextFromStore(storedText(note));
+                       return m_text;
+                   },
+               .afterSave = m_actions->afterSave()})
     , m_mode(inputs.note.isPaper() ? DocMode::Reader : DocMode::Preview)
     , m_centred(inputs.fullscreen)
 {
@@ -208,16 +210,6 @@ QString DocEditor::storedText(const Note &note)
     return note.content.isEmpty() ? note.text : note.content;
 }
 
-std::shared_ptr<DocSaveLine> DocEditor::_lineFrom(const Note &note)
-{
-    return std::make_shared<DocSaveLine>(DocSaveLine{note.id, note.content, storedText(note)});
-}
-
-bool DocEditor::_isClean() const
-{
-    return m_text == m_line->text && !m_autosave.hasPending() && !m_autosave.isSaving();
-}
-
 DocInlineField *DocEditor::inlineField() const
 {
     return m_inlineCard->field();
@@ -255,14 +247,7 @@ void DocEditor::_onEdit(const QString &text)
     }
     m_readerStale = true;
     m_previewStale = true;
-    // A save in flight may store another text: only without one does a
-    // text equal to the stored one need no save.
-    const bool stored = text == m_line->text && !m_autosave.isSaving();
-    m_autosave.edited(stored ? Autosave::Job()
-                                         : m_actions->docSaveJob(m_inputs.note, m_line, text, [self = QPointer(this)] {
-                                               if (self)
-                                                   self->_catchUp();
-                                           }));
+    m_store.edited(NoteEdit{.kind = NoteKind::Doc, .markdown = text});
     _refreshHeads();
     if (m_mode == DocMode::Split && !m_editing)
         _schedulePreview();
@@ -284,41 +269,7 @@ void DocEditor::inputsChanged()
         m_previewStale = true;
         _schedulePreview();
     }
-    // A record that differs from what the line knows may be another
-    // device's version, or only a reload that read the store before the
-    // last save: the store, read after the saves, tells.
-    if (m_inputs.note.content != m_line->base)
-        _catchUp();
-}
-
-QCoro::Task<> DocEditor::_catchUp()
-{
-    QPointer<DocEditor> self(this);
-    auto stored = std::make_shared<std::optional<Note>>();
-    NotesDb *db = &m_actions->db();
-    const QString uuid = m_inputs.note.uuid;
-    auto read = [db, uuid, stored] { return _readNote(db, uuid, stored); };
-    try {
-        // Behind the saves of the note, so they are in what is read.
-        co_await m_actions->saveQueue()->run(uuid, std::move(read));
-    } catch (const AppError &error) {
-        qCWarning(lcUi) << "Reading" << uuid << "again failed:" << error.message();
-        co_return;
-    }
-    if (!self || !*stored || (*stored)->deletedAt)
-        co_return;
-    const Note &note = **stored;
-    const bool diverted = m_line->noteId != note.id;
-    if (!diverted && note.content == m_line->base)
-        co_return;
-    // Edits of its own are not thrown away: the next save finds the change
-    // and keeps them as a copy, which brings the editor back here.
-    if (!diverted && !_isClean())
-        co_return;
-    // What is still pending of the old line goes where the line went.
-    m_autosave.flush();
-    m_line = _lineFrom(note);
-    _setTextFromStore(m_line->text);
+    m_store.noteArrived(m_inputs.note);
 }
 
 void DocEditor::_setTextFromStore(const QString &text)

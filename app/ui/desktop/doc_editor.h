@@ -3,7 +3,7 @@
 #include "app/ui/desktop/autosave.h"
 #include "app/ui/desktop/doc_headings.h"
 #include "app/ui/desktop/doc_mode.h"
-#include "app/ui/desktop/doc_save_line.h"
+#include "app/ui/desktop/editor_store_sync.h"
 #include "app/ui/desktop/pane_editor.h"
 #include "app/ui/desktop/preview_double_click.h"
 
@@ -36,10 +36,10 @@ enum class MdAlign;
 //
 // Every edit restarts an 800 ms autosave (Autosave: steady typing is saved
 // at least every 3 s, a failed save shows in the status and is tried again,
-// one left pending when the editor closes is saved then). A save stores the
-// text only over the version the editor started from (DocSaveLine): when
-// the note changed elsewhere meanwhile, the edits are kept as a conflict
-// copy and the editor takes the newer version; an editor without unsaved
+// one left pending when the editor closes is saved then). The editor and
+// the stored version of its note are kept in step by EditorStoreSync: a save
+// stores the text only over the version the editor started from, edits made
+// on an older version become a conflict copy, and an editor without unsaved
 // edits takes a version changed elsewhere as soon as it is handed one.
 class DocEditor : public PaneEditor {
     Q_OBJECT
@@ -110,18 +110,11 @@ private:
     void _syncEditors();
     void _refreshHeader();
     void _setTextFromStore(const QString &text);
-    // Takes the version stored now when the editor has nothing of its own
-    // to save, or when its saves went into a conflict copy.
-    QCoro::Task<> _catchUp();
     void _excerpt(const QString &quote, const QString &comment);
-    // Nothing typed here waits to be stored.
-    bool _isClean() const;
-    static std::shared_ptr<DocSaveLine> _lineFrom(const Note &note);
 
     QString m_text;
-    // The saves of the current stretch of editing.
-    std::shared_ptr<DocSaveLine> m_line;
     Autosave m_autosave;
+    EditorStoreSync m_store;
     DocHeadings m_headings;
     PreviewDoubleClick m_doubleClick;
     DocMode m_mode = DocMode::Preview;

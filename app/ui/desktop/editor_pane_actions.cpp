@@ -5,7 +5,6 @@
 #include "app/common/tr.h"
 #include "app/common/trim_text.h"
 #include "app/data/local_doc_linker.h"
-#include "app/data/markdown_save_over.h"
 #include "app/data/memory_store.h"
 #include "app/data/notes_db.h"
 #include "app/data/proposal_store.h"
@@ -37,10 +36,20 @@ QString _mainDocSetMessage(const QString &name)
     return trPair(u"已设为「"_s + name + u"」主文档"_s, u"Set as main doc for \""_s + name + u"\""_s);
 }
 
-QString _keptAsCopyMessage(const QString &title)
+// The toast after an edit of note was kept as copy.
+QString _keptAsCopyMessage(const Note &note, const Note &copy)
 {
-    return trPair(u"这篇文档已在别处更改，你的改动另存为「"_s + title + u"」"_s,
-                  u"This document changed elsewhere; your edits were kept as \""_s + title + u"\""_s);
+    if (note.kind == NoteKind::Mindmap) {
+        const QString shown = note.title.isEmpty() ? trPair(u"未命名导图"_s, u"Untitled Mind Map"_s) : note.title;
+        return trPair(u"「"_s + shown + u"」已在别处更新，你的修改另存为一份新导图"_s,
+                      u"\""_s + shown + u"\" changed elsewhere; your edits were kept as a new mind map"_s);
+    }
+    if (note.kind == NoteKind::Memo) {
+        return trPair(u"这条笔记已在别处更改，你的改动另存为「"_s + copy.title + u"」"_s,
+                      u"This note changed elsewhere; your edits were kept as \""_s + copy.title + u"\""_s);
+    }
+    return trPair(u"这篇文档已在别处更改，你的改动另存为「"_s + copy.title + u"」"_s,
+                  u"This document changed elsewhere; your edits were kept as \""_s + copy.title + u"\""_s);
 }
 
 QString _restoredMessage()
@@ -61,65 +70,29 @@ bool EditorPaneActions::isShown() const
     return !m_state.isNull();
 }
 
-QCoro::Task<> EditorPaneActions::saveMemo(qint64 noteId, NoteDoc doc)
+EditorStoreSync::AfterSave EditorPaneActions::afterSave() const
 {
-    return _saveMemo(m_db, ScreenGuard(m_state.data()), noteId, std::move(doc));
+    return [db = m_db, screen = ScreenGuard(m_state.data())](Note note, NoteEdit edit, bool intoNote,
+                                                               std::optional<Note> copy) {
+        return _afterSave(db, screen, std::move(note), std::move(edit), intoNote, std::move(copy));
+    };
 }
 
-QCoro::Task<> EditorPaneActions::_saveMemo(NotesDb *db, ScreenGuard<DesktopHomeState> screen, qint64 noteId,
-                                           NoteDoc doc)
+QCoro::Task<> EditorPaneActions::_afterSave(NotesDb *db, ScreenGuard<DesktopHomeState> screen, Note note,
+                                            NoteEdit edit, bool intoNote, std::optional<Note> copy)
 {
-    co_await db->updateContent(noteId, doc.join(true), doc);
-    if (DesktopHomeState *state = screen.get())
-        state->reload(true);
-}
-
-QCoro::Task<> EditorPaneActions::saveMarkdown(Note note, QString markdown, NoteKind kind)
-{
-    return _saveMarkdown(m_db, ScreenGuard(m_state.data()), std::move(note), std::move(markdown), kind);
-}
-
-QCoro::Task<> EditorPaneActions::_saveMarkdown(NotesDb *db, ScreenGuard<DesktopHomeState> screen, Note note,
-                                               QString markdown, NoteKind kind)
-{
-    co_await db->saveMarkdown(note.id, markdown, kind);
-    // A linked file follows its note; a failure to write it is not the
-    // note's failure.
-    co_await LocalDocLinker::writeBackLinkedDoc(*db, note, markdown);
-    if (DesktopHomeState *state = screen.get())
-        state->reload(true);
-}
-
-QCoro::Task<> EditorPaneActions::_saveDoc(NotesDb *db, ScreenGuard<DesktopHomeState> screen, Note note,
-                                           std::shared_ptr<DocSaveLine> line, QString markdown,
-                                           std::function<void()> onDiverted)
-{
-    const bool intoNote = line->noteId == note.id;
-    const std::optional<Note> copy = co_await saveMarkdownOver(*db, line->noteId, line->base, markdown);
-    if (copy)
-        line->noteId = copy->id;
-    line->base = markdown;
-    line->text = markdown;
-    // Only the note's own text goes to its linked file.
-    if (intoNote && !copy)
-        co_await LocalDocLinker::writeBackLinkedDoc(*db, note, markdown);
+    // Only the note's own text goes to its linked file; a failure to write
+    // it is not the note's failure.
+    if (intoNote && edit.kind != NoteKind::Memo)
+        co_await LocalDocLinker::writeBackLinkedDoc(*db, note, edit.markdown);
     DesktopHomeState *state = screen.get();
     if (!state)
         co_return;
     if (copy) {
-        state->toast(_keptAsCopyMessage(copy->title));
-        if (onDiverted)
-            onDiverted();
+        qCInfo(lcUi) << "note" << note.uuid << "changed elsewhere; the edit was kept as" << copy->uuid;
+        state->toast(_keptAsCopyMessage(note, *copy));
     }
     state->reload(true);
-}
-
-Autosave::Job EditorPaneActions::docSaveJob(const Note &note, std::shared_ptr<DocSaveLine> line,
-                                            const QString &markdown, std::function<void()> onDiverted)
-{
-    return [db = m_db, screen = ScreenGuard(m_state.data()), note, line, markdown, onDiverted] {
-        return _saveDoc(db, screen, note, line, markdown, onDiverted);
-    };
 }
 
 QCoro::Task<> EditorPaneActions::saveExcerpt(Note paper, QString quote, QString comment)
@@ -156,19 +129,6 @@ QCoro::Task<> EditorPaneActions::exportDocument(QWidget *parent, QString markdow
         co_return;
     }
     co_await showExportDialog(parent, markdown, title, failureReporter());
-}
-
-Autosave::Job EditorPaneActions::memoSaveJob(qint64 noteId, const NoteDoc &doc)
-{
-    return
-        [db = m_db, screen = ScreenGuard(m_state.data()), noteId, doc] { return _saveMemo(db, screen, noteId, doc); };
-}
-
-Autosave::Job EditorPaneActions::markdownSaveJob(const Note &note, const QString &markdown, NoteKind kind)
-{
-    return [db = m_db, screen = ScreenGuard(m_state.data()), note, markdown, kind] {
-        return _saveMarkdown(db, screen, note, markdown, kind);
-    };
 }
 
 QCoro::Task<> EditorPaneActions::upgradeToDoc(Note note)

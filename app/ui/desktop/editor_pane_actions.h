@@ -5,7 +5,7 @@
 #include "app/data/proposal.h"
 #include "app/ui/desktop/autosave.h"
 #include "app/ui/desktop/desktop_home_state.h"
-#include "app/ui/desktop/doc_save_line.h"
+#include "app/ui/desktop/editor_store_sync.h"
 #include "app/ui/screen_guard.h"
 
 #include <QPointer>
@@ -19,7 +19,7 @@ class NotesDb;
 class QWidget;
 
 // What the editor pane and its editors do to the library on the user's
-// behalf: the saves of the three editors, converting a memo to a document,
+// behalf: what follows the saves of the three editors, converting a memo to a document,
 // moving a note between Spaces and marking a Space's main document. Each
 // action that changes data reloads the home lists (keeping the selection)
 // and reports through the home screen's toast.
@@ -38,22 +38,11 @@ public:
     // The queue that serialises every save of a note, whichever editor asks.
     const std::shared_ptr<SaveQueue> &saveQueue() const { return m_saveQueue; }
 
-    // The memo save: the document's text with list markers and the document
-    // itself; then a reload is started (not awaited).
-    QCoro::Task<> saveMemo(qint64 noteId, NoteDoc doc);
-    // The document or mind-map save: the Markdown text with that kind, the
-    // linked local file written back when it has one; then a reload.
-    QCoro::Task<> saveMarkdown(Note note, QString markdown, NoteKind kind);
-    // Save jobs for an editor's Autosave (they need these actions no more).
-    Autosave::Job memoSaveJob(qint64 noteId, const NoteDoc &doc);
-    Autosave::Job markdownSaveJob(const Note &note, const QString &markdown, NoteKind kind);
-    // A document save for the document editor along line (DocSaveLine): the
-    // text stored over the line's base, the linked local file written back
-    // when it has one; or, when the note changed meanwhile, the text kept as
-    // a conflict copy, told in a toast, and onDiverted called (while the
-    // home screen is shown). Then a reload.
-    Autosave::Job docSaveJob(const Note &note, std::shared_ptr<DocSaveLine> line, const QString &markdown,
-                             std::function<void()> onDiverted);
+    // What follows every save of an editor (EditorStoreSync): a document's
+    // or mind map's linked local file written back when the note itself took
+    // the edit; a conflict copy told in a toast; then a reload. Safe to run
+    // after the editor and the home screen are gone.
+    EditorStoreSync::AfterSave afterSave() const;
     // Keeps a passage quoted in a paper as a new memo in the paper's Space,
     // reloads and toasts "已摘录为闪念"/"Saved to Shining"; a failure is
     // toasted instead.
@@ -118,12 +107,8 @@ private:
     // message.
     static QCoro::Task<> _reloadAndReport(ScreenGuard<DesktopHomeState> screen, std::optional<QString> failure,
                                           QString message);
-    static QCoro::Task<> _saveMemo(NotesDb *db, ScreenGuard<DesktopHomeState> screen, qint64 noteId, NoteDoc doc);
-    static QCoro::Task<> _saveMarkdown(NotesDb *db, ScreenGuard<DesktopHomeState> screen, Note note, QString markdown,
-                                       NoteKind kind);
-    static QCoro::Task<> _saveDoc(NotesDb *db, ScreenGuard<DesktopHomeState> screen, Note note,
-                                  std::shared_ptr<DocSaveLine> line, QString markdown,
-                                  std::function<void()> onDiverted);
+    static QCoro::Task<> _afterSave(NotesDb *db, ScreenGuard<DesktopHomeState> screen, Note note, NoteEdit edit,
+                                    bool intoNote, std::optional<Note> copy);
 
     QPointer<DesktopHomeState> m_state;
     NotesDb *m_db;

@@ -10,6 +10,7 @@
 #include "app/ui/rich_note_editor.h"
 #include "app/ui/screen_guard.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -38,10 +39,16 @@ MemoEditorPane::MemoEditorPane(const EditorInputs &inputs, std::shared_ptr<Edito
     m_header->addButton(m_speakButton);
     m_header->addButton(m_convertButton);
 
-    m_editor = new RichNoteEditor(inputs.note.doc, true);
-    m_editor->setMaximumWidth(_columnWidth);
-    m_editor->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    connect(m_editor, &RichNoteEditor::edited, this, &MemoEditorPane::_onEdit);
+    m_editor = _newEditor(inputs.note.doc, true);
+    m_store = std::make_unique<EditorStoreSync>(m_actions->db(), m_actions->saveQueue(), m_autosave, inputs.note,
+                                                _shown(),
+                                                EditorStoreSync::Hooks{.shown = [this] { return _shown(); },
+                                                                       .take =
+                                                                           [this](const Note &note) {
+                                                                               _placeEditor(note.doc);
+                                                                               return _shown();
+                                                                           },
+                                                                       .afterSave = m_actions->afterSave()});
 
     auto *page = new QWidget;
     auto *pageColumn = new QVBoxLayout(page);
@@ -71,6 +78,34 @@ MemoEditorPane::MemoEditorPane(const EditorInputs &inputs, std::shared_ptr<Edito
     m_centred = inputs.fullscreen;
     _placeColumn();
     rebuild();
+}
+
+QString MemoEditorPane::_shown() const
+{
+    return m_editor ? m_editor->doc().encode() : QString();
+}
+
+RichNoteEditor *MemoEditorPane::_newEditor(const NoteDoc &doc, bool autofocus)
+{
+    auto *editor = new RichNoteEditor(doc, autofocus);
+    editor->setMaximumWidth(_columnWidth);
+    editor->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    connect(editor, &RichNoteEditor::edited, this, &MemoEditorPane::_onEdit);
+    return editor;
+}
+
+void MemoEditorPane::_placeEditor(const NoteDoc &doc)
+{
+    RichNoteEditor *old = m_editor;
+    m_editor = _newEditor(doc, old && old->isAncestorOf(QApplication::focusWidget()));
+    if (m_reading)
+        m_editor->hide();
+    if (old) {
+        old->hide();
+        // The old editor may be where the change that leads here began.
+        old->deleteLater();
+    }
+    _placeColumn();
 }
 
 void MemoEditorPane::_placeColumn()
@@ -110,9 +145,12 @@ void MemoEditorPane::_onEdit()
 {
     if (!m_editor)
         return;
-    const NoteDoc doc = m_editor->doc();
+    NoteDoc doc = m_editor->doc();
     // A memo emptied completely keeps its last stored content.
-    m_autosave.edited(doc.isEmpty() ? Autosave::Job() : m_actions->memoSaveJob(note().id, doc));
+    if (doc.isEmpty())
+        m_store->edited(std::nullopt);
+    else
+        m_store->edited(NoteEdit{.kind = NoteKind::Memo, .doc = std::move(doc)});
 }
 
 QCoro::Task<> MemoEditorPane::convertToArticle()
@@ -156,6 +194,7 @@ void MemoEditorPane::inputsChanged()
         m_centred = m_inputs.fullscreen;
         _placeColumn();
     }
+    m_store->noteArrived(m_inputs.note);
 }
 
 QString MemoEditorPane::speechText() const

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "app/ui/desktop/autosave.h"
+#include "app/ui/desktop/editor_store_sync.h"
 #include "app/ui/desktop/pane_editor.h"
 #include "app/ui/note_doc_view.h"
 #include "app/ui/rich_note_editor.h"
 
 #include <QPointer>
+#include <memory>
 #include <qcoro/qcorotask.h>
 
 class QHBoxLayout;
@@ -19,10 +21,14 @@ class QScrollArea;
 // fires, or 3 s after the first unsaved edit of steady typing, the document
 // is stored (a completely emptied memo is not: it keeps its last stored
 // content) and the home lists reload. A failed save shows "保存失败" and is
-// tried again (Autosave). Leaving the memo saves a younger edit at once. The block editor reads the memo once, so a fresh
-// record of the same memo does not disturb what is being typed. While the
-// memo is read aloud, a read-only view of it that follows the voice takes
-// the editor's place.
+// tried again (Autosave). Leaving the memo saves a younger edit at once.
+// The editor and the stored memo are kept in step by EditorStoreSync: a save
+// stores the blocks only over the version the editor started from (edits
+// made on an older version become a conflict copy), and a newer stored
+// version (another device's edit) replaces the blocks shown only while
+// nothing typed here waits to be stored; a fresh record of the same version
+// does not disturb what is being typed. While the memo is read aloud, a
+// read-only view of it that follows the voice takes the editor's place.
 class MemoEditorPane : public PaneEditor {
     Q_OBJECT
 public:
@@ -52,9 +58,15 @@ protected:
 
 private:
     void _onEdit();
+    RichNoteEditor *_newEditor(const NoteDoc &doc, bool autofocus);
+    // Shows a new block editor on doc in place of the one shown.
+    void _placeEditor(const NoteDoc &doc);
+    // What the block editor shows, in the store's terms.
+    QString _shown() const;
     void _placeColumn();
 
     Autosave m_autosave;
+    std::unique_ptr<EditorStoreSync> m_store;
     QScrollArea *m_scroll = nullptr;
     QHBoxLayout *m_row = nullptr;
     QPointer<RichNoteEditor> m_editor;

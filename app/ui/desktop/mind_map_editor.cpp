@@ -2,7 +2,6 @@
 
 #include "app/common/log_categories.h"
 #include "app/common/tr.h"
-#include "app/data/local_doc_linker.h"
 #include "app/data/markdown_convert.h"
 #include "app/data/notes_db.h"
 #include "app/ui/desktop/editor_header.h"
@@ -29,12 +28,6 @@
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
-
-// The stored outline the editor's text derives from: a save writes only
-// over it. Shared with the save jobs, which may run after the editor left.
-struct MindMapEditor::SaveBase {
-    QString text;
-};
 
 namespace {
 
@@ -74,13 +67,6 @@ QString _storedText(const Note &note)
     return note.content.isEmpty() ? note.text : note.content;
 }
 
-QString _keptAsCopyMessage(const QString &title)
-{
-    const QString shown = title.isEmpty() ? trPair(u"未命名导图"_s, u"Untitled Mind Map"_s) : title;
-    return trPair(u"「"_s + shown + u"」已在别处更新，你的修改另存为一份新导图"_s,
-                  u"\""_s + shown + u"\" changed elsewhere; your edits were kept as a new mind map"_s);
-}
-
 QWidget *_divider(QWidget *parent)
 {
     auto *line = new QWidget(parent);
@@ -102,7 +88,15 @@ MindMapEditor::MindMapEditor(const EditorInputs &inputs, std::shared_ptr<EditorP
                              QWidget *parent)
     : PaneEditor(inputs, std::move(actions), parent)
     , m_autosave(autosaveDelayMs, inputs.note.uuid, m_actions->saveQueue())
-    , m_base(std::make_shared<SaveBase>(SaveBase{_storedText(inputs.note)}))
+    , m_store(m_actions->db(), m_actions->saveQueue(), m_autosave, inputs.note, _storedText(inputs.note),
+              {.shown = [this] { return m_source->toPlainText(); },
+               .take =
+                   [this](const Note &note) {
+                       _setText(_storedText(note));
+                       refreshUnlinkedDocs();
+                       return m_source->toPlainText();
+                   },
+               .afterSave = m_actions->afterSave()})
 {
     m_autosave.setOnStatusChanged([this] { showStatus(); });
     m_autosave.setFailureReporter(m_actions->failureReporter());
@@ -173,7 +167,7 @@ MindMapEditor::MindMapEditor(const EditorInputs &inputs, std::shared_ptr<EditorP
     mono.setPixelSize(_sourcePx);
     m_source->setFont(mono);
     m_loading = true;
-    m_source->setPlainText(m_base->text);
+    m_source->setPlainText(m_store.line().text);
     m_loading = false;
     connect(m_source, &QPlainTextEdit::textChanged, this, &MindMapEditor::_onEdit);
     m_outlinePane = new QWidget(this);
@@ -183,7 +177,7 @@ MindMapEditor::MindMapEditor(const EditorInputs &inputs, std::shared_ptr<EditorP
     m_outlineDivider = _divider(this);
 
     m_canvas = new MindMapView(this);
-    m_canvas->setMarkdown(m_base->text);
+    m_canvas->setMarkdown(m_store.line().text);
     m_canvas->setOnTapNodeLink([this](const MindMapNode &node) { tapNodeLink(node); });
     m_drawerDivider = _divider(this);
     m_drawer = new LinkPreviewDrawer(this);
@@ -270,61 +264,8 @@ void MindMapEditor::_onEdit()
         return;
     const QString text = m_source->toPlainText();
     m_canvas->setMarkdown(text);
-    m_autosave.edited(text == m_base->text ? Autosave::Job() : _saveJob(text));
+    m_store.edited(NoteEdit{.kind = NoteKind::Mindmap, .markdown = text});
     showStatus();
-}
-
-Autosave::Job MindMapEditor::_saveJob(const QString &text)
-{
-    return [actions = m_actions, base = m_base, note = m_inputs.note, text, editor = QPointer(this)] {
-        return _save(actions, base, note, text, editor);
-    };
-}
-
-QCoro::Task<> MindMapEditor::_save(std::shared_ptr<EditorPaneActions> actions, std::shared_ptr<SaveBase> base,
-                                   Note note, QString text, QPointer<MindMapEditor> editor)
-{
-    NotesDb &db = actions->db();
-    if (co_await db.saveMarkdownIfUnchanged(note.id, base->text, text, NoteKind::Mindmap)) {
-        base->text = text;
-        // A linked file follows its note; failing to write it is not the
-        // note's failure.
-        co_await LocalDocLinker::writeBackLinkedDoc(db, note, text);
-        actions->reload();
-        if (editor)
-            editor->refreshUnlinkedDocs();
-        co_return;
-    }
-    // The stored outline moved on since the editor took it: it stays, and
-    // the editor's text becomes a map of its own, so neither is lost.
-    const std::optional<Note> current = co_await db.findByUuid(note.uuid);
-    CreateDocOptions options;
-    options.kind = NoteKind::Mindmap;
-    if (!note.projectUuid.isEmpty())
-        options.projectUuid = note.projectUuid;
-    co_await db.createDoc(text, options);
-    qCInfo(lcUi) << "mind map" << note.uuid << "changed elsewhere; the edit was kept as a new mind map";
-    actions->toast(_keptAsCopyMessage(note.title));
-    if (current && !current->deletedAt) {
-        const QString stored = _storedText(*current);
-        if (editor)
-            editor->_takeStoredAfterConflict(stored, text);
-        else
-            base->text = stored;
-    }
-    actions->reload();
-}
-
-void MindMapEditor::_takeStoredAfterConflict(const QString &stored, const QString &kept)
-{
-    // Typing after the save started stays, still derived from the old
-    // version: its own save is refused again and kept as a copy too.
-    if (m_source->toPlainText() != kept)
-        return;
-    m_base->text = stored;
-    _setText(stored);
-    m_autosave.edited(Autosave::Job());
-    refreshUnlinkedDocs();
 }
 
 QCoro::Task<> MindMapEditor::refreshUnlinkedDocs()
@@ -364,7 +305,7 @@ QCoro::Task<> MindMapEditor::attachUnlinkedDocs()
     _setText(text);
     // The new outline replaces what was pending and is saved at once; a
     // failure stays pending and is shown and retried like any other save.
-    m_autosave.edited(_saveJob(text));
+    m_store.edited(NoteEdit{.kind = NoteKind::Mindmap, .markdown = text});
     co_await m_autosave.flush();
     if (!guard)
         co_return;
@@ -472,14 +413,7 @@ void MindMapEditor::_applySpaces()
 void MindMapEditor::inputsChanged()
 {
     _applySpaces();
-    if (!m_autosave.hasPending() && !m_autosave.isSaving()) {
-        // Nothing unsaved: a version stored elsewhere is taken in. With
-        // unsaved edits the text stays, and its save compares again.
-        const QString stored = _storedText(m_inputs.note);
-        m_base->text = stored;
-        if (stored != m_source->toPlainText())
-            _setText(stored);
-    }
+    m_store.noteArrived(m_inputs.note);
     refreshUnlinkedDocs();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/ui/desktop/autosave.h"
+#include "app/ui/desktop/editor_store_sync.h"
 #include "app/ui/desktop/link_preview_drawer.h"
 #include "app/ui/desktop/mind_map_link_rules.h"
 #include "app/ui/desktop/pane_editor.h"
@@ -23,13 +24,14 @@ class QToolButton;
 // as the interactive canvas, as the outline text, or both side by side.
 //
 // Saving: every edit restarts a 600 ms autosave (Autosave: a failed save is
-// shown and tried again, leaving the note saves at once). A save writes only
+// shown and tried again, leaving the note saves at once). The editor and the
+// stored outline are kept in step by EditorStoreSync: a save writes only
 // over the version the editor last took from the store; when the stored
 // outline has moved on meanwhile (another device, a linked file, a restored
 // snapshot, an agent's merge) the stored version stays, the editor's text is
-// kept as a new mind map in the same Space, the editor takes the stored
-// version and a toast says so. An editor without unsaved edits simply takes
-// a newer stored version when the home lists reload.
+// kept as a new mind map in the same Space titled as a conflict copy, the
+// editor takes the stored version and a toast says so. An editor without
+// unsaved edits takes a newer stored version when the home lists reload.
 //
 // Above the map, a banner offers to link the documents of the map's Space
 // that the outline does not link yet ("Link All"). A tap on a node's link
@@ -77,15 +79,8 @@ protected:
     QString speechText() const override;
 
 private:
-    struct SaveBase;
-
-    static QCoro::Task<> _save(std::shared_ptr<EditorPaneActions> actions, std::shared_ptr<SaveBase> base,
-                               Note note, QString text, QPointer<MindMapEditor> editor);
-    Autosave::Job _saveJob(const QString &text);
     void _onEdit();
     void _setText(const QString &text);
-    // The save found a newer stored outline: show it unless typing went on.
-    void _takeStoredAfterConflict(const QString &stored, const QString &kept);
     void _showPreview(std::optional<LinkedPreview> preview);
     void _applyMode();
     void _applySpaces();
@@ -93,7 +88,7 @@ private:
     QCoro::Task<> _restoreSnapshot();
 
     Autosave m_autosave;
-    std::shared_ptr<SaveBase> m_base;
+    EditorStoreSync m_store;
     Mode m_mode = Mode::Canvas;
     bool m_loading = false;
     bool m_linking = false;
