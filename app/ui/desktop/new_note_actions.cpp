@@ -94,7 +94,7 @@ QString NewNoteActions::savedToastText(const QString &text)
 void NewNoteActions::_moveToDocList()
 {
     if (!m_state->lists().activeProjectUuid())
-        m_state->setKindFilter(NoteKind::Doc);
+        m_state->setCreatedNoteList(NoteKind::Doc);
 }
 
 QCoro::Task<> NewNoteActions::_showCreated(Note note)
@@ -115,8 +115,8 @@ QCoro::Task<> NewNoteActions::newMemo()
     const Note note = co_await m_state->db().insert(empty);
     if (!(self = guard.get()))
         co_return;
-    // No kind also means no Space and no memory scene: the All list.
-    self->m_state->setKindFilter(std::nullopt);
+    // The All list; a chosen memory scene stays in front.
+    self->m_state->setCreatedNoteList(std::nullopt);
     co_await self->_showCreated(note);
 }
 
@@ -364,7 +364,7 @@ QCoro::Task<> NewNoteActions::_finishDictate()
     const Note note = co_await state->db().insert(text);
     if (!(self = guard.get()))
         co_return;
-    self->m_state->setKindFilter(std::nullopt);
+    self->m_state->setCreatedNoteList(std::nullopt);
     co_await self->_showCreated(note);
     if ((self = guard.get()))
         self->m_state->toast(savedToastText(text));
