@@ -169,8 +169,9 @@ TEST_F(PairingTest, SecretsTheKeyringWillNotKeepEndThePairingOnBothSidesAndLeave
         EXPECT_EQ(b->call(Json{{"cmd", "pairRequests"}}).size(), asked);
         const Json failures = b->call(Json{{"cmd", "pairFailures"}});
         ASSERT_EQ(failures.size(), failuresBefore + (c.answererSees ? 1 : 0));
-        if (c.answererSees)
+        if (c.answererSees) {
             EXPECT_TRUE(QString::fromStdString(failures.back()).startsWith(ownKeyring)) << failures.back();
+        }
         EXPECT_EQ(trusted(*a), QStringList()) << "no half-made pair";
         EXPECT_EQ(trusted(*b), QStringList()) << "no half-made pair";
         refuseSecrets(*c.refusing, std::nullopt);

@@ -11,6 +11,8 @@
 #include "app/ui/desktop/memory_scene_view.h"
 #include "app/ui/desktop/mind_map_editor.h"
 #include "app/ui/desktop/pane_editor.h"
+#include "app/ui/desktop/new_note_actions.h"
+#include "app/ui/desktop/note_list_actions.h"
 #include "app/ui/desktop/note_list_pane.h"
 #include "app/ui/rich_note_editor.h"
 #include "tests/ui/home_fixture.h"
@@ -227,7 +229,7 @@ protected:
                 if (dialog->isVisible()) {
                     answer.stop();
                     dialog->selectFile(path);
-                    dialog->accept();
+                    QMetaObject::invokeMethod(dialog, "accept");
                 }
             }
         });
