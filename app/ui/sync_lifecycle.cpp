@@ -42,9 +42,7 @@ SyncLifecycle::Lifecycle SyncLifecycle::lifecycleFor(Qt::ApplicationState state,
     case Qt::ApplicationSuspended:
         return Lifecycle::Paused;
     case Qt::ApplicationHidden:
-        // A window the system hides (minimised, another workspace) is still
-        // running: sync goes on and its peers keep reaching it.
-        return Lifecycle::Hidden;
+        return Lifecycle::Paused;
     case Qt::ApplicationInactive:
         return Lifecycle::Inactive;
     case Qt::ApplicationActive:
