@@ -1,7 +1,7 @@
 #include "app/data/sync_secrets.h"
 
-#include "app/common/app_error.h"
 #include "app/common/credential_store.h"
+#include "app/data/ids.h"
 
 using namespace Qt::StringLiterals;
 
@@ -21,7 +21,7 @@ QCoro::Task<QString> read(QString item)
 {
     const Result<std::optional<QString>> value = co_await CredentialStore::instance().read(item);
     if (!value)
-        throw AppError(value.error().message);
+        throw SecretStoreError(value.error().message);
     co_return value.value().value_or(QString());
 }
 
@@ -33,14 +33,21 @@ QCoro::Task<> write(QString item, QString value)
     }
     const Result<void> stored = co_await CredentialStore::instance().store(item, value);
     if (!stored)
-        throw AppError(stored.error().message);
+        throw SecretStoreError(stored.error().message);
+}
+
+QCoro::Task<> checkWritable()
+{
+    const QString item = u"sync.write_check"_s;
+    co_await write(item, newSecret());
+    co_await remove(item);
 }
 
 QCoro::Task<> remove(QString item)
 {
     const Result<void> removed = co_await CredentialStore::instance().remove(item);
     if (!removed)
-        throw AppError(removed.error().message);
+        throw SecretStoreError(removed.error().message);
 }
 
 } // namespace SyncSecrets

@@ -6,8 +6,10 @@
 #include "app/common/tr.h"
 #include "app/data/notes_db.h"
 #include "app/data/sync_rows.h"
+#include "app/data/sync_secrets.h"
 #include "app/data/trusted_devices.h"
 #include "app/sync/http_client.h"
+#include "app/sync/pairing_failure.h"
 #include "app/sync/sync_engine.h"
 
 using namespace Qt::StringLiterals;
@@ -18,6 +20,7 @@ namespace PairingClient {
 namespace {
 
 constexpr int pairTimeoutMs = 65000;
+constexpr int undoTimeoutMs = 5000;
 
 QString _refusalText(int status, const QString &error)
 {
@@ -26,6 +29,8 @@ QString _refusalText(int status, const QString &error)
     if (error == u"busy"_s)
         return trPair(u"对方正在处理其他连接请求，请稍后再试"_s,
                       u"Peer is busy with another request; please try again later"_s);
+    if (error == QString::fromLatin1(PairingFailure::keyringCode))
+        return PairingFailure::peerKeyring();
     if (error == u"unsupported"_s)
         return trPair(u"对方当前不在主界面，请先打开对方的 Tessaline"_s,
                       u"Peer is not on the main screen; please open Tessaline on that device first"_s);
@@ -42,15 +47,77 @@ QString _textOr(const Json &object, const char *key, const QString &fallback)
     return WireJson::toQString(*found);
 }
 
+// This device's group secret, when it has trusted devices, after making
+// sure the keyring takes secrets now: the other device is asked only when
+// this one can keep the pair.
+QCoro::Task<std::optional<QString>> _readyToPair(SyncEngine &engine, bool hasPeers)
+{
+    std::optional<QString> ownGroup;
+    try {
+        co_await SyncSecrets::checkWritable();
+        if (hasPeers)
+            ownGroup = (co_await engine.mesh().ensureSecret()).secret;
+    } catch (const SecretStoreError &error) {
+        qCWarning(lcSync) << "not pairing: the keyring does not take secrets:" << error.what();
+        throw AppError(PairingFailure::ownKeyring());
+    }
+    co_return ownGroup;
+}
+
+// Trusts the device that answered yes and joins the group its answer
+// hands out. Throws SecretStoreError when the keyring refuses a secret.
+QCoro::Task<> _keepPair(SyncEngine &engine, TrustedDevice trusted, Json answer, std::optional<QString> ownGroup)
+{
+    NotesDb &db = engine.db();
+    co_await TrustedDevices::addPeer(db, trusted);
+
+    const std::optional<QString> remoteGroup = WireJson::optionalText(answer, "mesh_secret");
+    const std::optional<QString> remoteHlc = WireJson::optionalText(answer, "mesh_hlc");
+    if (remoteGroup && !remoteGroup->isEmpty()) {
+        QString adopted = *remoteGroup;
+        if (ownGroup && *ownGroup != *remoteGroup) {
+            // This device leaves its old group for the other device's.
+            co_await TrustedDevices::clearPeerTombstones(db);
+            if (remoteHlc)
+                db.observeHlc(*remoteHlc);
+            co_await SyncRows::metaSet(db, u"mesh_secret"_s, *remoteGroup);
+            co_await SyncRows::metaSet(db, u"mesh_hlc"_s, db.issueSyncHlc());
+        } else {
+            adopted = (co_await engine.mesh().reconcile(remoteGroup, remoteHlc)).secret;
+        }
+        co_await engine.mesh().mergeMembers(adopted, WireJson::arrayOrEmpty(answer, "mesh_peers"));
+    }
+}
+
+// Tells the device that answered yes that this one could not keep the pair
+// after all, signed with the pair secret it handed out, so that it drops the
+// device it has just trusted. Here the device was never trusted, or its row
+// is set removed.
+QCoro::Task<> _undoPair(SyncEngine &engine, TrustedDevice trusted, Peer peer)
+{
+    try {
+        co_await TrustedDevices::removePeer(engine.db(), trusted.id);
+    } catch (const std::exception &error) {
+        qCWarning(lcSync) << "a half-made pair stays marked here:" << error.what();
+    }
+    QUrl url = SyncEngine::baseUrl(peer.host, peer.port);
+    url.setPath(u"/group/leave"_s);
+    HttpClient client(RequestSigner{trusted.secret, engine.ownId()});
+    try {
+        const HttpResult told = co_await client.send("POST", url, "application/json", "{}", undoTimeoutMs);
+        if (told.status != 200)
+            qCWarning(lcSync) << "the other device kept the half-made pair: status" << told.status;
+    } catch (const std::exception &error) {
+        qCWarning(lcSync) << "the other device could not be told to drop the pair:" << error.what();
+    }
+}
+
 } // namespace
 
 QCoro::Task<QString> requestPair(SyncEngine &engine, Peer peer, QString code)
 {
-    NotesDb &db = engine.db();
     const QList<TrustedDevice> active = co_await engine.mesh().normalizedActivePeers();
-    std::optional<QString> ownGroup;
-    if (!active.isEmpty())
-        ownGroup = (co_await engine.mesh().ensureSecret()).secret;
+    const std::optional<QString> ownGroup = co_await _readyToPair(engine, !active.isEmpty());
 
     Json request = Json::object();
     request["device"] = engine.ownId().toStdString();
@@ -88,23 +155,17 @@ QCoro::Task<QString> requestPair(SyncEngine &engine, Peer peer, QString code)
     trusted.secret = secret;
     trusted.trustedAt = Clock::instance().nowMs();
     trusted.lastHost = peer.host;
-    co_await TrustedDevices::addPeer(db, trusted);
-
-    const std::optional<QString> remoteGroup = WireJson::optionalText(answer, "mesh_secret");
-    const std::optional<QString> remoteHlc = WireJson::optionalText(answer, "mesh_hlc");
-    if (remoteGroup && !remoteGroup->isEmpty()) {
-        QString adopted = *remoteGroup;
-        if (ownGroup && *ownGroup != *remoteGroup) {
-            // This device leaves its old group for the other device's.
-            co_await TrustedDevices::clearPeerTombstones(db);
-            if (remoteHlc)
-                db.observeHlc(*remoteHlc);
-            co_await SyncRows::metaSet(db, u"mesh_secret"_s, *remoteGroup);
-            co_await SyncRows::metaSet(db, u"mesh_hlc"_s, db.issueSyncHlc());
-        } else {
-            adopted = (co_await engine.mesh().reconcile(remoteGroup, remoteHlc)).secret;
-        }
-        co_await engine.mesh().mergeMembers(adopted, WireJson::arrayOrEmpty(answer, "mesh_peers"));
+    bool kept = true;
+    try {
+        co_await _keepPair(engine, trusted, answer, ownGroup);
+    } catch (const SecretStoreError &error) {
+        qCWarning(lcSync) << "a pairing ended: the keyring did not take its secrets:" << error.what();
+        kept = false;
+    }
+    if (!kept) {
+        co_await _undoPair(engine, trusted, peer);
+        engine.notifyPeersChanged();
+        throw AppError(PairingFailure::ownKeyring());
     }
     if (!active.isEmpty()) {
         try {

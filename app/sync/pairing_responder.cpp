@@ -4,12 +4,13 @@
 #include "app/common/log_categories.h"
 #include "app/data/ids.h"
 #include "app/data/notes_db.h"
+#include "app/data/sync_secrets.h"
 #include "app/data/trusted_devices.h"
 #include "app/sync/json_answer.h"
+#include "app/sync/pairing_failure.h"
 #include "app/sync/pending_answer.h"
 #include "app/sync/request_signing.h"
 #include "app/sync/sync_engine.h"
-
 
 using namespace Qt::StringLiterals;
 using WireJson::Json;
@@ -63,7 +64,19 @@ QCoro::Task<HttpResponse> PairingResponder::onPairRequest(HttpRequest request)
     --m_waiting;
     if (!allowed)
         co_return errorAnswer(403, "denied");
-    co_return co_await answerAllowed(device, name, request.remoteAddress);
+    std::optional<HttpResponse> paired;
+    try {
+        paired = co_await answerAllowed(device, name, request.remoteAddress);
+    } catch (const SecretStoreError &error) {
+        // Nothing was trusted: the pair secret is stored before the device.
+        // Both sides learn why; the other device from the answer's code.
+        qCWarning(lcSync) << "a pairing ended: the keyring did not take its secret:" << error.what();
+    }
+    if (paired)
+        co_return std::move(*paired);
+    if (m_engine.onPairFailed)
+        m_engine.onPairFailed(PairingFailure::ownKeyring());
+    co_return errorAnswer(503, PairingFailure::keyringCode);
 }
 
 QCoro::Task<HttpResponse> PairingResponder::answerAllowed(QString device, QString name, QString host)

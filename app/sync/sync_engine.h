@@ -79,6 +79,9 @@ public:
     std::function<void()> onPeersChanged;
     // Asks the user to allow an incoming pairing; empty when no screen can.
     std::function<QCoro::Task<bool>(PairRequest request)> onPairRequest;
+    // A pairing the user allowed here ended without a pair; message says
+    // why, for the user.
+    std::function<void(QString message)> onPairFailed;
     // Asks the user to let a browser extension of origin have the clip
     // token; empty when no screen can.
     std::function<QCoro::Task<bool>(QString origin)> onClipAuth;

@@ -159,6 +159,7 @@ void SyncService::installEngineCallbacks()
     m_engine->onSynced = [this] { markSynced(); };
     m_engine->onPeersChanged = [this] { handlePeersChanged(); };
     m_engine->onPairRequest = m_onPairRequest;
+    m_engine->onPairFailed = [this](const QString &message) { Q_EMIT pairingFailed(message); };
     m_engine->onClipAuth = m_onClipAuthRequest;
 }
 

@@ -115,6 +115,9 @@ public:
 Q_SIGNALS:
     void startSettled();
     void quickSyncSettled();
+    // A pairing the user allowed on this device ended without a pair;
+    // message says why, for the user.
+    void pairingFailed(const QString &message);
 
 private:
     struct Run;

@@ -27,6 +27,8 @@ Result<void> FileCredentialStore::save()
 
 QCoro::Task<Result<void>> FileCredentialStore::store(const QString &name, const QString &value)
 {
+    if (m_refused && name.startsWith(*m_refused))
+        co_return Error{QStringLiteral("credential-store"), QStringLiteral("The keyring is locked.")};
     m_items.insert(name, value);
     co_return save();
 }

@@ -88,6 +88,8 @@ class PairAnswers : public QObject {
 public:
     QString policy = u"yes"_s;
     Json requests = Json::array();
+    // What the engine reported of pairings allowed here that failed.
+    Json failures = Json::array();
 
 signals:
     void answered(bool allowed);
@@ -95,10 +97,14 @@ signals:
 
 class Device {
 public:
-    Device(SyncEngine &engine, PairAnswers &answers)
+    Device(SyncEngine &engine, PairAnswers &answers, FileCredentialStore &secrets)
         : m_engine(engine)
         , m_answers(answers)
+        , m_secrets(secrets)
     {
+        m_engine.onPairFailed = [this](const QString &message) {
+            m_answers.failures.push_back(message.toStdString());
+        };
     }
 
     QCoro::Task<Json> run(Json command);
@@ -109,6 +115,7 @@ private:
 
     SyncEngine &m_engine;
     PairAnswers &m_answers;
+    FileCredentialStore &m_secrets;
 };
 
 QCoro::Task<TrustedDevice> Device::trusted(const QString &id)
@@ -258,6 +265,16 @@ QCoro::Task<Json> Device::run(Json command)
         co_return Json(m_engine.pairRequestsWaiting());
     if (name == "pairRequests")
         co_return Json(m_answers.requests);
+    if (name == "pairFailures")
+        co_return Json(m_answers.failures);
+    if (name == "keyring") {
+        // {"refuse": prefix} refuses to store items named so ("" for all),
+        // {"refuse": null} takes them again.
+        const auto refuse = command.find("refuse");
+        m_secrets.refuseWrites(refuse == command.end() || refuse->is_null() ? std::nullopt
+                                                                             : std::optional(str(command, "refuse")));
+        co_return Json();
+    }
     if (name == "evict" || name == "leave") {
         const TrustedDevice device = co_await trusted(str(command, "peer"));
         if (name == "evict")
@@ -337,7 +354,7 @@ int main(int argc, char **argv)
     engine.setLimits(limits);
     engine.start(0, QHostAddress::LocalHost);
     PairAnswers answers;
-    Device device(engine, answers);
+    Device device(engine, answers, secrets);
     QCoro::waitFor(device.run(Json{{"cmd", "pairPolicy"}, {"policy", "yes"}}));
 
     say(Json{{"event", "ready"}, {"device", db.deviceId().toStdString()}, {"port", engine.port()}});

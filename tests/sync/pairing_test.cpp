@@ -24,6 +24,22 @@ protected:
     {
         device.call(Json{{"cmd", "pairPolicy"}, {"policy", answer}});
     }
+    // Stores no item named so from now on ("" for every item); none takes
+    // them all again.
+    static void refuseSecrets(DeviceProcess &device, std::optional<const char *> namePrefix)
+    {
+        device.call(Json{{"cmd", "keyring"}, {"refuse", namePrefix ? Json(*namePrefix) : Json()}});
+    }
+    // The ids of the devices trusted and not removed.
+    static QStringList trusted(DeviceProcess &device)
+    {
+        QStringList ids;
+        for (const Json &row : device.call(Json{{"cmd", "peers"}})) {
+            if (!row.contains("removed_at") || row["removed_at"].is_null())
+                ids << QString::fromStdString(row["peer_id"]);
+        }
+        return ids;
+    }
 };
 
 TEST_F(PairingTest, TheAnswerDecidesAndEveryOutcomeFreesTheConfirmation)
@@ -121,4 +137,48 @@ TEST_F(PairingTest, GroupNoticesTryTheDerivedSecretAndEvictionEndsTheGroup)
     Json nowhere = evict;
     nowhere["port"] = 1;
     EXPECT_EQ(a->call(nowhere), false);
+}
+
+TEST_F(PairingTest, SecretsTheKeyringWillNotKeepEndThePairingOnBothSidesAndLeaveNoPair)
+{
+    const QString ownKeyring = u"系统钥匙串已锁定或无法使用"_s;
+    const QString peerKeyring = u"对方设备的系统钥匙串已锁定或无法使用"_s;
+    struct Case {
+        const char *name;
+        DeviceProcess *refusing;
+        const char *refusedItems;
+        QString askerSees;   // the start of a's failure
+        bool answererAsked;  // b's user was asked to allow
+        bool answererSees;   // b reports the failure itself
+    };
+    const Case cases[] = {
+        {"the answering device's keyring is locked", b.get(), "", peerKeyring, true, true},
+        {"the asking device's keyring is locked: the other one is not even asked", a.get(), "", ownKeyring, false,
+         false},
+        {"the asking device's keyring takes a check but not the pair secret", a.get(), "sync.peer_secret.", ownKeyring,
+         true, false},
+    };
+    std::size_t asked = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        refuseSecrets(*c.refusing, c.refusedItems);
+        const std::size_t failuresBefore = b->call(Json{{"cmd", "pairFailures"}}).size();
+        const QString failure = a->failureOf(pairCommand(*b));
+        EXPECT_TRUE(failure.startsWith(c.askerSees)) << failure.toStdString();
+        asked += c.answererAsked ? 1 : 0;
+        EXPECT_EQ(b->call(Json{{"cmd", "pairRequests"}}).size(), asked);
+        const Json failures = b->call(Json{{"cmd", "pairFailures"}});
+        ASSERT_EQ(failures.size(), failuresBefore + (c.answererSees ? 1 : 0));
+        if (c.answererSees) {
+            EXPECT_TRUE(QString::fromStdString(failures.back()).startsWith(ownKeyring)) << failures.back();
+        }
+        EXPECT_EQ(trusted(*a), QStringList()) << "no half-made pair";
+        EXPECT_EQ(trusted(*b), QStringList()) << "no half-made pair";
+        refuseSecrets(*c.refusing, std::nullopt);
+    }
+
+    // Unlocked, the same two devices pair.
+    EXPECT_EQ(a->failureOf(pairCommand(*b)), QString());
+    EXPECT_EQ(trusted(*a), QStringList{b->id()});
+    EXPECT_EQ(trusted(*b), QStringList{a->id()});
 }

@@ -1,5 +1,6 @@
 #include "app/data/memory_store.h"
 #include "app/data/trash_store.h"
+#include "app/sync/pairing_failure.h"
 #include "app/sync/sync_service.h"
 #include "app/ui/desktop/clip_approval_dialog.h"
 #include "app/ui/desktop/editor_pane.h"
@@ -101,25 +102,35 @@ TEST_F(DesktopHomeTest, FullscreenShortcutsNeedAnOpenNoteAndEndEveryWay)
 
 TEST_F(DesktopHomeTest, NewNoteShortcutsCreateWhereTheListIs)
 {
+    enum class Where { All, Space, Scene };
     struct Case {
         const char *name;
-        bool inSpace;
+        Where where;
         QKeyCombination keys;
         NoteKind kind;
     };
     const std::vector<Case> cases = {
-        {"Ctrl+N without a Space: a memo", false, Qt::CTRL | Qt::Key_N, NoteKind::Memo},
-        {"Ctrl+N with a Space: a document there", true, Qt::CTRL | Qt::Key_N, NoteKind::Doc},
-        {"Ctrl+Shift+N: a document", false, Qt::CTRL | Qt::SHIFT | Qt::Key_N, NoteKind::Doc},
-        {"Ctrl+Shift+N with a Space: a document there", true, Qt::CTRL | Qt::SHIFT | Qt::Key_N, NoteKind::Doc},
+        {"Ctrl+N without a Space: a memo", Where::All, Qt::CTRL | Qt::Key_N, NoteKind::Memo},
+        {"Ctrl+N with a Space: a document there", Where::Space, Qt::CTRL | Qt::Key_N, NoteKind::Doc},
+        {"Ctrl+Shift+N: a document", Where::All, Qt::CTRL | Qt::SHIFT | Qt::Key_N, NoteKind::Doc},
+        {"Ctrl+Shift+N with a Space: a document there", Where::Space, Qt::CTRL | Qt::SHIFT | Qt::Key_N,
+         NoteKind::Doc},
+        {"Ctrl+N in a memory scene: a memo, the scene stays", Where::Scene, Qt::CTRL | Qt::Key_N, NoteKind::Memo},
+        {"Ctrl+Shift+N in a memory scene: a document, the scene stays", Where::Scene,
+         Qt::CTRL | Qt::SHIFT | Qt::Key_N, NoteKind::Doc},
     };
+    NewMemoryScene draft;
+    draft.name = QStringLiteral("Reading list");
+    const MemoryScene scene = TestCoro::wait(MemoryStore::createMemoryScene(db(), draft));
     DesktopHome &screen = open();
     DesktopHomeState &state = screen.state();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         state.setKindFilter(std::nullopt);
-        if (c.inSpace)
+        if (c.where == Where::Space)
             state.setActiveProject(research.uuid);
+        if (c.where == Where::Scene)
+            state.setActiveMemoryScene(scene.uuid);
         TestCoro::wait(state.reload(false));
         QSet<QString> known;
         for (const Note &note : TestCoro::wait(db().list()))
@@ -129,11 +140,24 @@ TEST_F(DesktopHomeTest, NewNoteShortcutsCreateWhereTheListIs)
         QTRY_VERIFY(state.lists().selectedNote() && !known.contains(state.lists().selectedNote()->uuid));
         const Note created = *state.lists().selectedNote();
         EXPECT_EQ(created.kind, c.kind);
-        EXPECT_EQ(created.projectUuid, c.inSpace ? research.uuid : QString());
-        EXPECT_EQ(state.lists().activeProjectUuid().has_value(), c.inSpace);
+        EXPECT_EQ(created.projectUuid, c.where == Where::Space ? research.uuid : QString());
+        EXPECT_EQ(state.lists().activeProjectUuid().has_value(), c.where == Where::Space);
+        EXPECT_EQ(state.lists().activeMemorySceneUuid(),
+                  c.where == Where::Scene ? std::optional<QString>(scene.uuid) : std::nullopt);
+        EXPECT_EQ(shown(screen.memoryScenePane()), c.where == Where::Scene);
         // Remove it so the next case starts from the same library.
         TestCoro::wait(TrashStore::deleteNote(db(), created));
     }
+}
+
+TEST_F(DesktopHomeTest, APairingAllowedHereThatFailedSaysWhyUntilReplaced)
+{
+    DesktopHome &screen = open();
+    Q_EMIT SyncService::instance().pairingFailed(PairingFailure::ownKeyring());
+    EXPECT_EQ(screen.toast().message(), PairingFailure::ownKeyring());
+    clock.advance(2000);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(screen.toast().message(), PairingFailure::ownKeyring()) << "longer than a plain toast";
 }
 
 TEST_F(DesktopHomeTest, ALongListIsCountedAtOnceAndReadAsItIsScrolled)

@@ -196,6 +196,56 @@ TEST_F(DocEditorTest, InlineEditsSaveAfter800MsAndEveryWayOutSavesOnlyAChangedTe
     }
 }
 
+TEST_F(DocEditorTest, TheInlineEditorKeepsEveryReturnTyped)
+{
+    // A key, or text typed when key is 0.
+    struct Key {
+        Qt::Key key;
+        const char *text = "";
+        Qt::KeyboardModifiers modifiers = {};
+    };
+    struct Case {
+        const char *name;
+        std::vector<Key> keys;
+        QString stored;
+        qsizetype blocks; // in the preview afterwards
+    };
+    const Key end{Qt::Key_End}, home{Qt::Key_Home}, ret{Qt::Key_Return};
+    const Key enter{Qt::Key_Enter, "", Qt::KeypadModifier};
+    const auto text = [](const char *typed) { return Key{Qt::Key(0), typed}; };
+    const std::vector<Case> cases{
+        {"two returns make an empty line", {end, ret, ret, text("second")}, u"# Notes\n\nfirst line\n\nsecond\n"_s,
+         3},
+        {"three returns, two empty lines", {end, ret, ret, ret, text("x")}, u"# Notes\n\nfirst line\n\n\nx\n"_s, 3},
+        {"returns between typed lines", {end, ret, text("a"), ret, ret, text("b")},
+         u"# Notes\n\nfirst line\na\n\nb\n"_s, 3},
+        {"the keypad's Enter", {end, enter, enter, text("k")}, u"# Notes\n\nfirst line\n\nk\n"_s, 3},
+        {"returns before a line", {home, ret, ret}, u"# Notes\n\n\n\nfirst line\n"_s, 2},
+    };
+    const QString start = u"# Notes\n\nfirst line\n"_s;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        DocEditor *editor = openDoc(start);
+        doubleClickBlock(1);
+        ASSERT_TRUE(editor->isEditing());
+        DocInlineField *field = editor->inlineField();
+        for (const Key &key : c.keys) {
+            if (key.key)
+                QTest::keyClick(field, key.key, key.modifiers);
+            else
+                QTest::keyClicks(field, QString::fromUtf8(key.text));
+        }
+        QTest::keyClick(field, Qt::Key_Escape);
+        EXPECT_FALSE(editor->isEditing());
+        ASSERT_TRUE(settle([&] { return storedText(opened.uuid) == c.stored; })) << storedText(opened.uuid).toStdString();
+        layOut();
+        MarkdownView *view = editor->preview();
+        ASSERT_TRUE(view);
+        EXPECT_EQ(editor->text(), c.stored);
+        EXPECT_EQ(view->anchors().size(), c.blocks) << "the paragraphs stay apart in the preview";
+    }
+}
+
 TEST_F(DocEditorTest, ViewsSwitchKeepingCaretAndScrollAndOnlyPapersOfferTheReader)
 {
     DocEditor *editor = openDoc(u"# Views\n\n"_s + paragraphs(80, u"Row"_s));

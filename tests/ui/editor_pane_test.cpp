@@ -193,7 +193,8 @@ TEST_F(EditorPaneTest, ConvertingAMemoKeepsAYoungerEditAndOpensTheDocument)
     };
     const std::vector<Case> cases{{"all notes", std::nullopt, false, true},
                                   {"list row", std::nullopt, true, true},
-                                  {"Shining list", NoteKind::Memo, false, false}};
+                                  // No longer a memo, the note being edited stays open.
+                                  {"Shining list", NoteKind::Memo, false, true}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         clock.advance(1000);

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
+#include <functional>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -114,6 +115,58 @@ TEST_F(HomeStateLibraryTest, FilterByKindKeepsAVisibleSelectionAndMovesAWrongOne
     TestCoro::wait(state->filterByKind(NoteKind::Doc));
     EXPECT_FALSE(state->lists().activeProjectUuid());
     EXPECT_EQ(titles(state->lists().visibleNotes()), QStringList{"Loose"});
+}
+
+TEST_F(HomeStateLibraryTest, AnOpenNoteStaysOpenAcrossReloadsWhateverTheListShowsUntilItIsGone)
+{
+    struct Case {
+        const char *name;
+        std::function<void()> choose; // the list shown
+        QString open;                 // title of the note opened, not in that list
+    };
+    const std::vector<Case> cases = {
+        {"a mind map under its Space", [&] { state->setActiveProject(research.uuid); }, u"Map"_s},
+        {"a memo the search does not find", [&] { state->setQuery(u"Loose"_s); }, u"Memo"_s},
+        {"a document of a Space among the articles", [&] { state->setKindFilter(NoteKind::Doc); }, u"Inside"_s},
+    };
+    const QList<Note> all = TestCoro::wait(db().list());
+    const auto byTitle = [&](const QString &title) {
+        return *std::find_if(all.begin(), all.end(), [&](const Note &n) { return n.title == title; });
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        state->setQuery(QString());
+        state->setKindFilter(std::nullopt);
+        c.choose();
+        reload(false);
+        const Note open = byTitle(c.open);
+        ASSERT_FALSE(state->lists().visibleNote(open.uuid)) << "not in the list shown";
+        state->selectNote(open);
+        TestCoro::wait(db().setPinned(open.id, true));
+        reload();
+        ASSERT_TRUE(state->lists().selectedNote());
+        EXPECT_EQ(state->lists().selectedNote()->uuid, open.uuid);
+        EXPECT_TRUE(state->lists().selectedNote()->pinned) << "with its fresh record";
+    }
+
+    // Gone to the trash: closed.
+    const Note open = *state->lists().selectedNote();
+    TestCoro::wait(TrashStore::deleteNote(db(), open));
+    reload();
+    EXPECT_FALSE(state->lists().selectedNote());
+}
+
+TEST_F(HomeStateLibraryTest, ANoteChosenWhileAReloadReadsIsNotTakenBack)
+{
+    reload(false);
+    const Note first = state->lists().visibleNotes().first();
+    const Note other = state->lists().visibleNotes().last();
+    state->selectNote(first);
+    QCoro::Task<> reading = state->reload(true);
+    state->selectNote(other); // the user opens another note meanwhile
+    TestCoro::wait(std::move(reading));
+    ASSERT_TRUE(state->lists().selectedNote());
+    EXPECT_EQ(state->lists().selectedNote()->uuid, other.uuid);
 }
 
 // A library longer than the rows a reload reads: the rest of the list is

@@ -99,6 +99,7 @@ QCoro::Task<int> NewUserWalk::run()
     co_await memo();
     co_await article();
     co_await space();
+    co_await typingEverywhere();
     co_await listActions();
     co_await imports();
     co_await sidebarRows();

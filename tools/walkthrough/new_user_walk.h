@@ -126,11 +126,27 @@ private:
     QCoro::Task<> spaceMenuEntry(const QString &name, const QString &value);
     // A secondary click on the row of note: its menu.
     Step rowMenu(const QString &name, const std::optional<Note> &note) const;
+    // A click on the row of note, which opens it in its editor.
+    static Step openRow(QString name, QString control, const std::optional<Note> &note, QString feature,
+                        std::function<bool()> arrived);
     // The entry of the open menu at index (from the end when negative).
     static Step menuEntry(const QString &name, const QString &control, int index, const QString &feature,
                           std::function<bool()> arrived);
     // The note list: All, search, a row's menu with pin and delete.
     QCoro::Task<> listActions();
+
+    // Typing from each way in (new_user_walk_typing.cpp).
+    QCoro::Task<std::optional<Note>> stored(QString uuid);
+    // Presses keys into the open editor's field, waits past its save and
+    // checks that the store holds what it held before plus typed and that
+    // the note is still open.
+    QCoro::Task<> typeAndCheck(QString name, QString typed, std::function<void(QWidget *)> keys);
+    // The mind map's outline view, by its view menu.
+    QCoro::Task<> chooseMapOutline();
+    // The mind map made in the Space, the Space's document (source and
+    // inline), the memo found by search and the mind map from the Mind Maps
+    // entry, each typed into and checked in the store.
+    QCoro::Task<> typingEverywhere();
 
     // Import (new_user_walk_imports.cpp).
     // A file of the import dialog chosen the way a user does: its name typed

@@ -165,11 +165,8 @@ QCoro::Task<> NewUserWalk::mindMapHeader()
 QCoro::Task<> NewUserWalk::convertMemo()
 {
     const std::optional<Note> memoNote = listedKind(NoteKind::Memo);
-    const std::optional<QPoint> at = memoNote ? rowCentre(memoNote->uuid) : std::nullopt;
-    const Step open = press(QStringLiteral("memo-open"), QStringLiteral("a click on the memo's row"),
-                            at ? listView()->viewport() : nullptr, QStringLiteral("the memo editor"),
-                            [] { return visible<MemoEditorPane>() != nullptr; },
-                            [at](QWidget *viewport) { click(viewport, Qt::LeftButton, *at); });
+    const Step open = openRow(QStringLiteral("memo-open"), QStringLiteral("a click on the memo's row"), memoNote,
+                              QStringLiteral("the memo editor"), [] { return visible<MemoEditorPane>() != nullptr; });
     if (!co_await perform(open))
         co_return;
     const QString uuid = memoNote->uuid;

@@ -138,6 +138,14 @@ Step NewUserWalk::rowMenu(const QString &name, const std::optional<Note> &note) 
                  [at](QWidget *viewport) { contextClick(viewport, *at); });
 }
 
+Step NewUserWalk::openRow(QString name, QString control, const std::optional<Note> &note, QString feature,
+                          std::function<bool()> arrived)
+{
+    const std::optional<QPoint> at = note ? rowCentre(note->uuid) : std::nullopt;
+    return press(std::move(name), std::move(control), at ? listView()->viewport() : nullptr, std::move(feature),
+                 std::move(arrived), [at](QWidget *viewport) { click(viewport, Qt::LeftButton, *at); });
+}
+
 Step NewUserWalk::menuEntry(const QString &name, const QString &control, int index, const QString &feature,
                             std::function<bool()> arrived)
 {

@@ -226,6 +226,10 @@ void DesktopHome::wireSyncService()
         if (isVisible())
             m_state->syncLocalAndReload();
     }));
+    // A pairing allowed here that could not be kept: the confirmation has
+    // closed already, so the reason stays on screen a while.
+    m_syncConnections.append(connect(&sync, &SyncService::pairingFailed, this,
+                                     [this](const QString &message) { m_toast->showMessage(message, true); }));
     m_syncConnections.append(connect(&sync.lastSyncAt, &ValueNotifierBase::changed, this,
                                      [this] { m_state->setLastSyncAt(SyncService::instance().lastSyncAt.value()); }));
     sync.setOnClipAuthRequest([screen](QString origin) {

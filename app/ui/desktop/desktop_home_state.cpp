@@ -60,6 +60,12 @@ void DesktopHomeState::setActiveMemoryScene(std::optional<QString> uuid)
     _notify();
 }
 
+void DesktopHomeState::setCreatedNoteList(std::optional<NoteKind> kind)
+{
+    m_lists.setCreatedNoteList(kind);
+    _notify();
+}
+
 void DesktopHomeState::clearListFilters()
 {
     m_lists.clearListFilters();
@@ -152,6 +158,7 @@ struct ListedRows {
     int count = 0;
     QList<Note> firstRows;
     std::optional<Note> selected;
+    std::optional<Note> selectedUnlisted;
 };
 
 // What a reload reads of the note list, sent at once.
@@ -169,6 +176,13 @@ QCoro::Task<ListedRows> readListed(NotesDb *db, NoteListOptions options, std::op
     listed.firstRows = co_await rows;
     if (selected)
         listed.selected = co_await std::move(*selected);
+    if (selectedUuid && !listed.selected) {
+        // Not in this list (a mind map under a Space, a note the search
+        // does not find): it stays open while it is live.
+        std::optional<Note> open = co_await db->findByUuid(*selectedUuid);
+        if (open && !open->deletedAt)
+            listed.selectedUnlisted = std::move(open);
+    }
     co_return listed;
 }
 
@@ -187,6 +201,7 @@ QCoro::Task<Result<HomeListRead>> DesktopHomeState::_readForReload(NotesDb *db, 
     QCoro::Task<std::optional<qint64>> lastSyncAt = TrustedDevices::latestSyncAt(*db);
     HomeListRead read;
     read.options = std::move(options);
+    read.selectedUuid = selectedUuid;
     try {
         read.projects = co_await projects;
         read.scenes = co_await scenes;
@@ -203,6 +218,7 @@ QCoro::Task<Result<HomeListRead>> DesktopHomeState::_readForReload(NotesDb *db, 
         read.listCount = rows.count;
         read.firstRows = std::move(rows.firstRows);
         read.selectedListed = std::move(rows.selected);
+        read.selectedUnlisted = std::move(rows.selectedUnlisted);
     } catch (const std::exception &error) {
         qCWarning(lcUi) << "reading the home lists failed:" << error.what();
         co_return Error{QStringLiteral("read"), QString::fromUtf8(error.what())};

@@ -41,6 +41,9 @@ public:
     void setKindFilter(std::optional<NoteKind> kind);
     void setActiveProject(std::optional<QString> uuid);
     void setActiveMemoryScene(std::optional<QString> uuid);
+    // Moves the list to where a newly created note is listed: no Space, the
+    // kind given (none = All); a chosen memory scene stays chosen.
+    void setCreatedNoteList(std::optional<NoteKind> kind);
     // Clears the kind filter, the Space and the query; the scene stays
     // (showing a given note with every list filter cleared).
     void clearListFilters();
@@ -58,12 +61,13 @@ public:
     // Re-reads every list and recomputes counts and the selection: of the
     // note list its count, its first rows and whether it holds the selected
     // note (the note list pages through the rest). keepSelection keeps the
-    // selected note when the list still holds it (with its fresh record);
-    // without it the first note is selected. A failing read leaves everything
-    // as it was; while the list is still loading (nothing to keep, the
-    // spinner on screen) it is announced by libraryUnreadable instead.
-    // Reloads are not serialised, but the lists of a reload are dropped when
-    // one that started later was shown first.
+    // selected note open while it is live (with its fresh record), whether
+    // the list holds it or not, until the user leaves it; without it the
+    // first note is selected. A failing read leaves everything as it was;
+    // while the list is still loading (nothing to keep, the spinner on
+    // screen) it is announced by libraryUnreadable instead. Reloads are not
+    // serialised, but the lists of a reload are dropped when one that started
+    // later was shown first.
     QCoro::Task<> reload(bool keepSelection = true);
     // Brings the selected Space's linked local files in step with the
     // library, then reloads.

@@ -27,6 +27,12 @@ bool _leavesEditing(const QKeyEvent *key)
     return key->key() == Qt::Key_Escape || key->matches(QKeySequence::Save);
 }
 
+// Return or Enter (of the keypad too) with no other modifier.
+bool _startsParagraph(const QKeyEvent *key)
+{
+    return key->matches(QKeySequence::InsertParagraphSeparator);
+}
+
 } // namespace
 
 DocInlineField::DocInlineField(QWidget *parent)
@@ -99,6 +105,17 @@ void DocInlineField::keyPressEvent(QKeyEvent *event)
 {
     if (_leavesEditing(event)) {
         Q_EMIT exitRequested();
+        return;
+    }
+    if (_startsParagraph(event)) {
+        // The text field's own return, pressed in an empty line whose format
+        // differs from the default one, only resets that format and inserts
+        // nothing: with the line height every line carries, a second return
+        // would be lost. Every return here is a new line of the same look.
+        QTextCursor cursor = textCursor();
+        cursor.insertBlock(cursor.blockFormat(), cursor.charFormat());
+        setTextCursor(cursor);
+        ensureCursorVisible();
         return;
     }
     QTextEdit::keyPressEvent(event);

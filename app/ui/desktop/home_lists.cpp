@@ -91,6 +91,12 @@ void HomeLists::setActiveMemoryScene(std::optional<QString> uuid)
     m_activeMemorySceneUuid = nonEmpty(std::move(uuid));
 }
 
+void HomeLists::setCreatedNoteList(std::optional<NoteKind> kind)
+{
+    m_activeProjectUuid.reset();
+    m_kindFilter = kind;
+}
+
 void HomeLists::clearListFilters()
 {
     m_kindFilter.reset();
@@ -146,9 +152,17 @@ void HomeLists::apply(HomeListRead read, ListSelection selection)
     ++m_listRead;
 
     const bool hadSelection = m_selectedNote.has_value();
+    if (selection != ListSelection::First && hadSelection && m_selectedNote->uuid != read.selectedUuid) {
+        // Chosen while the lists were read: the user's latest choice wins.
+        m_loading = false;
+        m_loadedOnce = true;
+        return;
+    }
     m_selectedNote.reset();
     if (selection != ListSelection::First && hadSelection)
         m_selectedNote = std::move(read.selectedListed);
+    if (selection == ListSelection::Keep && hadSelection && !m_selectedNote)
+        m_selectedNote = std::move(read.selectedUnlisted);
     const bool pickFirst =
         selection == ListSelection::First || (selection == ListSelection::KeepOrFirst && hadSelection);
     if (!m_selectedNote && pickFirst && !m_visibleNotes.isEmpty())

@@ -18,7 +18,11 @@ struct HomeListRead {
     LiveNoteCounts counts;
     int listCount = 0;                  // how many notes the list holds
     QList<Note> firstRows;              // its first rows
+    std::optional<QString> selectedUuid; // the note selected when the reload began
     std::optional<Note> selectedListed; // the selected note, when the list holds it
+    // The selected note when the list does not hold it but it is live: a
+    // note open in the editor stays open whatever the list shows.
+    std::optional<Note> selectedUnlisted;
     QMap<QString, int> proposalCounts;
     std::optional<qint64> lastSyncAt;
     // The Space chosen when the reload began, deleted elsewhere since: the
@@ -28,7 +32,7 @@ struct HomeListRead {
 
 // What becomes of the selected note when a reload is applied.
 enum class ListSelection {
-    Keep,        // it stays while the list holds it (with its fresh record), else none
+    Keep,        // it stays while it is live (with its fresh record), listed or not, else none
     First,       // the list's first note
     KeepOrFirst, // it stays while the list holds it, else the first note; none stays none
 };
@@ -101,6 +105,9 @@ public:
     void setActiveProject(std::optional<QString> uuid);
     // Clears the Space, sets the scene (none or empty = no scene).
     void setActiveMemoryScene(std::optional<QString> uuid);
+    // The list a newly created note goes to: clears the Space, sets the kind
+    // (none = All) and keeps the scene, whose page stays in front.
+    void setCreatedNoteList(std::optional<NoteKind> kind);
     // Clears the kind filter, the Space and the query; the scene stays.
     void clearListFilters();
     // Trims the text; empty becomes none.
@@ -113,6 +120,8 @@ public:
     NoteListOptions reloadOptions() const;
     // Makes a reload's reads the lists. read.goneProject and a chosen scene
     // missing from the read are cleared; the selected note follows selection.
+    // A note selected after the reload began stays as it is: the reload read
+    // for another one.
     void apply(HomeListRead read, ListSelection selection);
 
 private:

@@ -113,7 +113,7 @@ QCoro::Task<std::optional<Note>> NewNoteActions::_created(QCoro::Task<Note> crea
 void NewNoteActions::_moveToDocList()
 {
     if (!m_state->lists().activeProjectUuid())
-        m_state->setKindFilter(NoteKind::Doc);
+        m_state->setCreatedNoteList(NoteKind::Doc);
 }
 
 QCoro::Task<> NewNoteActions::_showCreated(Note note)
@@ -135,8 +135,8 @@ QCoro::Task<> NewNoteActions::newMemo()
     const std::optional<Note> note = co_await _created(std::move(creating));
     if (!note || !(self = guard.get()))
         co_return;
-    // No kind also means no Space and no memory scene: the All list.
-    self->m_state->setKindFilter(std::nullopt);
+    // The All list; a chosen memory scene stays in front.
+    self->m_state->setCreatedNoteList(std::nullopt);
     co_await self->_showCreated(*note);
 }
 
@@ -397,7 +397,7 @@ QCoro::Task<> NewNoteActions::_finishDictate()
     const std::optional<Note> note = co_await self->_created(std::move(creating));
     if (!note || !(self = guard.get()))
         co_return;
-    self->m_state->setKindFilter(std::nullopt);
+    self->m_state->setCreatedNoteList(std::nullopt);
     co_await self->_showCreated(*note);
     if ((self = guard.get()))
         self->m_state->toast(savedToastText(text));

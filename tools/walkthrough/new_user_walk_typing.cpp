@@ -1,0 +1,199 @@
+// The walk types into each editor from each way in (the Space, search, the
+// Mind Maps entry, the document's inline editor) and checks that the store
+// holds every key, with the note still open after its save.
+#include "tools/walkthrough/new_user_walk.h"
+
+#include "app/data/notes_db.h"
+#include "app/ui/block_text_field.h"
+#include "app/ui/desktop/desktop_home.h"
+#include "app/ui/desktop/doc_editor.h"
+#include "app/ui/desktop/doc_inline_editor.h"
+#include "app/ui/desktop/home_lists.h"
+#include "app/ui/desktop/memo_editor_pane.h"
+#include "app/ui/desktop/mind_map_editor.h"
+#include "app/ui/desktop/note_list_view.h"
+#include "app/ui/markdown_view.h"
+#include "app/ui/rich_note_editor.h"
+#include "tools/walkthrough/ui_probe.h"
+
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QToolButton>
+
+using namespace UiProbe;
+
+namespace {
+
+// What the note holds: a memo's text, else its Markdown.
+QString storedText(const Note &note)
+{
+    return note.kind == NoteKind::Memo ? note.text : note.content;
+}
+
+// The field a user types into in the open editor: a memo's first block, a
+// document's source or inline field, a mind map's outline.
+QWidget *typingField()
+{
+    if (auto *memo = visible<MemoEditorPane>())
+        return memo->editor() ? memo->editor()->textField(0) : nullptr;
+    if (auto *doc = visible<DocEditor>())
+        return doc->isEditing() ? static_cast<QWidget *>(doc->inlineField()) : doc->sourceEditor();
+    if (auto *map = visible<MindMapEditor>())
+        return map->sourceEditor();
+    return nullptr;
+}
+
+} // namespace
+
+QCoro::Task<std::optional<Note>> NewUserWalk::stored(QString uuid)
+{
+    co_return co_await m_home->state().db().findByUuid(uuid);
+}
+
+QCoro::Task<> NewUserWalk::typeAndCheck(QString name, QString typed, std::function<void(QWidget *)> keys)
+{
+    const std::optional<Note> open = lists().selectedNote();
+    QWidget *field = typingField();
+    if (!open || !field) {
+        fail(name, QStringLiteral("no editor to type into"));
+        co_return;
+    }
+    const QString uuid = open->uuid;
+    const std::optional<Note> before = co_await stored(uuid);
+    const QString expected = (before ? storedText(*before) : QString()) + typed;
+    keys(field);
+    // The reload after the save hands the open note its stored record.
+    const std::function<bool()> holds = [this, uuid, expected] {
+        const std::optional<Note> &shown = lists().selectedNote();
+        return shown && shown->uuid == uuid && storedText(*shown) == expected;
+    };
+    const bool arrived = co_await waitFor(holds);
+    // Past every later save and reload.
+    co_await settle(1500);
+    ++m_step;
+    const std::optional<Note> after = co_await stored(uuid);
+    if (!arrived || !after || storedText(*after) != expected)
+        fail(name, QStringLiteral("the store does not hold what was typed: ") +
+                       (after ? storedText(*after) : QStringLiteral("(gone)")));
+    else if (!lists().selectedNote() || lists().selectedNote()->uuid != uuid || !typingField())
+        fail(name, QStringLiteral("the editor closed after its save"));
+    else
+        save(name);
+}
+
+QCoro::Task<> NewUserWalk::chooseMapOutline()
+{
+    QPointer<MindMapEditor> map = visible<MindMapEditor>();
+    if (!map)
+        co_return;
+    click(map->modeButton());
+    const std::function<bool()> open = [] { return openMenu() != nullptr; };
+    co_await waitFor(open);
+    if (QMenu *menu = openMenu())
+        choose(menu, menu->actions().value(int(MindMapEditor::Mode::Source)));
+    const std::function<bool()> shown = [map] { return !map || map->mode() == MindMapEditor::Mode::Source; };
+    co_await waitFor(shown);
+}
+
+QCoro::Task<> NewUserWalk::typingEverywhere()
+{
+    // At the end of the field, the way a user continues a text.
+    const auto atEnd = [](const QString &text) {
+        return [text](QWidget *field) {
+            pressKey(field, Qt::Key_End, Qt::ControlModifier);
+            type(field, text);
+        };
+    };
+
+    // The mind map just made in the Space, which lists documents only.
+    if (visible<MindMapEditor>()) {
+        co_await chooseMapOutline();
+        co_await typeAndCheck(QStringLiteral("typed-mind-map-in-space"), QStringLiteral("- Permits"),
+                              atEnd(QStringLiteral("- Permits")));
+        co_await typeAndCheck(QStringLiteral("typed-mind-map-in-space-again"), QStringLiteral(" and maps"),
+                              atEnd(QStringLiteral(" and maps")));
+    }
+
+    // The document of the Space, from its row, in its source and inline.
+    const Step openDoc = openRow(QStringLiteral("space-document-open"), QStringLiteral("a click on the document's row"),
+                                 listedKind(NoteKind::Doc), QStringLiteral("the document editor"),
+                                 [] { return visible<DocEditor>() != nullptr; });
+    if (co_await perform(openDoc)) {
+        co_await chooseMode(DocMode::Source);
+        co_await typeAndCheck(QStringLiteral("typed-document-in-space"), QStringLiteral("\nMap and compass."),
+                              [](QWidget *field) {
+                                  pressKey(field, Qt::Key_End, Qt::ControlModifier);
+                                  pressKey(field, Qt::Key_Return);
+                                  type(field, QStringLiteral("Map and compass."));
+                              });
+        co_await chooseMode(DocMode::Preview);
+        QPointer<DocEditor> doc = visible<DocEditor>();
+        MarkdownView *preview = doc ? doc->preview() : nullptr;
+        const Step inlineEdit =
+            press(QStringLiteral("document-inline-edit"), QStringLiteral("a double click on the document"), preview,
+                  QStringLiteral("the inline editor"), [doc] { return doc && doc->isEditing(); },
+                  [](QWidget *view) {
+                      const QPoint at(40, 20);
+                      click(view, Qt::LeftButton, at);
+                      click(view, Qt::LeftButton, at);
+                  });
+        if (co_await perform(inlineEdit)) {
+            // Two returns make an empty line: both are kept.
+            co_await typeAndCheck(QStringLiteral("typed-document-inline"), QStringLiteral("\n\nWater."),
+                                  [](QWidget *field) {
+                                      pressKey(field, Qt::Key_End, Qt::ControlModifier);
+                                      pressKey(field, Qt::Key_Return);
+                                      pressKey(field, Qt::Key_Return);
+                                      type(field, QStringLiteral("Water."));
+                                  });
+            if (doc && doc->isEditing())
+                pressKey(doc->inlineField(), Qt::Key_Escape);
+            const std::function<bool()> left = [doc] { return !doc || !doc->isEditing(); };
+            co_await waitFor(left);
+        }
+    }
+
+    // The memo, found by search from All.
+    const Step all = press(QStringLiteral("typing-nav-all"), QStringLiteral("the sidebar's All row"),
+                           named("nav_all"), QStringLiteral("every note in the list"),
+                           [this] { return !lists().kindFilter() && !lists().activeProjectUuid(); });
+    co_await perform(all);
+    QPointer<QLineEdit> search = visible<QLineEdit>(QStringLiteral("NoteSearch"));
+    const Step searching = press(QStringLiteral("typing-search"), QStringLiteral("typing into the search field"),
+                                 search, QStringLiteral("the memo found"),
+                                 [this] {
+                                     return lists().query().value_or(QString()) == QStringLiteral("oat") &&
+                                            listedKind(NoteKind::Memo);
+                                 },
+                                 [](QWidget *field) { type(field, QStringLiteral("oat")); });
+    if (co_await perform(searching)) {
+        const Step openMemo = openRow(QStringLiteral("search-memo-open"), QStringLiteral("a click on the found memo"),
+                                      listedKind(NoteKind::Memo), QStringLiteral("the memo editor"),
+                                      [] { return visible<MemoEditorPane>() != nullptr; });
+        if (co_await perform(openMemo))
+            co_await typeAndCheck(QStringLiteral("typed-memo-from-search"), QStringLiteral(" today"),
+                                  atEnd(QStringLiteral(" today")));
+    }
+    if (search) {
+        type(search, QString(), true);
+        pressKey(search, Qt::Key_Backspace);
+        const std::function<bool()> cleared = [this] { return !lists().query(); };
+        co_await waitFor(cleared);
+    }
+
+    // The mind map from the Mind Maps entry.
+    const Step maps = press(QStringLiteral("typing-nav-mind-maps"), QStringLiteral("the sidebar's Mind Maps row"),
+                            named("nav_mindmap"), QStringLiteral("the mind maps"),
+                            [this] { return lists().kindFilter() == NoteKind::Mindmap && listedKind(NoteKind::Mindmap); });
+    if (co_await perform(maps)) {
+        const Step openMap = openRow(QStringLiteral("mind-maps-map-open"), QStringLiteral("a click on the mind map"),
+                                     listedKind(NoteKind::Mindmap), QStringLiteral("the mind map editor"),
+                                     [] { return visible<MindMapEditor>() != nullptr; });
+        if (co_await perform(openMap)) {
+            co_await chooseMapOutline();
+            co_await typeAndCheck(QStringLiteral("typed-mind-map-from-mind-maps"), QStringLiteral(", tide tables"),
+                                  atEnd(QStringLiteral(", tide tables")));
+        }
+    }
+}
