@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineProfile>
+#include <QWebEngineScript>
 #include <QWebEngineSettings>
 
 using namespace Qt::StringLiterals;
@@ -40,11 +41,46 @@ void _ensureShareContext()
     qt_gl_set_global_share_context(shared);
 }
 
-// A4 portrait without margins of our own: the page's @page rule sets them.
-QPageLayout _a4()
+// The margins of the page's own @page rule, in millimetres: [top, right,
+// bottom, left]. The web engine prints with the margins it is handed and
+// ignores the page's, so they are read from the page and handed back. Each
+// side resolves as a CSS length; a side the rule leaves out is 0.
+const QString kPageMarginProbe = uR"((function () {
+  var margins = [0, 0, 0, 0];
+  var sides = ['marginTop', 'marginRight', 'marginBottom', 'marginLeft'];
+  var probe = document.createElement('div');
+  probe.style.position = 'absolute';
+  probe.style.visibility = 'hidden';
+  (document.body || document.documentElement).appendChild(probe);
+  function millimetres(length) {
+    probe.style.width = '';
+    probe.style.width = length;
+    if (!probe.style.width) return 0;
+    return Math.max(0, probe.getBoundingClientRect().width * 25.4 / 96);
+  }
+  for (var s = 0; s < document.styleSheets.length; ++s) {
+    var rules;
+    try { rules = document.styleSheets[s].cssRules; } catch (e) { continue; }
+    for (var r = 0; r < rules.length; ++r) {
+      var rule = rules[r];
+      if (rule.type !== CSSRule.PAGE_RULE || rule.selectorText) continue;
+      sides.forEach(function (side, i) { if (rule.style[side]) margins[i] = millimetres(rule.style[side]); });
+    }
+  }
+  probe.remove();
+  return margins;
+})())"_s;
+
+// A4 portrait with the page's margins; none when the answer is not four
+// numbers.
+QPageLayout _a4(const QVariant &margins)
 {
-    return QPageLayout(QPageSize(QSizeF(210, 297), QPageSize::Millimeter), QPageLayout::Portrait,
-                       QMarginsF(0, 0, 0, 0));
+    const QVariantList sides = margins.toList();
+    QMarginsF millimetres;
+    if (sides.size() == 4)
+        millimetres = QMarginsF(sides[3].toDouble(), sides[0].toDouble(), sides[1].toDouble(), sides[2].toDouble());
+    return QPageLayout(QPageSize(QSizeF(210, 297), QPageSize::Millimeter), QPageLayout::Portrait, millimetres,
+                       QPageLayout::Millimeter);
 }
 
 } // namespace
@@ -174,13 +210,24 @@ void HtmlPdfBridge::_render()
     if (!m_page)
         return;
     const quint64 generation = m_generation;
+    // Read in a world of our own: the page's scripts cannot answer for it.
+    m_page->runJavaScript(kPageMarginProbe, QWebEngineScript::ApplicationWorld,
+                          [this, generation](const QVariant &margins) {
+                              if (generation == m_generation && m_page)
+                                  _print(_a4(margins));
+                          });
+}
+
+void HtmlPdfBridge::_print(const QPageLayout &layout)
+{
+    const quint64 generation = m_generation;
     m_page->printToPdf(
         [this, generation](const QByteArray &pdf) {
             if (generation != m_generation)
                 return;
             _finish(pdf, pdf.isEmpty() ? u"PDF 生成失败"_s : QString());
         },
-        _a4());
+        layout);
 }
 
 void HtmlPdfBridge::_finish(const QByteArray &pdf, const QString &error)

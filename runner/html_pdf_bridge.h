@@ -8,6 +8,7 @@
 #include <optional>
 
 class ExportPage;
+class QPageLayout;
 class QTimer;
 class QWebEngineProfile;
 
@@ -17,6 +18,7 @@ class QWebEngineProfile;
 // pictures it links on the web), cannot navigate away, and is given time to
 // typeset its math: printed 0.4 s after it loaded when window.__mathDone is
 // undefined or true, otherwise as soon as it turns true or about 3 s later.
+// The paper is A4 with the margins of the page's own @page rule.
 // One export runs at a time ("busy"); a load that neither finishes nor fails
 // within the load bound ends with "pdf-failed". Each export has its own page
 // and profile, released when it ends.
@@ -52,6 +54,7 @@ private:
     void _onLoaded(bool ok, const QString &error);
     void _waitForMath(QDeadlineTimer deadline);
     void _render();
+    void _print(const QPageLayout &layout);
     void _finish(const QByteArray &pdf, const QString &error);
 
     std::optional<MethodResult> m_pending;

@@ -5,6 +5,7 @@
 #include "app/data/image_store.h"
 #include "app/export/document_html.h"
 #include "app/export/docx_writer.h"
+#include "app/export/host_export_error.h"
 #include "channel/method_channel.h"
 
 #include <QDir>
@@ -42,7 +43,7 @@ QCoro::Task<QByteArray> htmlToPdf(QString html)
     if (reply.isNotImplemented())
         throw AppError(u"No implementation found for method htmlToPdf on channel "_s + kExportChannel);
     if (reply.isError())
-        throw AppError(reply.error().code + u": "_s + reply.error().message);
+        throw AppError(hostExportErrorText(reply.error()));
     const QByteArray pdf = reply.value().toByteArray();
     if (reply.value().typeId() != QMetaType::QByteArray || pdf.isEmpty())
         throw AppError(trPair(u"PDF 生成失败"_s, u"Failed to generate PDF"_s));

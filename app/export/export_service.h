@@ -21,7 +21,7 @@ void setHostMessenger(ChannelMessenger *messenger);
 // The file for format: the print page printed to A4 by the host (pdf), the
 // Word package (docx) or the Markdown exactly as given, in UTF-8 without a
 // byte-order mark. A failure is thrown as AppError with its text for the user;
-// errors the host answers come through as "code: message".
+// an error the host answers reads as hostExportErrorText gives it.
 QCoro::Task<QByteArray> buildExportBytes(QString markdown, QString title, ExportFormat format);
 
 // Sends the print page to the host with the images folder as its base

@@ -5,7 +5,6 @@
 #include "app/ui/math_typesetter.h"
 
 #include <QAbstractTextDocumentLayout>
-#include <QFontDatabase>
 #include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
@@ -29,6 +28,9 @@ const QColor kRule(0xE0, 0xE0, 0xE4);
 const QColor kLink(0x2F, 0x6F, 0xD0);
 const QColor kFallback(0x5C, 0x5C, 0x63);
 
+// A line of body text on paper: 15 px type, 1.8 times as tall.
+constexpr double kBodyLine = 15 * 1.8;
+
 struct TextStyle {
     int weight = 400;
     QColor colour = kInk;
@@ -37,9 +39,14 @@ struct TextStyle {
     Qt::Alignment align = Qt::AlignLeft;
 };
 
+// The print page's faces: its named families where this system has them,
+// otherwise the system's sans-serif and monospace faces, as the web engine
+// that prints the page falls back.
 QFont _font(double size, int weight)
 {
-    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    QFont font;
+    font.setFamilies({u"PingFang SC"_s, u"Helvetica Neue"_s, u"Microsoft YaHei"_s, u"sans-serif"_s});
+    font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(qMax(1, qRound(size)));
     font.setWeight(QFont::Weight(weight));
     return font;
@@ -47,7 +54,10 @@ QFont _font(double size, int weight)
 
 QFont _codeFont(double size)
 {
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    QFont font;
+    font.setFamilies({u"Menlo"_s, u"SF Mono"_s, u"Consolas"_s, u"monospace"_s});
+    font.setStyleHint(QFont::Monospace);
+    font.setFixedPitch(true);
     font.setPixelSize(qMax(1, qRound(size)));
     return font;
 }
@@ -103,6 +113,8 @@ std::unique_ptr<QTextDocument> _document(double width)
     auto document = std::make_unique<QTextDocument>();
     document->documentLayout()->registerHandler(kFormulaObject, &formulas);
     document->setDocumentMargin(0);
+    // Unrounded advances, as on paper: lines break where the printed ones do.
+    document->setUseDesignMetrics(true);
     document->setTextWidth(width);
     return document;
 }
@@ -111,7 +123,9 @@ void _blockFormat(QTextDocument &document, const TextStyle &style)
 {
     QTextCursor cursor(&document);
     QTextBlockFormat format;
-    format.setLineHeight(style.lineHeight * 100, QTextBlockFormat::ProportionalHeight);
+    // A line is line height × font size tall, as a CSS line box, however
+    // tall the face's own lines are.
+    format.setLineHeight(style.lineHeight * style.size, QTextBlockFormat::FixedHeight);
     format.setAlignment(style.align);
     cursor.setBlockFormat(format);
 }
@@ -155,6 +169,12 @@ std::unique_ptr<QTextDocument> _rich(const QString &text, const TextStyle &style
     return document;
 }
 
+// The height of each line of block, as _blockFormat set it.
+double _lineHeight(const QTextBlock &block)
+{
+    return block.blockFormat().lineHeight();
+}
+
 double _heightOf(const QTextDocument &document)
 {
     return document.documentLayout()->documentSize().height();
@@ -183,6 +203,12 @@ ExportBlock::ExportBlock(MdBlock block)
 
 ExportBlock::~ExportBlock() = default;
 
+void ExportBlock::setNeighbours(double gapAbove, bool endsList)
+{
+    m_gapAbove = gapAbove;
+    m_endsList = endsList;
+}
+
 double ExportBlock::layout(double width)
 {
     m_width = width;
@@ -190,68 +216,82 @@ double ExportBlock::layout(double width)
     m_marker.reset();
     m_rows.clear();
     m_rowHeights.clear();
+    m_textTop = 0;
+    double margin = 0; // the print page's space above the block
     double content = 0;
     switch (m_block.type) {
     case MdType::h1:
-        m_top = 0, m_bottom = 18;
-        m_text = _rich(m_block.text, {700, kStrong, 25, 1.35}, width);
+        margin = 0, m_bottom = 18;
+        m_text = _rich(m_block.text, {700, kStrong, 25, 1.4}, width);
         content = _heightOf(*m_text);
         break;
     case MdType::h2:
-        m_top = 12, m_bottom = 10;
+        margin = 28, m_bottom = 10;
         m_text = _rich(m_block.text, {700, kStrong, 20, 1.4}, width);
         content = _heightOf(*m_text);
         break;
     case MdType::h3:
-        m_top = 8, m_bottom = 8;
-        m_text = _rich(m_block.text, {600, kStrong, 17, 1.45}, width);
+        margin = 22, m_bottom = 8;
+        m_text = _rich(m_block.text, {600, kStrong, 17, 1.4}, width);
         content = _heightOf(*m_text);
         break;
     case MdType::h4:
     case MdType::h5:
     case MdType::h6:
-        m_top = 6, m_bottom = 6;
-        m_text = _rich(m_block.text, {600, kStrong, 15.5, 1.5}, width);
+        margin = 18, m_bottom = 6;
+        m_text = _rich(m_block.text, {600, kStrong, 15.5, 1.4}, width);
         content = _heightOf(*m_text);
         break;
     case MdType::quote:
-        m_top = 0, m_bottom = 14;
+        m_bottom = 14;
         m_text = _rich(m_block.text, {400, kQuote, 15, 1.8}, width - 14);
+        m_textTop = 2;
         content = _heightOf(*m_text) + 4;
         break;
     case MdType::code: {
-        m_top = 0, m_bottom = 14;
+        m_bottom = 14;
         m_text = _document(width - 28);
-        _blockFormat(*m_text, {400, kCodeInk, 13, 1.55});
+        // A printed code block's lines are as tall as the body text's.
+        _blockFormat(*m_text, {400, kCodeInk, 13, kBodyLine / 13});
         QTextCharFormat format;
         format.setFont(_codeFont(13));
         format.setForeground(kCodeInk);
         QString code = m_block.text;
         QTextCursor(m_text.get()).insertText(code.replace(u'\n', QChar::LineSeparator), format);
-        content = _heightOf(*m_text) + 24;
+        m_textTop = 13; // a border of 1 and 12 of inner space
+        content = _heightOf(*m_text) + 26;
         break;
     }
     case MdType::hr:
-        m_top = 0, m_bottom = 0;
-        content = 21;
+        margin = 22, m_bottom = 22;
+        content = 1;
         break;
     case MdType::image: {
-        m_top = 0, m_bottom = 16;
+        m_bottom = 16;
         m_image = {};
         m_imageSize = {};
         if (const std::optional<QString> file = ImageStore::fileSync(m_block.text))
             m_image = QImageReader(*file).read();
         if (!m_image.isNull()) {
-            const double shown = width * m_block.widthFactor.value_or(1.0);
+            // Printed at its own size in pixels, never wider than the text,
+            // unless the block gives a share of the width.
+            const double shown = m_block.widthFactor ? width * *m_block.widthFactor
+                                                     : std::min<double>(m_image.width(), width);
             m_imageSize = QSizeF(shown, shown * m_image.height() / m_image.width());
+            // The picture stands on the baseline of a line of body text:
+            // that line's room below the baseline stays under it.
+            const QFontMetricsF metrics(_font(15, 400));
+            const double ascent = qRound(metrics.ascent());
+            const double above = std::floor((kBodyLine - ascent - qRound(metrics.descent())) / 2 + ascent);
+            content = std::max(m_imageSize.height(), above) + kBodyLine - above;
         }
-        content = m_imageSize.height();
         break;
     }
     case MdType::bullet:
     case MdType::ordered:
     case MdType::todo: {
-        m_top = 0, m_bottom = 6;
+        // The last item of a list keeps the list's own space below it.
+        m_bottom = m_endsList ? 14 : 6;
         const QString marker = m_block.type == MdType::ordered ? QString::number(m_block.number) + u'.'
                                : m_block.type == MdType::todo  ? (m_block.checked ? u"☑"_s : u"☐"_s)
                                                                : u"•"_s;
@@ -261,25 +301,49 @@ double ExportBlock::layout(double width)
         break;
     }
     case MdType::table:
-        m_top = 0, m_bottom = 14;
+        m_bottom = 14;
         content = _layoutTable(width);
         if (content == 0)
             m_bottom = 0;
         break;
     case MdType::math:
-        m_top = 0, m_bottom = 14;
+        m_bottom = 14;
         content = _layoutMath(width);
         if (content == 0)
             m_bottom = 0;
         break;
     case MdType::paragraph:
-        m_top = 0, m_bottom = 14;
+        m_bottom = 14;
         m_text = _rich(m_block.text, {}, width);
         content = _heightOf(*m_text);
         break;
     }
+    // Printed spaces between blocks collapse: the larger of the one below
+    // the block before and the one above this block.
+    m_top = std::max(0.0, margin - m_gapAbove);
     m_height = m_top + content + m_bottom;
     return m_height;
+}
+
+QList<double> ExportBlock::pageBreaks() const
+{
+    if (!m_text || !(m_block.type == MdType::paragraph || m_block.type == MdType::quote ||
+                     m_block.type == MdType::code || m_block.type == MdType::bullet ||
+                     m_block.type == MdType::ordered || m_block.type == MdType::todo))
+        return {};
+    QList<double> bottoms;
+    for (QTextBlock block = m_text->begin(); block.isValid(); block = block.next()) {
+        const QTextLayout *lines = block.layout();
+        const double top = m_text->documentLayout()->blockBoundingRect(block).top();
+        for (int i = 0; i < lines->lineCount(); ++i)
+            bottoms.append(m_top + m_textTop + top + (i + 1) * _lineHeight(block));
+    }
+    // As on paper, a block is cut only where two of its lines stay on each
+    // side of the cut.
+    QList<double> breaks;
+    for (qsizetype i = 1; i + 2 < bottoms.size(); ++i)
+        breaks.append(bottoms[i]);
+    return breaks;
 }
 
 double ExportBlock::_layoutTable(double width)
@@ -296,7 +360,7 @@ double ExportBlock::_layoutTable(double width)
         double rowHeight = 0;
         for (qsizetype j = 0; j < columns; ++j) {
             const MdAlign align = j < aligns.size() ? aligns[j] : MdAlign::left;
-            TextStyle style{r == 0 ? 600 : 400, r == 0 ? kStrong : kInk, 14, 1.55,
+            TextStyle style{r == 0 ? 600 : 400, r == 0 ? kStrong : kInk, 14, 1.8,
                             align == MdAlign::right    ? Qt::AlignRight
                             : align == MdAlign::center ? Qt::AlignHCenter
                                                        : Qt::AlignLeft};
@@ -331,7 +395,7 @@ void ExportBlock::paint(QPainter &painter) const
     switch (m_block.type) {
     case MdType::quote:
         painter.fillRect(QRectF(0, 0, 3, content), QColor(0xC8, 0xC8, 0xCE));
-        _paintDocument(painter, *m_text, {14, 2});
+        _paintDocument(painter, *m_text, {14, m_textTop});
         break;
     case MdType::code: {
         QPainterPath box;
@@ -340,11 +404,11 @@ void ExportBlock::paint(QPainter &painter) const
         painter.fillPath(box, kCodeBg);
         painter.setPen(QPen(kCodeBorder, 1));
         painter.drawPath(box);
-        _paintDocument(painter, *m_text, {14, 12});
+        _paintDocument(painter, *m_text, {14, m_textTop});
         break;
     }
     case MdType::hr:
-        painter.fillRect(QRectF(0, 10, m_width, 1), kRule);
+        painter.fillRect(QRectF(0, 0, m_width, 1), kRule);
         break;
     case MdType::image:
         if (!m_image.isNull()) {

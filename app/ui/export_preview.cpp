@@ -52,9 +52,12 @@ protected:
         painter.translate(sheet.topLeft());
         painter.scale(m_scale, m_scale);
         painter.save();
+        // A block cut at the page's end shows down to the cut; one running
+        // on from the page before starts where that page cut it.
         painter.setClipRect(QRectF(ExportPageGeometry::marginX, ExportPageGeometry::marginY,
-                                   ExportPageGeometry::contentWidth, m_height - 2 * ExportPageGeometry::marginY));
-        painter.translate(ExportPageGeometry::marginX, ExportPageGeometry::marginY);
+                                   ExportPageGeometry::contentWidth,
+                                   m_slice.cut ? m_slice.total : m_height - 2 * ExportPageGeometry::marginY));
+        painter.translate(ExportPageGeometry::marginX, ExportPageGeometry::marginY - m_slice.skip);
         for (int index : m_slice.indices) {
             const ExportBlock &block = *m_blocks[size_t(index)];
             block.paint(painter);
@@ -62,13 +65,14 @@ protected:
         }
         painter.restore();
         if (m_count >= 2) {
+            // About 3.4 mm type, its box ending 8 mm above the paper's edge.
             QFont font = painter.font();
-            font.setPixelSize(10);
-            font.setLetterSpacing(QFont::AbsoluteSpacing, 0.4);
+            font.setPixelSize(13);
+            font.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
             painter.setFont(font);
             painter.setPen(kLabel);
-            const double bottom = m_height - 23.56;
-            painter.drawText(QRectF(0, bottom - 12, ExportPageGeometry::width, 12), Qt::AlignHCenter | Qt::AlignBottom,
+            const double bottom = m_height - 8 * ExportPageGeometry::unitsPerMm;
+            painter.drawText(QRectF(0, bottom - 16, ExportPageGeometry::width, 16), Qt::AlignHCenter | Qt::AlignBottom,
                              QString::number(m_number) + u" / "_s + QString::number(m_count));
         }
     }
@@ -153,12 +157,16 @@ void ExportPreview::setInputs(const QString &markdown, double pageWidth, Axis ax
 void ExportPreview::_relayout()
 {
     bool changed = m_pages.isEmpty();
-    for (const auto &block : m_blocks) {
+    double gapAbove = 0;
+    for (size_t i = 0; i < m_blocks.size(); ++i) {
+        ExportBlock *block = m_blocks[i].get();
+        block->setNeighbours(gapAbove, _isListItem(i) && !_isListItem(i + 1));
         const double before = block->height();
         // Blocks are laid out at the page's fixed width; changes of half a
         // unit or less are layout jitter, not new content.
         if (std::abs(block->layout(ExportPageGeometry::contentWidth) - before) > 0.5)
             changed = true;
+        gapAbove = block->gapBelow();
     }
     if (changed)
         _rebuildPages();
@@ -166,9 +174,20 @@ void ExportPreview::_relayout()
         content->update();
 }
 
+bool ExportPreview::_isListItem(size_t index) const
+{
+    if (index >= m_blocks.size())
+        return false;
+    const MdType type = m_blocks[index]->type();
+    return type == MdType::bullet || type == MdType::ordered || type == MdType::todo;
+}
+
 void ExportPreview::_rebuildPages()
 {
-    m_pages = paginateExport(int(m_blocks.size()), blockHeights());
+    QList<ExportBlockFit> fits;
+    for (const auto &block : m_blocks)
+        fits.append({block->height(), block->gapAbove(), block->gapBelow(), block->pageBreaks()});
+    m_pages = paginateExport(fits);
     auto *content = new QWidget;
     QBoxLayout *row;
     if (m_axis == Axis::horizontal) {

@@ -44,6 +44,7 @@ protected:
 private:
     class Sheet;
 
+    bool _isListItem(size_t index) const;
     void _relayout();
     void _rebuildPages();
     void _placeArrows();

@@ -1,6 +1,7 @@
 #include "app/common/tr.h"
 #include "app/export/export_format.h"
 #include "app/export/export_service.h"
+#include "app/export/host_export_error.h"
 #include "tests/support/coro_wait.h"
 
 #include <gtest/gtest.h>
@@ -51,6 +52,28 @@ TEST(MarkdownExport, WritesTheTextByteForByte)
         TestCoro::wait(ExportService::buildExportBytes(markdown, u"t"_s, ExportFormat::markdown));
     EXPECT_EQ(bytes, markdown.toUtf8());
     EXPECT_FALSE(bytes.startsWith("\xEF\xBB\xBF"));
+}
+
+TEST(HostExportError, KnownCodesReadInTheInterfaceLanguageOthersAsTheyCame)
+{
+    struct Case {
+        ChannelError error;
+        QString zh;
+        QString en;
+    } cases[] = {
+        {{u"busy"_s, u"上一次导出还没结束"_s}, u"上一次导出还没结束"_s, u"The previous export has not finished yet"_s},
+        {{u"bad-args"_s, u"缺少 html"_s}, u"缺少 html"_s, u"The page to print was missing"_s},
+        {{u"pdf-failed"_s, u"页面加载失败"_s}, u"页面加载失败"_s, u"The page could not be loaded or printed"_s},
+        {{u"pdf-failed"_s, u""_s}, u"PDF 生成失败"_s, u"The page could not be loaded or printed"_s},
+        {{u"error"_s, u"boom"_s}, u"error: boom"_s, u"error: boom"_s},
+    };
+    for (const Case &c : cases) {
+        setEnglishShown(false);
+        EXPECT_EQ(hostExportErrorText(c.error), c.zh);
+        setEnglishShown(true);
+        EXPECT_EQ(hostExportErrorText(c.error), c.en);
+    }
+    setEnglishShown(false);
 }
 
 } // namespace

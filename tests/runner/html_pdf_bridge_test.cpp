@@ -128,6 +128,18 @@ protected:
         return run(u"pdftotext"_s, {u"-layout"_s, m_pdfPath, u"-"_s});
     }
 
+    // Where the first word of the printed PDF's first page starts, in
+    // millimetres from the paper's left and top edges (poppler's word box).
+    QPointF firstWordAt()
+    {
+        const QString boxes = run(u"pdftotext"_s, {u"-bbox"_s, u"-f"_s, u"1"_s, u"-l"_s, u"1"_s, m_pdfPath, u"-"_s});
+        const QRegularExpressionMatch word =
+            QRegularExpression(u"<word xMin=\"(-?[0-9.]+)\" yMin=\"(-?[0-9.]+)\""_s).match(boxes);
+        EXPECT_TRUE(word.hasMatch()) << boxes.toStdString();
+        const double mmPerPoint = 25.4 / 72;
+        return {word.captured(1).toDouble() * mmPerPoint, word.captured(2).toDouble() * mmPerPoint};
+    }
+
     QObject m_context;
     QTemporaryDir m_dir;
     QString m_pdfPath;
@@ -153,6 +165,31 @@ TEST_F(HtmlPdfBridgeTest, PrintsTheDocumentOnA4Pages)
     EXPECT_NEAR(size.captured(1).toDouble(), 595.28, 0.5);
     EXPECT_NEAR(size.captured(2).toDouble(), 841.89, 0.5);
     EXPECT_TRUE(info.contains(QRegularExpression(u"Pages:\\s+[2-9]"_s))) << info.toStdString();
+}
+
+TEST_F(HtmlPdfBridgeTest, PrintsWithinTheMarginsOfThePagesOwnPageRule)
+{
+    // A line as tall as its type, so the word's box starts where its line does.
+    const QString tight = u"<style>html, body { margin: 0 } p { margin: 0; line-height: 1; font-size: 20px }</style>"_s;
+    struct Case {
+        QString html;
+        double left;
+        double top;
+    } cases[] = {
+        {buildDocumentHtml(u"Opening words of the note.\n\nA second paragraph."_s, u"Margins"_s), 18, 20},
+        {u"<style>@page { margin: 1in 0.5in }</style>"_s + tight + u"<p>Opening words</p>"_s, 12.7, 25.4},
+        {u"<style>@page { margin-left: 30mm }</style>"_s + tight + u"<p>Opening words</p>"_s, 30, 0},
+        {tight + u"<p>Opening words</p>"_s, 0, 0},
+    };
+    for (const Case &c : cases) {
+        printedText({{u"html"_s, c.html}});
+        const QPointF at = firstWordAt();
+        EXPECT_NEAR(at.x(), c.left, 0.3) << c.html.toStdString();
+        // The print page's line is taller than its type: half the extra
+        // height lies above the word.
+        EXPECT_NEAR(at.y(), c.top, 1.5) << c.html.toStdString();
+        EXPECT_TRUE(run(u"pdfinfo"_s, {m_pdfPath}).contains(u"(A4)"_s));
+    }
 }
 
 TEST_F(HtmlPdfBridgeTest, WaitsForTheFormulasToBeTypeset)

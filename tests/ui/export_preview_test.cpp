@@ -28,27 +28,58 @@ QList<QList<int>> indicesOf(const QList<ExportPageSlice> &pages)
 
 TEST(ExportPagination, FillsPagesGreedilyAndNeverCutsABlock)
 {
+    constexpr double room = ExportPageGeometry::contentHeight;
     struct Case {
         QList<double> heights;
         QList<QList<int>> pages;
     } cases[] = {
         {{}, {{}}},
-        {{400, 300, 100}, {{0, 1}, {2}}},
-        {{900, 10}, {{0}, {1}}},
-        {{10, 900}, {{0}, {1}}},
-        {{759.0571428571429}, {{0}}},
-        {{759.0571428571429, 0.001}, {{0}, {1}}},
-        {{300, 300, 159.0571428571429, 1}, {{0, 1, 2}, {3}}},
+        {{500, 400, 100}, {{0, 1}, {2}}},
+        {{1200, 10}, {{0}, {1}}},
+        {{10, 1200}, {{0}, {1}}},
+        {{room}, {{0}}},
+        {{room, 0.001}, {{0}, {1}}},
+        {{300, 300, room - 600, 1}, {{0, 1, 2}, {3}}},
     };
     for (const Case &c : cases)
         EXPECT_EQ(indicesOf(paginateExport(int(c.heights.size()), c.heights)), c.pages);
 
-    EXPECT_DOUBLE_EQ(ExportPageGeometry::height, 876.8571428571429);
-    EXPECT_DOUBLE_EQ(ExportPageGeometry::contentHeight, 759.0571428571429);
-    EXPECT_DOUBLE_EQ(ExportPageGeometry::contentWidth, 513.36);
-    EXPECT_DOUBLE_EQ(exportPageHeight(paginateExport(1, {900}).first()), 1017.8);
+    // A4 less 20 mm above and below and 18 mm at each side, in CSS pixels.
+    EXPECT_NEAR(ExportPageGeometry::width, 793.70, 0.01);
+    EXPECT_NEAR(ExportPageGeometry::height, 1122.52, 0.01);
+    EXPECT_NEAR(ExportPageGeometry::contentWidth, 657.64, 0.01);
+    EXPECT_NEAR(room, 971.34, 0.01);
+    EXPECT_DOUBLE_EQ(exportPageHeight(paginateExport(1, {1200}).first()), 1200 + 2 * ExportPageGeometry::marginY);
     EXPECT_DOUBLE_EQ(exportPageHeight(paginateExport(1, {100}).first()), ExportPageGeometry::height);
-    EXPECT_DOUBLE_EQ(paginateExport(3, {400, 300, 100}).first().total, 700);
+    EXPECT_DOUBLE_EQ(paginateExport(3, {500, 400, 100}).first().total, 900);
+}
+
+TEST(ExportPagination, BreaksLikeThePrintedPage)
+{
+    constexpr double room = ExportPageGeometry::contentHeight;
+    struct Case {
+        const char *what;
+        QList<ExportBlockFit> blocks;
+        QList<ExportPageSlice> pages;
+    } cases[] = {
+        {"a block is cut below the lowest line that fits and runs on",
+         {{900}, {300, 0, 14, {27, 54, 81, 108}}},
+         {{{0, 1}, 900 + 54, 0, 54}, {{1}, 300 - 54, 54, {}}}},
+        {"a block without a break that fits moves whole",
+         {{900}, {300, 0, 14, {200}}},
+         {{{0}, 900}, {{1}, 300}}},
+        {"the space below a block that ends a page falls away",
+         {{room - 10, 0, 14}, {50, 0, 14}},
+         {{{0}, room + 4}, {{1}, 50}}},
+        {"and so does the space above one that starts a page",
+         {{900}, {100, 28, 10}},
+         {{{0}, 900}, {{1}, 72, 28}}},
+        {"the space below the last block makes a blank page where it runs over",
+         {{room - 10, 0, 14}},
+         {{{0}, room + 4}, {}}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(paginateExport(c.blocks), c.pages) << c.what;
 }
 
 class ExportPreviewTest : public UiFixture {
@@ -100,8 +131,9 @@ TEST_F(ExportPreviewTest, ALongNoteSpreadsOverPagesThatTheArrowsAndWheelBrowse)
     for (double h : preview.blockHeights())
         total += h;
     EXPECT_GT(total, ExportPageGeometry::contentHeight);
+    // Only the space below a page's last paragraph may run past its text.
     for (const ExportPageSlice &page : preview.pages())
-        EXPECT_LE(page.total, ExportPageGeometry::contentHeight);
+        EXPECT_LE(page.total, ExportPageGeometry::contentHeight + 14);
 
     // At the start only the right arrow offers a way on.
     EXPECT_FALSE(preview.leftArrow()->isVisible());
@@ -154,7 +186,7 @@ TEST_F(ExportPreviewTest, EveryBlockKindTakesItsPlace)
             EXPECT_GT(heights[i], 0) << i;
     }
     EXPECT_GT(heights[0], heights[3]); // a first-level heading outweighs a fourth-level one
-    EXPECT_EQ(heights[7], 21);         // a rule: a line with 10 above and below
+    EXPECT_EQ(heights[7], 31);         // a rule: a line with 22 above (8 beyond the code's 14) and below
 }
 
 // The darkest red channel painted by block: the text colour (#1C1C1E) is far
