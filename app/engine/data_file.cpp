@@ -3,12 +3,18 @@
 #include "app/common/app_error.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 std::optional<QString> readDataFile(const QString &path)
 {
-    QFile file(path);
-    if (!file.exists())
+    const QFileInfo info(path);
+    if (!info.exists())
         return std::nullopt;
+    // Only a regular file (or a link to one) is opened: opening a FIFO waits
+    // for a writer for ever, and a device can be read without end.
+    if (!info.isFile() && !info.isDir())
+        throw AppError(path + QStringLiteral(": not a regular file"));
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw AppError(path + QStringLiteral(": ") + file.errorString());
     const QByteArray bytes = file.readAll();

@@ -5,6 +5,7 @@
 #include "app/common/log_categories.h"
 #include "app/common/preferences.h"
 #include "app/common/tr.h"
+#include "app/engine/models_folder_error.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -43,6 +44,12 @@ private:
 [[noreturn]] void failWith(const QString &zh, const QString &en)
 {
     throw AppError(trPair(zh, en));
+}
+
+[[noreturn]] void failWriting(const QFile &file)
+{
+    throw ModelsFolderError(trPair(QStringLiteral("无法写入下载文件：") + file.errorString(),
+                                   QStringLiteral("Cannot write the download: ") + file.errorString()));
 }
 
 } // namespace
@@ -105,9 +112,18 @@ void ModelDownloader::cancel(ModelPack pack)
     m_cancelled.insert(pack);
     if (QPointer<QNetworkReply> reply = m_replies.take(pack))
         reply->abort();
-    if (const auto flag = m_unpacking.value(pack))
+    PackDownloadState idle;
+    if (const auto flag = m_unpacking.value(pack)) {
         flag->store(true);
-    _set(pack, PackDownloadState());
+        idle.unpackingCancelled = true;
+    }
+    _set(pack, idle);
+}
+
+void ModelDownloader::clearCancelledNote(ModelPack pack)
+{
+    if (stateOf(pack).unpackingCancelled)
+        _set(pack, PackDownloadState());
 }
 
 QCoro::Task<> ModelDownloader::downloadQueue(QList<ModelPack> packs)
@@ -137,22 +153,25 @@ QCoro::Task<bool> ModelDownloader::download(ModelPack pack)
     try {
         modelsDir = (m_options.resolvePaths ? m_options.resolvePaths() : ModelPaths::resolve()).modelsDir;
     } catch (const AppError &error) {
-        // Shown on the banner like any other failure of the download.
-        _set(pack, {DownloadPhase::Error, 0, 0, error.message()});
+        // No folder to download into: the banner shows a folder problem,
+        // which a new download will not mend.
+        qCWarning(lcEngine) << "no models folder for" << info.id << ":" << error.message();
+        _set(pack, {DownloadPhase::Error, 0, 0, error.message(), true});
         co_return false;
     }
     const QString tempPath = QDir(modelsDir).filePath(QStringLiteral(".") + info.id + QStringLiteral(".zip.tmp"));
 
     _set(pack, {DownloadPhase::Downloading, 0, 0, std::nullopt});
     std::exception_ptr failure;
+    bool installed = false;
     try {
         QCoro::Task<> fetching = _fetch(pack, attempt,
                                           packUrl(pack, m_options.server.isEmpty() ? serverBase() : m_options.server).toString(),
                                           tempPath);
         co_await std::move(fetching);
         if (!_stopped(pack, attempt)) {
-            QCoro::Task<> installing = _install(pack, tempPath, modelsDir);
-            co_await std::move(installing);
+            QCoro::Task<bool> installing = _install(pack, tempPath, modelsDir);
+            installed = co_await std::move(installing);
         }
     } catch (...) {
         failure = std::current_exception();
@@ -162,22 +181,34 @@ QCoro::Task<bool> ModelDownloader::download(ModelPack pack)
     if (_stopped(pack, attempt)) {
         // cancel() has set the pack idle already, and a newer download may
         // own its state now.
-        if (failure && m_attempts.value(pack) == attempt)
+        const bool latest = m_attempts.value(pack) == attempt;
+        if ((failure || installed) && latest)
             m_cancelled.remove(pack);
+        // The cancel came after the unpacked pack had begun to move into
+        // place: it is installed whole, and the state says so.
+        if (installed && latest) {
+            const PackDownloadState last = stateOf(pack);
+            _set(pack, {DownloadPhase::Done, last.received, last.total, std::nullopt});
+            co_return true;
+        }
         co_return false;
     }
     m_replies.remove(pack);
     if (failure) {
         QString text;
+        bool folderProblem = false;
         try {
             std::rethrow_exception(failure);
+        } catch (const ModelsFolderError &error) {
+            text = error.message();
+            folderProblem = true;
         } catch (const AppError &error) {
             text = error.message();
         } catch (const std::exception &error) {
             text = QString::fromUtf8(error.what());
         }
         qCWarning(lcEngine) << "downloading" << info.id << "failed:" << text;
-        _set(pack, {DownloadPhase::Error, 0, 0, text});
+        _set(pack, {DownloadPhase::Error, 0, 0, text, folderProblem});
         co_return false;
     }
     const PackDownloadState last = stateOf(pack);
@@ -221,16 +252,14 @@ QCoro::Task<> ModelDownloader::_fetch(ModelPack pack, int attempt, QString url, 
             QFile::remove(tempPath);
             QDir().mkpath(QFileInfo(tempPath).path());
             if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-                failWith(QStringLiteral("无法写入下载文件：") + file.errorString(),
-                         QStringLiteral("Cannot write the download: ") + file.errorString());
+                failWriting(file);
             headRead = true;
         }
         if (headRead) {
             while (reply->bytesAvailable() > 0) {
                 const QByteArray chunk = reply->read(reply->bytesAvailable());
                 if (file.write(chunk) != chunk.size())
-                    failWith(QStringLiteral("无法写入下载文件：") + file.errorString(),
-                             QStringLiteral("Cannot write the download: ") + file.errorString());
+                    failWriting(file);
                 received += chunk.size();
             }
             if (received > m_options.limits.maxBytes)
@@ -255,30 +284,34 @@ QCoro::Task<> ModelDownloader::_fetch(ModelPack pack, int attempt, QString url, 
     if (total > 0 && received != total)
         failWith(QStringLiteral("下载不完整"), QStringLiteral("The download is incomplete"));
     if (!file.flush())
-        failWith(QStringLiteral("无法写入下载文件：") + file.errorString(),
-                 QStringLiteral("Cannot write the download: ") + file.errorString());
+        failWriting(file);
     file.close();
     _set(pack, {DownloadPhase::Downloading, received, total, std::nullopt});
 }
 
-QCoro::Task<> ModelDownloader::_install(ModelPack pack, QString tempPath, QString modelsDir)
+QCoro::Task<bool> ModelDownloader::_install(ModelPack pack, QString tempPath, QString modelsDir)
 {
     const ModelPackInfo &info = modelPackInfo(pack);
     const PackDownloadState downloaded = stateOf(pack);
     if (!info.target.isEmpty()) {
         installSingleFilePack(tempPath, modelsDir, info.target);
-        co_return;
+        co_return true;
     }
-    _set(pack, {DownloadPhase::Extracting, downloaded.received, downloaded.total, std::nullopt});
+    // Registered before the phase is published, so a cancel from a
+    // listener of that change already stops the unpacking.
     auto cancelled = std::make_shared<std::atomic_bool>(false);
     m_unpacking.insert(pack, cancelled);
+    _set(pack, {DownloadPhase::Extracting, downloaded.received, downloaded.total, std::nullopt});
     auto job = [id = info.id, tempPath, modelsDir, limits = m_options.limits, cancelled] {
         return installArchivePack(id, tempPath, modelsDir, limits, cancelled.get());
     };
     std::exception_ptr failure;
+    ArchiveInstall install;
     try {
-        QCoro::Task<bool> unpacking = runInBackground(std::move(job));
-        co_await std::move(unpacking);
+        QCoro::Task<ArchiveInstall> unpacking = runInBackground(std::move(job));
+        install = co_await std::move(unpacking);
+        for (const RefusedEntry &entry : std::as_const(install.refused))
+            qCWarning(lcEngine) << "left out of" << info.id << ":" << entry.name << "-" << entry.reason;
     } catch (...) {
         failure = std::current_exception();
     }
@@ -286,4 +319,5 @@ QCoro::Task<> ModelDownloader::_install(ModelPack pack, QString tempPath, QStrin
         m_unpacking.remove(pack);
     if (failure)
         std::rethrow_exception(failure);
+    co_return install.installed;
 }

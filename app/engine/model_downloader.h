@@ -60,8 +60,12 @@ public:
     // way), cancelled or failed (the state then says why).
     QCoro::Task<bool> download(ModelPack pack);
     // Breaks the pack's download off, or its unpacking; the pack goes idle
-    // at once and nothing of it is installed.
+    // at once and nothing of it is installed. Cancelled while unpacking, the
+    // idle state says so (unpackingCancelled) until the pack starts again
+    // or clearCancelledNote() is called: unlike a download, a finished
+    // download thrown away is worth telling the user about.
     void cancel(ModelPack pack);
+    void clearCancelledNote(ModelPack pack);
     // Downloads packs one after another; any cancel stops the queue.
     QCoro::Task<> downloadQueue(QList<ModelPack> packs);
 
@@ -73,7 +77,9 @@ private:
     // The download numbered attempt was cancelled or replaced by a newer one.
     bool _stopped(ModelPack pack, int attempt) const;
     QCoro::Task<> _fetch(ModelPack pack, int attempt, QString url, QString tempPath);
-    QCoro::Task<> _install(ModelPack pack, QString tempPath, QString modelsDir);
+    // True when the pack was put in place (false: its unpacking was
+    // cancelled).
+    QCoro::Task<bool> _install(ModelPack pack, QString tempPath, QString modelsDir);
 
     Options m_options;
     QMap<ModelPack, PackDownloadState> m_states;

@@ -2,6 +2,7 @@
 
 #include "app/common/app_error.h"
 #include "app/common/tr.h"
+#include "app/engine/models_folder_error.h"
 
 #include <QDir>
 #include <QFile>
@@ -87,8 +88,8 @@ ModelPaths ModelPaths::resolveAmong(const QStringList &baseFolders)
         if (createAndList(candidate))
             return ModelPaths{candidate};
     }
-    throw AppError(trPair(QStringLiteral("没有可读写的模型目录"),
-                          QStringLiteral("No readable/writable model directory available")));
+    throw ModelsFolderError(trPair(QStringLiteral("没有可读写的模型目录"),
+                                   QStringLiteral("No readable/writable model directory available")));
 }
 
 ModelStatus ModelPaths::status() const

@@ -17,8 +17,8 @@ struct ModelPaths {
     // Chooses among "models" in the application-support folder, then in the
     // documents folder (this platform has no external storage): the first
     // that already holds a pack, else the first that can be created and
-    // listed. Throws AppError "没有可读写的模型目录"/"No readable/writable
-    // model directory available" when none will do.
+    // listed. Throws ModelsFolderError "没有可读写的模型目录"/"No
+    // readable/writable model directory available" when none will do.
     static ModelPaths resolve();
     // The same choice among `baseFolders` + "/models", in order.
     static ModelPaths resolveAmong(const QStringList &baseFolders);

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QtGlobal>
+#include <QString>
+#include <optional>
 
 // What is installed in the models folder. Read-aloud needs ttsReady and
 // lexiconReady; dictation needs asrReady.
@@ -16,6 +17,10 @@ struct ModelStatus {
     qint64 ttsBytes = 0;
     // "phonemizer/lexicon.tsv" is a file.
     bool lexiconReady = false;
+    // Set when no models folder could be chosen (the reason, for the user):
+    // nothing is installed then, but downloading cannot help either until
+    // the folder is fixed.
+    std::optional<QString> folderProblem{};
 
     bool operator==(const ModelStatus &) const = default;
 };

@@ -13,6 +13,12 @@ struct PackDownloadState {
     qint64 received = 0;
     qint64 total = 0;
     std::optional<QString> errorText;
+    // Error only: the failure lies with the models folder (it cannot be
+    // found, created or written), not with the pack or the network.
+    bool folderProblem = false;
+    // Idle only: the user cancelled while the pack was being unpacked, so
+    // nothing of it was installed.
+    bool unpackingCancelled = false;
 
     // received / total limited to 0 … 1; none without a total.
     std::optional<double> progress() const;

@@ -1,9 +1,10 @@
 #include "app/engine/pack_extractor.h"
 
 #include "app/common/app_error.h"
-#include "app/common/zip_handles.h"
 #include "app/common/log_categories.h"
 #include "app/common/tr.h"
+#include "app/common/zip_handles.h"
+#include "app/engine/models_folder_error.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QUuid>
 #include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -20,6 +22,18 @@ constexpr qint64 bufferBytes = 1 << 20;
 [[noreturn]] void fail(const QString &zh, const QString &en)
 {
     throw AppError(trPair(zh, en));
+}
+
+[[noreturn]] void failFolder(const QString &zh, const QString &en)
+{
+    throw ModelsFolderError(trPair(zh, en));
+}
+
+void makeFolder(const QString &path)
+{
+    if (!QDir().mkpath(path))
+        failFolder(QStringLiteral("无法在模型目录中创建文件夹：") + path,
+                   QStringLiteral("Cannot create a folder in the models folder: ") + path);
 }
 
 ZipArchive openArchive(const QString &path)
@@ -46,7 +60,7 @@ void writeEntry(zip_t *archive, zip_uint64_t index, const QString &destination, 
     }
     QFile out(destination);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
-        fail(QStringLiteral("无法写入模型文件：") + out.errorString(),
+        failFolder(QStringLiteral("无法写入模型文件：") + out.errorString(),
              QStringLiteral("Cannot write a model file: ") + out.errorString());
     QByteArray buffer(bufferBytes, Qt::Uninitialized);
     while (true) {
@@ -65,34 +79,38 @@ void writeEntry(zip_t *archive, zip_uint64_t index, const QString &destination, 
         if (written > limits.maxBytes)
             fail(QStringLiteral("模型包解压后过大"), QStringLiteral("The model pack unpacks to more than allowed"));
         if (out.write(buffer.constData(), read) != read)
-            fail(QStringLiteral("无法写入模型文件：") + out.errorString(),
+            failFolder(QStringLiteral("无法写入模型文件：") + out.errorString(),
                  QStringLiteral("Cannot write a model file: ") + out.errorString());
     }
 }
 
-// Unpacks every entry into staging. False when cancelled.
+// Unpacks every entry into staging, leaving out the refused ones. False
+// when cancelled.
 bool unpack(const QString &packId, const QString &archivePath, const QString &staging, const PackLimits &limits,
-            const std::atomic_bool *cancelled)
+            const std::atomic_bool *cancelled, QList<RefusedEntry> &refused)
 {
     ZipArchive archive = openArchive(archivePath);
     const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
     if (count < 0 || count > limits.maxEntries)
         fail(QStringLiteral("模型包条目过多"), QStringLiteral("The model pack holds too many entries"));
 
-    // Refuse the whole archive before writing anything when an entry is
-    // unsafe or the sizes it declares are too large.
+    // Refuse the whole archive before writing anything when the sizes it
+    // declares are too large; note the entries that may not be written.
     qint64 declared = 0;
+    QList<bool> writable(count, true);
     for (zip_int64_t i = 0; i < count; ++i) {
         zip_stat_t stat;
         if (zip_stat_index(archive.get(), zip_uint64_t(i), 0, &stat) != 0 || !(stat.valid & ZIP_STAT_NAME))
             fail(QStringLiteral("模型包已损坏"), QStringLiteral("The model pack is damaged"));
         const QString name = QString::fromUtf8(stat.name).replace(u'\\', u'/');
-        if (isUnsafeEntryName(name))
-            fail(QStringLiteral("模型包含有不安全的路径：") + name,
-                 QStringLiteral("The model pack holds an unsafe path: ") + name);
-        if (isZipSymlink(archive.get(), zip_uint64_t(i)))
-            fail(QStringLiteral("模型包含有符号链接：") + name,
-                 QStringLiteral("The model pack holds a symbolic link: ") + name);
+        std::optional<QString> reason = unsafeEntryReason(name);
+        if (!reason && isZipSymlink(archive.get(), zip_uint64_t(i)))
+            reason = trPair(QStringLiteral("符号链接"), QStringLiteral("a symbolic link"));
+        if (reason) {
+            refused.append({name, *reason});
+            writable[i] = false;
+            continue;
+        }
         if (stat.valid & ZIP_STAT_SIZE)
             declared += qint64(stat.size);
         if (declared > limits.maxBytes)
@@ -102,6 +120,8 @@ bool unpack(const QString &packId, const QString &archivePath, const QString &st
     const QString root = QDir::cleanPath(staging) + u'/';
     qint64 written = 0;
     for (zip_int64_t i = 0; i < count; ++i) {
+        if (!writable[i])
+            continue;
         const QString name = QString::fromUtf8(zip_get_name(archive.get(), zip_uint64_t(i), 0));
         const std::optional<QString> mapped = mapPackEntry(packId, name);
         if (!mapped)
@@ -111,10 +131,10 @@ bool unpack(const QString &packId, const QString &archivePath, const QString &st
             fail(QStringLiteral("模型包含有不安全的路径：") + name,
                  QStringLiteral("The model pack holds an unsafe path: ") + name);
         if (mapped->endsWith(u'/')) {
-            QDir().mkpath(destination);
+            makeFolder(destination);
             continue;
         }
-        QDir().mkpath(QFileInfo(destination).path());
+        makeFolder(QFileInfo(destination).path());
         bool stopped = false;
         writeEntry(archive.get(), zip_uint64_t(i), destination, written, limits, cancelled, stopped);
         if (stopped)
@@ -123,42 +143,82 @@ bool unpack(const QString &packId, const QString &archivePath, const QString &st
     return true;
 }
 
+bool renamePath(const QString &from, const QString &to)
+{
+    return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+// Removes path: a folder with everything in it, anything else (a symbolic
+// link to a folder too) by unlinking it. Links are never followed.
+bool removeWithoutFollowing(const QString &path)
+{
+    const QFileInfo item(path);
+    if (item.isDir() && !item.isSymLink())
+        return QDir(path).removeRecursively();
+    return ::unlink(QFile::encodeName(path).constData()) == 0;
+}
+
 // Puts staged at destination, replacing what is there by renaming: a file a
-// loaded model still reads stays intact under its old inode.
+// loaded model still reads stays intact under its old inode. A symbolic link
+// at destination is replaced itself; what it points at is left alone.
 void moveIntoPlace(const QString &staged, const QString &destination, const QString &modelsDir)
 {
     const QFileInfo existing(destination);
     QString aside;
     if (existing.exists() || existing.isSymLink()) {
         aside = QDir(modelsDir).filePath(QStringLiteral(".replaced-") + QUuid::createUuid().toString(QUuid::Id128));
-        if (!QDir().rename(destination, aside))
-            fail(QStringLiteral("无法替换旧的模型文件"), QStringLiteral("Cannot replace the old model files"));
+        if (!renamePath(destination, aside))
+            failFolder(QStringLiteral("无法替换旧的模型文件"), QStringLiteral("Cannot replace the old model files"));
     }
-    if (!QDir().rename(staged, destination)) {
+    if (!renamePath(staged, destination)) {
         if (!aside.isEmpty())
-            QDir().rename(aside, destination);
-        fail(QStringLiteral("无法安装模型文件"), QStringLiteral("Cannot install the model files"));
+            renamePath(aside, destination);
+        failFolder(QStringLiteral("无法安装模型文件"), QStringLiteral("Cannot install the model files"));
     }
-    if (aside.isEmpty())
-        return;
-    const bool removed = QFileInfo(aside).isDir() ? QDir(aside).removeRecursively() : QFile::remove(aside);
-    if (!removed)
+    if (!aside.isEmpty() && !removeWithoutFollowing(aside))
         qCWarning(lcEngine) << "could not remove replaced model files at" << aside;
+}
+
+// Makes every folder of `relative` below modelsDir a real folder: a
+// symbolic link on the way is removed (what it points at is left alone) and
+// a missing folder is created.
+void makeRealFolders(const QString &modelsDir, const QString &relative)
+{
+    QString path = QDir::cleanPath(modelsDir);
+    for (const QString &part : relative.split(u'/', Qt::SkipEmptyParts)) {
+        if (part == QLatin1String("."))
+            continue;
+        path += u'/' + part;
+        if (QFileInfo(path).isSymLink() && ::unlink(QFile::encodeName(path).constData()) != 0)
+            failFolder(QStringLiteral("无法替换模型目录中的链接：") + path,
+                       QStringLiteral("Cannot replace a link in the models folder: ") + path);
+        makeFolder(path);
+    }
 }
 
 } // namespace
 
-bool isUnsafeEntryName(const QString &name)
+std::optional<QString> unsafeEntryReason(const QString &name)
 {
     static const QRegularExpression drive(QStringLiteral("^[A-Za-z]:"));
-    return name.contains(QStringLiteral("..")) || name.startsWith(u'/') || drive.match(name).hasMatch();
+    const QString path = QString(name).replace(u'\\', u'/');
+    if (path.startsWith(u'/') || drive.match(path).hasMatch())
+        return trPair(QStringLiteral("绝对路径"), QStringLiteral("an absolute path"));
+    if (path.split(u'/').contains(QStringLiteral("..")))
+        return trPair(QStringLiteral("指向上级目录（..）"), QStringLiteral("it climbs out through \"..\""));
+    return std::nullopt;
+}
+
+bool isUnsafeEntryName(const QString &name)
+{
+    return unsafeEntryReason(name).has_value();
 }
 
 std::optional<QString> mapPackEntry(const QString &packId, const QString &rawName)
 {
     QString name = rawName;
     name.replace(u'\\', u'/');
-    if (name.isEmpty() || name.startsWith(QStringLiteral("__MACOSX/")) || name.contains(QStringLiteral("..")))
+    if (name.isEmpty() || name.startsWith(QStringLiteral("__MACOSX/")) || isUnsafeEntryName(name))
         return std::nullopt;
     if (name.startsWith(QStringLiteral("./")))
         name = name.mid(2);
@@ -176,32 +236,45 @@ std::optional<QString> mapPackEntry(const QString &packId, const QString &rawNam
     return name;
 }
 
-bool installArchivePack(const QString &packId, const QString &archivePath, const QString &modelsDir,
-                        const PackLimits &limits, const std::atomic_bool *cancelled)
+ArchiveInstall installArchivePack(const QString &packId, const QString &archivePath, const QString &modelsDir,
+                                  const PackLimits &limits, const std::atomic_bool *cancelled)
 {
     // Inside the models folder, so the final moves are renames on one file
     // system. Removed with whatever it still holds.
-    QDir().mkpath(modelsDir);
+    if (!QDir().mkpath(modelsDir))
+        failFolder(QStringLiteral("无法创建模型目录：") + modelsDir,
+                   QStringLiteral("Cannot create the models folder: ") + modelsDir);
     QTemporaryDir staging(QDir(modelsDir).filePath(QStringLiteral(".staging-") + packId + QStringLiteral("-XXXXXX")));
     if (!staging.isValid())
-        fail(QStringLiteral("无法创建解压目录：") + staging.errorString(),
-             QStringLiteral("Cannot create the unpacking folder: ") + staging.errorString());
-    if (!unpack(packId, archivePath, staging.path(), limits, cancelled))
-        return false;
-    const QDir staged(staging.path());
-    for (const QFileInfo &item : staged.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
-        if (cancelled && cancelled->load())
-            return false;
-        moveIntoPlace(item.filePath(), QDir(modelsDir).filePath(item.fileName()), modelsDir);
+        failFolder(QStringLiteral("无法创建解压目录：") + staging.errorString(),
+                   QStringLiteral("Cannot create the unpacking folder: ") + staging.errorString());
+    ArchiveInstall result;
+    if (!unpack(packId, archivePath, staging.path(), limits, cancelled, result.refused))
+        return result;
+    // Once the moves begin they all run: a pack is installed whole or not
+    // at all.
+    if (cancelled && cancelled->load())
+        return result;
+    const QFileInfoList staged =
+        QDir(staging.path()).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    if (staged.isEmpty() && !result.refused.isEmpty()) {
+        QStringList named;
+        for (const RefusedEntry &entry : std::as_const(result.refused))
+            named.append(QStringLiteral("\"") + entry.name + QStringLiteral("\" (") + entry.reason + u')');
+        const QString list = named.join(QStringLiteral("; "));
+        fail(QStringLiteral("模型包中没有可安装的文件，拒绝了：") + list,
+             QStringLiteral("The model pack holds nothing that may be installed; refused: ") + list);
     }
-    return true;
+    for (const QFileInfo &item : staged)
+        moveIntoPlace(item.filePath(), QDir(modelsDir).filePath(item.fileName()), modelsDir);
+    result.installed = true;
+    return result;
 }
 
 void installSingleFilePack(const QString &downloadedPath, const QString &modelsDir, const QString &target)
 {
-    const QString destination = QDir(modelsDir).filePath(target);
-    QDir().mkpath(QFileInfo(destination).path());
-    // rename(2) replaces the old file in one step.
-    if (::rename(QFile::encodeName(downloadedPath).constData(), QFile::encodeName(destination).constData()) != 0)
-        fail(QStringLiteral("无法安装模型文件"), QStringLiteral("Cannot install the model files"));
+    makeRealFolders(modelsDir, QFileInfo(target).path());
+    // rename(2) replaces the old file (or a link in its place) in one step.
+    if (!renamePath(downloadedPath, QDir(modelsDir).filePath(target)))
+        failFolder(QStringLiteral("无法安装模型文件"), QStringLiteral("Cannot install the model files"));
 }

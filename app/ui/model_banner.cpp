@@ -167,11 +167,13 @@ void ModelBanner::_onAction()
         m_downloader->downloadQueue(m_bar.missing);
         break;
     case ModelBannerBar::Kind::Failed:
+    case ModelBannerBar::Kind::Cancelled:
         m_downloader->download(m_bar.pack);
         break;
     case ModelBannerBar::Kind::Downloading:
         m_downloader->cancel(m_bar.pack);
         break;
+    case ModelBannerBar::Kind::FolderProblem:
     case ModelBannerBar::Kind::None:
         break;
     }
@@ -179,12 +181,17 @@ void ModelBanner::_onAction()
 
 void ModelBanner::_onClose()
 {
-    if (m_bar.kind == ModelBannerBar::Kind::Failed) {
+    switch (m_bar.kind) {
+    case ModelBannerBar::Kind::Failed:
         m_downloader->cancel(m_bar.pack);
         return;
+    case ModelBannerBar::Kind::Cancelled:
+        m_downloader->clearCancelledNote(m_bar.pack);
+        return;
+    default:
+        m_dismissed = true;
+        _refresh();
     }
-    m_dismissed = true;
-    _refresh();
 }
 
 void ModelBanner::rebuild()
@@ -216,11 +223,13 @@ void ModelBanner::_refresh()
         return;
     const PackDownloadState state = m_downloader->stateOf(m_bar.pack);
     const bool downloading = m_bar.kind == Kind::Downloading;
-    static_cast<BannerGlyph *>(m_icon)->setError(m_bar.kind == Kind::Failed);
+    static_cast<BannerGlyph *>(m_icon)->setError(m_bar.kind == Kind::Failed || m_bar.kind == Kind::FolderProblem);
     m_icon->setVisible(!downloading);
     m_spinner->setVisible(downloading);
     m_progress->setVisible(downloading);
     m_close->setVisible(!downloading);
+    // Nothing to press for a folder problem: the user mends the folder.
+    m_action->setVisible(m_bar.kind != Kind::FolderProblem);
     m_action->setProperty("plain", m_bar.kind != Kind::Missing);
     m_action->style()->unpolish(m_action);
     m_action->style()->polish(m_action);
@@ -231,9 +240,18 @@ void ModelBanner::_refresh()
         m_close->setToolTip(trPair(QStringLiteral("稍后再说"), QStringLiteral("Dismiss")));
         break;
     case Kind::Failed:
-        m_text->setText(failedPackText(m_bar.pack));
+        m_text->setText(failedPackText(m_bar.pack, state));
         m_action->setText(L10n::retry());
         m_close->setToolTip(QString());
+        break;
+    case Kind::Cancelled:
+        m_text->setText(cancelledPackText(m_bar.pack));
+        m_action->setText(L10n::retry());
+        m_close->setToolTip(QString());
+        break;
+    case Kind::FolderProblem:
+        m_text->setText(modelsFolderProblemText(m_status->folderProblem.value_or(QString())));
+        m_close->setToolTip(trPair(QStringLiteral("稍后再说"), QStringLiteral("Dismiss")));
         break;
     case Kind::Downloading: {
         m_text->setText(downloadingPackText(m_bar.pack, state));
@@ -250,4 +268,7 @@ void ModelBanner::_refresh()
     case Kind::None:
         break;
     }
+    // The line is cut when it is too long; the whole of it (a failure's
+    // reason above all) stays one hover away.
+    m_text->setToolTip(m_text->text());
 }

@@ -15,6 +15,12 @@ ModelBannerBar chooseModelBannerBar(const std::function<PackDownloadState(ModelP
         if (stateOf(pack).phase == DownloadPhase::Error)
             return {ModelBannerBar::Kind::Failed, pack, {}};
     }
+    for (const ModelPack pack : allModelPacks) {
+        if (stateOf(pack).unpackingCancelled)
+            return {ModelBannerBar::Kind::Cancelled, pack, {}};
+    }
+    if (status && !dismissed && status->folderProblem)
+        return {ModelBannerBar::Kind::FolderProblem, ModelPack::Tts, {}};
     if (status && !dismissed) {
         const QList<ModelPack> missing = missingModelPacks(*status);
         if (!missing.isEmpty())
@@ -59,8 +65,26 @@ QString downloadingPackText(ModelPack pack, const PackDownloadState &state)
     return text;
 }
 
-QString failedPackText(ModelPack pack)
+QString failedPackText(ModelPack pack, const PackDownloadState &state)
+{
+    const QString reason = state.errorText.value_or(QString());
+    if (state.folderProblem)
+        return modelsFolderProblemText(reason);
+    const QString title = modelPackTitle(pack);
+    QString text = trPair(title + QStringLiteral(" 下载失败"), QStringLiteral("Failed to download ") + title);
+    if (!reason.isEmpty())
+        text += trPair(QStringLiteral("："), QStringLiteral(": ")) + reason;
+    return text;
+}
+
+QString cancelledPackText(ModelPack pack)
 {
     const QString title = modelPackTitle(pack);
-    return trPair(title + QStringLiteral(" 下载失败"), QStringLiteral("Failed to download ") + title);
+    return trPair(QStringLiteral("已取消安装 ") + title + QStringLiteral("，没有改动任何文件"),
+                  QStringLiteral("Installing ") + title + QStringLiteral(" was cancelled; nothing was changed"));
+}
+
+QString modelsFolderProblemText(const QString &reason)
+{
+    return trPair(QStringLiteral("模型目录不可用："), QStringLiteral("The models folder cannot be used: ")) + reason;
 }

@@ -11,12 +11,13 @@
 
 // Which bar the model banner shows, and its texts. Packs are always taken in
 // the order tts, asr, llm: a pack downloading or unpacking first, else a
-// pack whose download failed, else (with a known status, not dismissed) the
-// packs still missing, else nothing.
+// pack whose download failed, else a pack whose unpacking the user
+// cancelled, else (with a known status, not dismissed) a models folder that
+// cannot be had, else the packs still missing, else nothing.
 struct ModelBannerBar {
-    enum class Kind { None, Downloading, Failed, Missing };
+    enum class Kind { None, Downloading, Failed, Cancelled, FolderProblem, Missing };
     Kind kind = Kind::None;
-    ModelPack pack = ModelPack::Tts; // Downloading and Failed
+    ModelPack pack = ModelPack::Tts; // Downloading, Failed and Cancelled
     QList<ModelPack> missing{};      // Missing
 
     friend bool operator==(const ModelBannerBar &, const ModelBannerBar &) = default;
@@ -33,4 +34,11 @@ QString missingPacksText(const QList<ModelPack> &packs);
 // "正在下载 <title> · <progress> (<n>%)" while downloading (no percentage
 // without a total), "正在解压 <title>…" while unpacking.
 QString downloadingPackText(ModelPack pack, const PackDownloadState &state);
-QString failedPackText(ModelPack pack);
+// "<title> 下载失败：<reason>"/"Failed to download <title>: <reason>", or,
+// when the failure lies with the models folder, the folder's text below.
+QString failedPackText(ModelPack pack, const PackDownloadState &state);
+// The pack's unpacking was cancelled, and nothing of it was installed.
+QString cancelledPackText(ModelPack pack);
+// No models folder can be had (or written), and why: downloading cannot
+// help until it is fixed.
+QString modelsFolderProblemText(const QString &reason);

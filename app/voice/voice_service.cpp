@@ -129,7 +129,9 @@ QCoro::Task<ModelStatus> VoiceService::status()
         co_await std::move(resolving);
     } catch (const AppError &error) {
         qCWarning(lcVoice) << "no usable models folder:" << error.what();
-        co_return ModelStatus();
+        ModelStatus none;
+        none.folderProblem = error.message();
+        co_return none;
     }
     co_return m_paths->status();
 }

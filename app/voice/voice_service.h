@@ -54,7 +54,8 @@ public:
     // Finds the model folder once; a failure is thrown and tried again by
     // the next call.
     virtual QCoro::Task<> init();
-    // What is installed; calls init() first (no usable folder: nothing is).
+    // What is installed; calls init() first. No usable folder: nothing is,
+    // and folderProblem says why.
     virtual QCoro::Task<ModelStatus> status();
     // Loads the recognition model once; concurrent callers share the load,
     // and a failed load is tried again by the next call.

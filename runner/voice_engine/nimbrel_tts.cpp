@@ -1,11 +1,11 @@
 #include "runner/voice_engine/nimbrel_tts.h"
 
 #include "runner/voice_engine/engine_values.h"
+#include "runner/voice_engine/model_file_check.h"
 #include "runner/voice_engine/wav_writer.h"
 
 #include <QDateTime>
 #include <QDir>
-#include <QFileInfo>
 #include <cstring>
 
 namespace {
@@ -69,8 +69,14 @@ void NimbrelTts::Close()
 
 QVariantMap NimbrelTts::load(const QString &modelPath)
 {
-    if (!QFileInfo::exists(modelPath))
+    switch (modelFileKind(modelPath)) {
+    case ModelFileKind::Missing:
         return Err(QStringLiteral("模型不存在: ") + modelPath);
+    case ModelFileKind::NotRegular:
+        return Err(QStringLiteral("模型不是普通文件: ") + modelPath);
+    case ModelFileKind::Regular:
+        break;
+    }
     const auto start = EngineClock::now();
     Close();
     if (!m_api)

@@ -3,9 +3,9 @@
 #include "runner/voice_engine/asr_build_check.h"
 #include "runner/voice_engine/engine_values.h"
 #include "runner/voice_engine/inference_libraries.h"
+#include "runner/voice_engine/model_file_check.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QStringConverter>
 #include <QStringView>
 #include <cstring>
@@ -145,8 +145,11 @@ QVariantMap TolvinAsr::load(const QString &folder, int32_t threads)
     const QDir dir(folder);
     for (const QString &file : requiredFiles()) {
         // No folder at all fails like a folder without the files.
-        if (folder.isEmpty() || !QFileInfo::exists(dir.filePath(file)))
+        const ModelFileKind kind = folder.isEmpty() ? ModelFileKind::Missing : modelFileKind(dir.filePath(file));
+        if (kind == ModelFileKind::Missing)
             return Err(QStringLiteral("模型文件缺失: ") + file);
+        if (kind == ModelFileKind::NotRegular)
+            return Err(QStringLiteral("模型文件不是普通文件: ") + file);
     }
     const auto start = EngineClock::now();
     release();

@@ -5,7 +5,12 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <chrono>
+#include <fcntl.h>
+#include <future>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -51,6 +56,27 @@ TEST(DataFile, ReadsUtf8MissingAndUnreadable)
     } catch (const AppError &error) {
         EXPECT_TRUE(error.message().startsWith(dir.filePath(u"folder.tsv"_s))) << error.message().toStdString();
     }
+
+    // A FIFO is refused without being opened: the open would wait for a
+    // writer for ever. Should it be opened all the same, the test opens the
+    // writing end so the read ends and the failure shows.
+    const QString fifo = dir.filePath(u"lexicon.tsv"_s);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    std::future<QString> outcome = std::async(std::launch::async, [fifo] {
+        try {
+            readDataFile(fifo);
+            return u"read"_s;
+        } catch (const AppError &error) {
+            return error.message();
+        }
+    });
+    if (outcome.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+        ADD_FAILURE() << "reading the FIFO is stuck";
+        const int end = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+        if (end >= 0)
+            ::close(end);
+    }
+    EXPECT_EQ(outcome.get(), fifo + u": not a regular file"_s);
 }
 
 } // namespace

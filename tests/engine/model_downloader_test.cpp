@@ -2,6 +2,7 @@
 
 #include "app/common/app_error.h"
 #include "app/common/preferences.h"
+#include "app/common/tr.h"
 #include "tests/engine/pack_server.h"
 #include "tests/support/coro_wait.h"
 
@@ -64,6 +65,8 @@ TEST(PackEntries, NamesMapIntoThePacksFolders)
         {"qwen35_v1", "./", nullptr},
         {"qwen35_v1", "", nullptr},
         {"tolvin_v1", "a/../b", nullptr},
+        {"tolvin_v1", "notes..txt", "tolvin/notes..txt"},
+        {"qwen35_v1", "v1..2/model.gguf", "v1..2/model.gguf"},
     };
     for (const auto &row : rows) {
         const std::optional<QString> mapped = mapPackEntry(QString::fromLatin1(row.pack), QString::fromLatin1(row.name));
@@ -72,9 +75,11 @@ TEST(PackEntries, NamesMapIntoThePacksFolders)
         else
             EXPECT_EQ(mapped, std::nullopt) << row.name;
     }
-    for (const char *unsafe : {"../x", "a/../../x", "/etc/passwd", "C:/x", "c:x"})
+    // Only a component that is exactly ".." climbs out; two dots inside a
+    // name are just characters.
+    for (const char *unsafe : {"../x", "a/../../x", "..", "a/..", "a\\..\\b", "/etc/passwd", "C:/x", "c:x"})
         EXPECT_TRUE(isUnsafeEntryName(QString::fromLatin1(unsafe))) << unsafe;
-    for (const char *safe : {"tts/model.onnx", "phonemizer/", "tts/a:b"})
+    for (const char *safe : {"tts/model.onnx", "phonemizer/", "tts/a:b", "notes..txt", "a..b/c", "...", "./ok", "..x/y"})
         EXPECT_FALSE(isUnsafeEntryName(QString::fromLatin1(safe))) << safe;
 }
 
@@ -125,6 +130,19 @@ protected:
         const TestCoro::Outcome outcome = TestCoro::wait(TestCoro::catching(downloader.download(pack), result));
         EXPECT_FALSE(outcome.error);
         return result;
+    }
+
+    // Downloads the synthesis pack, which must fail with errorPiece in its
+    // text; the state it failed with.
+    PackDownloadState failedDownload(const char *what, const QString &errorPiece)
+    {
+        ModelDownloader downloader(options);
+        EXPECT_FALSE(download(downloader, ModelPack::Tts)) << what;
+        const PackDownloadState state = downloader.stateOf(ModelPack::Tts);
+        EXPECT_EQ(state.phase, DownloadPhase::Error) << what;
+        EXPECT_TRUE(state.errorText && state.errorText->contains(errorPiece))
+            << what << ": " << state.errorText.value_or(QString()).toStdString();
+        return state;
     }
 
     PackServer server;
@@ -180,7 +198,9 @@ TEST_F(ModelDownloaderTest, FailuresLeaveTheModelsFolderAsItWas)
     } cases[] = {
         {"not found", {404, "no", true, -1}, "HTTP 404"},
         {"truncated zip", {200, truncated, true, -1}, ""},
-        {"zip slip", {200, makeZip({{u"tts/model.onnx"_s, "x"}, {u"../escape.txt"_s, "y"}}), true, -1}, "../escape.txt"},
+        // Nothing left to install once the unsafe entries are left out: the
+        // failure names each one.
+        {"zip slip", {200, makeZip({{u"README.txt"_s, "x"}, {u"../escape.txt"_s, "y"}}), true, -1}, "../escape.txt"},
         {"absolute", {200, makeZip({{u"/tmp/escape.txt"_s, "y"}}), true, -1}, "/tmp/escape.txt"},
         {"symbolic link", {200, makeZip({{u"tts/model.onnx"_s, "/etc/passwd", true}}), true, -1}, "tts/model.onnx"},
         {"unpacks too large", {200, makeZip({{u"tts/model.onnx"_s, big}}), true, -1}, ""},
@@ -189,25 +209,154 @@ TEST_F(ModelDownloaderTest, FailuresLeaveTheModelsFolderAsItWas)
     const QMap<QString, QByteArray> before = snapshot(modelsDir);
     for (const auto &row : cases) {
         server.answer(u"/files/merrow_v1.zip"_s, row.answer);
-        ModelDownloader downloader(options);
-        EXPECT_FALSE(download(downloader, ModelPack::Tts)) << row.what;
-        const PackDownloadState state = downloader.stateOf(ModelPack::Tts);
-        EXPECT_EQ(state.phase, DownloadPhase::Error) << row.what;
-        EXPECT_TRUE(state.errorText && state.errorText->contains(QString::fromUtf8(row.error)))
-            << row.what << ": " << state.errorText.value_or(QString()).toStdString();
+        EXPECT_FALSE(failedDownload(row.what, QString::fromUtf8(row.error)).folderProblem) << row.what;
         EXPECT_EQ(snapshot(modelsDir), before) << row.what;
         EXPECT_FALSE(QFileInfo::exists(QFileInfo(modelsDir).path() + u"/escape.txt"_s)) << row.what;
     }
 }
 
-TEST_F(ModelDownloaderTest, AMissingModelsFolderBecomesThePacksError)
+// A models folder that cannot be had or written is not a failed download:
+// the state says it is the folder, whatever step found it.
+TEST_F(ModelDownloaderTest, FolderProblemsAreReportedAsFolderProblems)
 {
-    options.resolvePaths = []() -> ModelPaths {
-        throw AppError(u"No readable/writable model directory available"_s);
+    server.answer(u"/files/merrow_v1.zip"_s, {200, ttsPack(), true, -1});
+    // A plain file where folders should be.
+    const QString blocker = QFileInfo(modelsDir).path() + u"/blocker"_s;
+    QFile file(blocker);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const struct {
+        const char *what;
+        std::function<ModelPaths()> resolve;
+        const char16_t *error; // a piece of the error text
+    } cases[] = {
+        {"no folder can be made", [&] { return ModelPaths::resolveAmong({blocker}); }, u"没有可读写的模型目录"},
+        {"the models folder is a file", [&] { return ModelPaths{blocker}; }, u"无法写入下载文件"},
     };
+    for (const auto &row : cases) {
+        options.resolvePaths = row.resolve;
+        EXPECT_TRUE(failedDownload(row.what, QString::fromUtf16(row.error)).folderProblem) << row.what;
+    }
+}
+
+TEST_F(ModelDownloaderTest, EntriesThatMayNotBeWrittenAreLeftOutAndTheRestIsInstalled)
+{
+    setEnglishShown(true);
+    const QString outside = QFileInfo(modelsDir).path();
+    const QList<ZipEntry> entries{
+        {u"notes..txt"_s, "two dots"},
+        {u"./ok.txt"_s, "ok"},
+        {u"v1..2/"_s, {}},
+        {u"../x"_s, "out"},
+        {u"a/../../x"_s, "out"},
+        {u"sub\\..\\..\\y"_s, "out"},
+        {u"/abs/x"_s, "out"},
+        {u"C:/x"_s, "out"},
+        {u"link"_s, outside.toUtf8(), true},
+        {u"encoder.int8.onnx"_s, "encoder"},
+    };
+    const QString archive = QFileInfo(modelsDir).path() + u"/pack.zip"_s;
+    QFile zip(archive);
+    ASSERT_TRUE(zip.open(QIODevice::WriteOnly));
+    zip.write(makeZip(entries));
+    zip.close();
+    const QString climbs = u"it climbs out through \"..\""_s;
+    const QString absolute = u"an absolute path"_s;
+    const QList<RefusedEntry> refused{{u"../x"_s, climbs},         {u"a/../../x"_s, climbs},
+                                      {u"sub/../../y"_s, climbs},  {u"/abs/x"_s, absolute},
+                                      {u"C:/x"_s, absolute},       {u"link"_s, u"a symbolic link"_s}};
+    const ArchiveInstall install = installArchivePack(u"tolvin_v1"_s, archive, modelsDir, options.limits);
+    EXPECT_TRUE(install.installed);
+    EXPECT_EQ(install.refused, refused);
+    const QMap<QString, QByteArray> files = snapshot(modelsDir);
+    EXPECT_EQ(files.value(u"tolvin/notes..txt"_s), "two dots");
+    EXPECT_EQ(files.value(u"tolvin/ok.txt"_s), "ok");
+    EXPECT_EQ(files.value(u"tolvin/v1..2"_s), "<dir>");
+    EXPECT_EQ(files.value(u"tolvin/encoder.int8.onnx"_s), "encoder");
+    EXPECT_FALSE(files.contains(u"tolvin/link"_s));
+    for (const char *escaped : {"x", "y", "abs/x"}) {
+        EXPECT_FALSE(QFileInfo::exists(outside + u'/' + QLatin1String(escaped))) << escaped;
+        EXPECT_FALSE(files.contains(QLatin1String(escaped))) << escaped;
+    }
+    EXPECT_FALSE(QFileInfo::exists(u"/abs/x"_s));
+
+    // The same pack through a download installs and is done.
+    server.answer(u"/files/tolvin_v1.zip"_s, {200, makeZip(entries), true, -1});
     ModelDownloader downloader(options);
-    EXPECT_FALSE(download(downloader, ModelPack::Tts));
-    EXPECT_EQ(downloader.stateOf(ModelPack::Tts).errorText, u"No readable/writable model directory available"_s);
+    EXPECT_TRUE(download(downloader, ModelPack::Asr));
+    EXPECT_EQ(downloader.stateOf(ModelPack::Asr).phase, DownloadPhase::Done);
+    setEnglishShown(false);
+}
+
+// A link where the packs go is replaced by the pack, never followed: what it
+// points at keeps every file.
+TEST_F(ModelDownloaderTest, LinksInThePacksWayAreReplacedNeverFollowed)
+{
+    const QString outside = QFileInfo(modelsDir).path() + u"/elsewhere"_s;
+    const auto put = [](const QString &path, const QByteArray &bytes) {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+    };
+    put(outside + u"/tts/canary.txt"_s, "tts canary");
+    put(outside + u"/tts/model.onnx"_s, "old model");
+    put(outside + u"/voices/canary.txt"_s, "voices canary");
+    put(outside + u"/qwen/canary.txt"_s, "qwen canary");
+    put(outside + u"/qwen/model.gguf"_s, "old gguf");
+    // models/tts and models/qwen35 are links; models/phonemizer is a real
+    // folder with a link inside.
+    ASSERT_TRUE(QFile::link(outside + u"/tts"_s, modelsDir + u"/tts"_s));
+    ASSERT_TRUE(QFile::link(outside + u"/qwen"_s, modelsDir + u"/qwen35"_s));
+    QDir().mkpath(modelsDir + u"/phonemizer"_s);
+    ASSERT_TRUE(QFile::link(outside + u"/voices"_s, modelsDir + u"/phonemizer/voices"_s));
+    const QMap<QString, QByteArray> before = snapshot(outside);
+
+    server.answer(u"/files/merrow_v1.zip"_s, {200, ttsPack(), true, -1});
+    server.answer(u"/files/qwen35_0.8b_q4.gguf"_s, {200, "gguf", true, -1});
+    ModelDownloader downloader(options);
+    EXPECT_TRUE(download(downloader, ModelPack::Tts));
+    EXPECT_TRUE(download(downloader, ModelPack::Llm));
+
+    EXPECT_EQ(snapshot(outside), before);
+    for (const char *folder : {"tts", "phonemizer", "qwen35"}) {
+        const QFileInfo installed(modelsDir + u'/' + QLatin1String(folder));
+        EXPECT_TRUE(installed.isDir() && !installed.isSymLink()) << folder;
+    }
+    const QMap<QString, QByteArray> files = snapshot(modelsDir);
+    EXPECT_EQ(files.value(u"tts/model.onnx"_s), "onnx bytes");
+    EXPECT_FALSE(files.contains(u"tts/canary.txt"_s));
+    EXPECT_TRUE(files.contains(u"phonemizer/lexicon.tsv"_s));
+    EXPECT_EQ(files.value(u"qwen35/model.gguf"_s), "gguf");
+}
+
+// Cancelling while the pack is unpacked keeps the old files (nothing half
+// installed) and leaves a note on the idle state, which a new start clears.
+TEST_F(ModelDownloaderTest, CancellingWhileUnpackingInstallsNothingAndSaysSo)
+{
+    server.answer(u"/files/merrow_v1.zip"_s, {200, ttsPack(), true, -1});
+    ModelDownloader downloader(options);
+    const QMap<QString, QByteArray> before = snapshot(modelsDir);
+    bool cancelled = false;
+    QObject::connect(&downloader, &ModelDownloader::changed, [&] {
+        if (!cancelled && downloader.stateOf(ModelPack::Tts).phase == DownloadPhase::Extracting) {
+            cancelled = true;
+            downloader.cancel(ModelPack::Tts);
+        }
+    });
+    TestCoro::wait(downloader.downloadQueue({ModelPack::Tts, ModelPack::Asr}));
+    ASSERT_TRUE(cancelled);
+    PackDownloadState noted;
+    noted.unpackingCancelled = true;
+    EXPECT_EQ(downloader.stateOf(ModelPack::Tts), noted);
+    EXPECT_EQ(downloader.stateOf(ModelPack::Asr).phase, DownloadPhase::Idle);
+    EXPECT_EQ(server.requests(), QStringList{u"/files/merrow_v1.zip"_s});
+    EXPECT_EQ(snapshot(modelsDir), before);
+
+    downloader.clearCancelledNote(ModelPack::Tts);
+    EXPECT_EQ(downloader.stateOf(ModelPack::Tts), PackDownloadState());
+    EXPECT_TRUE(download(downloader, ModelPack::Tts));
+    EXPECT_EQ(downloader.stateOf(ModelPack::Tts).phase, DownloadPhase::Done);
 }
 
 TEST_F(ModelDownloaderTest, CancellingAStalledDownloadStopsTheQueueAndRemovesTheTemporaryFile)

@@ -1,5 +1,6 @@
 #include "app/common/app_error.h"
 #include "app/engine/model_paths.h"
+#include "app/engine/models_folder_error.h"
 
 #include <QDir>
 #include <QFile>
@@ -65,6 +66,8 @@ TEST_F(ModelPathsFixture, FailsWhenNoFolderWillDo)
     put(support + QStringLiteral("/models"));
     put(documents + QStringLiteral("/models"));
     EXPECT_EQ(resolved(), QStringLiteral("error: 没有可读写的模型目录"));
+    // A problem of the folder, which callers tell apart from a failed pack.
+    EXPECT_THROW(ModelPaths::resolveAmong({support, documents}), ModelsFolderError);
 }
 
 TEST_F(ModelPathsFixture, StartsAtTheApplicationSupportFolder)

@@ -324,6 +324,15 @@ TEST_F(DesktopHomeTest, ModelBannerNamesTheMissingPacks)
     voice.value.asrReady = true;
     TestCoro::wait(screen.state().refreshModelStatus());
     EXPECT_FALSE(shown(banner)); // nothing missing: no space taken
+
+    // No models folder to be had: the banner says so and offers no download.
+    voice.value = ModelStatus();
+    voice.value.folderProblem = QString::fromUtf8("没有可读写的模型目录");
+    TestCoro::wait(screen.state().refreshModelStatus());
+    EXPECT_TRUE(shown(banner));
+    EXPECT_EQ(banner->findChild<QLabel *>(QStringLiteral("modelBannerText"))->text(),
+              QString::fromUtf8("模型目录不可用：没有可读写的模型目录"));
+    EXPECT_FALSE(shown(banner->findChild<QPushButton *>(QStringLiteral("modelBannerDownload"))));
 }
 
 TEST_F(DesktopHomeTest, ANewMemoTypedIntoIsSavedSevenHundredMsAfterTheLastKey)

@@ -5,6 +5,7 @@
 #include "app/engine/model_downloader.h"
 #include "app/ui/app_locale.h"
 #include "tests/engine/pack_server.h"
+#include "tests/support/coro_wait.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -23,6 +24,20 @@ using Kind = ModelBannerBar::Kind;
 PackDownloadState in(DownloadPhase phase, qint64 received = 0, qint64 total = 0)
 {
     return {phase, received, total, phase == DownloadPhase::Error ? std::optional<QString>(u"x"_s) : std::nullopt};
+}
+
+PackDownloadState unpackingCancelled()
+{
+    PackDownloadState state;
+    state.unpackingCancelled = true;
+    return state;
+}
+
+ModelStatus noFolder()
+{
+    ModelStatus s;
+    s.folderProblem = u"No readable/writable model directory available"_s;
+    return s;
 }
 
 ModelStatus status(bool tts, bool lexicon, bool asr)
@@ -59,6 +74,12 @@ TEST(ModelBannerRules, TheBarFollowsDownloadsThenFailuresThenMissingPacks)
          {Kind::Downloading, ModelPack::Llm, {}}},
         {"failure shown even when dismissed", in(DownloadPhase::Error), idle, idle, std::nullopt, true,
          {Kind::Failed, ModelPack::Tts, {}}},
+        {"asr unpacking cancelled", idle, unpackingCancelled(), idle, status(false, false, false), true,
+         {Kind::Cancelled, ModelPack::Asr, {}}},
+        {"a failure before a cancelled unpacking", unpackingCancelled(), in(DownloadPhase::Error), idle, std::nullopt,
+         false, {Kind::Failed, ModelPack::Asr, {}}},
+        {"no models folder", idle, idle, idle, noFolder(), false, {Kind::FolderProblem, ModelPack::Tts, {}}},
+        {"no models folder, dismissed", idle, idle, idle, noFolder(), true, {}},
     };
     for (const auto &row : rows) {
         const auto stateOf = [&row](ModelPack pack) {
@@ -90,12 +111,23 @@ TEST(ModelBannerRules, TextsInBothLanguages)
         AppLocale::instance().syncWithPlatform();
         EXPECT_EQ(downloadingPackText(row.pack, row.state), QString::fromUtf16(row.text));
     }
-    EXPECT_EQ(failedPackText(ModelPack::Asr), u"Failed to download Speech Recognition Model"_s);
+    // A failure says why; one of the models folder is a folder problem.
+    PackDownloadState failed{DownloadPhase::Error, 0, 0, u"HTTP 404"_s};
+    EXPECT_EQ(failedPackText(ModelPack::Asr, failed), u"Failed to download Speech Recognition Model: HTTP 404"_s);
+    EXPECT_EQ(failedPackText(ModelPack::Asr, {DownloadPhase::Error, 0, 0, std::nullopt}),
+              u"Failed to download Speech Recognition Model"_s);
+    PackDownloadState folder{DownloadPhase::Error, 0, 0, u"No readable/writable model directory available"_s, true};
+    EXPECT_EQ(failedPackText(ModelPack::Asr, folder),
+              u"The models folder cannot be used: No readable/writable model directory available"_s);
+    EXPECT_EQ(cancelledPackText(ModelPack::Tts), u"Installing Text-to-Speech Model was cancelled; nothing was changed"_s);
     EXPECT_EQ(missingPacksText({ModelPack::Tts, ModelPack::Asr}), u"Offline voice models not downloaded (ASR & TTS)"_s);
     EXPECT_EQ(missingPacksText({ModelPack::Tts}), u"Offline TTS model not downloaded (~21 MB)"_s);
     AppLocale::instance().setValue(AppLanguage::Zh);
     AppLocale::instance().syncWithPlatform();
-    EXPECT_EQ(failedPackText(ModelPack::Tts), u"语音朗读模型 下载失败"_s);
+    EXPECT_EQ(failedPackText(ModelPack::Tts, failed), u"语音朗读模型 下载失败：HTTP 404"_s);
+    EXPECT_EQ(failedPackText(ModelPack::Tts, {DownloadPhase::Error, 0, 0, u"没有可读写的模型目录"_s, true}),
+              u"模型目录不可用：没有可读写的模型目录"_s);
+    EXPECT_EQ(cancelledPackText(ModelPack::Asr), u"已取消安装 语音识别模型，没有改动任何文件"_s);
     EXPECT_EQ(missingPacksText({ModelPack::Asr}), u"语音识别模型未下载（约 529 MB）"_s);
 }
 
@@ -119,6 +151,9 @@ TEST(ModelBannerWidget, ClosingTheMissingBarHidesItAndAFailureShowsAgain)
     downloader.download(ModelPack::Tts);
     EXPECT_FALSE(banner.dismissed());
     EXPECT_EQ(banner.bar(), (ModelBannerBar{Kind::Failed, ModelPack::Tts, {}}));
+    // Not a failed download but a folder problem, and said so.
+    EXPECT_EQ(banner.findChild<QLabel *>(u"modelBannerText"_s)->text(),
+              modelsFolderProblemText(u"no folder"_s));
     // The failed bar's close button makes the pack idle: the missing bar returns.
     close->click();
     EXPECT_EQ(downloader.stateOf(ModelPack::Tts), PackDownloadState());
@@ -126,14 +161,30 @@ TEST(ModelBannerWidget, ClosingTheMissingBarHidesItAndAFailureShowsAgain)
     EXPECT_EQ(installed, 0);
 }
 
-TEST(ModelBannerWidget, AGoodPackDownloadedFromTheBarBecomesReadyAndTheBarGoes)
-{
+// A models folder in a temporary folder and a download server offering a
+// good synthesis pack.
+struct SynthesisPackServed {
+    SynthesisPackServed()
+    {
+        server.answer(u"/files/merrow_v1.zip"_s,
+                      {200, makeZip({{u"model.onnx"_s, "onnx bytes"}, {u"phonemizer/lexicon.tsv"_s, "hi\th aɪ\n"}}),
+                       true, -1});
+        options.resolvePaths = [dir = modelsDir] { return ModelPaths{dir}; };
+        options.server = server.base();
+    }
+
     QTemporaryDir root;
-    ASSERT_TRUE(root.isValid());
     const QString modelsDir = root.filePath(u"models"_s);
     PackServer server;
-    server.answer(u"/files/merrow_v1.zip"_s,
-                  {200, makeZip({{u"model.onnx"_s, "onnx bytes"}, {u"phonemizer/lexicon.tsv"_s, "hi\th aɪ\n"}}), true, -1});
+    ModelDownloader::Options options;
+};
+
+TEST(ModelBannerWidget, AGoodPackDownloadedFromTheBarBecomesReadyAndTheBarGoes)
+{
+    SynthesisPackServed served;
+    ASSERT_TRUE(served.root.isValid());
+    const QString &modelsDir = served.modelsDir;
+    PackServer &server = served.server;
     // The recognition pack is in place already: once synthesis is in too,
     // nothing is missing.
     for (const QString &file : {u"conv_frontend.onnx"_s, u"encoder.int8.onnx"_s, u"decoder.int8.onnx"_s,
@@ -144,10 +195,7 @@ TEST(ModelBannerWidget, AGoodPackDownloadedFromTheBarBecomesReadyAndTheBarGoes)
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
         out.write("x");
     }
-    ModelDownloader::Options options;
-    options.resolvePaths = [modelsDir] { return ModelPaths{modelsDir}; };
-    options.server = server.base();
-    ModelDownloader downloader(options);
+    ModelDownloader downloader(served.options);
 
     // The host reads the status again when a pack was installed, as the home
     // screen does.
@@ -171,6 +219,51 @@ TEST(ModelBannerWidget, AGoodPackDownloadedFromTheBarBecomesReadyAndTheBarGoes)
     EXPECT_EQ(banner.bar().kind, Kind::None);
     EXPECT_TRUE(banner.isHidden());
     EXPECT_EQ(server.requests(), QStringList{u"/files/merrow_v1.zip"_s});
+}
+
+// Cancelling while the pack is unpacked throws the unpacked files away, so
+// the banner says the install was cancelled (not that the pack is merely
+// missing) until the bar is closed or the pack tried again.
+TEST(ModelBannerWidget, ACancelledUnpackingIsSaidUntilClosedOrRetried)
+{
+    SynthesisPackServed served;
+    ASSERT_TRUE(served.root.isValid());
+    const QString &modelsDir = served.modelsDir;
+    ModelDownloader downloader(served.options);
+    ModelBanner banner({}, false, nullptr, &downloader);
+    banner.setModelStatus(status(false, false, true));
+    banner.show();
+    auto *action = banner.findChild<QPushButton *>(u"modelBannerDownload"_s);
+    auto *text = banner.findChild<QLabel *>(u"modelBannerText"_s);
+
+    // The user presses "Cancel" as soon as the unpacking shows.
+    bool pressed = false;
+    QObject::connect(&downloader, &ModelDownloader::changed, &banner, [&] {
+        if (!pressed && downloader.stateOf(ModelPack::Tts).phase == DownloadPhase::Extracting) {
+            pressed = true;
+            EXPECT_EQ(banner.bar().kind, Kind::Downloading);
+            action->click();
+        }
+    });
+    EXPECT_FALSE(TestCoro::wait(downloader.download(ModelPack::Tts)));
+    ASSERT_TRUE(pressed);
+    EXPECT_EQ(banner.bar(), (ModelBannerBar{Kind::Cancelled, ModelPack::Tts, {}}));
+    EXPECT_EQ(text->text(), cancelledPackText(ModelPack::Tts));
+    EXPECT_FALSE(ModelPaths{modelsDir}.status().ttsReady);
+
+    // Closing it leaves the pack plainly missing.
+    banner.findChild<QAbstractButton *>(u"modelBannerClose"_s)->click();
+    EXPECT_EQ(downloader.stateOf(ModelPack::Tts), PackDownloadState());
+    EXPECT_EQ(banner.bar().kind, Kind::Missing);
+
+    // Retrying from the cancelled bar installs the pack.
+    pressed = false;
+    EXPECT_FALSE(TestCoro::wait(downloader.download(ModelPack::Tts)));
+    ASSERT_EQ(banner.bar().kind, Kind::Cancelled);
+    pressed = true;
+    action->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return downloader.stateOf(ModelPack::Tts).phase == DownloadPhase::Done; }, 10000));
+    EXPECT_TRUE(ModelPaths{modelsDir}.status().ttsReady);
 }
 
 } // namespace

@@ -29,6 +29,7 @@ public:
         ++statusCalls;
         ModelStatus status;
         status.asrReady = asrReady;
+        status.folderProblem = folderProblem;
         co_return status;
     }
     QCoro::Task<> ensureAsr() override
@@ -47,6 +48,7 @@ public:
     }
 
     bool asrReady = true;
+    std::optional<QString> folderProblem;
     QString text;
     QString failure;
     QList<QByteArray> received;
@@ -304,6 +306,21 @@ TEST_F(NewNotesTest, MissingRecognitionPackPromptsAndNeverOpensTheMicrophone)
     // The status is read again after the prompt.
     ASSERT_TRUE(state->status().modelStatus());
     EXPECT_FALSE(state->status().modelStatus()->asrReady);
+}
+
+// Nothing to download can mend a models folder that cannot be had: the
+// user is told about the folder, not asked to download.
+TEST_F(NewNotesTest, AModelsFolderProblemIsReportedInsteadOfADownloadPrompt)
+{
+    dictation.asrReady = false;
+    dictation.folderProblem = QStringLiteral("没有可读写的模型目录");
+    TestCoro::wait(actions().toggleDictate());
+    EXPECT_TRUE(dialogs.prompts.isEmpty());
+    EXPECT_EQ(recordersMade, 0);
+    EXPECT_EQ(lastToast(), QStringLiteral("模型目录不可用：没有可读写的模型目录"));
+    // The home screen's status, which the banner shows, carries it too.
+    ASSERT_TRUE(state->status().modelStatus());
+    EXPECT_EQ(state->status().modelStatus()->folderProblem, dictation.folderProblem);
 }
 
 TEST_F(NewNotesTest, VoiceButtonReadsStopWhileRecording)

@@ -9,7 +9,13 @@
 #include <QThread>
 #include <gtest/gtest.h>
 #include <future>
+#include <QDir>
+#include <QTemporaryDir>
+#include <chrono>
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -148,6 +154,73 @@ TEST(VoiceEngineCore, RefusesHugeInputBeforeAllocatingAndAnswersTheNextMessage)
     EXPECT_EQ(synthesised.value(QStringLiteral("ok")), true);
     EXPECT_EQ(synthesised.value(QStringLiteral("durations")).toList().size(), NimbrelTts::maxIds);
     QFile::remove(synthesised.value(QStringLiteral("wavPath")).toString());
+}
+
+// Calls the engine; should the answer not come (a load stuck opening the
+// FIFO at `fifo`), reports it and opens the FIFO's other end, so the stuck
+// open returns and the engine can still be torn down.
+QVariant callEngineUnlessStuck(VoiceEngineCore &core, const QString &method, const QVariantMap &arguments,
+                               const QString &fifo)
+{
+    auto reply = std::make_shared<std::promise<QVariant>>();
+    std::future<QVariant> answered = reply->get_future();
+    core.handleMethod(method, arguments, [reply](const QVariant &value) { reply->set_value(value); });
+    // A generous bound: a refusal takes microseconds, a stuck open for ever.
+    if (answered.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+        ADD_FAILURE() << method.toStdString() << " is stuck on " << fifo.toStdString();
+        const int end = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+        if (end >= 0)
+            ::close(end);
+    }
+    return answered.get();
+}
+
+// A model path that is not a regular file is refused before anything opens
+// it: reading a FIFO would hold the engine's one queue for ever, a device
+// can be read without end. The engine then serves the next call as usual.
+TEST(VoiceEngineCore, RefusesModelPathsThatAreNotRegularFilesAndGoesOn)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString fifo = dir.filePath(QStringLiteral("model.onnx"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString folder = dir.filePath(QStringLiteral("folder.onnx"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString dangling = dir.filePath(QStringLiteral("dangling.onnx"));
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("nowhere")), dangling));
+    const QString linked = dir.filePath(QStringLiteral("linked.onnx"));
+    ASSERT_TRUE(QFile::link(TinyModels::path(QStringLiteral("tts")), linked));
+
+    VoiceEngineCore core;
+    const QString notRegular = QStringLiteral("模型不是普通文件: ");
+    const struct {
+        QString path;
+        QString error;
+    } cases[] = {
+        {fifo, notRegular + fifo},
+        {folder, notRegular + folder},
+        {QStringLiteral("/dev/null"), notRegular + QStringLiteral("/dev/null")},
+        {dangling, QStringLiteral("模型不存在: ") + dangling},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(callEngineUnlessStuck(core, QStringLiteral("loadTts"), {{QStringLiteral("modelPath"), c.path}}, fifo),
+                  failure(c.error));
+        EXPECT_EQ(callEngine(core, QStringLiteral("releaseTts")), QVariant(true));
+    }
+    // A link to a real model is a regular file.
+    EXPECT_EQ(callEngine(core, QStringLiteral("loadTts"), QVariantMap{{QStringLiteral("modelPath"), linked}})
+                  .toMap()
+                  .value(QStringLiteral("ok")),
+              true);
+
+    // The recognition files are held to the same rule.
+    const QString asr = TinyModels::freshAsrFolder();
+    const QString encoder = asr + QStringLiteral("/encoder.int8.onnx");
+    ASSERT_TRUE(QFile::remove(encoder));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(encoder).constData(), 0600), 0);
+    EXPECT_EQ(callEngineUnlessStuck(core, QStringLiteral("loadAsr"), {{QStringLiteral("dir"), asr}}, encoder),
+              failure(QStringLiteral("模型文件不是普通文件: encoder.int8.onnx")));
+    EXPECT_EQ(callEngine(core, QStringLiteral("releaseAsr")), QVariant(true));
 }
 
 } // namespace

@@ -276,9 +276,9 @@ QCoro::Task<> DesktopHomeState::refreshModelStatus()
     ScreenGuard guard(this);
     std::optional<ModelStatus> status;
     try {
-        VoiceService &voice = VoiceService::instance();
-        co_await voice.init();
-        status = co_await voice.status();
+        // A models folder that cannot be had arrives as the status's
+        // folderProblem, which the banner shows.
+        status = co_await VoiceService::instance().status();
     } catch (const std::exception &error) {
         // The banner keeps what it showed.
         qCWarning(lcUi) << "reading the speech model status failed:" << error.what();

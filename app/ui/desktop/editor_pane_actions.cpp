@@ -16,6 +16,7 @@
 #include "app/ui/l10n.h"
 #include "app/ui/memory_draft_writes.h"
 #include "app/ui/memory_item_dialog.h"
+#include "app/ui/model_banner_rules.h"
 #include "app/ui/model_download_prompt.h"
 #include "app/voice/voice_service.h"
 
@@ -362,12 +363,19 @@ QCoro::Task<> EditorPaneActions::speakText(QWidget *context, QString text, QStri
     const QPointer<QWidget> view(context);
     const std::function<void(const QString &)> report = failureReporter();
     bool ready = true;
+    std::optional<QString> folderProblem;
     try {
         const ModelStatus status = co_await voice.status();
         ready = status.ttsReady && status.lexiconReady;
+        folderProblem = status.folderProblem;
     } catch (const std::exception &error) {
         // A status that cannot be read does not block reading.
         qCWarning(lcUi) << "reading the speech model status failed:" << error.what();
+    }
+    // Downloading cannot mend a models folder that cannot be had.
+    if (folderProblem) {
+        report(modelsFolderProblemText(*folderProblem));
+        co_return;
     }
     if (!ready) {
         if (view)

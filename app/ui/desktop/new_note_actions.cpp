@@ -9,6 +9,7 @@
 #include "app/ui/desktop/import_file_dialog.h"
 #include "app/ui/desktop/link_local_docs_dialog.h"
 #include "app/ui/l10n.h"
+#include "app/ui/model_banner_rules.h"
 #include "app/ui/model_download_prompt.h"
 #include "app/ui/pdf_import_dialog.h"
 #include "app/ui/screen_guard.h"
@@ -301,15 +302,23 @@ QCoro::Task<> NewNoteActions::_startDictate()
     m_starting = true;
     // A failure to read the status, or of the prompt, counts as ready.
     bool asrReady = true;
+    std::optional<QString> folderProblem;
     try {
         const ModelStatus status = co_await VoiceService::instance().status();
         asrReady = status.asrReady;
+        folderProblem = status.folderProblem;
     } catch (const std::exception &error) {
         qCWarning(lcUi) << "reading the speech model status failed:" << error.what();
     }
     if (!(self = guard.get()))
         co_return;
     self->m_starting = false;
+    // Downloading cannot mend a models folder that cannot be had.
+    if (folderProblem) {
+        self->m_state->toast(modelsFolderProblemText(*folderProblem));
+        co_await self->m_state->refreshModelStatus(); // the banner shows it too
+        co_return;
+    }
     if (!asrReady) {
         bool prompted = false;
         try {
