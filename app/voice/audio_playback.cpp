@@ -10,6 +10,12 @@ AudioPlayback *&testInstance()
     return playback;
 }
 
+quint64 nextPlayId()
+{
+    static quint64 last = 0;
+    return ++last;
+}
+
 } // namespace
 
 AudioPlayback &AudioPlayback::instance()
@@ -25,14 +31,17 @@ void AudioPlayback::setInstanceForTesting(AudioPlayback *playback)
     testInstance() = playback;
 }
 
-void AudioPlayback::play(const QObject *owner, const QString &path)
+quint64 AudioPlayback::play(const QObject *owner, const QString &path)
 {
     if (m_owner) {
         stopFile();
-        finish();
+        _finish();
     }
+    const quint64 play = nextPlayId();
     m_owner = owner;
-    startFile(path);
+    m_play = play;
+    startFile(play, path);
+    return play;
 }
 
 void AudioPlayback::stop(const QObject *owner)
@@ -40,24 +49,38 @@ void AudioPlayback::stop(const QObject *owner)
     if (!m_owner || m_owner != owner)
         return;
     stopFile();
-    finish();
+    _finish();
 }
 
-void AudioPlayback::reportPosition(qint64 ms)
+void AudioPlayback::reportStarted(quint64 play)
 {
-    if (m_owner)
+    if (_isCurrent(play))
+        Q_EMIT started(play);
+}
+
+void AudioPlayback::reportPosition(quint64 play, qint64 ms)
+{
+    if (_isCurrent(play))
         Q_EMIT positionChanged(ms);
 }
 
-void AudioPlayback::reportEnded()
+void AudioPlayback::reportFailed(quint64 play, const QString &why)
 {
-    if (m_owner)
-        finish();
+    if (!_isCurrent(play))
+        return;
+    Q_EMIT failed(play, why);
+    if (_isCurrent(play))
+        _finish();
 }
 
-void AudioPlayback::finish()
+void AudioPlayback::reportEnded(quint64 play)
 {
-    const QObject *owner = m_owner;
+    if (_isCurrent(play))
+        _finish();
+}
+
+void AudioPlayback::_finish()
+{
     m_owner = nullptr;
-    Q_EMIT ended(owner);
+    Q_EMIT ended(m_play);
 }

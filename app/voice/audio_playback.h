@@ -4,13 +4,18 @@
 #include <QPointer>
 #include <QString>
 
-// The one player of recorded audio files, shared by every play control so
-// that only one recording plays at a time. Each playback belongs to an owner
-// (the control that started it); starting a new one ends the current one,
-// and its owner hears ended(). Until the speech service takes over file
-// playback this is a small seam: instance() plays through Qt Multimedia from
-// the media library (when that cannot be loaded, every playback ends at once),
-// and tests install their own subclass. UI thread only.
+// A player of audio files. Each playback belongs to an owner (the control
+// that started it); starting a new one ends the current one, and stop()
+// ends it only for its owner. Every playback has an id of its own, unique
+// in the process: the backend names the playback in each report, and a
+// report of any other playback than the current one is dropped, so a player
+// reused for the next file cannot end, start or move that file with what
+// the previous file reported late.
+//
+// instance() is the shared player of recorded files: it plays through Qt
+// Multimedia from the media library (when that cannot be loaded, every
+// playback ends at once), and tests install their own subclass. UI thread
+// only.
 class AudioPlayback : public QObject {
     Q_OBJECT
 public:
@@ -18,33 +23,45 @@ public:
     // Tests only: replaces the shared player (nullptr restores the default).
     static void setInstanceForTesting(AudioPlayback *playback);
 
-    // Ends the current playback, then plays path for owner.
-    void play(const QObject *owner, const QString &path);
+    // Ends the current playback, then plays path for owner. Returns the new
+    // playback's id; its reports (started, ended, failed) may come before
+    // this returns.
+    quint64 play(const QObject *owner, const QString &path);
     // Ends the playback when owner holds it; otherwise nothing happens.
     void stop(const QObject *owner);
     // The owner of the running playback, or nullptr.
     const QObject *owner() const { return m_owner; }
+    // The id of the running playback, or 0.
+    quint64 current() const { return m_owner ? m_play : 0; }
 
 Q_SIGNALS:
+    // Playback play has begun to sound.
+    void started(quint64 play);
     // The running playback reached ms (milliseconds into the file).
     void positionChanged(qint64 ms);
-    // owner's playback is over: the file ended or failed, it was stopped, or
+    // Playback play could not be played; ended follows.
+    void failed(quint64 play, const QString &why);
+    // Playback play is over: the file ended or failed, it was stopped, or
     // another one started.
-    void ended(const QObject *owner);
+    void ended(quint64 play);
 
 protected:
     using QObject::QObject;
 
-    // Backend hooks: start playing path (after any earlier file was stopped),
-    // and stop whatever is playing.
-    virtual void startFile(const QString &path) = 0;
+    // Backend hooks: start playing path as playback play (after any earlier
+    // file was stopped), and stop whatever is playing.
+    virtual void startFile(quint64 play, const QString &path) = 0;
     virtual void stopFile() = 0;
-    // Backends report progress and the end (or failure) of the file here.
-    void reportPosition(qint64 ms);
-    void reportEnded();
+    // Backends report here what happens to playback play.
+    void reportStarted(quint64 play);
+    void reportPosition(quint64 play, qint64 ms);
+    void reportFailed(quint64 play, const QString &why);
+    void reportEnded(quint64 play);
 
 private:
-    void finish();
+    bool _isCurrent(quint64 play) const { return m_owner && play == m_play; }
+    void _finish();
 
     QPointer<const QObject> m_owner;
+    quint64 m_play = 0;
 };

@@ -14,7 +14,7 @@ namespace {
 
 class SilentAudioPlayback final : public AudioPlayback {
 protected:
-    void startFile(const QString &) override { reportEnded(); }
+    void startFile(quint64 play, const QString &) override { reportEnded(play); }
     void stopFile() override {}
 };
 

@@ -1,6 +1,7 @@
 #include "app/voice/voice_service.h"
 
 #include "app/common/app_error.h"
+#include "app/common/clock.h"
 #include "app/common/log_categories.h"
 #include "app/common/shared_load.h"
 #include "app/common/tr.h"
@@ -10,12 +11,10 @@
 #include "app/voice/engine_wav_file.h"
 #include "app/voice/media_library.h"
 #include "app/voice/oversized_chunks.h"
+#include "app/voice/play_watch.h"
 
-#include <QElapsedTimer>
 #include <QFileInfo>
-#include <QTimer>
 #include <cmath>
-#include <limits>
 #include <qcoro/qcorosignal.h>
 
 namespace {
@@ -25,6 +24,8 @@ VoiceService *g_override = nullptr;
 // Slightly longer than a chunk's audio: a player that never reports the end
 // of a file does not hold the run up for longer.
 constexpr qint64 endGraceMs = 800;
+// A player that has not begun a chunk by then is taken as broken.
+constexpr qint64 playStartLimitMs = 5000;
 constexpr int wordTickMs = 33;
 constexpr double defaultFrameSec = 256.0 / 24000.0;
 
@@ -37,37 +38,6 @@ QString replyError(const QVariantMap &reply)
 {
     return reply.value(QStringLiteral("error")).toString();
 }
-
-// Waits until the player reports the end of owner's playback, or limitMs has
-// passed, whichever comes first. start() begins the playback; the end may be
-// reported inside it already.
-class EndWait {
-public:
-    EndWait(AudioPlayback &player, const QObject *owner)
-    {
-        m_latch.setSingleShot(true);
-        m_connection = QObject::connect(&player, &AudioPlayback::ended, &m_latch, [this, owner](const QObject *who) {
-            if (who != owner || m_ended)
-                return;
-            m_ended = true;
-            m_latch.start(0);
-        });
-    }
-    ~EndWait() { QObject::disconnect(m_connection); }
-    Q_DISABLE_COPY_MOVE(EndWait)
-
-    QCoro::Task<> wait(qint64 limitMs)
-    {
-        if (!m_ended)
-            m_latch.start(int(std::min<qint64>(limitMs, std::numeric_limits<int>::max())));
-        co_await qCoro(&m_latch, &QTimer::timeout);
-    }
-
-private:
-    QTimer m_latch;
-    QMetaObject::Connection m_connection;
-    bool m_ended = false;
-};
 
 // Lets a pending synthesis finish and deletes the audio it made: the run
 // that asked for it has ended.
@@ -230,6 +200,12 @@ std::optional<QString> VoiceService::speakingNoteUuid() const
     return std::nullopt;
 }
 
+bool VoiceService::isReading(const QString &noteUuid) const
+{
+    const std::optional<SpeechProgress> &progress = m_progress.value();
+    return speakingNoteUuid() == noteUuid || (progress && progress->noteUuid == noteUuid);
+}
+
 QList<SpeechChunk> VoiceService::runChunks(const QString &text)
 {
     return expandOversizedChunks(splitSpeechChunks(text),
@@ -281,9 +257,9 @@ QCoro::Task<> VoiceService::playFile(QString path)
     AudioPlayback &player = _filePlayer();
     const QMetaObject::Connection positions =
         connect(&player, &AudioPlayback::positionChanged, this, &VoiceService::playbackPosition);
-    EndWait end(player, this);
-    player.play(this, path);
-    QCoro::Task<> waiting = end.wait(limitMs);
+    PlayWatch watch(player);
+    watch.bind(player.play(this, path));
+    QCoro::Task<> waiting = watch.untilEnded(limitMs);
     co_await std::move(waiting);
     disconnect(positions);
 }
@@ -420,38 +396,53 @@ QCoro::Task<> VoiceService::_playChunk(SpeechChunk chunk, QString noteUuid, int 
     };
 
     emitWord(timings.isEmpty() ? -1 : 0);
-    QElapsedTimer stopwatch;
+    Clock &clock = Clock::instance();
+    std::optional<qint64> startedAt; // the stopwatch: running while set
     qint64 basePos = 0;
     qint64 baseElapsed = 0;
-    QTimer ticker;
+    const std::unique_ptr<OneShotTimer> ticker = clock.createTimer();
     QMetaObject::Connection positions;
     if (!timings.isEmpty()) {
         positions = connect(&player, &AudioPlayback::positionChanged, this, [&](qint64 ms) {
             if (!_current(generation))
                 return;
             basePos = ms;
-            baseElapsed = stopwatch.isValid() ? stopwatch.elapsed() : 0;
+            baseElapsed = startedAt ? clock.nowMs() - *startedAt : 0;
             emitWord(findWord(basePos));
         });
-        ticker.setInterval(wordTickMs);
-        connect(&ticker, &QTimer::timeout, this, [&] {
-            if (!_current(generation) || !stopwatch.isValid())
+        ticker->start(wordTickMs, [&] {
+            ticker->restart();
+            if (!_current(generation) || !startedAt)
                 return;
-            emitWord(findWord(basePos + stopwatch.elapsed() - baseElapsed));
+            emitWord(findWord(basePos + clock.nowMs() - *startedAt - baseElapsed));
         });
-        ticker.start();
     }
 
-    EndWait end(player, this);
-    player.play(this, result.wavPath);
-    if (_current(generation)) {
-        stopwatch.start();
-        QCoro::Task<> waiting = end.wait(std::llround(result.durationSec * 1000.0) + endGraceMs);
-        co_await std::move(waiting);
-    } else {
-        player.stop(this);
+    std::exception_ptr failure;
+    try {
+        PlayWatch watch(player);
+        watch.bind(player.play(this, result.wavPath));
+        QCoro::Task<bool> starting = watch.untilStarted(playStartLimitMs);
+        if (!co_await std::move(starting)) {
+            player.stop(this);
+            throw AppError(trPair(QStringLiteral("音频 5 秒内没有开始播放"),
+                                  QStringLiteral("The audio did not start playing within 5 s")));
+        }
+        if (const std::optional<QString> &why = watch.failure())
+            throw AppError(trPair(QStringLiteral("无法播放音频：") + *why, QStringLiteral("Could not play the audio: ") + *why));
+        if (_current(generation)) {
+            startedAt = clock.nowMs();
+            QCoro::Task<> waiting = watch.untilEnded(std::llround(result.durationSec * 1000.0) + endGraceMs);
+            co_await std::move(waiting);
+        } else {
+            player.stop(this);
+        }
+    } catch (...) {
+        failure = std::current_exception();
     }
-    stopwatch.invalidate();
-    ticker.stop();
+    startedAt.reset();
+    ticker->cancel();
     disconnect(positions);
+    if (failure)
+        std::rethrow_exception(failure);
 }

@@ -82,6 +82,10 @@ public:
     bool speaking() const { return m_speaking; }
     // The note of the current progress while speaking, else none.
     std::optional<QString> speakingNoteUuid() const;
+    // Whether noteUuid is being read: a run for it is under way or its
+    // progress is still shown. A read-aloud button shows Stop exactly then,
+    // and pressing it then stops.
+    bool isReading(const QString &noteUuid) const;
     // The progress of the current run; none when idle. Notifies only when
     // the value changes.
     ValueNotifier<std::optional<SpeechProgress>> &progress() { return m_progress; }

@@ -17,15 +17,22 @@ using namespace Qt::StringLiterals;
 // Records what the pills ask for; the test plays the part of the file.
 class FakePlayback final : public AudioPlayback {
 public:
-    void finishFile() { reportEnded(); }
-    void movedTo(qint64 ms) { reportPosition(ms); }
+    void finishFile() { reportEnded(m_play); }
+    void movedTo(qint64 ms) { reportPosition(m_play, ms); }
 
     QStringList started;
     int stops = 0;
 
 protected:
-    void startFile(const QString &path) override { started << path; }
+    void startFile(quint64 play, const QString &path) override
+    {
+        m_play = play;
+        started << path;
+    }
     void stopFile() override { ++stops; }
+
+private:
+    quint64 m_play = 0;
 };
 
 class AudioPlayPillTest : public testing::Test {

@@ -40,9 +40,9 @@ TEST(MediaLibraryTest, WithoutTheLibraryPlaybackEndsAtOnceAndRecordingSaysWhy)
     ASSERT_TRUE(player);
     QSignalSpy ended(player.get(), &AudioPlayback::ended);
     const QObject owner;
-    player->play(&owner, QStringLiteral("/nowhere.m4a"));
+    const quint64 play = player->play(&owner, QStringLiteral("/nowhere.m4a"));
     ASSERT_EQ(ended.size(), 1);
-    EXPECT_EQ(ended.first().first().value<const QObject *>(), &owner);
+    EXPECT_EQ(ended.first().first().value<quint64>(), play);
     EXPECT_EQ(player->owner(), nullptr);
 
     const std::unique_ptr<PcmRecorder> recorder = media.recorderOrRefusal();

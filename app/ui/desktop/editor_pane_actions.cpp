@@ -350,7 +350,7 @@ void EditorPaneActions::toggleFullscreen()
 QCoro::Task<> EditorPaneActions::speakText(QWidget *context, QString text, QString noteUuid, bool toggleIfSame)
 {
     VoiceService &voice = VoiceService::instance();
-    if (voice.speaking() && toggleIfSame && voice.speakingNoteUuid() == noteUuid) {
+    if (toggleIfSame && voice.isReading(noteUuid)) {
         co_await voice.stop();
         co_return;
     }

@@ -62,8 +62,7 @@ void PaneEditor::rebuild()
 
 bool PaneEditor::isBeingRead() const
 {
-    const std::optional<SpeechProgress> &progress = VoiceService::instance().progress().value();
-    return progress && progress->noteUuid == m_inputs.note.uuid;
+    return VoiceService::instance().isReading(m_inputs.note.uuid);
 }
 
 void PaneEditor::_showSpeaking()

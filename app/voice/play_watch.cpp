@@ -1,0 +1,81 @@
+#include "app/voice/play_watch.h"
+
+#include "app/common/clock.h"
+#include "app/voice/audio_playback.h"
+
+#include <qcoro/qcorosignal.h>
+
+PlayWatch::PlayWatch(AudioPlayback &player)
+{
+    m_wake.setSingleShot(true);
+    m_connections << QObject::connect(&player, &AudioPlayback::started, &m_wake,
+                                      [this](quint64 play) { _take({play, Report::Started, {}}); })
+                  << QObject::connect(&player, &AudioPlayback::failed, &m_wake,
+                                      [this](quint64 play, const QString &why) { _take({play, Report::Failed, why}); })
+                  << QObject::connect(&player, &AudioPlayback::ended, &m_wake,
+                                      [this](quint64 play) { _take({play, Report::Ended, {}}); });
+}
+
+PlayWatch::~PlayWatch()
+{
+    for (const QMetaObject::Connection &connection : m_connections)
+        QObject::disconnect(connection);
+}
+
+void PlayWatch::bind(quint64 play)
+{
+    m_play = play;
+    for (const Report &report : std::as_const(m_early))
+        _apply(report);
+    m_early.clear();
+}
+
+void PlayWatch::_take(Report report)
+{
+    if (m_play == 0)
+        m_early.append(std::move(report));
+    else
+        _apply(report);
+}
+
+void PlayWatch::_apply(const Report &report)
+{
+    if (report.play != m_play)
+        return;
+    switch (report.kind) {
+    case Report::Started:
+        m_started = true;
+        break;
+    case Report::Failed:
+        m_failure = report.why;
+        break;
+    case Report::Ended:
+        m_ended = true;
+        break;
+    }
+    m_wake.start(0);
+}
+
+QCoro::Task<bool> PlayWatch::untilStarted(qint64 limitMs)
+{
+    return _waitFor(&PlayWatch::_startedOrOver, limitMs);
+}
+
+QCoro::Task<> PlayWatch::untilEnded(qint64 limitMs)
+{
+    QCoro::Task<bool> waiting = _waitFor(&PlayWatch::_over, limitMs);
+    co_await std::move(waiting);
+}
+
+QCoro::Task<bool> PlayWatch::_waitFor(bool (PlayWatch::*done)() const, qint64 limitMs)
+{
+    bool timedOut = false;
+    const std::unique_ptr<OneShotTimer> limit = Clock::instance().createTimer();
+    limit->start(limitMs, [this, &timedOut] {
+        timedOut = true;
+        m_wake.start(0);
+    });
+    while (!(this->*done)() && !timedOut)
+        co_await qCoro(&m_wake, &QTimer::timeout);
+    co_return (this->*done)();
+}
