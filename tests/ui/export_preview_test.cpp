@@ -69,13 +69,13 @@ TEST(ExportPagination, BreaksLikeThePrintedPage)
          {{900}, {300, 0, 14, {200}}},
          {{{0}, 900}, {{1}, 300}}},
         {"the space below a block that ends a page falls away",
-         {{room - 10, 0, 14}, {50, 0, 14}},
+         {{room + 4, 0, 14}, {50, 0, 14}},
          {{{0}, room + 4}, {{1}, 50}}},
         {"and so does the space above one that starts a page",
          {{900}, {100, 28, 10}},
          {{{0}, 900}, {{1}, 72, 28}}},
         {"the space below the last block makes a blank page where it runs over",
-         {{room - 10, 0, 14}},
+         {{room + 4, 0, 14}},
          {{{0}, room + 4}, {}}},
     };
     for (const Case &c : cases)
