@@ -1,6 +1,7 @@
 #include "app/data/sqlite_statement.h"
 
 #include "app/common/app_error.h"
+#include "app/common/log_categories.h"
 
 #include <sqlite3.h>
 
@@ -183,5 +184,8 @@ QByteArrayView SqliteStatement::utf8(int column) const
 void SqliteStatement::fail(int code) const
 {
     const QString message = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(code));
-    throw AppError(QStringLiteral("Database error: %1 (%2)").arg(message, sqlHead(m_sql)));
+    // The statement goes to the log only: this text reaches the user's toasts
+    // and the failure screen, where SQL says nothing to them.
+    qCDebug(lcData).noquote() << "Database error:" << message << "in" << sqlHead(m_sql);
+    throw AppError(QStringLiteral("Database error: %1").arg(message));
 }

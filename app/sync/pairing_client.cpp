@@ -105,7 +105,7 @@ QCoro::Task<> _undoPair(SyncEngine &engine, TrustedDevice trusted, Peer peer)
     HttpClient client(RequestSigner{trusted.secret, engine.ownId()});
     try {
         const HttpResult told = co_await client.send("POST", url, "application/json", "{}", undoTimeoutMs,
-                                                        HttpClient::smallAnswerBytes);
+                                                     HttpClient::smallAnswerBytes);
         if (told.status != 200)
             qCWarning(lcSync) << "the other device kept the half-made pair: status" << told.status;
     } catch (const std::exception &error) {
