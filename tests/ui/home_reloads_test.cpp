@@ -21,11 +21,9 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
@@ -46,7 +44,11 @@ protected:
         NewMemoryScene draft;
         draft.name = u"Reading"_s;
         scene = TestCoro::wait(MemoryStore::createMemoryScene(db(), draft));
-        home = std::make_unique<DesktopHome>();
+        // The Import button's file is the one the case has just written; no
+        // open-file dialog runs its own loop in the middle of the test.
+        NewNoteActions::Hooks hooks;
+        hooks.chooseImportFile = [this](QWidget *) { return importPath; };
+        home = std::make_unique<DesktopHome>(nullptr, nullptr, std::move(hooks));
         home->resize(1180, 780);
         home->show();
         QApplication::setActiveWindow(home.get());
@@ -213,29 +215,15 @@ protected:
         EXPECT_TRUE(TestCoro::wait(db().findByUuid(victim.uuid))->deletedAt);
     }
 
-    // Imports a Markdown file through the open-file dialog; the imported
-    // document is opened.
+    // Imports a Markdown file as the Import button does, the file chosen;
+    // the imported document is opened.
     void importFile()
     {
-        const QString path = QDir(m_dir.path()).filePath(u"imported.md"_s);
-        QFile file(path);
+        importPath = QDir(m_dir.path()).filePath(u"imported.md"_s);
+        QFile file(importPath);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("# Imported\n\nfrom disk\n");
         file.close();
-        // The dialog runs its own loop: it is answered from a timer, again on
-        // every tick while it stays open, since an accept made before the
-        // dialog's file list has read the folder may not take.
-        QTimer answer;
-        QObject::connect(&answer, &QTimer::timeout, [&] {
-            for (QWidget *widget : QApplication::topLevelWidgets()) {
-                auto *dialog = qobject_cast<QFileDialog *>(widget);
-                if (dialog && dialog->isVisible()) {
-                    dialog->selectFile(path);
-                    QMetaObject::invokeMethod(dialog, "accept");
-                }
-            }
-        });
-        answer.start(10);
         TestCoro::wait(list().newNoteActions().importFile());
         ASSERT_TRUE(state().lists().selectedNote());
         EXPECT_EQ(state().lists().selectedNote()->title, u"Imported"_s);
@@ -246,12 +234,11 @@ protected:
     Project research;
     Note elsewhere;
     MemoryScene scene;
+    QString importPath;
     std::unique_ptr<DesktopHome> home;
 };
 
-// Off until the import step stops hanging now and then: its file dialog is
-// sometimes never answered (seen in two full runs of four).
-TEST_F(HomeReloadsTest, DISABLED_EveryEditorFromEveryWayInKeepsAllThatIsTypedThroughEveryReload)
+TEST_F(HomeReloadsTest, EveryEditorFromEveryWayInKeepsAllThatIsTypedThroughEveryReload)
 {
     struct Case {
         const char *name;

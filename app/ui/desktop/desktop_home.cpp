@@ -76,7 +76,7 @@ protected:
 
 } // namespace
 
-DesktopHome::DesktopHome(QWidget *parent, NotesDb *db)
+DesktopHome::DesktopHome(QWidget *parent, NotesDb *db, NewNoteActions::Hooks newNoteHooks)
     : QWidget(parent)
     , m_state(std::make_unique<DesktopHomeState>(db))
     , m_syncTimeTimer(Clock::instance().createTimer())
@@ -90,7 +90,7 @@ DesktopHome::DesktopHome(QWidget *parent, NotesDb *db)
     // The lists are read while the panes are built.
     m_state->syncLocalAndReload(false);
 
-    buildLayout();
+    buildLayout(std::move(newNoteHooks));
     installShortcuts();
     m_toast = new HomeToast(this);
 
@@ -127,7 +127,7 @@ DesktopHome::~DesktopHome()
     delete m_sceneView;
 }
 
-void DesktopHome::buildLayout()
+void DesktopHome::buildLayout(NewNoteActions::Hooks newNoteHooks)
 {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -142,7 +142,7 @@ void DesktopHome::buildLayout()
     column->addLayout(row, 1);
 
     auto *sidebar = new Sidebar(*m_state);
-    auto *list = new NoteListPane(*m_state);
+    auto *list = new NoteListPane(*m_state, std::move(newNoteHooks));
     auto *editor = new EditorPane(*m_state);
     m_sidebar = sidebar;
     m_sidebarLine = new PaneRule();

@@ -2,6 +2,7 @@
 
 #include "app/ui/desktop/desktop_home_state.h"
 #include "app/ui/desktop/desktop_settings_tab.h"
+#include "app/ui/desktop/new_note_actions.h"
 #include "app/ui/rebuildable.h"
 
 #include <QPointer>
@@ -34,8 +35,9 @@ struct PairRequest;
 class DesktopHome : public QWidget, public Rebuildable {
     Q_OBJECT
 public:
-    // db defaults to NotesDb::instance().
-    explicit DesktopHome(QWidget *parent = nullptr, NotesDb *db = nullptr);
+    // db defaults to NotesDb::instance(); newNoteHooks replace the note
+    // list's creating dialogs (tests), the real ones where left empty.
+    explicit DesktopHome(QWidget *parent = nullptr, NotesDb *db = nullptr, NewNoteActions::Hooks newNoteHooks = {});
     ~DesktopHome() override;
 
     DesktopHomeState &state() { return *m_state; }
@@ -71,7 +73,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    void buildLayout();
+    void buildLayout(NewNoteActions::Hooks newNoteHooks);
     void installShortcuts();
     void wireSyncService();
     void unwireSyncService();
