@@ -42,7 +42,9 @@ SyncLifecycle::Lifecycle SyncLifecycle::lifecycleFor(Qt::ApplicationState state,
     case Qt::ApplicationSuspended:
         return Lifecycle::Paused;
     case Qt::ApplicationHidden:
-        return Lifecycle::Paused;
+        // A window the system hides (minimised, another workspace) is still
+        // running: sync goes on and its peers keep reaching it.
+        return Lifecycle::Hidden;
     case Qt::ApplicationInactive:
         return Lifecycle::Inactive;
     case Qt::ApplicationActive:

@@ -4,8 +4,8 @@
 
 // Wraps the application shell and starts or stops synchronisation with the
 // application's lifecycle: up when created and when resumed, down when paused
-// (hidden or suspended) or detached (about to quit). Losing focus is not a
-// pause. It shows its child unchanged.
+// (suspended) or detached (about to quit). Losing focus or being hidden by
+// the system is not a pause. It shows its child unchanged.
 class SyncLifecycle : public QWidget {
     Q_OBJECT
 public:

@@ -34,8 +34,10 @@ TEST_F(SyncLifecycleTest, PlatformStatesMapOntoTheLifecycle)
     };
     const Case cases[] = {
         {Qt::ApplicationActive, false, Lifecycle::Inactive}, // focus back: nothing to resume
-        {Qt::ApplicationActive, true, Lifecycle::Resumed},   {Qt::ApplicationInactive, false, Lifecycle::Inactive},
-        {Qt::ApplicationHidden, false, Lifecycle::Paused},   {Qt::ApplicationSuspended, false, Lifecycle::Paused},
+        {Qt::ApplicationActive, true, Lifecycle::Resumed},
+        {Qt::ApplicationInactive, false, Lifecycle::Inactive},
+        {Qt::ApplicationHidden, false, Lifecycle::Hidden}, // sync goes on
+        {Qt::ApplicationSuspended, false, Lifecycle::Paused},
     };
     for (const Case &c : cases)
         EXPECT_EQ(SyncLifecycle::lifecycleFor(c.state, c.wasPaused), c.lifecycle) << int(c.state) << c.wasPaused;
