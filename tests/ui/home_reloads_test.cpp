@@ -4,8 +4,10 @@
 #include "app/data/sync_rows.h"
 #include "app/sync/sync_service.h"
 #include "app/ui/block_text_field.h"
+#include "app/ui/markdown_view.h"
 #include "app/ui/desktop/desktop_home.h"
 #include "app/ui/desktop/doc_editor.h"
+#include "app/ui/desktop/doc_inline_editor.h"
 #include "app/ui/desktop/editor_pane.h"
 #include "app/ui/desktop/memo_editor_pane.h"
 #include "app/ui/desktop/memory_scene_view.h"
@@ -30,6 +32,9 @@ using namespace Qt::StringLiterals;
 namespace {
 
 enum class Way { All, Space, Scene, Search, MindMaps };
+// Where the keys go: a memo, a document's source or its inline editor in
+// the rendered view, a mind map's outline.
+enum class Typing { Memo, DocSource, DocInline, MapOutline };
 
 class HomeReloadsTest : public HomeFixture {
 protected:
@@ -134,12 +139,43 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return editing(note.uuid); }, 10000));
     }
 
+    // The open document's inline editor, opened with a double click on its
+    // first rendered block when it is not open yet.
+    DocInlineField *inlineField(DocEditor *doc)
+    {
+        if (!doc->isEditing()) {
+            doc->setMode(DocMode::Preview);
+            MarkdownView *view = nullptr;
+            const bool rendered = QTest::qWaitFor(
+                [&] { return (view = doc->preview()) && !view->anchors().isEmpty(); }, 10000);
+            EXPECT_TRUE(rendered) << "the rendered document";
+            if (!rendered)
+                return nullptr;
+            const QPoint at =
+                view->mapFromGlobal(view->anchors().first().rect.topLeft() + QPointF(20, 10)).toPoint();
+            clock.advance(1000); // no first press pending
+            QTest::mouseClick(view, Qt::LeftButton, {}, at);
+            clock.advance(100);
+            QTest::mouseClick(view, Qt::LeftButton, {}, at);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return doc->isEditing(); }, 10000)) << "the inline editor";
+        }
+        return doc->isEditing() ? doc->inlineField() : nullptr;
+    }
+
     // Types text at the end of the open editor: the first block of a memo,
-    // the source of a document or the outline of a mind map.
+    // the source or the inline editor of a document, the outline of a mind
+    // map.
     void type(const QString &text)
     {
         if (auto *memo = qobject_cast<MemoEditorPane *>(editor())) {
             BlockTextField *field = memo->editor()->textField(0);
+            field->moveCursor(QTextCursor::End);
+            QTest::keyClicks(field, text);
+            return;
+        }
+        if (auto *doc = qobject_cast<DocEditor *>(editor()); doc && typing == Typing::DocInline) {
+            DocInlineField *field = inlineField(doc);
+            ASSERT_TRUE(field);
             field->moveCursor(QTextCursor::End);
             QTest::keyClicks(field, text);
             return;
@@ -235,6 +271,7 @@ protected:
     Note elsewhere;
     MemoryScene scene;
     QString importPath;
+    Typing typing = Typing::Memo;
     std::unique_ptr<DesktopHome> home;
 };
 
@@ -242,36 +279,44 @@ TEST_F(HomeReloadsTest, EveryEditorFromEveryWayInKeepsAllThatIsTypedThroughEvery
 {
     struct Case {
         const char *name;
-        NoteKind kind;
+        Typing typing;
         Way way;
     };
     // A memo is never listed under a Space.
     const Case cases[] = {
-        {"memo from All", NoteKind::Memo, Way::All},
-        {"memo from a memory scene", NoteKind::Memo, Way::Scene},
-        {"memo from search results", NoteKind::Memo, Way::Search},
-        {"document from All", NoteKind::Doc, Way::All},
-        {"document from its Space", NoteKind::Doc, Way::Space},
-        {"document from a memory scene", NoteKind::Doc, Way::Scene},
-        {"document from search results", NoteKind::Doc, Way::Search},
-        {"mind map from All", NoteKind::Mindmap, Way::All},
-        {"mind map from its Space", NoteKind::Mindmap, Way::Space},
-        {"mind map from a memory scene", NoteKind::Mindmap, Way::Scene},
-        {"mind map from search results", NoteKind::Mindmap, Way::Search},
-        {"mind map from the Mind Maps entry", NoteKind::Mindmap, Way::MindMaps},
+        {"memo from All", Typing::Memo, Way::All},
+        {"memo from a memory scene", Typing::Memo, Way::Scene},
+        {"memo from search results", Typing::Memo, Way::Search},
+        {"document source from All", Typing::DocSource, Way::All},
+        {"document source from its Space", Typing::DocSource, Way::Space},
+        {"document source from a memory scene", Typing::DocSource, Way::Scene},
+        {"document source from search results", Typing::DocSource, Way::Search},
+        {"document inline from All", Typing::DocInline, Way::All},
+        {"document inline from its Space", Typing::DocInline, Way::Space},
+        {"document inline from a memory scene", Typing::DocInline, Way::Scene},
+        {"document inline from search results", Typing::DocInline, Way::Search},
+        {"mind map from All", Typing::MapOutline, Way::All},
+        {"mind map from its Space", Typing::MapOutline, Way::Space},
+        {"mind map from a memory scene", Typing::MapOutline, Way::Scene},
+        {"mind map from search results", Typing::MapOutline, Way::Search},
+        {"mind map from the Mind Maps entry", Typing::MapOutline, Way::MindMaps},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
+        typing = c.typing;
+        const NoteKind kind = c.typing == Typing::Memo        ? NoteKind::Memo
+                              : c.typing == Typing::MapOutline ? NoteKind::Mindmap
+                                                               : NoteKind::Doc;
         state().setQuery(QString());
         const QString word = QString::fromLatin1(searchWord);
         Note note;
         QString expected;
-        if (c.kind == NoteKind::Memo) {
+        if (kind == NoteKind::Memo) {
             expected = u"memo about "_s + word;
             note = memo(expected);
         } else {
             expected = u"# Plan "_s + word + u"\n\n- first\n"_s;
-            note = doc(expected, research.uuid, c.kind);
+            note = doc(expected, research.uuid, kind);
         }
         openBy(c.way, note);
 
@@ -282,7 +327,7 @@ TEST_F(HomeReloadsTest, EveryEditorFromEveryWayInKeepsAllThatIsTypedThroughEvery
         // Every reload the screen makes while the note stays open.
         syncArrives();
         ASSERT_TRUE(editing(note.uuid)) << "after a sync arrival";
-        if (c.kind == NoteKind::Mindmap) {
+        if (kind == NoteKind::Mindmap) {
             linkAll();
             ASSERT_TRUE(editing(note.uuid)) << "after Link All";
             const QString linked = stored(note.uuid);
