@@ -147,6 +147,9 @@ private:
     // inline), the memo found by search and the mind map from the Mind Maps
     // entry, each typed into and checked in the store.
     QCoro::Task<> typingEverywhere();
+    // A document kept as a card of the scene named sceneName, opened from
+    // the card's source note link on the scene's page and typed into there.
+    QCoro::Task<> typingFromScene(QString sceneName);
 
     // Import (new_user_walk_imports.cpp).
     // A file of the import dialog chosen the way a user does: its name typed
@@ -165,8 +168,9 @@ private:
     static Step settingsStep(QString name, QString control, QWidget *widget, const QString &page,
                              std::function<bool(QWidget *)> isPage);
     QCoro::Task<> closeSettings();
-    // The sidebar's rows: the kinds, a new memory scene and its page, the
-    // sync row and its menu, and the agent hint's Connect.
+    // The sidebar's rows: the kinds, a new memory scene and its page (a
+    // document typed into from its card), the sync row and its menu, and
+    // the agent hint's Connect.
     QCoro::Task<> sidebarRows();
     // The settings dialog from the sidebar, the theme and language tiles of
     // General (switched and back), and every tab by its rail entry.

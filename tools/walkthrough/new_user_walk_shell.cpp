@@ -80,6 +80,7 @@ QCoro::Task<> NewUserWalk::sidebarRows()
                                  sceneRow(sceneName), QStringLiteral("the scene's page"),
                                  [] { return visible<MemorySceneView>() != nullptr; });
     co_await perform(scenePage);
+    co_await typingFromScene(sceneName);
     const Step back = press(QStringLiteral("nav-all-again"), QStringLiteral("the sidebar's All row"),
                             named("nav_all"), QStringLiteral("the note list"), [this] {
                                 return !lists().activeMemorySceneUuid() && visible<NoteListView>();

@@ -1,26 +1,37 @@
 // The walk types into each editor from each way in (the Space, search, the
-// Mind Maps entry, the document's inline editor) and checks that the store
-// holds every key, with the note still open after its save.
+// Mind Maps entry, a memory scene's card, the document's inline editor) and
+// checks that the store holds every key, with the note still open after its
+// save.
 #include "tools/walkthrough/new_user_walk.h"
 
+#include "app/common/tr.h"
 #include "app/data/notes_db.h"
 #include "app/ui/block_text_field.h"
 #include "app/ui/desktop/desktop_home.h"
 #include "app/ui/desktop/doc_editor.h"
 #include "app/ui/desktop/doc_inline_editor.h"
 #include "app/ui/desktop/home_lists.h"
+#include "app/ui/desktop/home_toast.h"
 #include "app/ui/desktop/memo_editor_pane.h"
+#include "app/ui/desktop/memory_scene_nav_row.h"
+#include "app/ui/desktop/memory_scene_view.h"
 #include "app/ui/desktop/mind_map_editor.h"
 #include "app/ui/desktop/note_list_view.h"
 #include "app/ui/markdown_view.h"
+#include "app/ui/memory_card_entry.h"
+#include "app/ui/memory_chip.h"
+#include "app/ui/memory_item_dialog.h"
 #include "app/ui/rich_note_editor.h"
 #include "tools/walkthrough/ui_probe.h"
 
+#include <QAbstractButton>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QToolButton>
 
+using namespace Qt::StringLiterals;
 using namespace UiProbe;
 
 namespace {
@@ -41,6 +52,27 @@ QWidget *typingField()
         return doc->isEditing() ? static_cast<QWidget *>(doc->inlineField()) : doc->sourceEditor();
     if (auto *map = visible<MindMapEditor>())
         return map->sourceEditor();
+    return nullptr;
+}
+
+// Keys that end the field's text with a line break and text, as a user
+// continues a document on a new line.
+std::function<void(QWidget *)> onNewLine(const QString &text)
+{
+    return [text](QWidget *field) {
+        pressKey(field, Qt::Key_End, Qt::ControlModifier);
+        pressKey(field, Qt::Key_Return);
+        type(field, text);
+    };
+}
+
+// The source note link of the first card on the scene's page that has one.
+QAbstractButton *cardSourceLink()
+{
+    for (MemoryCardEntry *card : allVisible<MemoryCardEntry>()) {
+        if (card->sourceNoteLink() && card->sourceNoteLink()->isVisible())
+            return card->sourceNoteLink();
+    }
     return nullptr;
 }
 
@@ -122,11 +154,7 @@ QCoro::Task<> NewUserWalk::typingEverywhere()
     if (co_await perform(openDoc)) {
         co_await chooseMode(DocMode::Source);
         co_await typeAndCheck(QStringLiteral("typed-document-in-space"), QStringLiteral("\nMap and compass."),
-                              [](QWidget *field) {
-                                  pressKey(field, Qt::Key_End, Qt::ControlModifier);
-                                  pressKey(field, Qt::Key_Return);
-                                  type(field, QStringLiteral("Map and compass."));
-                              });
+                              onNewLine(QStringLiteral("Map and compass.")));
         co_await chooseMode(DocMode::Preview);
         QPointer<DocEditor> doc = visible<DocEditor>();
         MarkdownView *preview = doc ? doc->preview() : nullptr;
@@ -196,4 +224,59 @@ QCoro::Task<> NewUserWalk::typingEverywhere()
                                   atEnd(QStringLiteral(", tide tables")));
         }
     }
+}
+
+QCoro::Task<> NewUserWalk::typingFromScene(QString sceneName)
+{
+    // A document kept as a card of the scene, from its header.
+    const Step all = press(QStringLiteral("scene-typing-nav-all"), QStringLiteral("the sidebar's All row"),
+                           named("nav_all"), QStringLiteral("every note in the list"),
+                           [this] { return !lists().activeMemorySceneUuid() && listedKind(NoteKind::Doc); });
+    if (!co_await perform(all))
+        co_return;
+    const std::optional<Note> docNote = listedKind(NoteKind::Doc);
+    const Step openDoc = openRow(QStringLiteral("scene-document-open"),
+                                 QStringLiteral("a click on the document's row"), docNote,
+                                 QStringLiteral("the document editor"), [] { return visible<DocEditor>() != nullptr; });
+    if (!co_await perform(openDoc))
+        co_return;
+    const QString uuid = docNote->uuid;
+    QPointer<DocEditor> doc = visible<DocEditor>();
+    const Step keep = press(QStringLiteral("scene-document-add-to-memory"),
+                            QStringLiteral("the document's Add to Memory Scene button"),
+                            doc ? doc->memoryButton() : nullptr, QStringLiteral("the memory card dialog"),
+                            [] { return visible<MemoryItemDialog>() != nullptr; });
+    if (!co_await perform(keep))
+        co_return;
+    QPointer<MemoryItemDialog> dialog = visible<MemoryItemDialog>();
+    if (!dialog)
+        co_return;
+    for (MemoryChip *chip : dialog->sceneChips()) {
+        if (chip->text() == sceneName)
+            click(chip);
+    }
+    const QString added = trPair(u"已收入「"_s + sceneName + u"」"_s, u"Added to \""_s + sceneName + u"\""_s);
+    const Step card = press(QStringLiteral("scene-card-added"), QStringLiteral("the card dialog's Add button"),
+                            dialog->submitButton(), QStringLiteral("the card kept in the scene"),
+                            [this, added] { return m_home->toast().message() == added; });
+    if (!co_await perform(card))
+        co_return;
+
+    // The scene's page, and the document opened from its card.
+    const Step page = press(QStringLiteral("scene-card-page"), QStringLiteral("the scene's row"), sceneRow(sceneName),
+                            QStringLiteral("the card with its source note link"),
+                            [] { return visible<MemorySceneView>() && cardSourceLink(); });
+    if (!co_await perform(page))
+        co_return;
+    const Step source = press(QStringLiteral("scene-document-from-card"),
+                              QStringLiteral("the card's source note link"), cardSourceLink(),
+                              QStringLiteral("the document editor in place of the scene's page"), [this, uuid] {
+                                  return visible<DocEditor>() && !visible<MemorySceneView>() &&
+                                         lists().selectedNote() && lists().selectedNote()->uuid == uuid;
+                              });
+    if (!co_await perform(source))
+        co_return;
+    co_await chooseMode(DocMode::Source);
+    co_await typeAndCheck(QStringLiteral("typed-document-from-scene"), QStringLiteral("\nSoup at noon."),
+                          onNewLine(QStringLiteral("Soup at noon.")));
 }
