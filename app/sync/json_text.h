@@ -36,6 +36,8 @@ public:
     void reserve(qsizetype bytes) { m_out.reserve(m_out.size() + bytes); }
 
     QByteArray take();
+    // Bytes written so far.
+    qsizetype size() const { return m_out.size(); }
 
 private:
     // A comma before every element of an array or object but its first.

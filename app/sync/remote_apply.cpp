@@ -144,14 +144,19 @@ QCoro::Task<QList<QVariantMap>> notesAsSent(NotesDb &db, QList<QVariantMap> note
     if (notes.isEmpty())
         co_return notes;
     const QHash<QString, QString> bases = co_await NoteLineage::exchangedBases(db);
+    co_return notesAsSent(bases, std::move(notes));
+}
+
+QList<QVariantMap> notesAsSent(const QHash<QString, QString> &bases, QList<QVariantMap> notes)
+{
     if (bases.isEmpty())
-        co_return notes;
+        return notes;
     for (QVariantMap &row : notes) {
         const auto base = bases.constFind(RowValues::text(row, uuidKey));
         if (base != bases.cend() && RowValues::text(row, u"sync_hlc"_s) == RowValues::text(row, hlcKey))
             row.insert(u"sync_hlc"_s, *base);
     }
-    co_return notes;
+    return notes;
 }
 
 QCoro::Task<Outcomes> applyReceived(NotesDb &db, SyncKinds::RowsByKind received)
