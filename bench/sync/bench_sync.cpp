@@ -24,7 +24,7 @@
 //     writes them (each written to a temporary file and flushed, renamed
 //     into place, one folder sync per 64 files).
 //
-//     bench_sync [--notes N] [--rounds R]
+//     bench_sync [--notes N] [--rounds R] [--batch-rows N]
 //
 // Without --notes, two sizes: 10,000 notes (5 rounds) and 100,000 notes
 // (3 rounds). Goals: the first sync at most 1.5x its floor at each size; at
@@ -393,6 +393,9 @@ double curlMs(const StaticServer &server, const QStringList &paths)
 
 // ---- One size ----
 
+// Options of both devices (--batch-rows N when given).
+QStringList deviceOptions;
+
 struct Figures {
     std::vector<double> first, second, floor, sqlite, curl, media, peakA, peakB, secondShare, ratio;
 };
@@ -410,8 +413,8 @@ void runRound(int notes, Figures &figures, int round)
         fresh.sql(u"PRAGMA wal_checkpoint(TRUNCATE)"_s);
         QFile::copy(QDir(fresh.root()).filePath(QString::fromLatin1(NotesDb::fileName)), emptyFile);
     }
-    DeviceProcess a(dir.filePath(u"a"_s));
-    DeviceProcess b(dir.filePath(u"b"_s));
+    DeviceProcess a(dir.filePath(u"a"_s), deviceOptions);
+    DeviceProcess b(dir.filePath(u"b"_s), deviceOptions);
     for (DeviceProcess *device : {&a, &b})
         device->setHungMs(30 * 60 * 1000);
     GeneratedLibrary::fill(a, shape);
@@ -512,6 +515,8 @@ int main(int argc, char **argv)
             notes = arguments[i + 1].toInt();
         else if (arguments[i] == u"--rounds"_s)
             rounds = arguments[i + 1].toInt();
+        else if (arguments[i] == u"--batch-rows"_s)
+            deviceOptions = {arguments[i], arguments[i + 1]};
     }
     bool met = true;
     if (notes > 0) {
