@@ -93,6 +93,10 @@ HttpConnection::HttpConnection(QTcpSocket *socket, QString address, HttpServer *
 {
     m_socket->setParent(this);
     m_socket->setReadBufferSize(socketBufferBytes);
+    // An answer made piece by piece goes out in several writes; without
+    // this the last small piece of one would wait for the client's delayed
+    // acknowledgement of the one before.
+    m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     http_parser_init(&m_parser, HTTP_REQUEST);
     m_parser.data = this;
     m_deadline.setSingleShot(true);

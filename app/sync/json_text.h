@@ -18,6 +18,8 @@ public:
     void endArray();
     // The next member's name, inside an object.
     void key(std::string_view name);
+    // The same for a name held as text (a row's column).
+    void nameKey(const QString &name);
 
     void value(const WireJson::Json &value);
     // As WireJson::fromVariant(value).

@@ -6,6 +6,12 @@
 #include "app/sync/remote_apply.h"
 #include "app/sync/sync_kinds.h"
 
+namespace {
+
+constexpr qsizetype joinBelowBytes = 64 * 1024;
+
+} // namespace
+
 ManifestAnswerStream::ManifestAnswerStream(NotesDb &db, QByteArray openHead, ManifestDiff diff,
                                            QStringList needMedia, qsizetype batchRows)
     : m_db(db)
@@ -61,6 +67,16 @@ void ManifestAnswerStream::closeKind(JsonText &text) const
 }
 
 QCoro::Task<QByteArray> ManifestAnswerStream::next()
+{
+    // The short pieces (a kind's closing lists when it gives few rows) are
+    // joined with what follows, so a small answer goes out in one piece.
+    QByteArray joined;
+    while (!m_done && joined.size() < joinBelowBytes)
+        joined += co_await piece();
+    co_return joined;
+}
+
+QCoro::Task<QByteArray> ManifestAnswerStream::piece()
 {
     if (m_done)
         co_return QByteArray();

@@ -28,6 +28,9 @@ public:
     QCoro::Task<QByteArray> next() override;
 
 private:
+    // The next part of the answer: the head, a batch of rows, or the lists
+    // that close a kind.
+    QCoro::Task<QByteArray> piece();
     // The rows of the batch that begins at m_next of the current kind.
     QCoro::Task<QList<QVariantMap>> readBatch(qsizetype kindPlace, qsizetype first);
     void startReading();

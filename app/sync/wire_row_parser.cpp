@@ -3,6 +3,8 @@
 #include "app/sync/wire_json.h"
 
 #include <limits>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace WireRowParser {
@@ -35,7 +37,7 @@ public:
     }
     bool key(string_t &value) override
     {
-        m_levels.back().key = QString::fromUtf8(value.data(), qsizetype(value.size()));
+        m_levels.back().key = keyText(value);
         return true;
     }
     bool end_object() override { return close(); }
@@ -85,6 +87,23 @@ private:
         }
         return put(std::move(value));
     }
+
+    // Rows repeat the same few names: each is made once per thread and
+    // shared after, instead of a new text per row.
+    static QString keyText(const string_t &name)
+    {
+        thread_local std::unordered_map<std::string, QString> known;
+        const auto found = known.find(name);
+        if (found != known.end())
+            return found->second;
+        QString text = QString::fromUtf8(name.data(), qsizetype(name.size()));
+        // Names beyond a wire row's few are not kept: a peer cannot grow this.
+        if (known.size() < maxKnownNames)
+            known.emplace(name, text);
+        return text;
+    }
+
+    static constexpr size_t maxKnownNames = 256;
 
     std::vector<Level> m_levels;
     QVariantMap m_row;
