@@ -48,4 +48,6 @@ pulseaudio --daemonize=yes --exit-idle-time=-1 --disallow-exit \
   echo "test.sh: PulseAudio did not start; audio tests will skip" >&2
 
 export QTWEBENGINE_DISABLE_SANDBOX=1
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 600
+# The scale tests (label "scale") take minutes each: run them on their own
+# with ctest -L scale.
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 600 -LE scale

@@ -6,6 +6,7 @@
 #include "app/data/peer_row_values.h"
 #include "app/data/sync_rows.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 
@@ -32,18 +33,20 @@ struct PreparedWrite {
 };
 
 // The fingerprint of a row as it will be read back once stored: a note's
-// tags are stored once each.
-QString _storedFingerprint(const StoredRow &row, bool notes, RowFingerprints::Fingerprint fingerprint)
+// tags are stored once each. The tags are lent to the row's values for the
+// call instead of copying the values.
+QString _storedFingerprint(StoredRow &row, bool notes, RowFingerprints::Fingerprint fingerprint)
 {
     if (!fingerprint)
         return {};
     if (!notes)
         return fingerprint(row.values);
-    QVariantMap asRead = row.values;
     QStringList tags = row.tags;
     tags.removeDuplicates();
-    asRead.insert(tagsKey, tags);
-    return fingerprint(asRead);
+    row.values.insert(tagsKey, tags);
+    QString h = fingerprint(row.values);
+    row.values.remove(tagsKey);
+    return h;
 }
 
 struct PreparedTable {
@@ -88,21 +91,23 @@ public:
     // The new row's id; none when a row with its uuid exists already.
     std::optional<qint64> insert(const QString &table, const StoredRow &row)
     {
-        const QStringList columns = row.values.keys();
-        QStringList marks;
-        marks.fill(u"?"_s, columns.size());
-        const QString sql = u"INSERT INTO %1 (%2) VALUES (%3) ON CONFLICT(uuid) DO NOTHING RETURNING rowid"_s.arg(
-            table, columns.join(u", "_s), marks.join(u", "_s));
-        return returnedId(sql, row.values.values());
+        SqliteStatement &prepared = shaped(m_inserts, table, row, [&table](const QStringList &columns) {
+            QStringList marks;
+            marks.fill(u"?"_s, columns.size());
+            return u"INSERT INTO %1 (%2) VALUES (%3) ON CONFLICT(uuid) DO NOTHING RETURNING rowid"_s.arg(
+                table, columns.join(u", "_s), marks.join(u", "_s));
+        });
+        return returnedId(prepared, row.values.values());
     }
 
     // The row's id; none when no row with its uuid holds that version.
     std::optional<qint64> update(const QString &table, const StoredRow &row, const QVariant &version)
     {
-        const QStringList columns = row.values.keys();
-        const QString sql = u"UPDATE %1 SET %2 = ? WHERE uuid = ? AND %3 IS ? RETURNING rowid"_s.arg(
-            table, columns.join(u" = ?, "_s), _versionColumn(table));
-        return returnedId(sql, row.values.values() + QVariantList{row.values.value(u"uuid"_s), version});
+        SqliteStatement &prepared = shaped(m_updates, table, row, [&table](const QStringList &columns) {
+            return u"UPDATE %1 SET %2 = ? WHERE uuid = ? AND %3 IS ? RETURNING rowid"_s.arg(
+                table, columns.join(u" = ?, "_s), _versionColumn(table));
+        });
+        return returnedId(prepared, row.values.values() + QVariantList{row.values.value(u"uuid"_s), version});
     }
 
     void setTags(qint64 noteId, const QStringList &tags, bool replacing)
@@ -131,9 +136,31 @@ private:
         }
     }
 
-    std::optional<qint64> returnedId(const QString &sql, const QVariantList &args)
+    // The statement for rows of the columns of row in table: the last one
+    // made for the table while its rows keep the same columns (as a batch's
+    // rows do), else the one for its SQL.
+    struct Shaped {
+        QStringList columns;
+        SqliteStatement *statement = nullptr;
+    };
+    template <typename MakeSql>
+    SqliteStatement &shaped(std::map<QString, Shaped> &last, const QString &table, const StoredRow &row,
+                            const MakeSql &makeSql)
     {
-        SqliteStatement &prepared = statement(sql);
+        Shaped &known = last[table];
+        const bool same = known.statement && known.columns.size() == row.values.size() &&
+                          std::equal(known.columns.cbegin(), known.columns.cend(), row.values.keyBegin());
+        if (!same) {
+            known.columns = row.values.keys();
+            known.statement = &statement(makeSql(known.columns));
+        } else {
+            known.statement->reset();
+        }
+        return *known.statement;
+    }
+
+    std::optional<qint64> returnedId(SqliteStatement &prepared, const QVariantList &args)
+    {
         prepared.bind(args);
         std::optional<qint64> id;
         while (prepared.step())
@@ -143,6 +170,8 @@ private:
 
     SqliteConnection &m_db;
     std::map<QString, std::unique_ptr<SqliteStatement>> m_statements;
+    std::map<QString, Shaped> m_inserts; // by table
+    std::map<QString, Shaped> m_updates; // by table
 };
 
 QList<QList<bool>> _writeAll(SqliteConnection &db, const QList<PreparedTable> &batch)

@@ -83,3 +83,54 @@ QByteArray gzipCompress(const QByteArray &bytes)
     out.append(reinterpret_cast<const char *>(trailer), sizeof trailer);
     return out;
 }
+
+GzipStream::GzipStream()
+    : m_stream(std::make_unique<z_stream>())
+{
+    // A window of 15 bits plus 16 asks zlib for the gzip wrapper.
+    m_ok = deflateInit2(m_stream.get(), level, Z_DEFLATED, MAX_WBITS + 16, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+}
+
+GzipStream::~GzipStream()
+{
+    if (m_ok)
+        deflateEnd(m_stream.get());
+}
+
+QByteArray GzipStream::piece(const QByteArray &bytes)
+{
+    return deflateSome(bytes, Z_SYNC_FLUSH);
+}
+
+QByteArray GzipStream::finish()
+{
+    return deflateSome({}, Z_FINISH);
+}
+
+QByteArray GzipStream::deflateSome(const QByteArray &bytes, int flush)
+{
+    if (!m_ok)
+        return {};
+    z_stream &stream = *m_stream;
+    QByteArray out(qsizetype(deflateBound(&stream, uLong(bytes.size())) + 64), Qt::Uninitialized);
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(bytes.constData()));
+    stream.avail_in = uInt(bytes.size());
+    qsizetype written = 0;
+    for (;;) {
+        stream.next_out = reinterpret_cast<Bytef *>(out.data() + written);
+        stream.avail_out = uInt(out.size() - written);
+        const int result = deflate(&stream, flush);
+        written = out.size() - qsizetype(stream.avail_out);
+        const bool flushed = flush != Z_FINISH && (result == Z_OK || result == Z_BUF_ERROR) &&
+                             stream.avail_in == 0 && stream.avail_out > 0;
+        if (result == Z_STREAM_END || flushed)
+            break;
+        if (result != Z_OK && result != Z_BUF_ERROR) {
+            m_ok = false;
+            return {};
+        }
+        out.resize(out.size() * 2);
+    }
+    out.resize(written);
+    return out;
+}

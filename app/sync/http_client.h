@@ -26,6 +26,19 @@ public:
 class HttpAnswerTooLargeError : public AppError {
 public:
     using AppError::AppError;
+    // The error for an answer (or a part of one read whole) beyond cap bytes.
+    static HttpAnswerTooLargeError over(qint64 capBytes);
+};
+
+// Takes an answer's body piece by piece as it arrives, for answers too large
+// to hold whole.
+class HttpAnswerSink {
+public:
+    virtual ~HttpAnswerSink() = default;
+    // Nothing more is read from the peer while a piece is being taken
+    // (beyond what the transport buffers), and its time does not count as
+    // the peer's. A failure ends the request and reaches its caller.
+    virtual QCoro::Task<> take(QByteArray piece) = 0;
 };
 
 // What signs a request: the pair secret and this device's id.
@@ -34,9 +47,11 @@ struct RequestSigner {
     QString deviceId;
 };
 
-// A client for the sync service's peers. Each request has one time limit
-// for the whole exchange (connecting, sending, the answer to its last byte);
-// Qt's own transfer time-out only notices idle transfers. No proxy is used:
+// A client for the sync service's peers. A request's time limit measures
+// progress, not the whole exchange: it fails when no byte went out or came
+// in for that long (connecting, sending, waiting for and reading the
+// answer), so a large transfer that keeps moving never times out while a
+// peer that stalls is given up on. No proxy is used:
 // peers are on the local network. With a signer, every request carries
 // x-device, x-slot and x-auth over the method and the path exactly as it
 // goes on the wire. An answer is read only up to the cap each request sets,
@@ -51,12 +66,17 @@ public:
     ~HttpClient();
     Q_DISABLE_COPY_MOVE(HttpClient)
 
-    // Throws HttpTimeoutError when the limit passes,
+    // Throws HttpTimeoutError when nothing moved for stallMs,
     // HttpAnswerTooLargeError when the answer's body (decompressed) goes
     // beyond maxAnswerBytes, AppError with the transport's text when no
-    // answer arrives (refused, reset).
-    QCoro::Task<HttpResult> send(QByteArray method, QUrl url, QByteArray contentType, QByteArray body,
-                                 int timeoutMs, qint64 maxAnswerBytes);
+    // whole answer arrives (refused, reset).
+    QCoro::Task<HttpResult> send(QByteArray method, QUrl url, QByteArray contentType, QByteArray body, int stallMs,
+                                 qint64 maxAnswerBytes);
+    // The same, but the body of a 200 answer goes to sink as it arrives
+    // and is not in the result; any other answer's body is read whole,
+    // within maxAnswerBytes. A sink's failure ends the request with it.
+    QCoro::Task<HttpResult> stream(QByteArray method, QUrl url, QByteArray contentType, QByteArray body, int stallMs,
+                                   qint64 maxAnswerBytes, HttpAnswerSink &sink);
     // Drops open connections; later sends open new ones.
     void close();
 

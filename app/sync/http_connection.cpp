@@ -35,7 +35,7 @@ QCoro::Task<> _admit(QPointer<HttpConnection> connection, HttpServer::Handlers h
     } catch (const std::exception &error) {
         qCWarning(lcSync) << "request admission failed:" << error.what();
         admission.refusal = HttpResponse{500, {{"content-type", "application/json; charset=utf-8"}},
-                                         _errorBody("internal error"), {}, true};
+                                         _errorBody("internal error"), {}, true, {}};
     }
     if (connection)
         done(connection.data(), std::move(admission));
@@ -50,10 +50,30 @@ QCoro::Task<> _respond(QPointer<HttpConnection> connection, HttpServer::Handlers
     } catch (const std::exception &error) {
         qCWarning(lcSync) << "request handler failed:" << error.what();
         response = HttpResponse{500, {{"content-type", "application/json; charset=utf-8"}},
-                                _errorBody("internal error"), {}, true};
+                                _errorBody("internal error"), {}, true, {}};
     }
     if (connection)
         done(connection.data(), std::move(response));
+}
+
+// Asks source for its next piece and hands it back while the connection
+// lives; a failing source gives none.
+QCoro::Task<> _nextPiece(QPointer<HttpConnection> connection, std::shared_ptr<HttpBodySource> source,
+                         std::function<void(HttpConnection *, std::optional<QByteArray>)> done)
+{
+    std::optional<QByteArray> piece;
+    try {
+        piece = co_await source->next();
+    } catch (const std::exception &error) {
+        qCWarning(lcSync) << "an answer's body could not be made to its end:" << error.what();
+    }
+    if (connection)
+        done(connection.data(), std::move(piece));
+}
+
+QByteArray _chunk(const QByteArray &bytes)
+{
+    return QByteArray::number(bytes.size(), 16) + "\r\n" + bytes + "\r\n";
 }
 
 HttpConnection *_self(http_parser *parser)
@@ -73,6 +93,10 @@ HttpConnection::HttpConnection(QTcpSocket *socket, QString address, HttpServer *
 {
     m_socket->setParent(this);
     m_socket->setReadBufferSize(socketBufferBytes);
+    // An answer made piece by piece goes out in several writes; without
+    // this the last small piece of one would wait for the client's delayed
+    // acknowledgement of the one before.
+    m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     http_parser_init(&m_parser, HTTP_REQUEST);
     m_parser.data = this;
     m_deadline.setSingleShot(true);
@@ -81,6 +105,8 @@ HttpConnection::HttpConnection(QTcpSocket *socket, QString address, HttpServer *
     connect(m_socket, &QTcpSocket::bytesWritten, this, [this] {
         if (m_file)
             writeFileChunk();
+        else if (m_source)
+            pumpSource();
     });
     connect(m_socket, &QTcpSocket::disconnected, this, &QObject::deleteLater);
     m_deadline.start(m_limits.idleTimeoutMs);
@@ -124,6 +150,7 @@ void HttpConnection::abort()
     m_state = State::Closing;
     m_deadline.stop();
     m_file.reset();
+    m_source.reset();
     m_socket->abort();
     deleteLater();
 }
@@ -388,6 +415,17 @@ void HttpConnection::send(HttpResponse response)
             return;
         }
         length = m_file->size();
+    } else if (response.bodySource) {
+        m_source = std::move(response.bodySource);
+        if (response.compressible && m_wantsGzip) {
+            m_sourceGzip = std::make_unique<GzipStream>();
+            if (m_sourceGzip->isValid()) {
+                response.headers.append(qMakePair(QByteArray("content-encoding"), QByteArray("gzip")));
+                response.headers.append(qMakePair(QByteArray("vary"), QByteArray("accept-encoding")));
+            } else {
+                m_sourceGzip.reset();
+            }
+        }
     } else if (response.compressible && m_wantsGzip) {
         const QByteArray packed = gzipCompress(body);
         if (!packed.isEmpty()) {
@@ -400,16 +438,24 @@ void HttpConnection::send(HttpResponse response)
     QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + _reason(response.status) + "\r\n";
     for (const auto &[name, value] : std::as_const(response.headers))
         head += name + ": " + value + "\r\n";
-    head += "content-length: " + QByteArray::number(length) + "\r\n";
+    if (m_source)
+        head += "transfer-encoding: chunked\r\n";
+    else
+        head += "content-length: " + QByteArray::number(length) + "\r\n";
     head += m_keepAlive ? "connection: keep-alive\r\n\r\n" : "connection: close\r\n\r\n";
     m_socket->write(head);
     if (m_isHead) {
         m_file.reset();
+        m_source.reset();
         finishResponse();
         return;
     }
     if (m_file) {
         writeFileChunk();
+        return;
+    }
+    if (m_source) {
+        pumpSource();
         return;
     }
     m_socket->write(body);
@@ -433,6 +479,52 @@ void HttpConnection::writeFileChunk()
         }
         m_socket->write(chunk);
     }
+}
+
+void HttpConnection::pumpSource()
+{
+    if (!m_source || m_sourceBusy || m_state == State::Closing)
+        return;
+    if (m_socket->bytesToWrite() >= fileChunkBytes) {
+        // Waiting for the client to take what was written: a client that
+        // takes nothing for the idle time is dropped.
+        m_deadline.start(m_limits.idleTimeoutMs);
+        return;
+    }
+    m_deadline.stop();
+    m_sourceBusy = true;
+    auto done = [](HttpConnection *self, std::optional<QByteArray> piece) { self->sourcePiece(std::move(piece)); };
+    _nextPiece(QPointer<HttpConnection>(this), m_source, done);
+}
+
+void HttpConnection::sourcePiece(std::optional<QByteArray> piece)
+{
+    m_sourceBusy = false;
+    if (!m_source || m_state == State::Closing)
+        return;
+    if (!piece) {
+        abort();
+        return;
+    }
+    if (piece->isEmpty()) {
+        if (m_sourceGzip) {
+            const QByteArray tail = m_sourceGzip->finish();
+            if (!tail.isEmpty())
+                m_socket->write(_chunk(tail));
+        }
+        m_socket->write("0\r\n\r\n");
+        m_source.reset();
+        m_sourceGzip.reset();
+        finishResponse();
+        return;
+    }
+    const QByteArray bytes = m_sourceGzip ? m_sourceGzip->piece(*piece) : *piece;
+    if (m_sourceGzip && bytes.isEmpty()) {
+        abort();
+        return;
+    }
+    m_socket->write(_chunk(bytes));
+    pumpSource();
 }
 
 void HttpConnection::finishResponse()
@@ -495,6 +587,6 @@ void HttpConnection::refuse(int status, const char *code)
 {
     m_keepAlive = false;
     m_state = State::Responding;
-    HttpResponse response{status, {{"content-type", "application/json; charset=utf-8"}}, _errorBody(code), {}, true};
+    HttpResponse response{status, {{"content-type", "application/json; charset=utf-8"}}, _errorBody(code), {}, true, {}};
     send(std::move(response));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/sync/gzip.h"
 #include "app/sync/http_server.h"
 
 #include <QFile>
@@ -50,6 +51,11 @@ private:
     void startResponse();
     void send(HttpResponse response);
     void writeFileChunk();
+    // Asks the body source for its next piece once the client has taken
+    // most of what was written.
+    void pumpSource();
+    // The source's piece (none when it failed; empty at the end).
+    void sourcePiece(std::optional<QByteArray> piece);
     void finishResponse();
     // Ends the connection once the answer is out (see halfClose).
     void closeAfterWrites();
@@ -90,4 +96,7 @@ private:
     bool m_isHead = false;
     bool m_halfClosed = false;
     std::unique_ptr<QFile> m_file;
+    std::shared_ptr<HttpBodySource> m_source;
+    std::unique_ptr<GzipStream> m_sourceGzip;
+    bool m_sourceBusy = false;
 };

@@ -7,6 +7,7 @@
 #include <QString>
 #include <memory>
 #include <optional>
+#include <qcoro/qcorotask.h>
 
 // Takes a request body piece by piece as it arrives, for bodies too large to
 // hold in memory. The sink decides what a body that never completes leaves
@@ -16,6 +17,19 @@ public:
     virtual ~HttpBodySink() = default;
     // False when the piece could not be kept: the request ends with 500.
     virtual bool write(const char *data, qsizetype size) = 0;
+};
+
+// Makes an answer's body piece by piece while it is sent, for answers too
+// large to make whole: the next piece is asked for only once the client has
+// taken most of the last, so what is held stays within about one piece.
+// Dropped, unfinished, when the connection ends.
+class HttpBodySource {
+public:
+    virtual ~HttpBodySource() = default;
+    // The next piece of the body; empty at its end. A failure ends the
+    // connection without the rest of the body, which the client sees as
+    // an answer cut short.
+    virtual QCoro::Task<QByteArray> next() = 0;
 };
 
 // One request as the HTTP service hands it to its handlers.
@@ -31,7 +45,8 @@ struct HttpRequest {
     bool hasHeader(const QByteArray &lowerName) const { return headers.contains(lowerName); }
 };
 
-// One answer. A response with filePath set streams that file as its body.
+// One answer. A response with filePath set streams that file as its body;
+// one with bodySource sends what it makes, chunked.
 struct HttpResponse {
     int status = 200;
     QList<QPair<QByteArray, QByteArray>> headers; // besides content-length and connection
@@ -40,6 +55,7 @@ struct HttpResponse {
     // JSON and other text answers are gzip-compressed for clients that ask,
     // however short.
     bool compressible = false;
+    std::shared_ptr<HttpBodySource> bodySource;
 };
 
 // What the service does with a request once its headers are complete: send

@@ -7,7 +7,7 @@ HttpResponse jsonAnswer(int status, const WireJson::Json &body)
 
 HttpResponse jsonTextAnswer(int status, QByteArray text)
 {
-    return HttpResponse{status, {{"content-type", "application/json; charset=utf-8"}}, std::move(text), {}, true};
+    return HttpResponse{status, {{"content-type", "application/json; charset=utf-8"}}, std::move(text), {}, true, {}};
 }
 
 HttpResponse errorAnswer(int status, const char *code)

@@ -42,6 +42,13 @@ void JsonText::key(std::string_view name)
     m_afterKey = true;
 }
 
+void JsonText::nameKey(const QString &name)
+{
+    value(name);
+    m_out += ':';
+    m_afterKey = true;
+}
+
 void JsonText::startValue()
 {
     if (m_afterKey) {
@@ -141,7 +148,7 @@ void JsonText::rowObject(const QVariantMap &row, const QStringList &keys)
     beginObject();
     qsizetype listed = 0;
     for (const QString &name : keys) {
-        key(name.toStdString());
+        nameKey(name);
         const auto found = row.constFind(name);
         if (found == row.cend()) {
             value(QVariant());
@@ -153,7 +160,7 @@ void JsonText::rowObject(const QVariantMap &row, const QStringList &keys)
     if (listed < row.size()) {
         for (auto it = row.cbegin(); it != row.cend(); ++it) {
             if (!keys.contains(it.key())) {
-                key(it.key().toStdString());
+                nameKey(it.key());
                 value(it.value());
             }
         }

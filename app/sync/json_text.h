@@ -18,6 +18,8 @@ public:
     void endArray();
     // The next member's name, inside an object.
     void key(std::string_view name);
+    // The same for a name held as text (a row's column).
+    void nameKey(const QString &name);
 
     void value(const WireJson::Json &value);
     // As WireJson::fromVariant(value).
@@ -36,6 +38,8 @@ public:
     void reserve(qsizetype bytes) { m_out.reserve(m_out.size() + bytes); }
 
     QByteArray take();
+    // Bytes written so far.
+    qsizetype size() const { return m_out.size(); }
 
 private:
     // A comma before every element of an array or object but its first.

@@ -66,7 +66,7 @@ QCoro::Task<ManifestDiff> ManifestDiff::compute(NotesDb &db, const ReceivedManif
         for (qsizetype i = 0; i < received.size(); ++i)
             remote.insert(received[i].uuid, i);
         KindDiff &out = diff.m_kinds[size_t(k)];
-        QStringList give;
+        QStringList &give = out.give;
         QList<bool> held(received.size(), false);
         // Each row is compared on the store's thread while this waits, as
         // it is read.
@@ -99,36 +99,8 @@ QCoro::Task<ManifestDiff> ManifestDiff::compute(NotesDb &db, const ReceivedManif
                 out.need.append(summary.uuid);
             }
         }
-        out.give = co_await RowFingerprints::rows(db, *kind.table, give, kind.fingerprint);
-        if (k == SyncKinds::Notes)
-            out.give = co_await RemoteApply::notesAsSent(db, std::move(out.give));
     }
     co_return diff;
-}
-
-void ManifestDiff::writeAnswer(JsonText &answer, const QStringList &needMedia) const
-{
-    for (int k = 0; k < 5; ++k) {
-        const SyncKind &kind = SyncKinds::all()[size_t(k)];
-        const KindDiff &lists = m_kinds[size_t(k)];
-        answer.key(kind.giveKey);
-        answer.beginArray();
-        for (const QVariantMap &row : lists.give)
-            answer.rowObject(row, kind.wireKeys());
-        answer.endArray();
-        answer.key(kind.needKey);
-        answer.beginArray();
-        for (const QString &uuid : lists.need)
-            answer.value(uuid);
-        answer.endArray();
-        if (k == SyncKinds::Notes) {
-            answer.key("need_media");
-            answer.beginArray();
-            for (const QString &name : needMedia)
-                answer.value(name);
-            answer.endArray();
-        }
-    }
 }
 
 QCoro::Task<QStringList> ManifestDiff::missingLocalMedia(NotesDb &db)

@@ -26,16 +26,17 @@ public:
     // Compares a received manifest with the store.
     static QCoro::Task<ManifestDiff> compute(NotesDb &db, const ReceivedManifest &manifest);
 
-    // Writes the give and need lists as members of an open answer object,
-    // with needMedia after the notes' lists.
-    void writeAnswer(JsonText &answer, const QStringList &needMedia) const;
+    // The uuids of the rows of a kind (by SyncKinds::Index) to give, in
+    // store order, and those to ask for.
+    const QStringList &give(int kind) const { return m_kinds[size_t(kind)].give; }
+    const QStringList &need(int kind) const { return m_kinds[size_t(kind)].need; }
     // The media files that the live notes refer to and that are missing
     // here, sorted.
     static QCoro::Task<QStringList> missingLocalMedia(NotesDb &db);
 
 private:
     struct KindDiff {
-        QList<QVariantMap> give;
+        QStringList give;
         QStringList need;
     };
     std::array<KindDiff, 5> m_kinds;

@@ -9,6 +9,8 @@
 #include "app/data/sync_rows.h"
 #include "app/sync/row_versions.h"
 
+#include <QSet>
+
 using namespace Qt::StringLiterals;
 
 namespace RemoteApply {
@@ -99,6 +101,16 @@ KindWrites _decideKind(NotesDb &db, SyncKinds::Index index, const QList<QVariant
     KindWrites out;
     out.writes.table = *kind.table;
     out.writes.fingerprint = kind.fingerprint;
+    // The uuids that come more than once: only a row that a later one of
+    // its uuid meets needs to stand in for the local copy.
+    QSet<QString> seen;
+    QSet<QString> repeated;
+    for (const QVariantMap &row : rows) {
+        const QString uuid = RowValues::text(row, uuidKey);
+        if (seen.contains(uuid))
+            repeated.insert(uuid);
+        seen.insert(uuid);
+    }
     for (qsizetype i = 0; i < rows.size(); ++i) {
         const QVariantMap &row = rows[i];
         const QString uuid = _applicableUuid(row, byTime);
@@ -126,11 +138,13 @@ KindWrites _decideKind(NotesDb &db, SyncKinds::Index index, const QList<QVariant
         }
         // A later row of the same uuid meets this one as stored: a peer's
         // version, no edit of this device.
-        QVariantMap stored = row;
-        if (!byTime)
-            stored.insert(u"sync_hlc"_s, row.value(hlcKey));
-        stored.remove(SyncBatch::ownEditKey);
-        local.insert(uuid, stored);
+        if (repeated.contains(uuid)) {
+            QVariantMap stored = row;
+            if (!byTime)
+                stored.insert(u"sync_hlc"_s, row.value(hlcKey));
+            stored.remove(SyncBatch::ownEditKey);
+            local.insert(uuid, stored);
+        }
         out.writes.writes.append(std::move(write));
         out.rowOf.append(i);
     }
@@ -144,14 +158,19 @@ QCoro::Task<QList<QVariantMap>> notesAsSent(NotesDb &db, QList<QVariantMap> note
     if (notes.isEmpty())
         co_return notes;
     const QHash<QString, QString> bases = co_await NoteLineage::exchangedBases(db);
+    co_return notesAsSent(bases, std::move(notes));
+}
+
+QList<QVariantMap> notesAsSent(const QHash<QString, QString> &bases, QList<QVariantMap> notes)
+{
     if (bases.isEmpty())
-        co_return notes;
+        return notes;
     for (QVariantMap &row : notes) {
         const auto base = bases.constFind(RowValues::text(row, uuidKey));
         if (base != bases.cend() && RowValues::text(row, u"sync_hlc"_s) == RowValues::text(row, hlcKey))
             row.insert(u"sync_hlc"_s, *base);
     }
-    co_return notes;
+    return notes;
 }
 
 QCoro::Task<Outcomes> applyReceived(NotesDb &db, SyncKinds::RowsByKind received)

@@ -49,5 +49,8 @@ QCoro::Task<Outcomes> applyReceived(NotesDb &db, SyncKinds::RowsByKind rows);
 // version was exchanged carries the version it was edited from, when
 // known, as its "sync_hlc".
 QCoro::Task<QList<QVariantMap>> notesAsSent(NotesDb &db, QList<QVariantMap> notes);
+// The same with the bases already read (NoteLineage::exchangedBases), for
+// rows sent in many batches.
+QList<QVariantMap> notesAsSent(const QHash<QString, QString> &bases, QList<QVariantMap> notes);
 
 } // namespace RemoteApply

@@ -11,6 +11,7 @@
 #include "app/sync/extension_origin.h"
 #include "app/sync/http_server.h"
 #include "app/sync/json_answer.h"
+#include "app/sync/manifest_answer_stream.h"
 #include "app/sync/manifest_diff.h"
 #include "app/sync/media_files.h"
 #include "app/sync/pairing_responder.h"
@@ -287,7 +288,7 @@ QCoro::Task<HttpResponse> SyncEngine::onManifest(HttpRequest request)
 {
     const ReceivedManifest manifest = ReceivedManifest::parse(request.body);
     const Json &body = manifest.head;
-    const ManifestDiff diff = co_await ManifestDiff::compute(m_db, manifest);
+    ManifestDiff diff = co_await ManifestDiff::compute(m_db, manifest);
 
     const QString device = QString::fromUtf8(request.header("x-device")).trimmed();
     if (!device.isEmpty()) {
@@ -303,7 +304,7 @@ QCoro::Task<HttpResponse> SyncEngine::onManifest(HttpRequest request)
         notifyPeersChanged();
 
     const Json peers = co_await m_mesh.exportMembers();
-    const QStringList missingMedia = co_await ManifestDiff::missingLocalMedia(m_db);
+    QStringList missingMedia = co_await ManifestDiff::missingLocalMedia(m_db);
     JsonText answer;
     answer.beginObject();
     answer.key("device");
@@ -316,9 +317,11 @@ QCoro::Task<HttpResponse> SyncEngine::onManifest(HttpRequest request)
     answer.value(group.hlc);
     answer.key("mesh_peers");
     answer.value(peers);
-    diff.writeAnswer(answer, missingMedia);
-    answer.endObject();
-    co_return jsonTextAnswer(200, answer.take());
+    // The lists follow while the answer is sent, a batch of rows at a time.
+    HttpResponse response = jsonTextAnswer(200, {});
+    response.bodySource = std::make_shared<ManifestAnswerStream>(m_db, answer.take(), std::move(diff),
+                                                                 std::move(missingMedia), m_limits.batchRows);
+    co_return response;
 }
 
 QCoro::Task<HttpResponse> SyncEngine::onPush(HttpRequest request)

@@ -49,6 +49,15 @@ public:
         HttpServerLimits server;
         int pairConfirmTimeoutMs = 60000;
         int clipApprovalTimeoutMs = 60000;
+        // Rows read, sent, parsed and applied at a time, in both directions
+        // of an exchange: what a device holds of a large exchange at once.
+        qsizetype batchRows = 1000;
+        // How long an exchange waits for the next byte of a request or
+        // answer before giving up on the peer: a manifest, a push, a media
+        // file. A transfer that keeps moving never times out.
+        int manifestStallMs = 15000;
+        int pushStallMs = 30000;
+        int mediaStallMs = 30000;
     };
 
     SyncEngine(NotesDb &db, QString deviceName, QObject *parent = nullptr);

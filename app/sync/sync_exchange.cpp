@@ -4,7 +4,9 @@
 #include "app/common/log_categories.h"
 #include "app/common/tr.h"
 #include "app/data/ids.h"
+#include "app/data/note_lineage.h"
 #include "app/data/notes_db.h"
+#include "app/data/row_fingerprints.h"
 #include "app/data/row_values.h"
 #include "app/data/sync_rows.h"
 #include "app/data/trusted_devices.h"
@@ -12,6 +14,8 @@
 #include "app/sync/json_text.h"
 #include "app/sync/manifest_diff.h"
 #include "app/sync/media_files.h"
+#include "app/sync/media_pull.h"
+#include "app/sync/received_rows.h"
 #include "app/sync/remote_apply.h"
 #include "app/sync/request_signing.h"
 #include "app/sync/row_versions.h"
@@ -20,18 +24,16 @@
 
 #include <QFile>
 #include <QSet>
-#include <functional>
+#include <exception>
 
 using namespace Qt::StringLiterals;
 using WireJson::Json;
 
 namespace {
 
-constexpr int manifestTimeoutMs = 15000;
-constexpr int pushTimeoutMs = 30000;
-constexpr int mediaTimeoutMs = 30000;
-// Fetched media files written per sync pass; each stays open until then.
-constexpr qsizetype mediaBatchFiles = 64;
+// A push's body is sent once it holds this much, even with fewer rows than
+// a batch: it stays well within what a peer takes in one request.
+constexpr qsizetype pushBodyBytes = 8 * 1024 * 1024;
 const QByteArray jsonType = "application/json";
 
 QString _noLongerInGroup()
@@ -58,17 +60,6 @@ void _appendNew(QStringList &names, QSet<QString> &seen, const QStringList &more
             names.append(name);
         }
     }
-}
-
-using MediaJob = std::function<QCoro::Task<>(QString)>;
-
-// Runs job for every name in turn: an exchange waits for each request before
-// sending the next, so the other device never answers two of ours at once.
-// job handles its own failures.
-QCoro::Task<> _forEachInTurn(QStringList names, MediaJob job)
-{
-    for (const QString &name : std::as_const(names))
-        co_await job(name);
 }
 
 // A peer's answer that does not follow the wire format ends the exchange
@@ -103,49 +94,70 @@ QUrl SyncExchange::url(const QString &encodedPath) const
 
 QCoro::Task<SyncReport> SyncExchange::run()
 {
-    NotesDb &db = m_engine.db();
     m_client = std::make_unique<HttpClient>(RequestSigner{m_device.secret, m_engine.ownId()});
+    std::exception_ptr failure;
     SyncReport report;
     try {
-        const QString groupSecret = co_await m_engine.mesh().secret();
-        const QByteArray body = co_await manifest(groupSecret);
-        const std::pair<int, QByteArray> manifestAnswer = co_await sendManifest(body, groupSecret);
-        if (manifestAnswer.first != 200)
-            co_await judgeRefusal(manifestAnswer.first, manifestAnswer.second, groupSecret);
-
-        const Json answer = _parseAnswer(manifestAnswer.second);
-        if (const std::optional<QString> remote = WireJson::optionalText(answer, "mesh_secret");
-            remote && !remote->isEmpty()) {
-            const MeshSecret group =
-                co_await m_engine.mesh().reconcile(remote, WireJson::optionalText(answer, "mesh_hlc"));
-            if (co_await m_engine.mesh().mergeMembers(group.secret, WireJson::arrayOrEmpty(answer, "mesh_peers")))
-                m_engine.notifyPeersChanged();
-        }
-        const QString peerName = WireJson::text(answer, "device_name").trimmed();
-
-        const RemoteApply::Outcomes applied = co_await applyGiven(answer, report);
-        QList<QVariantMap> live = co_await SyncRows::liveMediaSources(db);
-        report.media += co_await pullMedia(std::move(live));
-
-        const QStringList neededMedia = _texts(WireJson::arrayOrEmpty(answer, "need_media"));
-        const QList<QVariantMap> pushedNotes = co_await pushNeeded(answer, report);
-        if (!pushedNotes.isEmpty() || !neededMedia.isEmpty())
-            co_await pushMedia(pushedNotes, neededMedia);
-        co_await recordReceived(answer, applied);
-
-        co_await TrustedDevices::touchPeer(db, m_device.id, m_host, peerName);
-        m_engine.notifySynced();
+        report = co_await exchange();
     } catch (const WireJson::Invalid &error) {
-        m_client->close();
-        throw AppError(QString::fromUtf8(error.what()));
+        failure = std::make_exception_ptr(AppError(QString::fromUtf8(error.what())));
     } catch (const nlohmann::json::exception &error) {
-        m_client->close();
-        throw AppError(QString::fromUtf8(error.what()));
+        failure = std::make_exception_ptr(AppError(QString::fromUtf8(error.what())));
     } catch (...) {
-        m_client->close();
-        throw;
+        failure = std::current_exception();
+    }
+    if (failure) {
+        // Work still under way uses this exchange: it ends first.
+        if (m_received)
+            co_await m_received->settle();
+        if (m_media)
+            co_await m_media->finish();
     }
     m_client->close();
+    if (failure)
+        std::rethrow_exception(failure);
+    co_return report;
+}
+
+QCoro::Task<SyncReport> SyncExchange::exchange()
+{
+    NotesDb &db = m_engine.db();
+    const SyncEngine::Limits &limits = m_engine.limits();
+    SyncReport report;
+    const QString groupSecret = co_await m_engine.mesh().secret();
+    const QByteArray body = co_await manifest(groupSecret);
+    MediaPull::Settings media{[this]() -> HttpClient & { return *m_client; },
+                              [this](const QString &name) { return mediaUrl(name); }, limits.mediaStallMs,
+                              limits.mediaBodyBytes};
+    m_media = std::make_unique<MediaPull>(db, std::move(media));
+    m_received = std::make_unique<ReceivedRows>(db, limits.batchRows, limits.jsonBodyBytes,
+                                                [this](const QStringList &names) { m_media->want(names); });
+    const std::pair<int, QByteArray> refusal = co_await sendManifest(body, groupSecret, *m_received);
+    if (refusal.first != 200)
+        co_await judgeRefusal(refusal.first, refusal.second, groupSecret);
+    co_await m_received->finish();
+    report.pulled = m_received->pulled();
+    report.ties = m_received->ties();
+
+    const Json &answer = m_received->head();
+    if (const std::optional<QString> remote = WireJson::optionalText(answer, "mesh_secret");
+        remote && !remote->isEmpty()) {
+        const MeshSecret group =
+            co_await m_engine.mesh().reconcile(remote, WireJson::optionalText(answer, "mesh_hlc"));
+        if (co_await m_engine.mesh().mergeMembers(group.secret, WireJson::arrayOrEmpty(answer, "mesh_peers")))
+            m_engine.notifyPeersChanged();
+    }
+    const QString peerName = WireJson::text(answer, "device_name").trimmed();
+
+    co_await wantMissingMedia();
+    const QStringList neededMedia = _texts(WireJson::arrayOrEmpty(answer, "need_media"));
+    const QStringList pushedMedia = co_await pushNeeded(answer, report);
+    report.media += co_await m_media->finish();
+    if (!pushedMedia.isEmpty() || !neededMedia.isEmpty())
+        co_await pushMedia(neededMedia + pushedMedia);
+
+    co_await TrustedDevices::touchPeer(db, m_device.id, m_host, peerName);
+    m_engine.notifySynced();
     co_return report;
 }
 
@@ -175,16 +187,18 @@ QCoro::Task<QByteArray> SyncExchange::manifest(const QString &groupSecret)
     co_return manifest.take();
 }
 
-QCoro::Task<std::pair<int, QByteArray>> SyncExchange::sendManifest(const QByteArray &body, const QString &groupSecret)
+QCoro::Task<std::pair<int, QByteArray>> SyncExchange::sendManifest(const QByteArray &body, const QString &groupSecret,
+                                                                   HttpAnswerSink &rows)
 {
     const qint64 cap = m_engine.limits().jsonBodyBytes;
-    HttpResult answer = co_await m_client->send("POST", url(u"/manifest"_s), jsonType, body, manifestTimeoutMs, cap);
+    const int stallMs = m_engine.limits().manifestStallMs;
+    HttpResult answer = co_await m_client->stream("POST", url(u"/manifest"_s), jsonType, body, stallMs, cap, rows);
     if ((answer.status == 401 || answer.status == 403) && !groupSecret.isEmpty()) {
         const QString derived = RequestSigning::derivePairSecret(groupSecret, m_engine.ownId(), m_device.id);
         if (derived != m_device.secret) {
             m_client->close();
             m_client = std::make_unique<HttpClient>(RequestSigner{derived, m_engine.ownId()});
-            answer = co_await m_client->send("POST", url(u"/manifest"_s), jsonType, body, manifestTimeoutMs, cap);
+            answer = co_await m_client->stream("POST", url(u"/manifest"_s), jsonType, body, stallMs, cap, rows);
             if (answer.status == 200) {
                 if (std::optional<QVariantMap> row = co_await TrustedDevices::peerRowRaw(m_engine.db(), m_device.id)) {
                     row->insert(u"secret"_s, derived);
@@ -219,164 +233,115 @@ QCoro::Task<> SyncExchange::judgeRefusal(int status, const QByteArray &body, con
     throw AppError(trPair(u"对方返回 "_s, u"Peer returned "_s) + QString::number(status));
 }
 
-QCoro::Task<RemoteApply::Outcomes> SyncExchange::applyGiven(const Json &answer, SyncReport &report)
+QCoro::Task<> SyncExchange::wantMissingMedia()
 {
-    const RemoteApply::Outcomes outcomes =
-        co_await RemoteApply::applyReceived(m_engine.db(), SyncKinds::rowsIn(answer, &SyncKind::giveKey));
-    for (const QList<ApplyOutcome> &kind : outcomes) {
-        for (const ApplyOutcome &outcome : kind) {
-            report.pulled += outcome.applied ? 1 : 0;
-            report.ties += outcome.tie ? 1 : 0;
-        }
-    }
-    co_return outcomes;
+    // A co_await inside a range-for's range loses its temporary with g++ 12.
+    const QList<QVariantMap> live = co_await SyncRows::liveMediaSources(m_engine.db());
+    QStringList names;
+    QSet<QString> seen;
+    for (const QVariantMap &row : live)
+        _appendNew(names, seen, RowVersions::mediaNamesOf(row));
+    m_media->want(names);
 }
 
-QCoro::Task<QList<QVariantMap>> SyncExchange::pushNeeded(const Json &answer, SyncReport &report)
+QCoro::Task<QStringList> SyncExchange::pushNeeded(const Json &answer, SyncReport &report)
 {
     NotesDb &db = m_engine.db();
-    std::array<QList<QVariantMap>, 5> found;
-    bool anyNeeded = false;
-    bool anyFound = false;
-    for (size_t k = 0; k < 5; ++k) {
-        const SyncKind &kind = SyncKinds::all()[k];
-        for (const QString &uuid : _texts(WireJson::arrayOrEmpty(answer, kind.needKey))) {
-            anyNeeded = true;
-            if (std::optional<QVariantMap> row = co_await kind.rowByUuid(db, uuid)) {
-                found[k].append(std::move(*row));
-                anyFound = true;
+    const qsizetype batchRows = std::max<qsizetype>(1, m_engine.limits().batchRows);
+    std::optional<QHash<QString, QString>> bases;
+    QStringList media;
+    QSet<QString> seenMedia;
+    for (const SyncKind &kind : SyncKinds::all()) {
+        const QStringList needed = _texts(WireJson::arrayOrEmpty(answer, kind.needKey));
+        for (qsizetype first = 0; first < needed.size(); first += batchRows) {
+            // Needed uuids without a row here are left out.
+            QList<QVariantMap> rows =
+                co_await RowFingerprints::rows(db, *kind.table, needed.mid(first, batchRows), kind.fingerprint);
+            if (rows.isEmpty())
+                continue;
+            if (&kind == &SyncKinds::of(SyncKinds::Notes)) {
+                if (!bases)
+                    bases = co_await NoteLineage::exchangedBases(db);
+                rows = RemoteApply::notesAsSent(*bases, std::move(rows));
+                for (const QVariantMap &row : std::as_const(rows))
+                    _appendNew(media, seenMedia, RowVersions::mediaNamesOf(row));
             }
+            co_await pushBatch(kind, std::move(rows), report);
         }
     }
-    if (!anyNeeded || !anyFound)
-        co_return found[SyncKinds::Notes];
-    found[SyncKinds::Notes] = co_await RemoteApply::notesAsSent(db, std::move(found[SyncKinds::Notes]));
+    co_return media;
+}
 
-    JsonText body;
-    body.beginObject();
-    for (size_t k = 0; k < 5; ++k) {
-        const SyncKind &kind = SyncKinds::all()[k];
-        body.key(kind.rowsKey);
-        body.beginArray();
-        for (const QVariantMap &row : std::as_const(found[k]))
-            body.rowObject(row, kind.wireKeys());
-        body.endArray();
-    }
-    body.endObject();
-    const HttpResult pushed = co_await m_client->send("POST", url(u"/push"_s), jsonType, body.take(), pushTimeoutMs,
-                                                      m_engine.limits().jsonBodyBytes);
-    if (pushed.status != 200) {
-        qCWarning(lcSync) << "the peer refused pushed rows with status" << pushed.status;
-        co_return found[SyncKinds::Notes];
-    }
-    const Json accepted = _parseAnswer(pushed.body);
-    for (size_t k = 0; k < 5; ++k) {
-        const SyncKind &kind = SyncKinds::all()[k];
+QCoro::Task<> SyncExchange::pushBatch(const SyncKind &kind, QList<QVariantMap> rows, SyncReport &report)
+{
+    // Rows go out in bodies of at most pushBodyBytes (or one row when it
+    // alone is larger); every body holds all five lists.
+    qsizetype first = 0;
+    while (first < rows.size()) {
+        JsonText body;
+        body.beginObject();
+        qsizetype end = first;
+        for (const SyncKind &other : SyncKinds::all()) {
+            body.key(other.rowsKey);
+            body.beginArray();
+            if (&other == &kind) {
+                while (end < rows.size() && (end == first || body.size() < pushBodyBytes))
+                    body.rowObject(rows[end++], kind.wireKeys());
+            }
+            body.endArray();
+        }
+        body.endObject();
+        const HttpResult pushed = co_await m_client->send("POST", url(u"/push"_s), jsonType, body.take(),
+                                                          m_engine.limits().pushStallMs,
+                                                          m_engine.limits().jsonBodyBytes);
+        if (pushed.status != 200) {
+            qCWarning(lcSync) << "the peer refused pushed rows with status" << pushed.status;
+            first = end;
+            continue;
+        }
+        const Json accepted = _parseAnswer(pushed.body);
         const QStringList uuids = _texts(WireJson::arrayOrEmpty(accepted, kind.acceptedKey));
         report.pushed += int(uuids.size());
-        if (!kind.markSynced)
-            continue;
-        const QSet<QString> acceptedSet(uuids.cbegin(), uuids.cend());
-        QHash<QString, QString> synced;
-        for (const QVariantMap &row : std::as_const(found[k])) {
-            const QString uuid = RowValues::text(row, u"uuid"_s);
-            if (acceptedSet.contains(uuid))
-                synced.insert(uuid, RowValues::text(row, u"hlc"_s));
-        }
-        if (!synced.isEmpty())
-            co_await kind.markSynced(db, synced);
-    }
-    co_return found[SyncKinds::Notes];
-}
-
-QCoro::Task<> SyncExchange::recordReceived(const Json &answer, const RemoteApply::Outcomes &applied)
-{
-    for (size_t k = 0; k < SyncKinds::all().size(); ++k) {
-        const SyncKind &kind = SyncKinds::all()[k];
-        if (!kind.markSynced)
-            continue;
-        // A row that was applied is stored as exchanged already.
-        QHash<QString, QString> synced;
-        const Json &rows = WireJson::arrayOrEmpty(answer, kind.giveKey);
-        for (size_t i = 0; i < rows.size(); ++i) {
-            if (qsizetype(i) >= applied[k].size() || !applied[k][qsizetype(i)].applied)
-                synced.insert(WireJson::text(rows[i], "uuid"), WireJson::text(rows[i], "hlc"));
-        }
-        if (!synced.isEmpty())
-            co_await SyncRows::markReceived(m_engine.db(), *kind.table, synced);
-    }
-}
-
-QCoro::Task<int> SyncExchange::pullMedia(QList<QVariantMap> liveNotes)
-{
-    QStringList names;
-    QSet<QString> seen;
-    for (const QVariantMap &row : std::as_const(liveNotes))
-        _appendNew(names, seen, RowVersions::mediaNamesOf(row));
-    if (names.isEmpty())
-        co_return 0;
-    const QSet<QString> present = co_await SyncRows::localMediaNames(m_engine.db());
-    QStringList wanted;
-    for (const QString &name : std::as_const(names)) {
-        if (!present.contains(name) && RowVersions::isMediaName(name))
-            wanted.append(name);
-    }
-    // Fetched files are written in batches: each reaches its name only once
-    // its bytes are on disk, at one sync pass per batch.
-    MediaFiles::Batch batch(m_engine.db().root());
-    int count = 0;
-    const auto commit = [&batch, &count] {
-        const qsizetype staged = batch.staged();
-        const QList<Error> failures = batch.commit();
-        for (const Error &failure : failures)
-            qCWarning(lcSync) << "a fetched media file could not be written:" << failure.message;
-        count += int(staged - failures.size());
-    };
-    co_await _forEachInTurn(wanted, [this, &batch, &commit](QString name) -> QCoro::Task<> {
-        try {
-            const HttpResult file =
-                co_await m_client->send("GET", mediaUrl(name), {}, {}, mediaTimeoutMs, m_engine.limits().mediaBodyBytes);
-            if (file.status != 200)
-                co_return;
-            if (const Result<void> staged = batch.stage(name, file.body); !staged) {
-                qCWarning(lcSync) << "a fetched media file could not be written:" << staged.error().message;
-                co_return;
+        if (kind.markSynced) {
+            const QSet<QString> acceptedSet(uuids.cbegin(), uuids.cend());
+            QHash<QString, QString> synced;
+            for (qsizetype i = first; i < end; ++i) {
+                const QString uuid = RowValues::text(rows[i], u"uuid"_s);
+                if (acceptedSet.contains(uuid))
+                    synced.insert(uuid, RowValues::text(rows[i], u"hlc"_s));
             }
-            if (batch.staged() >= mediaBatchFiles)
-                commit();
-        } catch (const std::exception &error) {
-            qCWarning(lcSync) << "fetching a media file failed:" << error.what();
+            if (!synced.isEmpty())
+                co_await kind.markSynced(m_engine.db(), synced);
         }
-    });
-    commit();
-    co_return count;
+        first = end;
+    }
 }
 
-QCoro::Task<> SyncExchange::pushMedia(QList<QVariantMap> notes, QStringList neededNames)
+QCoro::Task<> SyncExchange::pushMedia(QStringList names)
 {
-    QStringList names;
+    QStringList unique;
     QSet<QString> seen;
-    _appendNew(names, seen, neededNames);
-    for (const QVariantMap &row : std::as_const(notes))
-        _appendNew(names, seen, RowVersions::mediaNamesOf(row));
-    co_await _forEachInTurn(names, [this](QString name) -> QCoro::Task<> {
+    _appendNew(unique, seen, names);
+    // One file after another: the other device never answers two of our
+    // uploads at once.
+    for (const QString &name : std::as_const(unique)) {
         const std::optional<QString> path = MediaFiles::pathOf(m_engine.db().root(), name);
         if (!path)
-            co_return;
+            continue;
         QFile file(*path);
         if (!file.exists())
-            co_return;
+            continue;
         if (!file.open(QIODevice::ReadOnly)) {
             qCWarning(lcSync) << "a media file to send could not be opened:" << file.errorString();
-            co_return;
+            continue;
         }
         try {
             co_await m_client->send("POST", mediaUrl(name), "application/octet-stream", file.readAll(),
-                                    mediaTimeoutMs, HttpClient::smallAnswerBytes);
+                                    m_engine.limits().mediaStallMs, HttpClient::smallAnswerBytes);
         } catch (const std::exception &error) {
             qCWarning(lcSync) << "sending a media file failed:" << error.what();
         }
-    });
+    }
 }
 
 QUrl SyncExchange::mediaUrl(const QString &name) const

@@ -13,6 +13,9 @@
 #include <qcoro/qcorotask.h>
 
 class HttpClient;
+class HttpAnswerSink;
+class MediaPull;
+class ReceivedRows;
 class SyncEngine;
 
 // One exchange with one trusted device, driven from this side: send a
@@ -20,6 +23,13 @@ class SyncEngine;
 // fetch the media files the live notes now lack, push the rows and media
 // it needs, and record what was exchanged. What it writes stays written
 // when it fails half-way; the next exchange goes on from there.
+//
+// A large exchange moves in bounded batches: the answer's rows are applied
+// a batch at a time while the rest still arrives (ReceivedRows), the media
+// files of the notes written are fetched meanwhile on a lane of their own
+// (MediaPull), and the needed rows go out as consecutive pushes of a batch
+// each. Every request gives up when nothing moved for its stall time, not
+// after a time for the whole transfer.
 class SyncExchange {
 public:
     SyncExchange(SyncEngine &engine, TrustedDevice device, QString host, std::optional<int> port);
@@ -29,19 +39,23 @@ public:
     QCoro::Task<SyncReport> run();
 
 private:
+    QCoro::Task<SyncReport> exchange();
     QCoro::Task<QByteArray> manifest(const QString &groupSecret);
     // Sends the manifest; on 401/403 tries once more with the group's
-    // derived pair secret. Returns the answer's status and body.
-    QCoro::Task<std::pair<int, QByteArray>> sendManifest(const QByteArray &body, const QString &groupSecret);
+    // derived pair secret. A 200 answer's body goes to rows as it arrives;
+    // returns the answer's status and any other answer's body.
+    QCoro::Task<std::pair<int, QByteArray>> sendManifest(const QByteArray &body, const QString &groupSecret,
+                                                         HttpAnswerSink &rows);
     QCoro::Task<> judgeRefusal(int status, const QByteArray &body, const QString &groupSecret);
-    QCoro::Task<RemoteApply::Outcomes> applyGiven(const WireJson::Json &answer, SyncReport &report);
-    // Pushes the needed rows; the found note rows go on to the media push.
-    QCoro::Task<QList<QVariantMap>> pushNeeded(const WireJson::Json &answer, SyncReport &report);
-    // Records the given rows that were not applied and are still held at
-    // the version given as exchanged.
-    QCoro::Task<> recordReceived(const WireJson::Json &answer, const RemoteApply::Outcomes &applied);
-    QCoro::Task<int> pullMedia(QList<QVariantMap> liveNotes);
-    QCoro::Task<> pushMedia(QList<QVariantMap> notes, QStringList neededNames);
+    // Asks for the media that live notes name and lack, beyond those of the
+    // notes received.
+    QCoro::Task<> wantMissingMedia();
+    // Pushes the needed rows in batches; the media names of the pushed
+    // notes, for the media push.
+    QCoro::Task<QStringList> pushNeeded(const WireJson::Json &answer, SyncReport &report);
+    // One push of rows of one kind; a refusal leaves them unexchanged.
+    QCoro::Task<> pushBatch(const SyncKind &kind, QList<QVariantMap> rows, SyncReport &report);
+    QCoro::Task<> pushMedia(QStringList names);
     QUrl url(const QString &encodedPath) const;
     QUrl mediaUrl(const QString &name) const;
 
@@ -50,4 +64,6 @@ private:
     QString m_host;
     QUrl m_base;
     std::unique_ptr<HttpClient> m_client;
+    std::unique_ptr<ReceivedRows> m_received;
+    std::unique_ptr<MediaPull> m_media;
 };

@@ -1,43 +1,49 @@
-// The first full sync of a library of 10,000 notes and 200 media files
-// between two sync devices (each a process of its own) on loopback, beside
-// curl moving the same bytes the same way in the same run; and a second
-// sync with nothing changed, beside the first.
+// The first full sync of a library between two sync devices (each a process
+// of its own) on loopback, beside its floor measured in the same run; and a
+// second sync with nothing changed, beside the first.
 //
-// Each round starts two fresh devices: A holds the library, B is empty.
-// B syncs with A: it sends its manifest, receives A's answer with the
-// 10,000 rows and applies them, then fetches the 200 media files one GET
-// after another, writing them in batches of 64 (each batch flushed to disk in
-// one pass before its files are renamed into place, then one folder sync);
-// the device reports the exchange's own time. B then syncs with A again,
-// with nothing changed: both devices read every row's uuid, version and
-// kept fingerprint, and compare the 10,000 summaries.
+// Each round starts two fresh devices: A holds the library (notes, a fifth
+// of them tagged, 200 of them naming a 64 KiB picture, Spaces and
+// annotations), B is empty. B syncs with A: it sends its manifest, receives
+// A's answer a batch at a time and applies it while the rest arrives,
+// fetching the pictures of the notes it writes on the way; the device
+// reports the exchange's own time. The peak resident memory of each device
+// process during that sync is read from the kernel (its high-water mark,
+// reset just before). B then syncs with A again, with nothing changed.
 //
-// The anchor, in the same round: the bench asks A for the same answer B
-// received (B's manifest of an empty library, signed as B) and lays the
-// exchange's JSON bodies (that manifest and its answer) and copies of the
-// 200 media files into a folder served by a plain static file server the
-// bench runs on loopback (the project's HTTP server, answering every GET
-// with the file, connections kept alive as the sync service keeps them).
-// curl then fetches the two bodies and the 200 files as separate GETs over
-// one connection, in the exchange's order, each written to /dev/null; its
-// figure is the sum of its own transfer times. Both throughputs are the
-// same bytes (the bodies uncompressed and the files) over each side's time.
+// The floor, in the same round, is the sum of three parts, each doing only
+// what the sync cannot avoid:
+//   - SQLite: the plain C API writing the same rows (read from A's file
+//     beforehand) into a fresh library file with the same schema, indexes
+//     and triggers, as the application opens it (write-ahead log, secure
+//     delete), in one transaction with statements prepared once;
+//   - transfer: curl fetching the same bytes over one kept-alive connection
+//     from a plain static file server on loopback: B's manifest, A's answer
+//     to it (uncompressed) and the 200 pictures, as separate GETs;
+//   - media: the 200 pictures written with the same durability as the sync
+//     writes them (each written to a temporary file and flushed, renamed
+//     into place, one folder sync per 64 files).
 //
-//     bench_sync
+//     bench_sync [--notes N] [--rounds R] [--batch-rows N]
 //
-// Goals: sync throughput at least 50% of curl's; the second sync at most
-// 2% of the first. Verdicts on the medians of five rounds.
+// Without --notes, two sizes: 10,000 notes (5 rounds) and 100,000 notes
+// (3 rounds). Goals: the first sync at most 1.5x its floor at each size; at
+// 100,000 notes each device's peak memory under 300 MB; the second sync at
+// most 2% of the first. Verdicts on the medians.
 
 #include "app/data/ids.h"
+#include "app/data/notes_db.h"
 #include "app/sync/http_client.h"
 #include "app/sync/http_server.h"
 #include "app/sync/media_files.h"
 #include "app/sync/sync_engine.h"
 #include "bench/bench_summary.h"
 #include "tests/sync/device_process.h"
+#include "tests/sync/generated_library.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -45,42 +51,238 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <qcoro/qcorotask.h>
+#include <sqlite3.h>
+#include <string>
+#include <unistd.h>
+#include <variant>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 using Json = WireJson::Json;
 
 namespace {
 
-constexpr int noteCount = 10000;
 constexpr int mediaCount = 200;
 constexpr int mediaBytes = 64 * 1024;
-constexpr int rounds = 5;
+constexpr int mediaPerSync = 64;
+constexpr double floorGoal = 1.5;
+constexpr double memoryGoalMb = 300;
+constexpr double secondGoalPercent = 2;
 
-QString mediaName(int i)
+[[noreturn]] void fail(const char *what, const QString &detail = {})
 {
-    return u"m%1.png"_s.arg(i);
+    std::fprintf(stderr, "%s %s\n", what, qPrintable(detail));
+    std::exit(1);
 }
 
-// Fills the device with the library in a few statements.
-void fillLibrary(DeviceProcess &device)
+GeneratedLibrary::Shape shapeOf(int notes)
 {
-    const QString sql = uR"(
-        WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < %1)
-        INSERT INTO notes(uuid, kind, title, excerpt, text, content, created_at, updated_at, hlc, rev)
-        SELECT '00000000-0000-4000-8000-' || substr('000000000000' || i, -12), 'doc', 'Note ' || i, 'Body of note ' || i,
-               'Body of note ' || i || ' ' || hex(randomblob(150)),
-               '# Note ' || i || char(10) || char(10) || 'Body ' || hex(randomblob(150)) ||
-                   CASE WHEN i < %2 THEN char(10) || '![p](images/m' || i || '.png)' ELSE '' END,
-               1700000000000 + i, 1700000000000 + i, (1700000000000 + i) || '-0000-' || '%3', 1
-        FROM n)"_s.arg(noteCount - 1).arg(mediaCount).arg(device.id());
-    device.sql(sql);
-    const QByteArray file = QByteArray("media bytes ").repeated(mediaBytes / 12 + 1).left(mediaBytes);
-    for (int i = 0; i < mediaCount; ++i)
-        device.send(Json{{"cmd", "writeMedia"},
-                         {"name", mediaName(i).toStdString()},
-                         {"base64", file.toBase64().toStdString()}});
+    return GeneratedLibrary::Shape{notes, mediaCount, mediaBytes, notes / 100, notes / 10, u"0000000a"_s};
 }
+
+// ---- Peak memory of a process ----
+
+void resetPeak(qint64 pid)
+{
+    QFile clear(u"/proc/%1/clear_refs"_s.arg(pid));
+    if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1)
+        fail("cannot reset the peak memory of process", QString::number(pid));
+}
+
+double peakMb(qint64 pid)
+{
+    QFile status(u"/proc/%1/status"_s.arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        fail("cannot read the status of process", QString::number(pid));
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    }
+    fail("no peak memory for process", QString::number(pid));
+}
+
+// ---- The SQLite part of the floor ----
+
+using Value = std::variant<std::monostate, sqlite3_int64, double, std::string>;
+using Row = std::vector<Value>;
+
+struct Table {
+    std::string insert;
+    std::vector<Row> rows;
+};
+
+void check(sqlite3 *db, int code, const char *what)
+{
+    if (code != SQLITE_OK && code != SQLITE_ROW && code != SQLITE_DONE)
+        fail(what, QString::fromUtf8(sqlite3_errmsg(db)));
+}
+
+std::vector<Row> readRows(sqlite3 *db, const char *sql)
+{
+    sqlite3_stmt *statement = nullptr;
+    check(db, sqlite3_prepare_v2(db, sql, -1, &statement, nullptr), "prepare");
+    std::vector<Row> rows;
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+        Row &row = rows.emplace_back();
+        for (int i = 0; i < sqlite3_column_count(statement); ++i) {
+            switch (sqlite3_column_type(statement, i)) {
+            case SQLITE_NULL:
+                row.emplace_back();
+                break;
+            case SQLITE_INTEGER:
+                row.emplace_back(sqlite3_column_int64(statement, i));
+                break;
+            case SQLITE_FLOAT:
+                row.emplace_back(sqlite3_column_double(statement, i));
+                break;
+            default:
+                row.emplace_back(std::string(reinterpret_cast<const char *>(sqlite3_column_text(statement, i)),
+                                             size_t(sqlite3_column_bytes(statement, i))));
+            }
+        }
+    }
+    sqlite3_finalize(statement);
+    return rows;
+}
+
+void bindRow(sqlite3_stmt *statement, const Row &row, size_t columns)
+{
+    for (size_t i = 0; i < columns; ++i) {
+        const int place = int(i) + 1;
+        if (const auto *number = std::get_if<sqlite3_int64>(&row[i]))
+            sqlite3_bind_int64(statement, place, *number);
+        else if (const auto *real = std::get_if<double>(&row[i]))
+            sqlite3_bind_double(statement, place, *real);
+        else if (const auto *text = std::get_if<std::string>(&row[i]))
+            sqlite3_bind_text(statement, place, text->data(), int(text->size()), SQLITE_STATIC);
+        else
+            sqlite3_bind_null(statement, place);
+    }
+}
+
+const char *noteColumns = "uuid, kind, doc_format, memo_status, title, excerpt, text, doc, content, content_hash, "
+                          "created_at, updated_at, hlc, rev, pinned, audio, duration_ms, deleted_at, project_uuid";
+constexpr size_t noteColumnCount = 19;
+
+// The rows B receives, as A holds them: notes (the last value their tags,
+// joined by a unit separator), Spaces, annotations.
+struct Library {
+    std::vector<Row> notes;
+    std::vector<Row> projects;
+    std::vector<Row> annotations;
+};
+
+Library readLibrary(const QString &path)
+{
+    sqlite3 *db = nullptr;
+    check(db, sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr), "open");
+    Library library;
+    const std::string notes = std::string("SELECT ") + noteColumns +
+                              ", (SELECT group_concat(name, char(31)) FROM note_tags WHERE note_id = notes.id) "
+                              "FROM notes";
+    library.notes = readRows(db, notes.c_str());
+    library.projects = readRows(db, "SELECT uuid, name, parent_uuid, brief, status, main_doc_uuid, workspace_path, "
+                                    "created_at, updated_at, hlc, rev, deleted_at FROM projects");
+    library.annotations = readRows(db, "SELECT uuid, note_uuid, quote, prefix, suffix, color, comment, created_at, "
+                                       "updated_at, deleted_at FROM annotations");
+    sqlite3_close(db);
+    return library;
+}
+
+sqlite3_stmt *prepare(sqlite3 *db, const std::string &sql)
+{
+    sqlite3_stmt *statement = nullptr;
+    check(db, sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr), "prepare");
+    return statement;
+}
+
+void runInsert(sqlite3 *db, sqlite3_stmt *statement, const Row &row, size_t columns)
+{
+    sqlite3_reset(statement);
+    bindRow(statement, row, columns);
+    check(db, sqlite3_step(statement), "insert");
+}
+
+// Writes the library into the empty library file at path in one
+// transaction; its time in ms.
+double sqliteFloorMs(const QString &path, const Library &library)
+{
+    QElapsedTimer elapsed;
+    elapsed.start();
+    sqlite3 *db = nullptr;
+    check(db, sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr), "open");
+    check(db, sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr), "wal");
+    check(db, sqlite3_exec(db, "PRAGMA secure_delete=ON", nullptr, nullptr, nullptr), "secure delete");
+    check(db, sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), "begin");
+    sqlite3_stmt *note = prepare(db, std::string("INSERT INTO notes(") + noteColumns +
+                                         ", sync_hlc) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?13)");
+    sqlite3_stmt *tag = prepare(db, "INSERT OR IGNORE INTO note_tags(note_id, name) VALUES (?, ?)");
+    for (const Row &row : library.notes) {
+        runInsert(db, note, row, noteColumnCount);
+        const auto *tags = std::get_if<std::string>(&row[noteColumnCount]);
+        if (!tags)
+            continue;
+        const sqlite3_int64 id = sqlite3_last_insert_rowid(db);
+        for (const QByteArray &name : QByteArray::fromStdString(*tags).split('\x1f')) {
+            sqlite3_reset(tag);
+            sqlite3_bind_int64(tag, 1, id);
+            sqlite3_bind_text(tag, 2, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+            check(db, sqlite3_step(tag), "tag");
+        }
+    }
+    sqlite3_stmt *project = prepare(db, "INSERT INTO projects(uuid, name, parent_uuid, brief, status, main_doc_uuid, "
+                                        "workspace_path, created_at, updated_at, hlc, rev, deleted_at, sync_hlc) "
+                                        "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?10)");
+    for (const Row &row : library.projects)
+        runInsert(db, project, row, 12);
+    sqlite3_stmt *annotation = prepare(db, "INSERT INTO annotations(uuid, note_uuid, quote, prefix, suffix, color, "
+                                           "comment, created_at, updated_at, deleted_at) VALUES (?,?,?,?,?,?,?,?,?,?)");
+    for (const Row &row : library.annotations)
+        runInsert(db, annotation, row, 10);
+    for (sqlite3_stmt *statement : {note, tag, project, annotation})
+        sqlite3_finalize(statement);
+    check(db, sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), "commit");
+    sqlite3_close(db);
+    return double(elapsed.nsecsElapsed()) / 1e6;
+}
+
+// ---- The media part of the floor ----
+
+void syncFolder(const QString &folder)
+{
+    const int fd = ::open(folder.toUtf8().constData(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0 || ::fsync(fd) != 0)
+        fail("cannot sync folder", folder);
+    ::close(fd);
+}
+
+// The pictures written into folder as the sync writes them; the time in ms.
+double mediaFloorMs(const QString &folder, const QByteArray &bytes)
+{
+    QElapsedTimer elapsed;
+    elapsed.start();
+    for (int first = 0; first < mediaCount; first += mediaPerSync) {
+        std::vector<std::pair<QByteArray, QByteArray>> staged;
+        for (int i = first; i < std::min(mediaCount, first + mediaPerSync); ++i) {
+            const QByteArray path = QDir(folder).filePath(u"m%1.png"_s.arg(i)).toUtf8();
+            const QByteArray temporary = path + ".part";
+            const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (fd < 0 || ::write(fd, bytes.constData(), size_t(bytes.size())) != bytes.size())
+                fail("cannot write", QString::fromUtf8(temporary));
+            staged.emplace_back(temporary, path);
+            ::fdatasync(fd);
+            ::close(fd);
+        }
+        for (const auto &[temporary, path] : staged)
+            ::rename(temporary.constData(), path.constData());
+        syncFolder(folder);
+    }
+    return double(elapsed.nsecsElapsed()) / 1e6;
+}
+
+// ---- The transfer part of the floor ----
 
 // The manifest B sends in its first exchange: an empty library, no group
 // yet, A as its one trusted device.
@@ -104,35 +306,32 @@ Json emptyManifest(const DeviceProcess &b, const DeviceProcess &a)
 void writeFile(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-        std::exit(1);
-    }
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        fail("cannot write", path);
 }
 
 // Lays the exchange's bodies and media into folder; the paths to fetch in
 // the exchange's order and the bytes they hold.
 std::pair<QStringList, qint64> layOutExchange(DeviceProcess &a, const DeviceProcess &b, const QString &secret,
-                                              const QString &folder)
+                                              const QString &folder, const GeneratedLibrary::Shape &shape)
 {
     const QByteArray manifest = WireJson::dump(emptyManifest(b, a));
     HttpClient client(RequestSigner{secret, b.id()});
     QUrl url(u"http://127.0.0.1/manifest"_s);
     url.setPort(a.port());
-    const HttpResult answer = QCoro::waitFor(
-        client.send("POST", url, "application/json", manifest, 60000, SyncEngine::Limits{}.jsonBodyBytes));
-    if (answer.status != 200) {
-        std::fprintf(stderr, "the manifest was answered %d\n", answer.status);
-        std::exit(1);
-    }
+    const HttpResult answer =
+        QCoro::waitFor(client.send("POST", url, "application/json", manifest, 600000, qint64(4) << 30));
+    if (answer.status != 200)
+        fail("the manifest was answered", QString::number(answer.status));
     writeFile(QDir(folder).filePath(u"manifest.json"_s), manifest);
     writeFile(QDir(folder).filePath(u"answer.json"_s), answer.body);
     QStringList paths{u"/manifest.json"_s, u"/answer.json"_s};
     qint64 bytes = manifest.size() + answer.body.size();
     for (int i = 0; i < mediaCount; ++i) {
-        const QString source = *MediaFiles::pathOf(a.root(), mediaName(i));
-        QFile::copy(source, QDir(folder).filePath(mediaName(i)));
-        paths.append(u"/"_s + mediaName(i));
+        const QString name = GeneratedLibrary::mediaName(shape, i);
+        const QString source = *MediaFiles::pathOf(a.root(), name);
+        QFile::copy(source, QDir(folder).filePath(name));
+        paths.append(u"/"_s + name);
         bytes += QFileInfo(source).size();
     }
     return {paths, bytes};
@@ -156,10 +355,8 @@ public:
                   co_return response;
               }})
     {
-        if (!m_server.listen(QHostAddress::LocalHost, 0)) {
-            std::fprintf(stderr, "the static server cannot listen\n");
-            std::exit(1);
-        }
+        if (!m_server.listen(QHostAddress::LocalHost, 0))
+            fail("the static server cannot listen");
     }
 
     quint16 port() const { return m_server.port(); }
@@ -189,11 +386,120 @@ double curlMs(const StaticServer &server, const QStringList &paths)
             ++transfers;
         }
     }
-    if (curl.exitCode() != 0 || transfers != paths.size()) {
-        std::fprintf(stderr, "curl ended with %d after %d transfers\n", curl.exitCode(), transfers);
-        std::exit(1);
-    }
+    if (curl.exitCode() != 0 || transfers != paths.size())
+        fail("curl failed after transfers:", QString::number(transfers));
     return total;
+}
+
+// ---- One size ----
+
+// Options of both devices (--batch-rows N when given).
+QStringList deviceOptions;
+
+struct Figures {
+    std::vector<double> first, second, floor, sqlite, curl, media, peakA, peakB, secondShare, ratio;
+};
+
+void runRound(int notes, Figures &figures, int round)
+{
+    QTemporaryDir dir;
+    qputenv("HOME", dir.path().toUtf8());
+    qputenv("XDG_DATA_HOME", dir.path().toUtf8());
+    const GeneratedLibrary::Shape shape = shapeOf(notes);
+    // An empty library file made the way every library is made.
+    const QString emptyFile = dir.filePath(u"empty.db"_s);
+    {
+        DeviceProcess fresh(dir.filePath(u"fresh"_s));
+        fresh.sql(u"PRAGMA wal_checkpoint(TRUNCATE)"_s);
+        QFile::copy(QDir(fresh.root()).filePath(QString::fromLatin1(NotesDb::fileName)), emptyFile);
+    }
+    DeviceProcess a(dir.filePath(u"a"_s), deviceOptions);
+    DeviceProcess b(dir.filePath(u"b"_s), deviceOptions);
+    for (DeviceProcess *device : {&a, &b})
+        device->setHungMs(30 * 60 * 1000);
+    GeneratedLibrary::fill(a, shape);
+    const QString secret = newSecret();
+    a.call(Json{{"cmd", "trust"}, {"peer", b.id().toStdString()}, {"secret", secret.toStdString()}});
+    b.call(Json{{"cmd", "trust"}, {"peer", a.id().toStdString()}, {"secret", secret.toStdString()}});
+
+    resetPeak(a.processId());
+    resetPeak(b.processId());
+    const Json first = b.syncWith(a);
+    const double peakA = peakMb(a.processId());
+    const double peakB = peakMb(b.processId());
+    const int rows = notes + shape.projects + shape.annotations;
+    if (first["pulled"] != rows || first["media"] != mediaCount)
+        fail("the first sync moved", QString::fromStdString(first.dump()));
+    const Json second = b.syncWith(a);
+
+    // The floor's three parts.
+    const Library library = readLibrary(QDir(a.root()).filePath(QString::fromLatin1(NotesDb::fileName)));
+    const double sqlite = sqliteFloorMs(emptyFile, library);
+    const QString served = dir.filePath(u"served"_s);
+    QDir().mkpath(served);
+    const auto [paths, bytes] = layOutExchange(a, b, secret, served, shape);
+    const StaticServer server(served);
+    const double curl = curlMs(server, paths);
+    const QString written = dir.filePath(u"written"_s);
+    QDir().mkpath(written);
+    const double media =
+        mediaFloorMs(written, QByteArray("media bytes ").repeated(mediaBytes / 12 + 1).left(mediaBytes));
+
+    const double firstMs = first["ms"].get<double>();
+    const double secondMs = second["ms"].get<double>();
+    const double floor = sqlite + curl + media;
+    figures.first.push_back(firstMs);
+    figures.second.push_back(secondMs);
+    figures.sqlite.push_back(sqlite);
+    figures.curl.push_back(curl);
+    figures.media.push_back(media);
+    figures.floor.push_back(floor);
+    figures.ratio.push_back(firstMs / floor);
+    figures.peakA.push_back(peakA);
+    figures.peakB.push_back(peakB);
+    figures.secondShare.push_back(100.0 * secondMs / firstMs);
+    std::printf("  round %d: %.1f MB moved; first sync %.0f ms (floor %.0f: SQLite %.0f + curl %.0f + media %.0f), "
+                "peak A %.0f MB, B %.0f MB; second sync %.0f ms\n",
+                round + 1, bytes / 1e6, firstMs, floor, sqlite, curl, media, peakA, peakB, secondMs);
+    std::fflush(stdout);
+}
+
+bool runSize(int notes, int rounds)
+{
+    std::printf("%d notes, %d media files of %d KiB, %d rounds\n", notes, mediaCount, mediaBytes / 1024, rounds);
+    std::fflush(stdout);
+    Figures figures;
+    for (int round = 0; round < rounds; ++round)
+        runRound(notes, figures, round);
+    const int width = 22;
+    printRow("first sync", summarise(figures.first), width);
+    printRow("floor", summarise(figures.floor), width);
+    printRow("  SQLite C API", summarise(figures.sqlite), width);
+    printRow("  curl, same bytes", summarise(figures.curl), width);
+    printRow("  media, same syncs", summarise(figures.media), width);
+    printRow("first / floor", summarise(figures.ratio), width, "x");
+    printRow("peak memory, device A", summarise(figures.peakA), width, "MB");
+    printRow("peak memory, device B", summarise(figures.peakB), width, "MB");
+    printRow("second sync", summarise(figures.secondShare), width, "% of first");
+    bool met = true;
+    const Summary ratio = *summarise(figures.ratio);
+    const bool floorMet = ratio.median <= floorGoal;
+    std::printf("  verdict: first sync at %.2fx its floor (goal <= %.1fx): %s\n", ratio.median, floorGoal,
+                floorMet ? "met" : "NOT met");
+    met = met && floorMet;
+    if (notes >= 100000) {
+        const double peak = std::max(summarise(figures.peakA)->max, summarise(figures.peakB)->max);
+        const bool memoryMet = peak < memoryGoalMb;
+        std::printf("  verdict: peak memory of a device %.0f MB at most (goal < %.0f MB): %s\n", peak, memoryGoalMb,
+                    memoryMet ? "met" : "NOT met");
+        met = met && memoryMet;
+    }
+    const Summary share = *summarise(figures.secondShare);
+    const bool secondMet = share.median <= secondGoalPercent;
+    std::printf("  verdict: second sync at %.2f%% of the first (goal <= %.0f%%): %s\n", share.median,
+                secondGoalPercent, secondMet ? "met" : "NOT met");
+    std::fflush(stdout);
+    return met && secondMet;
 }
 
 } // namespace
@@ -201,54 +507,23 @@ double curlMs(const StaticServer &server, const QStringList &paths)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    std::vector<double> syncMbps, curlMbps, firstMs, secondMs, anchorMs, secondShare;
-    for (int round = 0; round < rounds; ++round) {
-        QTemporaryDir dir;
-        qputenv("HOME", dir.path().toUtf8());
-        qputenv("XDG_DATA_HOME", dir.path().toUtf8());
-        DeviceProcess a(dir.filePath(u"a"_s));
-        DeviceProcess b(dir.filePath(u"b"_s));
-        fillLibrary(a);
-        const QString secret = newSecret();
-        a.call(Json{{"cmd", "trust"}, {"peer", b.id().toStdString()}, {"secret", secret.toStdString()}});
-        b.call(Json{{"cmd", "trust"}, {"peer", a.id().toStdString()}, {"secret", secret.toStdString()}});
-
-        const Json first = b.syncWith(a);
-        const Json second = b.syncWith(a);
-        if (first["pulled"] != noteCount || first["media"] != mediaCount) {
-            std::fprintf(stderr, "the first sync moved %s\n", first.dump().c_str());
-            return 1;
-        }
-        const QString served = dir.filePath(u"served"_s);
-        QDir().mkpath(served);
-        const auto [paths, bytes] = layOutExchange(a, b, secret, served);
-        const StaticServer server(served);
-        const double curl = curlMs(server, paths);
-
-        const double syncMs = first["ms"].get<double>();
-        firstMs.push_back(syncMs);
-        secondMs.push_back(second["ms"].get<double>());
-        anchorMs.push_back(curl);
-        secondShare.push_back(100.0 * second["ms"].get<double>() / syncMs);
-        syncMbps.push_back(bytes / 1e6 / (syncMs / 1000.0));
-        curlMbps.push_back(bytes / 1e6 / (curl / 1000.0));
-        std::printf("round %d: %.1f MB, sync %.0f ms, curl %.1f ms, second sync %.0f ms\n", round + 1, bytes / 1e6,
-                    syncMs, curl, second["ms"].get<double>());
-        std::fflush(stdout);
+    const QStringList arguments = app.arguments();
+    int notes = 0;
+    int rounds = 0;
+    for (qsizetype i = 1; i + 1 < arguments.size(); i += 2) {
+        if (arguments[i] == u"--notes"_s)
+            notes = arguments[i + 1].toInt();
+        else if (arguments[i] == u"--rounds"_s)
+            rounds = arguments[i + 1].toInt();
+        else if (arguments[i] == u"--batch-rows"_s)
+            deviceOptions = {arguments[i], arguments[i + 1]};
     }
-    const std::optional<Summary> sync = summarise(syncMbps);
-    const std::optional<Summary> curl = summarise(curlMbps);
-    const std::optional<Summary> share = summarise(secondShare);
-    printRow("first sync", sync, 18, "MB/s");
-    printRow("curl, same bytes", curl, 18, "MB/s");
-    printRow("first sync", summarise(firstMs), 18, "ms");
-    printRow("curl, same bytes", summarise(anchorMs), 18, "ms");
-    printRow("second sync", summarise(secondMs), 18, "ms");
-    printRow("second / first", share, 18, "%");
-    const double ratio = sync->median / curl->median;
-    std::printf("verdict: sync at %.1f%% of curl's throughput (goal >= 50%%): %s\n", 100.0 * ratio,
-                ratio >= 0.5 ? "met" : "missed");
-    std::printf("verdict: second sync at %.2f%% of the first (goal <= 2%%): %s\n", share->median,
-                share->median <= 2.0 ? "met" : "missed");
-    return 0;
+    bool met = true;
+    if (notes > 0) {
+        met = runSize(notes, rounds > 0 ? rounds : kMinimumRounds);
+    } else {
+        met = runSize(10000, rounds > 0 ? rounds : kMinimumRounds);
+        met = runSize(100000, rounds > 0 ? rounds : 3) && met;
+    }
+    return met ? 0 : 1;
 }

@@ -3,7 +3,8 @@
 // credential store, which are process-wide.
 //
 //     sync_device_child <library folder> [--pair-timeout-ms N] [--json-cap N]
-//                       [--media-cap N] [--idle-ms N]
+//                       [--media-cap N] [--idle-ms N] [--per-address N]
+//                       [--batch-rows N] [--stall-ms N]
 //
 // Opens the library in that folder (secrets in "secrets.json" beside it, so
 // a device killed and started again keeps them), starts its sync service on
@@ -343,6 +344,10 @@ int main(int argc, char **argv)
             limits.server.idleTimeoutMs = int(value);
         else if (option == u"--per-address"_s)
             limits.server.maxConnectionsPerAddress = int(value);
+        else if (option == u"--batch-rows"_s)
+            limits.batchRows = value;
+        else if (option == u"--stall-ms"_s)
+            limits.manifestStallMs = limits.pushStallMs = limits.mediaStallMs = int(value);
     }
     QDir().mkpath(root);
     FileCredentialStore secrets(QDir(root).filePath(u"secrets.json"_s));

@@ -5,14 +5,6 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-// A device that says nothing for this long is taken as hung; only a stuck
-// test ever reaches it.
-constexpr int hungMs = 120000;
-
-} // namespace
-
 DeviceProcess::DeviceProcess(QString root, QStringList options, QString program)
     : m_root(std::move(root))
     , m_options(std::move(options))
@@ -76,7 +68,7 @@ DeviceProcess::Json DeviceProcess::wait(int number)
         QObject::connect(&hung, &QTimer::timeout, &loop, [&loop] { loop.exit(1); });
         QObject::connect(m_process.get(), &QProcess::readyReadStandardOutput, &loop, &QEventLoop::quit);
         QObject::connect(m_process.get(), &QProcess::finished, &loop, &QEventLoop::quit);
-        hung.start(hungMs);
+        hung.start(m_hungMs);
         readLines();
         if (m_replies.contains(number))
             break;

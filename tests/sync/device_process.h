@@ -42,6 +42,10 @@ public:
     // The error text of a command expected to fail (empty when it succeeded).
     QString failureOf(Json command);
 
+    // How long a command may go without an answer before the device is
+    // taken as hung (two minutes unless told).
+    void setHungMs(int ms) { m_hungMs = ms; }
+
     // Ends the process with SIGKILL, as a crash or power loss would.
     void kill();
     // Starts the process again on the same folder (after kill()).
@@ -66,4 +70,5 @@ private:
     QString m_id;
     int m_port = 0;
     int m_next = 1;
+    int m_hungMs = 120000;
 };
