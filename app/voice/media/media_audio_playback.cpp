@@ -63,7 +63,10 @@ void MediaAudioPlayback::_playSamples(quint64 play, const PcmWav &wav)
     // once all are taken and the output holds none any more.
     auto *poll = new QTimer(sink);
     connect(poll, &QTimer::timeout, this, [this, play, sink, samples] {
-        reportPosition(play, sink->processedUSecs() / 1000);
+        // The position is how far the output has taken the samples; none
+        // taken yet says nothing about where the sound is.
+        if (const qint64 ms = sink->processedUSecs() / 1000; ms > 0)
+            reportPosition(play, ms);
         if (samples->atEnd() && sink->bytesFree() >= sink->bufferSize())
             reportEnded(play);
     });
