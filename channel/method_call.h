@@ -3,12 +3,13 @@
 #include <QString>
 #include <QVariantMap>
 
-// One call on a named channel: a method name and its arguments. Argument
-// values are limited to what the channel carries: null, bool, numbers, text,
-// byte arrays, lists and maps with text keys.
+// One call on a named channel: a method name and its arguments, one value of
+// what the channel carries: null, bool, numbers, text, byte arrays, lists and
+// maps with text keys. Most methods take a map of named arguments.
 struct MethodCall {
     QString method;
-    QVariantMap arguments;
+    QVariant arguments;
 
-    QVariant argument(const QString &key) const { return arguments.value(key); }
+    // The named argument; null when the arguments are not a map.
+    QVariant argument(const QString &key) const { return arguments.toMap().value(key); }
 };

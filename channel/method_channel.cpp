@@ -13,7 +13,7 @@ void MethodChannel::setMethodCallHandler(MethodCallHandler handler) const
         m_messenger->setHandler(m_side, m_name, std::move(handler));
 }
 
-void MethodChannel::invokeMethod(const QString &method, const QVariantMap &arguments, ReplyCallback onReply) const
+void MethodChannel::invokeMethod(const QString &method, const QVariant &arguments, ReplyCallback onReply) const
 {
     if (m_messenger) {
         m_messenger->send(m_side, m_name, MethodCall{method, arguments}, std::move(onReply));
@@ -43,7 +43,7 @@ bool MethodChannel::CallAwaiter::await_suspend(std::coroutine_handle<> handle)
     return true;
 }
 
-MethodChannel::CallAwaiter MethodChannel::call(const QString &method, const QVariantMap &arguments) const
+MethodChannel::CallAwaiter MethodChannel::call(const QString &method, const QVariant &arguments) const
 {
     return CallAwaiter(*this, MethodCall{method, arguments});
 }

@@ -15,7 +15,7 @@ public:
     ChannelSide side() const { return m_side; }
 
     void setMethodCallHandler(MethodCallHandler handler) const;
-    void invokeMethod(const QString &method, const QVariantMap &arguments, ReplyCallback onReply) const;
+    void invokeMethod(const QString &method, const QVariant &arguments, ReplyCallback onReply) const;
 
     // Awaitable form of invokeMethod for coroutines on the UI thread:
     //   MethodReply reply = co_await channel.call("synth", args);
@@ -33,7 +33,7 @@ public:
         MethodCall m_call;
         MethodReply m_reply;
     };
-    CallAwaiter call(const QString &method, const QVariantMap &arguments = {}) const;
+    CallAwaiter call(const QString &method, const QVariant &arguments = {}) const;
 
 private:
     QPointer<ChannelMessenger> m_messenger;

@@ -35,7 +35,10 @@ PlatformView PlatformViewRegistry::createView(const QString &viewType, const QVa
         QObject::connect(widget, &QObject::destroyed, m_messenger, [messenger, channelName] {
             if (!messenger)
                 return;
-            messenger->setHandler(ChannelSide::Host, channelName, {});
+            // A call still on its way to the gone view gets null, not "not
+            // implemented": the channel was known, only its view is over.
+            messenger->setHandler(ChannelSide::Host, channelName,
+                                  [](const MethodCall &, const MethodResult &result) { result.success(); });
             messenger->setHandler(ChannelSide::App, channelName, {});
         });
     }

@@ -26,8 +26,9 @@ struct PlatformView {
 };
 
 // Creates native views by type on behalf of the application. Each view gets a
-// fresh id and its own channel named by the type's prefix plus the id; the
-// channel's handlers are removed when the widget is destroyed.
+// fresh id and its own channel named by the type's prefix plus the id. When
+// the widget is destroyed, the application side's handler is removed and
+// every later call on the channel is answered with null.
 class PlatformViewRegistry : public QObject {
     Q_OBJECT
 public:

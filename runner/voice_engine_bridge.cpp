@@ -65,9 +65,12 @@ QVariantMap VoiceEngineBridge::engineArguments(const QVariantMap &arguments)
 
 void VoiceEngineBridge::handle(const MethodCall &call, const MethodResult &result)
 {
+    // Arguments that are not a map reach the engine as an empty one.
+    const QVariantMap arguments =
+        call.arguments.typeId() == QMetaType::QVariantMap ? call.arguments.toMap() : QVariantMap();
     // MethodResult may be answered from the engine's thread: it carries the
     // reply to the UI thread, in the order replies are given.
-    m_core->handleMethod(call.method, engineArguments(call.arguments), [result](const QVariant &reply) {
+    m_core->handleMethod(call.method, engineArguments(arguments), [result](const QVariant &reply) {
         if (reply.isValid())
             result.success(reply);
         else

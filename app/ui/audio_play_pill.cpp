@@ -3,6 +3,7 @@
 #include "app/common/bare_file_name.h"
 #include "app/common/log_categories.h"
 #include "app/data/notes_db.h"
+#include "app/ui/fixed_digit_text.h"
 #include "app/ui/pal.h"
 #include "app/common/value_notifier.h"
 #include "app/voice/voice_service.h"
@@ -11,6 +12,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <cmath>
 
 namespace {
 
@@ -141,8 +143,9 @@ double AudioPlayPill::progressFraction(qint64 positionMs, qint64 durationMs)
 
 QFont AudioPlayPill::labelFont() const
 {
+    // Sizes are logical pixels; the half pixel of the normal size is kept.
     QFont font = this->font();
-    font.setPixelSize(qRound(_size(m_compact).label));
+    font.setPointSizeF(_size(m_compact).label * 72.0 / logicalDpiY());
     return font;
 }
 
@@ -150,7 +153,7 @@ QSize AudioPlayPill::sizeHint() const
 {
     const PillSize size = _size(m_compact);
     const int padding = (size.height - size.button) / 2;
-    const int label = QFontMetrics(labelFont()).horizontalAdvance(clockText(m_durationMs));
+    const int label = int(std::ceil(FixedDigitText(labelFont()).width(clockText(m_durationMs))));
     return {padding + size.button + _gap + size.bar + _gap + label + _rightPadding, size.height};
 }
 
@@ -196,10 +199,9 @@ void AudioPlayPill::paintEvent(QPaintEvent *)
         painter.drawRoundedRect(QRectF(track.left(), track.top(), track.width() * fraction, _barHeight), 1.5, 1.5);
     }
 
-    painter.setFont(labelFont());
     painter.setPen(m_playing ? Pal::accentText() : Pal::text());
     const QRectF label(track.right() + _gap, 0, width() - track.right() - _gap, size.height);
-    painter.drawText(label, Qt::AlignLeft | Qt::AlignVCenter, clockText(m_playing ? m_positionMs : m_durationMs));
+    FixedDigitText(labelFont()).draw(painter, label, clockText(m_playing ? m_positionMs : m_durationMs));
 }
 
 void AudioPlayPill::mousePressEvent(QMouseEvent *event)

@@ -32,6 +32,10 @@ public:
     // (position / 1 for a duration of 0 or less).
     static double progressFraction(qint64 positionMs, qint64 durationMs);
 
+    // The time's face: 13.5 logical pixels (13 when compact). Its digits
+    // are laid out at one width, so the label keeps its width as it counts.
+    QFont labelFont() const;
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
     void rebuild() override { update(); }
@@ -46,7 +50,6 @@ private:
     // Back to idle when token is still the latest click's.
     void _settle(int token);
     void _onOtherStarted();
-    QFont labelFont() const;
 
     QString m_audio;
     qint64 m_durationMs = 0;

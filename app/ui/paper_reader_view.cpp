@@ -354,7 +354,7 @@ void PaperReaderView::_embedHostView()
             return;
         }
         result.success();
-        self->onPageMessage(call.argument(u"body"_s));
+        self->onPageMessage(call.arguments);
     });
 }
 
@@ -362,7 +362,7 @@ void PaperReaderView::_pushToNative()
 {
     if (!m_channel || m_pagePath.isEmpty() || m_baseDir.isEmpty())
         return;
-    m_channel->invokeMethod(u"loadFile"_s, {{u"htmlPath"_s, m_pagePath}, {u"baseDir"_s, m_baseDir}},
+    m_channel->invokeMethod(u"loadFile"_s, QVariantMap{{u"htmlPath"_s, m_pagePath}, {u"baseDir"_s, m_baseDir}},
                             [](const MethodReply &) {});
 }
 
@@ -370,7 +370,7 @@ void PaperReaderView::_evalJs(const QString &script)
 {
     Q_EMIT scriptSent(script);
     if (m_channel)
-        m_channel->invokeMethod(u"evalJs"_s, {{u"script"_s, script}}, [](const MethodReply &) {});
+        m_channel->invokeMethod(u"evalJs"_s, QVariantMap{{u"script"_s, script}}, [](const MethodReply &) {});
 }
 
 void PaperReaderView::_showJsError(const QString &message)

@@ -100,7 +100,7 @@ double timeBridge(const QString &html, const QString &baseDir, QByteArray *pdf)
     timer.start();
     bool done = false;
     QEventLoop loop;
-    HtmlPdfBridge::shared().handle(MethodCall{u"htmlToPdf"_s, {{u"html"_s, html}, {u"baseDir"_s, baseDir}}},
+    HtmlPdfBridge::shared().handle(MethodCall{u"htmlToPdf"_s, QVariantMap{{u"html"_s, html}, {u"baseDir"_s, baseDir}}},
                                    MethodResult(&loop, [&](const MethodReply &reply) {
                                        done = true;
                                        *pdf = reply.isSuccess() ? reply.value().toByteArray() : QByteArray();

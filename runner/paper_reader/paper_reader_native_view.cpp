@@ -182,5 +182,5 @@ void PaperReaderNativeView::_onPageMessage(const QVariant &body)
     const QUrl shown = m_page->url();
     if (m_page->pageUrl().isEmpty() || shown.adjusted(QUrl::RemoveFragment) != m_page->pageUrl())
         return;
-    m_channel.invokeMethod(u"onEvent"_s, QVariantMap{{u"body"_s, body}}, [](const MethodReply &) {});
+    m_channel.invokeMethod(u"onEvent"_s, body, [](const MethodReply &) {});
 }

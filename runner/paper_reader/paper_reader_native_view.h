@@ -13,8 +13,9 @@ class QWebEngineView;
 // with "htmlPath" and "baseDir") and runs scripts in it ("evalJs" with
 // "script": true, or the error "js-err" with the exception's message). What
 // the page posts to its "paperReader" handler reaches the application as
-// "onEvent" with {"body": the posted value}, and only while the page the
-// application loaded is the one shown.
+// "onEvent" with the posted value, unchanged, as its arguments, and only
+// while the page the application loaded is the one shown. Once the view is
+// gone its channel answers every call with null.
 class PaperReaderNativeView final : public QWidget {
     Q_OBJECT
 public:

@@ -29,7 +29,7 @@ struct ChannelFixture : testing::Test {
 TEST_F(ChannelFixture, DeliversValuesAsynchronouslyWithArgumentsIntact)
 {
     host.setMethodCallHandler([](const MethodCall &call, const MethodResult &result) {
-        QVariantMap reply = call.arguments;
+        QVariantMap reply = call.arguments.toMap();
         reply.insert(QStringLiteral("method"), call.method);
         result.success(reply);
     });
@@ -148,11 +148,11 @@ TEST_F(ChannelFixture, HostCanCallTheApplicationSide)
 {
     QString received;
     app.setMethodCallHandler([&](const MethodCall &call, const MethodResult &result) {
-        received = call.arguments.value(QStringLiteral("event")).toString();
+        received = call.argument(QStringLiteral("event")).toString();
         result.success(true);
     });
     std::optional<MethodReply> reply;
-    host.invokeMethod(QStringLiteral("onEvent"), {{QStringLiteral("event"), QStringLiteral("ready")}},
+    host.invokeMethod(QStringLiteral("onEvent"), QVariantMap{{QStringLiteral("event"), QStringLiteral("ready")}},
                       [&](const MethodReply &r) { reply = r; });
     ASSERT_TRUE(waitFor([&] { return reply.has_value(); }));
     EXPECT_EQ(received, QStringLiteral("ready"));
@@ -172,8 +172,7 @@ QCoro::Task<int> addThroughChannel(const MethodChannel &channel, int a, int b)
 TEST_F(ChannelFixture, CallsCanBeAwaited)
 {
     host.setMethodCallHandler([](const MethodCall &call, const MethodResult &result) {
-        result.success(call.arguments.value(QStringLiteral("a")).toInt() +
-                       call.arguments.value(QStringLiteral("b")).toInt());
+        result.success(call.argument(QStringLiteral("a")).toInt() + call.argument(QStringLiteral("b")).toInt());
     });
     EXPECT_EQ(QCoro::waitFor(addThroughChannel(app, 2, 3)), 5);
 }
@@ -191,7 +190,7 @@ public:
     QString lastChannelName;
 };
 
-TEST(PlatformViewRegistryTest, EachViewGetsItsOwnChannelUntilItIsDestroyed)
+TEST(PlatformViewRegistryTest, EachViewGetsItsOwnChannelAnsweredWithNullOnceTheViewIsGone)
 {
     ChannelMessenger messenger;
     PlatformViewRegistry registry(&messenger);
@@ -220,7 +219,8 @@ TEST(PlatformViewRegistryTest, EachViewGetsItsOwnChannelUntilItIsDestroyed)
     reply.reset();
     first.channel.invokeMethod(QStringLiteral("loadFile"), {}, [&](const MethodReply &r) { reply = r; });
     ASSERT_TRUE(waitFor([&] { return reply.has_value(); }));
-    EXPECT_TRUE(reply->isNotImplemented()) << "a destroyed view no longer answers";
+    EXPECT_TRUE(reply->isSuccess()) << "a destroyed view answers null";
+    EXPECT_FALSE(reply->value().isValid());
     delete second.widget;
 
     const PlatformView unknown = registry.createView(QStringLiteral("tessaline/other"), {});

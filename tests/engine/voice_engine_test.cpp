@@ -49,18 +49,18 @@ TEST_F(VoiceEngineClientFixture, SendsEachMethodWithItsArguments)
 
     ASSERT_EQ(calls.size(), 5);
     EXPECT_EQ(calls[0].method, QStringLiteral("loadAsr"));
-    EXPECT_EQ(calls[0].arguments,
+    EXPECT_EQ(calls[0].arguments.toMap(),
               (QVariantMap{{QStringLiteral("dir"), QStringLiteral("/m/tolvin")}, {QStringLiteral("threads"), 4}}));
-    EXPECT_EQ(calls[1].arguments, (QVariantMap{{QStringLiteral("pcm"), QByteArray("\x01\x02", 2)},
+    EXPECT_EQ(calls[1].arguments.toMap(), (QVariantMap{{QStringLiteral("pcm"), QByteArray("\x01\x02", 2)},
                                                {QStringLiteral("rate"), 16000},
                                                {QStringLiteral("language"), QVariant()}}));
-    EXPECT_EQ(calls[2].arguments.value(QStringLiteral("rate")), 8000);
-    EXPECT_EQ(calls[2].arguments.value(QStringLiteral("language")), QStringLiteral("zh"));
-    EXPECT_EQ(calls[3].arguments, (QVariantMap{{QStringLiteral("modelPath"), QStringLiteral("/m/tts/model.onnx")}}));
+    EXPECT_EQ(calls[2].argument(QStringLiteral("rate")), 8000);
+    EXPECT_EQ(calls[2].argument(QStringLiteral("language")), QStringLiteral("zh"));
+    EXPECT_EQ(calls[3].arguments.toMap(), (QVariantMap{{QStringLiteral("modelPath"), QStringLiteral("/m/tts/model.onnx")}}));
     EXPECT_EQ(calls[4].method, QStringLiteral("synth"));
-    EXPECT_EQ(calls[4].arguments.value(QStringLiteral("ids")).value<QList<qint32>>(), (QList<qint32>{5, -1}));
-    EXPECT_EQ(calls[4].arguments.value(QStringLiteral("stress")).value<QList<qint32>>(), (QList<qint32>{0, 2}));
-    EXPECT_EQ(calls[4].arguments.value(QStringLiteral("voice")), 0);
+    EXPECT_EQ(calls[4].argument(QStringLiteral("ids")).value<QList<qint32>>(), (QList<qint32>{5, -1}));
+    EXPECT_EQ(calls[4].argument(QStringLiteral("stress")).value<QList<qint32>>(), (QList<qint32>{0, 2}));
+    EXPECT_EQ(calls[4].argument(QStringLiteral("voice")), 0);
 }
 
 TEST_F(VoiceEngineClientFixture, AReplyThatIsNotAMapIsAnEmptyResponse)

@@ -1,3 +1,4 @@
+#include "channel/platform_view_registry.h"
 #include "channel/web_page_schemes.h"
 #include "runner/paper_reader/paper_reader_native_view.h"
 #include "runner/paper_reader/paper_reader_page.h"
@@ -43,10 +44,11 @@ protected:
 
     void TearDown() override { m_view.reset(); }
 
-    MethodReply call(const QString &method, const QVariantMap &arguments)
+    MethodReply call(const QString &method, const QVariantMap &arguments) { return call(m_app, method, arguments); }
+    static MethodReply call(const MethodChannel &channel, const QString &method, const QVariantMap &arguments)
     {
         std::optional<MethodReply> reply;
-        m_app.invokeMethod(method, arguments, [&](const MethodReply &value) { reply = value; });
+        channel.invokeMethod(method, arguments, [&](const MethodReply &value) { reply = value; });
         EXPECT_TRUE(QTest::qWaitFor([&] { return reply.has_value(); }, 15000)) << "no reply to " << qPrintable(method);
         return reply.value_or(MethodReply{});
     }
@@ -94,9 +96,11 @@ TEST_F(PaperReaderNativeViewTest, PassesPageMessagesThroughUnchanged)
         h.postMessage('plain'); h.postMessage([1, 'two']); h.postMessage({type: 'copy', payload: {text: 'x'}});)"_s);
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_events.size() == 3; }, 10000));
     EXPECT_EQ(m_events[0].method, u"onEvent"_s);
-    EXPECT_EQ(m_events[0].argument(u"body"_s), QVariant(u"plain"_s));
-    EXPECT_EQ(m_events[1].argument(u"body"_s).toList(), (QVariantList{1, u"two"_s}));
-    const QVariantMap map = m_events[2].argument(u"body"_s).toMap();
+    EXPECT_EQ(m_events[0].arguments, QVariant(u"plain"_s));
+    EXPECT_EQ(m_events[1].arguments.toList(), (QVariantList{1, u"two"_s}));
+    ASSERT_EQ(m_events[2].arguments.typeId(), QMetaType::QVariantMap);
+    const QVariantMap map = m_events[2].arguments.toMap();
+    EXPECT_EQ(map.size(), 2) << "the posted map itself, not one wrapping it";
     EXPECT_EQ(map.value(u"type"_s), QVariant(u"copy"_s));
     EXPECT_EQ(map.value(u"payload"_s).toMap().value(u"text"_s), QVariant(u"x"_s));
 }
@@ -137,12 +141,31 @@ TEST_F(PaperReaderNativeViewTest, WebLinksOpenInTheBrowserAndNothingElseNavigate
     EXPECT_TRUE(run(m_view->page(), u"!!document.getElementById('p')"_s).toBool());
 }
 
+// Made as the application makes it, through the registry of views.
+class NativeViews final : public PlatformViewFactory {
+public:
+    QWidget *create(qint64 viewId, const QVariantMap &arguments, const MethodChannel &channel) override
+    {
+        return new PaperReaderNativeView(viewId, arguments, channel);
+    }
+};
+
 TEST_F(PaperReaderNativeViewTest, AGoneViewAnswersNull)
 {
-    ASSERT_TRUE(load());
-    m_view.reset();
-    const MethodReply reply = call(u"evalJs"_s, {{u"script"_s, u"1"_s}});
-    EXPECT_FALSE(reply.isError());
+    PlatformViewRegistry registry(&m_messenger);
+    registry.registerViewFactory(u"tessaline/paper_reader"_s, u"tessaline/paper_reader_"_s,
+                                 std::make_unique<NativeViews>());
+    const QVariantMap page{{u"htmlPath"_s, m_base + u"/page.html"_s}, {u"baseDir"_s, m_base}};
+    PlatformView view = registry.createView(u"tessaline/paper_reader"_s, page);
+    ASSERT_TRUE(view.widget);
+    EXPECT_EQ(call(view.channel, u"loadFile"_s, page).value(), QVariant(true));
+    delete view.widget;
+    for (const auto &[method, arguments] :
+         {std::pair{u"loadFile"_s, page}, std::pair{u"evalJs"_s, QVariantMap{{u"script"_s, u"1"_s}}}}) {
+        const MethodReply reply = call(view.channel, method, arguments);
+        EXPECT_TRUE(reply.isSuccess()) << qPrintable(method);
+        EXPECT_FALSE(reply.value().isValid()) << qPrintable(method);
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "app/ui/audio_play_pill.h"
 
 #include "app/data/notes_db.h"
+#include "app/ui/fixed_digit_text.h"
 #include "app/voice/audio_playback.h"
 #include "tests/support/qt_printers.h"
 
@@ -86,6 +87,32 @@ TEST(AudioPlayPillText, ClockShowsMinutesAndSecondsInTwoDigitsOrMore)
     } fractions[] = {{500, 0, 1.0}, {0, 0, 0.0}, {250, 1000, 0.25}, {2000, 1000, 1.0}, {-10, 1000, 0.0}};
     for (const auto &row : fractions)
         EXPECT_EQ(AudioPlayPill::progressFraction(row.position, row.duration), row.fraction) << row.position;
+}
+
+// The time is set at 13.5 logical pixels (13 compact), and its digits take
+// one width whatever the face does with its own figures: a label counting
+// up neither grows nor shifts, also in a face whose own figures differ in
+// width (the serif Chinese face: "1" is narrower than "8").
+TEST(AudioPlayPillText, TheTimeKeepsItsWidthAsItCounts)
+{
+    for (const bool compact : {false, true}) {
+        AudioPlayPill pill(u"a.wav"_s, 0, compact);
+        const QFont font = pill.labelFont();
+        EXPECT_DOUBLE_EQ(font.pointSizeF() * pill.logicalDpiY() / 72.0, compact ? 13.0 : 13.5);
+    }
+    for (const QString &family : {QString(), u"Noto Serif CJK SC"_s}) {
+        SCOPED_TRACE(family.toStdString());
+        auto pill = [&family](qint64 durationMs) {
+            auto made = std::make_unique<AudioPlayPill>(u"a.wav"_s, durationMs, false);
+            if (!family.isEmpty())
+                made->setFont(QFont(family));
+            return made;
+        };
+        const FixedDigitText text(pill(0)->labelFont());
+        EXPECT_EQ(text.width(u"11:11"_s), text.width(u"88:88"_s));
+        EXPECT_EQ(text.width(u"1:11"_s), text.width(u"8:80"_s));
+        EXPECT_EQ(pill(11 * 60'000 + 11'000)->sizeHint(), pill(48 * 60'000 + 58'000)->sizeHint());
+    }
 }
 
 TEST_F(AudioPlayPillTest, ClickPlaysTheFileShowsItsPositionAndClickAgainStops)

@@ -18,7 +18,10 @@
 #include "tests/ui/editor_pane_fixture.h"
 
 #include <QDateTime>
+#include <QDialog>
+#include <QFile>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QToolButton>
 #include <QTest>
@@ -338,6 +341,37 @@ TEST_F(EditorPaneTest, FullscreenAndReadAloudButtons)
 
     pane->editor()->speakButton()->click();
     EXPECT_EQ(toastTexts(), QStringList{u"这条没有可朗读的文字"_s});
+}
+
+// Reading aloud with no models folder to be had says so: downloading the
+// speech pack could not mend it, so no download is offered. Once the folder
+// can be made, the missing pack is offered for download.
+TEST_F(EditorPaneTest, ReadAloudWithoutAModelsFolderSaysSoInsteadOfOfferingADownload)
+{
+    // A plain file where the folder the models folder goes in should be.
+    const QString base = m_dir.filePath(u"support"_s);
+    QFile blocker(base);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    VoiceService::Parts parts;
+    parts.resolvePaths = [base] { return ModelPaths::resolveAmong({base}); };
+    VoiceService speech(parts);
+    VoiceService::setInstanceForTesting(&speech);
+    auto downloadPrompt = [this] { return pane->window()->findChild<QDialog *>(u"ConfirmDialog"_s); };
+
+    open(memo(u"Read me"_s));
+    pane->editor()->speakButton()->click();
+    ASSERT_TRUE(settle([&] { return !toastTexts().isEmpty(); }));
+    EXPECT_EQ(toastTexts(), QStringList{u"模型目录不可用：没有可读写的模型目录"_s});
+    EXPECT_EQ(downloadPrompt(), nullptr);
+    EXPECT_FALSE(speech.speaking());
+
+    ASSERT_TRUE(QFile::remove(base));
+    pane->editor()->speakButton()->click();
+    ASSERT_TRUE(settle([&] { return downloadPrompt() != nullptr; }));
+    EXPECT_EQ(toastTexts().size(), 1);
+    downloadPrompt()->findChild<QPushButton *>(u"confirmCancel"_s)->click();
+    VoiceService::setInstanceForTesting(&voice);
 }
 
 // "Undo last merge" in the mind map's header: nothing to restore is said so

@@ -1,0 +1,261 @@
+#include "app/voice/voice_service.h"
+
+#include "channel/method_channel.h"
+#include "tests/engine/phonemizer_fixture.h"
+#include "tests/support/coro_wait.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtEndian>
+#include <atomic>
+#include <cmath>
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace {
+
+using namespace Qt::StringLiterals;
+
+// What the sink's monitor is recorded at: 16 kHz, one channel, 16-bit.
+constexpr int recordRate = 16000;
+// The recording is judged in windows of 20 ms.
+constexpr int windowSamples = recordRate / 50;
+constexpr int windowMs = 20;
+// Each chunk sounds as a tone of its own for this long.
+constexpr int chunkMs = 500;
+constexpr int chunkRate = 24000;
+// How much of a chunk may go unheard: the windows where one sound gives way
+// to the next count for neither. A chunk cut short by a wrong end (the
+// player's "ended" of an earlier file, a wait measured from before the file
+// sounded), samples skipped as late, a chunk played twice or left out are
+// all well outside this.
+constexpr int allowedLossMs = 2 * windowMs;
+const QList<int> chunkTones{500, 1000, 1500};
+
+constexpr const char16_t *threeSentences = u"hello world\napple hello\nworld apple";
+
+// The sink scripts/test.sh gives the tests, when this process can reach a
+// PulseAudio server whose default sink it is; otherwise why not.
+std::optional<QString> sinkMissing()
+{
+    QProcess pactl;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"LC_ALL"_s, u"C"_s);
+    pactl.setProcessEnvironment(environment);
+    pactl.start(u"pactl"_s, {u"info"_s});
+    if (!pactl.waitForFinished(30000) || pactl.exitStatus() != QProcess::NormalExit || pactl.exitCode() != 0)
+        return u"no PulseAudio server is running (scripts/test.sh starts one)"_s;
+    const QString info = QString::fromUtf8(pactl.readAllStandardOutput());
+    if (!info.contains(u"Default Sink: tessaline_null"_s))
+        return u"the PulseAudio server's default sink is not tessaline_null (scripts/test.sh makes it so)"_s;
+    return std::nullopt;
+}
+
+// A WAV file of a sine tone at half of full scale, as the engine writes its
+// chunks (24 kHz, one channel, 16-bit).
+void writeTone(const QString &path, int frequency, int ms)
+{
+    const int samples = chunkRate * ms / 1000;
+    QByteArray pcm(samples * 2, Qt::Uninitialized);
+    for (int i = 0; i < samples; ++i) {
+        const auto value = qint16(std::lround(16000 * std::sin(2 * M_PI * frequency * i / chunkRate)));
+        qToLittleEndian(value, pcm.data() + 2 * i);
+    }
+    QByteArray header("RIFF");
+    auto append32 = [&header](quint32 value) { header.append(reinterpret_cast<const char *>(&value), 4); };
+    auto append16 = [&header](quint16 value) { header.append(reinterpret_cast<const char *>(&value), 2); };
+    append32(quint32(36 + pcm.size()));
+    header.append("WAVEfmt ");
+    append32(16);
+    append16(1);
+    append16(1);
+    append32(chunkRate);
+    append32(chunkRate * 2);
+    append16(2);
+    append16(16);
+    header.append("data");
+    append32(quint32(pcm.size()));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(header + pcm);
+}
+
+// Records the sink's monitor through parec, a child process, for as long as
+// it lives.
+class SinkRecording {
+public:
+    SinkRecording()
+    {
+        QObject::connect(&m_parec, &QProcess::readyReadStandardOutput, [this] { m_bytes += m_parec.readAllStandardOutput(); });
+        m_parec.start(u"parec"_s, {u"-d"_s, u"tessaline_null.monitor"_s, u"--raw"_s, u"--format=s16le"_s,
+                                   u"--rate=%1"_s.arg(recordRate), u"--channels=1"_s, u"--latency-msec=20"_s});
+    }
+    ~SinkRecording()
+    {
+        m_parec.kill();
+        m_parec.waitForFinished(30000);
+    }
+
+    // Waits until the monitor's first samples arrive.
+    bool waitUntilRecording() const
+    {
+        return QTest::qWaitFor([this] { return !m_bytes.isEmpty(); }, 30000);
+    }
+    qint64 samples() const { return m_bytes.size() / 2; }
+    qint16 sample(qint64 index) const { return qFromLittleEndian<qint16>(m_bytes.constData() + 2 * index); }
+
+private:
+    QProcess m_parec;
+    QByteArray m_bytes;
+};
+
+// One tone found in the recording: which of chunkTones, and for how long it
+// sounded in all (the windows of that tone until another tone starts).
+struct Heard {
+    int tone;
+    int ms;
+    bool operator==(const Heard &) const = default;
+};
+
+void PrintTo(const Heard &heard, std::ostream *out)
+{
+    *out << "tone " << heard.tone << " for " << heard.ms << " ms";
+}
+
+// How many eighths of the window hold sound. A window that is partly silent
+// would show a tone at a fraction of its frequency.
+constexpr int windowParts = 8;
+int soundingParts(const SinkRecording &recording, qint64 start)
+{
+    constexpr int part = windowSamples / windowParts;
+    int sounding = 0;
+    for (qint64 from = start; from < start + windowSamples; from += part) {
+        double energy = 0;
+        for (qint64 i = from; i < from + part; ++i)
+            energy += double(recording.sample(i)) * recording.sample(i);
+        if (std::sqrt(energy / part) >= 2000)
+            ++sounding;
+    }
+    return sounding;
+}
+
+// The tones of the recording in order, each with the time it sounded. A
+// window that sounds throughout is one of the tones (its frequency told by
+// its zero crossings) or a mix where one gives way to the next. The sound
+// of partly silent and mixed windows counts for the tone on both sides of
+// them, when it is the same: a pause inside a chunk loses nothing of it.
+QList<Heard> tonesIn(const SinkRecording &recording)
+{
+    QList<Heard> heard;
+    int pendingParts = 0;
+    for (qint64 start = 0; start + windowSamples <= recording.samples(); start += windowSamples) {
+        const int sounding = soundingParts(recording, start);
+        if (sounding < windowParts) {
+            pendingParts += sounding;
+            continue;
+        }
+        int crossings = 0;
+        for (qint64 i = start + 1; i < start + windowSamples; ++i) {
+            if ((recording.sample(i - 1) < 0) != (recording.sample(i) < 0))
+                ++crossings;
+        }
+        const double frequency = crossings * 1000.0 / windowMs / 2;
+        int tone = 0;
+        while (tone < chunkTones.size() && std::abs(frequency - chunkTones[tone]) > 100)
+            ++tone;
+        if (tone == chunkTones.size()) {
+            pendingParts += windowParts;
+            continue;
+        }
+        if (heard.isEmpty() || heard.last().tone != tone)
+            heard.append({tone, 0});
+        else
+            heard.last().ms += pendingParts * windowMs / windowParts;
+        heard.last().ms += windowMs;
+        pendingParts = 0;
+    }
+    return heard;
+}
+
+// Keeps every core busy until destroyed.
+class BusyCores {
+public:
+    BusyCores()
+    {
+        for (unsigned i = 0; i < std::max(1u, std::thread::hardware_concurrency()); ++i) {
+            m_threads.emplace_back([](std::stop_token stop) {
+                while (!stop.stop_requested()) {
+                }
+            });
+        }
+    }
+
+private:
+    std::vector<std::jthread> m_threads;
+};
+
+// Reads a memo of three chunks aloud twenty times through the media
+// library's players into PulseAudio's null sink while every core is busy,
+// and listens to the sink: every chunk must sound from its start to its end,
+// in order, in every read. The engine is stood in for by the test, which
+// answers each chunk with a tone of its own.
+TEST(SinkPlaybackTest, EveryChunkOfEveryReadSoundsInFullOnABusyMachine)
+{
+    if (const std::optional<QString> why = sinkMissing())
+        GTEST_SKIP() << why->toStdString();
+    QTemporaryDir models;
+    QTemporaryDir wavFolder(QDir::tempPath() + u"/tessaline-tts-XXXXXX"_s);
+    ASSERT_TRUE(models.isValid() && wavFolder.isValid());
+    PhonemizerFixture::write(models.filePath(u"phonemizer"_s));
+    ChannelMessenger messenger;
+    const MethodChannel host(&messenger, u"tessaline/engine"_s, ChannelSide::Host);
+    int synthCalls = 0;
+    host.setMethodCallHandler([&](const MethodCall &call, const MethodResult &result) {
+        if (call.method != QLatin1String("synth")) {
+            result.success(QVariantMap{{u"ok"_s, true}});
+            return;
+        }
+        const int chunk = synthCalls++ % int(chunkTones.size());
+        const QString path = wavFolder.filePath(u"chunk-%1.wav"_s.arg(synthCalls));
+        writeTone(path, chunkTones[chunk], chunkMs);
+        result.success(QVariantMap{{u"ok"_s, true}, {u"wavPath"_s, path}, {u"durationSec"_s, chunkMs / 1000.0}});
+    });
+    VoiceService::Parts parts;
+    parts.messenger = &messenger;
+    parts.resolvePaths = [&models] { return ModelPaths{models.path()}; };
+    VoiceService voice(parts);
+
+    SinkRecording recording;
+    ASSERT_TRUE(recording.waitUntilRecording()) << "parec recorded nothing";
+    constexpr int reads = 20;
+    {
+        const BusyCores busy;
+        for (int read = 0; read < reads; ++read) {
+            const TestCoro::Outcome outcome =
+                QCoro::waitFor(TestCoro::catchingVoid(voice.speak(QString::fromUtf16(threeSentences), u"note-1"_s)));
+            ASSERT_FALSE(outcome.error) << "read " << read;
+        }
+    }
+    ASSERT_EQ(synthCalls, reads * 3);
+
+    // The last chunk reaches the recording a little after its read ended.
+    auto complete = [&recording] {
+        const QList<Heard> heard = tonesIn(recording);
+        return heard.size() == reads * chunkTones.size() && heard.last().ms >= chunkMs - allowedLossMs;
+    };
+    QTest::qWaitFor(complete, 10000);
+    const QList<Heard> heard = tonesIn(recording);
+    ASSERT_EQ(heard.size(), reads * chunkTones.size()) << testing::PrintToString(heard);
+    for (int i = 0; i < heard.size(); ++i) {
+        const int read = i / int(chunkTones.size());
+        const int chunk = i % int(chunkTones.size());
+        EXPECT_EQ(heard[i].tone, chunk) << "read " << read << ", chunk " << chunk;
+        EXPECT_GE(heard[i].ms, chunkMs - allowedLossMs) << "read " << read << ", chunk " << chunk;
+        EXPECT_LE(heard[i].ms, chunkMs + windowMs) << "read " << read << ", chunk " << chunk;
+    }
+}
+
+} // namespace
