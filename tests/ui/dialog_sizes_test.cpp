@@ -20,6 +20,7 @@
 #include "app/ui/modal_barrier.h"
 #include "app/ui/pair_dialog.h"
 #include "app/ui/pdf_import_dialog.h"
+#include "tests/support/qt_printers.h"
 #include "tests/sync/sync_service_fakes.h"
 #include "tests/ui/home_fixture.h"
 
@@ -277,7 +278,7 @@ TEST_P(DialogSizesTest, EveryDialogTakesTheSizeOfItsRuleAndShowsAllOfItsControls
         };
         // What is read from the store or the disk arrives after opening.
         QTest::qWaitFor([&] { return card->size() == expected(); });
-        EXPECT_EQ(card->size(), expected());
+        EXPECT_EQ(card->size(), expected()) << card->width() << "x" << card->height();
         EXPECT_TRUE(barrier->rect().contains(card->geometry())) << card->geometry().x() << "," << card->geometry().y();
         EXPECT_EQ(clippedIn(*card), QStringList());
 
