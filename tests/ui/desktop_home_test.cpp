@@ -381,6 +381,7 @@ TEST_F(DesktopHomeTest, TheEditorHeaderShowsTitleAndStatusInEveryWindow)
         for (const QSize window : {QSize(940, 600), QSize(1180, 780)}) {
             SCOPED_TRACE(window.width());
             screen.resize(window);
+            ASSERT_EQ(screen.size(), window) << "the header does not widen the window";
             const auto statusWhole = [&] {
                 return status->width() >= QFontMetrics(status->font()).horizontalAdvance(header->subtitleText());
             };

@@ -150,6 +150,7 @@ protected:
         QApplication::setActiveWindow(home.get());
         ASSERT_TRUE(QTest::qWaitForWindowActive(home.get()));
         TestCoro::wait(home->state().reload(false));
+        ASSERT_EQ(home->size(), GetParam().window);
     }
 
     void TearDown() override

@@ -70,6 +70,9 @@ private:
 EditorHeader::EditorHeader(QWidget *parent)
     : QWidget(parent)
 {
+    // However wide one line would be, the bar takes the pane's width and
+    // arranges itself in it (arrange()); it never widens the window.
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_row = new QBoxLayout(QBoxLayout::LeftToRight, this);
     m_row->setContentsMargins(28, 12, 16, 13);
     m_row->setSpacing(10);
