@@ -8,16 +8,28 @@
 # Xvfb with a private HOME holding a small prepared library, so the user's own
 # notes are never touched.
 #
-#     bash scripts/screenshots.sh [folder]
+# With --dialogs it saves the dialogs instead (export, proposal review,
+# context preview, persona picker, AI settings, Add Device) and the editor's
+# header, each over the real window at 1180 x 780 and at 940 x 600
+# (default folder: build/screenshots/dialogs/).
+#
+#     bash scripts/screenshots.sh [--dialogs] [folder]
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${TESSALINE_BUILD_DIR:-$root/build}"
-out="$(realpath -m "${1:-$build/screenshots}")"
+program=tessaline-screenshots
+default_out="$build/screenshots"
+if [ "${1:-}" = "--dialogs" ]; then
+  program=tessaline-dialog-screenshots
+  default_out="$build/screenshots/dialogs"
+  shift
+fi
+out="$(realpath -m "${1:-$default_out}")"
 
 if [ ! -f "$build/build.ninja" ]; then
-  bash "$root/scripts/build.sh" --target tessaline-screenshots
+  bash "$root/scripts/build.sh" --target "$program"
 else
-  cmake --build "$build" --parallel 3 --target tessaline-screenshots
+  cmake --build "$build" --parallel 3 --target "$program"
 fi
 
 home="$(mktemp -d)"
@@ -31,6 +43,6 @@ for language in zh en; do
     XDG_CACHE_HOME="$home/.cache" XDG_RUNTIME_DIR="$home/runtime" LANG=C.UTF-8 \
     QT_QPA_PLATFORM=xcb QT_MEDIA_BACKEND=gstreamer QTWEBENGINE_DISABLE_SANDBOX=1 \
     timeout 900 xvfb-run -a -s "-screen 0 1280x800x24" \
-    "$build/bin/tessaline-screenshots" "$out" "$language"
+    "$build/bin/$program" "$out" "$language"
 done
 echo "Screenshots in $out"

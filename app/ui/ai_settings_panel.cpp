@@ -5,6 +5,8 @@
 #include "app/ai/ai_preset.h"
 #include "app/common/log_categories.h"
 #include "app/common/tr.h"
+#include "app/ui/card_size.h"
+#include "app/ui/chip_flow_layout.h"
 #include "app/ui/l10n.h"
 #include "app/ui/modal_answer.h"
 #include "app/ui/modal_barrier.h"
@@ -65,8 +67,10 @@ AiSettingsPanel::AiSettingsPanel(bool embedded, QWidget *parent)
 {
     setObjectName(u"AiSettingsPanel"_s);
 
-    auto *chips = new QHBoxLayout();
-    chips->setSpacing(6);
+    // The chips wrap onto further lines where the panel is narrow.
+    auto *chipRows = new QWidget();
+    chipRows->setObjectName(u"AiPresetChips"_s);
+    auto *chips = new ChipFlowLayout(chipRows, 6);
     for (const AiPreset &preset : AiPreset::all()) {
         QPushButton *chip = _button(false);
         chip->setObjectName(u"preset-"_s + preset.id);
@@ -75,8 +79,7 @@ AiSettingsPanel::AiSettingsPanel(bool embedded, QWidget *parent)
         chips->addWidget(chip);
         m_chips.append(chip);
     }
-    chips->addStretch(1);
-    content()->addLayout(chips);
+    content()->addWidget(chipRows);
 
     auto field = [this](QLabel *&label, QLineEdit *&edit, QWidget *suffix) {
         label = _label();
@@ -311,7 +314,8 @@ QCoro::Task<std::optional<bool>> showAiSettingsDialog(QWidget *host)
     dialog->setModal(true);
     dialog->setAttribute(Qt::WA_StyledBackground, true);
     dialog->setStyleSheet(ModalBarrier::cardStyle(dialog->objectName()));
-    dialog->setMaximumWidth(dialogWidth);
+    // As wide as the window allows up to 460, as tall as the panel.
+    CardSize::set(dialog, CardSize::column(dialogWidth));
     auto *column = new QVBoxLayout(dialog);
     column->setContentsMargins(0, 0, 0, 0);
     auto *panel = new AiSettingsPanel(false);

@@ -4,6 +4,7 @@
 #include "app/common/log_categories.h"
 #include "app/common/tr.h"
 #include "app/export/export_service.h"
+#include "app/ui/card_size.h"
 #include "app/ui/l10n.h"
 #include "app/ui/modal_answer.h"
 #include "app/ui/modal_barrier.h"
@@ -105,7 +106,9 @@ ExportDialog::ExportDialog(QString text, QString title, Notify notify, QWidget *
     layout->addWidget(_header());
     layout->addWidget(_paper(), 1);
     layout->addWidget(_footer());
-    _sizeToWindow();
+    // The window less 48 on each side, between 560 x 460 and 980 x 900, so
+    // one A4 page of the preview reads at a glance.
+    CardSize::set(this, CardSize::filling(QSize(980, 900), QSize(560, 460), QSize(48, 48)));
     _refresh();
 }
 
@@ -286,13 +289,6 @@ void ExportDialog::_updatePreview()
 {
     if (m_preview)
         m_preview->setInputs(m_text, pageWidthFor(m_paperBox->size()), m_axis);
-}
-
-void ExportDialog::_sizeToWindow()
-{
-    const QWidget *window = parentWidget() ? parentWidget()->window() : nullptr;
-    const QSize area = window ? window->size() : QSize(1180, 780);
-    resize(std::clamp(area.width() - 96, 560, 980), std::clamp(area.height() - 96, 460, 900));
 }
 
 void ExportDialog::resizeEvent(QResizeEvent *event)

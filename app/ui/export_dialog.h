@@ -71,7 +71,6 @@ private:
     QWidget *_footer();
     QString _stepText() const;
     void _refresh();
-    void _sizeToWindow();
     void _updatePreview();
 
     QString m_text;

@@ -2,6 +2,7 @@
 
 #include "app/common/tr.h"
 #include "app/ui/app_locale.h"
+#include "app/ui/card_size.h"
 #include "app/ui/dialog_parts.h"
 #include "app/ui/dialog_result.h"
 #include "app/ui/l10n.h"
@@ -30,6 +31,18 @@ constexpr int _maxHeight = 620;
 constexpr int _avatarSize = 34;
 constexpr int _tilePad = 8;
 constexpr int _tileGap = 8;
+// Between a tile's picture and its texts.
+constexpr int _textGap = 8;
+
+QFont _codeFont(const QFont &base)
+{
+    return fontWithPixelSize(base, 13, QFont::Bold);
+}
+
+QFont _titleFont(const QFont &base)
+{
+    return fontWithPixelSize(base, 11);
+}
 
 const QList<MbtiFamily> &familiesInOrder()
 {
@@ -51,18 +64,22 @@ MbtiTile::MbtiTile(MbtiProfile profile, QWidget *parent)
 {
     setCheckable(true);
     setCursor(Qt::PointingHandCursor);
-    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    // Tiles of a row share its width, but none gets narrower than its code
+    // and title.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setAccessibleName(m_profile.code);
 }
 
 QSize MbtiTile::sizeHint() const
 {
-    return {120, _avatarSize + 2 * _tilePad};
+    return minimumSizeHint().expandedTo({120, 0});
 }
 
 QSize MbtiTile::minimumSizeHint() const
 {
-    return {_avatarSize + 2 * _tilePad, _avatarSize + 2 * _tilePad};
+    const int code = QFontMetrics(_codeFont(font())).horizontalAdvance(m_profile.code);
+    const int title = QFontMetrics(_titleFont(font())).horizontalAdvance(m_profile.title());
+    return {_tilePad + _avatarSize + _textGap + std::max(code, title) + _tilePad, _avatarSize + 2 * _tilePad};
 }
 
 void MbtiTile::paintEvent(QPaintEvent *)
@@ -79,10 +96,10 @@ void MbtiTile::paintEvent(QPaintEvent *)
     const QRectF avatar(_tilePad, (height() - _avatarSize) / 2.0, _avatarSize, _avatarSize);
     MbtiAvatar::paint(painter, avatar, m_profile);
 
-    const double textLeft = avatar.right() + 8;
+    const double textLeft = avatar.right() + _textGap;
     const double textWidth = std::max(0.0, width() - textLeft - _tilePad);
-    const QFont codeFont = fontWithPixelSize(font(), 13, QFont::Bold);
-    const QFont titleFont = fontWithPixelSize(font(), 11);
+    const QFont codeFont = _codeFont(font());
+    const QFont titleFont = _titleFont(font());
     const double codeHeight = QFontMetricsF(codeFont).height();
     const double titleHeight = QFontMetricsF(titleFont).height();
     const double top = (height() - codeHeight - titleHeight) / 2.0;
@@ -100,8 +117,7 @@ MbtiPickerDialog::MbtiPickerDialog(std::optional<QString> current, QWidget *pare
     : QDialog(parent)
 {
     ModalBarrier::makeCard(this, u"MbtiPickerDialog"_s);
-    setMaximumSize(_maxWidth, _maxHeight);
-    resize(_maxWidth, _maxHeight);
+    CardSize::set(this, CardSize::filling(QSize(_maxWidth, _maxHeight)));
     if (const MbtiProfile *profile = current ? mbtiByCode(*current) : nullptr)
         m_selected = profile->code;
 

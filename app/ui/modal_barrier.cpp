@@ -1,5 +1,6 @@
 #include "app/ui/modal_barrier.h"
 
+#include "app/ui/card_size.h"
 #include "app/ui/pal.h"
 
 #include <QDialog>
@@ -7,11 +8,9 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 
 namespace {
-
-// Room kept between the card and the window's edges.
-constexpr int kMargin = 16;
 
 QGraphicsDropShadowEffect *cardShadow(QWidget *card)
 {
@@ -78,6 +77,10 @@ void ModalBarrier::present(QDialog *dialog, QWidget *host, OutsidePress outside)
 {
     QWidget *window = host ? host->window() : nullptr;
     if (!window || !window->isVisible()) {
+        // Standing alone, the dialog follows its rule in the space the
+        // window or, without one, the screen gives it.
+        const QSize room = window ? window->size() : dialog->screen()->availableSize();
+        dialog->resize(CardSize::of(dialog).sizeIn(room, *dialog));
         dialog->open();
         return;
     }
@@ -161,11 +164,7 @@ void ModalBarrier::placeCard()
 {
     if (!m_card)
         return;
-    const int room = std::max(1, width() - 2 * kMargin);
-    const int cardWidth =
-        std::min(room, std::clamp(m_card->sizeHint().width(), m_card->minimumWidth(), m_card->maximumWidth()));
-    const int wanted = m_card->hasHeightForWidth() ? m_card->heightForWidth(cardWidth) : m_card->sizeHint().height();
-    const int cardHeight = std::min(std::max(wanted, m_card->minimumHeight()), std::max(1, height() - 2 * kMargin));
-    m_card->setGeometry((width() - cardWidth) / 2, std::max(kMargin, (height() - cardHeight) / 2), cardWidth,
-                        cardHeight);
+    const QSize size = CardSize::of(m_card).sizeIn(this->size(), *m_card);
+    m_card->setGeometry((width() - size.width()) / 2, std::max(CardSize::windowMargin, (height() - size.height()) / 2),
+                        size.width(), size.height());
 }

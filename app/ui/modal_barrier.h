@@ -18,8 +18,8 @@ public:
     // Covers window (and follows its size) until deleted.
     explicit ModalBarrier(QWidget *window);
 
-    // Makes card a child of the barrier, centred at its preferred size, and
-    // gives it the keyboard focus.
+    // Makes card a child of the barrier, centred at the size its rule gives
+    // (CardSize), and gives it the keyboard focus.
     void setCard(QWidget *card);
     QWidget *card() const { return m_card; }
 
@@ -54,8 +54,10 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
-private:
+    // Sizes the card by its rule in the window's present size and centres it.
     void placeCard();
+
+private:
 
     QWidget *m_card = nullptr;
 };

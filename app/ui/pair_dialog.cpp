@@ -8,6 +8,7 @@
 #include "app/sync/http_client.h"
 #include "app/sync/request_signing.h"
 #include "app/sync/sync_service.h"
+#include "app/ui/card_size.h"
 #include "app/ui/device_glyph.h"
 #include "app/ui/l10n.h"
 #include "app/ui/line_glyph.h"
@@ -118,9 +119,15 @@ PairDialog::PairDialog(QWidget *window, SyncService &service, std::shared_ptr<st
     m_scroll->setWidget(content);
 
     connect(this, &ModalBarrier::dismissed, this, [this] { finish(std::nullopt); });
+    // The window less 20 on each side up to 440 wide; as tall as what it
+    // shows, up to 82 % of the window, beyond which its content scrolls.
+    CardSize::set(m_cardWidget, CardSize::column(kCardWidth, 0.82, 20).measuredBy([content](int width) {
+        // Inside the card's one-pixel border.
+        const int inner = width - 2;
+        return (content->hasHeightForWidth() ? content->heightForWidth(inner) : content->sizeHint().height()) + 2;
+    }));
     setCard(m_cardWidget);
     render();
-    fitCard();
     // The first scan starts once the dialog is on screen.
     QTimer::singleShot(0, this, [this] { scan(); });
 }
@@ -213,6 +220,8 @@ void PairDialog::render()
         LineGlyph::icon(m_manualOpen ? LineGlyphKind::ChevronDown : LineGlyphKind::ChevronRight, Pal::accentText(), 14));
     m_manualContent->setVisible(m_manualOpen);
     m_manualConnect->setEnabled(!m_scanning);
+    // What is shown changed, and the card's height follows it.
+    placeCard();
     Q_EMIT redrawn();
 }
 
@@ -283,31 +292,12 @@ void PairDialog::setManualOpen(bool open)
 {
     m_manualOpen = open;
     render();
-    fitCard();
 }
 
 void PairDialog::setStatus(const QString &text)
 {
     m_status = text;
     render();
-}
-
-void PairDialog::fitCard()
-{
-    if (!parentWidget())
-        return;
-    const QWidget *window = parentWidget();
-    const int width = qMax(200, qMin(window->width() - 40, kCardWidth));
-    const int maxHeight = int(window->height() * 0.82);
-    m_cardWidget->setFixedWidth(width);
-    const int wanted = m_scroll->widget()->sizeHint().height() + 2;
-    m_cardWidget->setFixedHeight(qMin(wanted, qMax(120, maxHeight)));
-}
-
-void PairDialog::resizeEvent(QResizeEvent *event)
-{
-    fitCard();
-    ModalBarrier::resizeEvent(event);
 }
 
 void PairDialog::finish(std::optional<QString> name)
@@ -353,8 +343,6 @@ QCoro::Task<> PairDialog::scan()
         self->setStatus(trPair(QStringLiteral("搜索失败："), QStringLiteral("Scan failed: ")) +
                         QString::fromUtf8(error.what()));
     }
-    if (PairDialog *self = screen.get())
-        self->fitCard();
 }
 
 QCoro::Task<> PairDialog::connectTo(Peer peer)
@@ -365,7 +353,6 @@ QCoro::Task<> PairDialog::connectTo(Peer peer)
     m_connecting = peer;
     m_code = RequestSigning::newVerifyCode();
     setStatus(QString());
-    fitCard();
     SyncService &service = m_service;
     try {
         const QString name = co_await service.requestPair(peer, m_code);
@@ -379,7 +366,6 @@ QCoro::Task<> PairDialog::connectTo(Peer peer)
         self->m_connecting.reset();
         self->m_code.clear();
         self->setStatus(QString::fromUtf8(error.what()));
-        self->fitCard();
     }
 }
 

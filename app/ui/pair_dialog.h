@@ -59,16 +59,12 @@ Q_SIGNALS:
     // The dialog was drawn again from its state.
     void redrawn();
 
-protected:
-    void resizeEvent(QResizeEvent *event) override;
-
 private:
     void render();
     QWidget *deviceRow(const Peer &peer);
     QWidget *waitingCard();
     QWidget *buildManualSection();
     void setStatus(const QString &text);
-    void fitCard();
 
     SyncService &m_service;
     std::shared_ptr<std::optional<QString>> m_result;

@@ -247,8 +247,18 @@ void PaperReaderView::_layoutOverlays()
     m_entryChip->raise();
     m_pill->raise();
     m_copied->raise();
-    if (m_sheet)
-        m_sheet->setGeometry(m_sheet->parentWidget()->rect());
+    _placeSheet();
+}
+
+void PaperReaderView::_placeSheet()
+{
+    if (!m_sheet || !m_sheetPanel)
+        return;
+    const QRect window = m_sheet->parentWidget()->rect();
+    // Its share of the window whatever the cards ask: a long list scrolls
+    // inside the sheet.
+    m_sheetPanel->setFixedHeight(qRound(window.height() * kSheetShare));
+    m_sheet->setGeometry(window);
 }
 
 void PaperReaderView::resizeEvent(QResizeEvent *event)
@@ -663,14 +673,17 @@ void PaperReaderView::_openMobileAnnotationsSheet()
     barrier->setFlat(true);
     barrier->setStyleSheet(u"QPushButton{background:rgba(0,0,0,90);border:0}"_s);
     connect(barrier, &QPushButton::clicked, sheet, &QObject::deleteLater);
-    column->addWidget(barrier, 32);
+    // A button keeps its own height unless told: the dimmed part takes all
+    // of the window above the sheet.
+    barrier->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    column->addWidget(barrier, 1);
     m_sheetPanel = _makePanel(true);
     m_sheetPanel->setParent(sheet);
     m_sheetPanel->setStyleSheet(u"PaperAnnotationsPanel{border-top:1px solid %1;border-top-left-radius:18px;"
                                 u"border-top-right-radius:18px}"_s.arg(Pal::border().name()));
-    column->addWidget(m_sheetPanel, 68);
+    column->addWidget(m_sheetPanel);
     m_sheet = sheet;
-    sheet->setGeometry(host->rect());
+    _placeSheet();
     sheet->show();
     sheet->raise();
 }

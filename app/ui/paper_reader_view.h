@@ -46,6 +46,9 @@ public:
     using SpeakCallback = std::function<void(const QString &text)>;
     static constexpr int kNarrowWidth = 700;
     static constexpr int kSidebarWidth = 272;
+    // The share of the window's height the narrow window's annotations sheet
+    // covers; the dimmed window shows above it.
+    static constexpr double kSheetShare = 0.68;
     static constexpr const char *kPageFileName = "_paper_reader.html";
 
     // controller: optional; the reader installs its annotations hook there and
@@ -119,6 +122,8 @@ private:
     void _layoutOverlays();
     void _refreshChrome();
     bool _isNarrow() const;
+    // Fits the annotations sheet, when open, to the window.
+    void _placeSheet();
     PaperAnnotationsPanel *_makePanel(bool sheet);
 
     QString m_noteUuid;

@@ -3,6 +3,7 @@
 #include "app/sync/pairing_failure.h"
 #include "app/sync/sync_service.h"
 #include "app/ui/desktop/clip_approval_dialog.h"
+#include "app/ui/desktop/editor_header.h"
 #include "app/ui/desktop/editor_pane.h"
 #include "app/ui/desktop/memo_editor_pane.h"
 #include "app/ui/desktop/note_list_view.h"
@@ -359,6 +360,38 @@ TEST_F(DesktopHomeTest, ANewMemoTypedIntoIsSavedSevenHundredMsAfterTheLastKey)
     clock.advance(1);
     QTRY_COMPARE(TestCoro::wait(db().findByUuid(uuid))->text, QStringLiteral("plan the trip #travel"));
     EXPECT_EQ(TestCoro::wait(db().findByUuid(uuid))->tags, QStringList{QStringLiteral("travel")});
+}
+
+// With the sidebar shown, even the smallest window gives the document's
+// header room for a part of its title and all of its creation time and save
+// status, and every button of the header stays inside it.
+TEST_F(DesktopHomeTest, TheEditorHeaderShowsTitleAndStatusInEveryWindow)
+{
+    const Note article = doc(QStringLiteral("# A field guide to the orchard survey of the northern rows\n\nRows."));
+    DesktopHome &screen = open();
+    ASSERT_TRUE(shown(screen.sidebarPane()));
+    screen.state().selectNote(article);
+    auto *header = screen.findChild<EditorHeader *>();
+    ASSERT_TRUE(header);
+    auto *title = header->findChild<QWidget *>(QStringLiteral("editorTitle"));
+    auto *status = header->findChild<QWidget *>(QStringLiteral("editorSubtitle"));
+    ASSERT_TRUE(title && status);
+    for (const AppLanguage language : {AppLanguage::Zh, AppLanguage::En}) {
+        AppLocale::instance().setLanguage(language);
+        for (const QSize window : {QSize(940, 600), QSize(1180, 780)}) {
+            SCOPED_TRACE(window.width());
+            screen.resize(window);
+            ASSERT_EQ(screen.size(), window) << "the header does not widen the window";
+            const auto statusWhole = [&] {
+                return status->width() >= QFontMetrics(status->font()).horizontalAdvance(header->subtitleText());
+            };
+            EXPECT_TRUE(QTest::qWaitFor(statusWhole)) << header->subtitleText().toStdString();
+            EXPECT_GE(title->width(), 96);
+            EXPECT_TRUE(header->rect().contains(header->childrenRect())) << "the buttons are not cut off";
+            QWidget *pane = screen.editorPane();
+            EXPECT_TRUE(screen.rect().contains(QRect(pane->mapTo(&screen, QPoint(0, 0)), pane->size())));
+        }
+    }
 }
 
 TEST_F(DesktopHomeTest, ThemeAndLanguageSwitchesRefreshInPlaceAndKeepTheSelection)

@@ -7,6 +7,7 @@
 #include "app/ui/doc_outline.h"
 #include "app/ui/inline_spans.h"
 #include "app/ui/markdown_view.h"
+#include "app/ui/paper_annotations_panel.h"
 #include "app/ui/paper_reader_view.h"
 #include "app/ui/resizable_image.h"
 #include "tests/ai/mock_chat_server.h"
@@ -462,6 +463,31 @@ TEST_F(DocEditorTest, AnExcerptFromThePaperBecomesAMemoInItsSpaceOrIsReported)
     ASSERT_TRUE(settle([&] { return toasts->size() == 2; }));
     EXPECT_TRUE(toastTexts().last().startsWith(u"摘录失败："_s)) << toastTexts().last().toStdString();
     setReadOnly(false);
+}
+
+// In a narrow window the annotations open as a sheet over the lower 68 % of
+// the window, whatever the list holds, and follow the window's height.
+TEST_F(DocEditorTest, TheNarrowWindowsAnnotationsSheetCoversItsShareOfTheWindow)
+{
+    CreateDocOptions paper;
+    paper.docFormat = DocFormat::Paper;
+    PaperReaderView *reader = openDoc(u"# Scaling Laws\n\nLoss falls as a power law.\n"_s, paper)->reader();
+    ASSERT_TRUE(reader);
+    pane->resize(600, 700);
+    layOut();
+    reader->openAnnotationsEntry();
+    PaperAnnotationsPanel *sheet = nullptr;
+    for (PaperAnnotationsPanel *panel : pane->findChildren<PaperAnnotationsPanel *>()) {
+        if (!reader->isAncestorOf(panel))
+            sheet = panel;
+    }
+    ASSERT_TRUE(sheet);
+    for (const int height : {700, 520}) {
+        pane->resize(600, height);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return sheet->height() == qRound(height * 0.68); }))
+            << sheet->height() << " of " << height;
+        EXPECT_EQ(sheet->mapTo(pane.get(), QPoint(0, 0)).y() + sheet->height(), height) << "at the window's foot";
+    }
 }
 
 // The paragraph bar's AI actions keep only what stands in the paragraph,

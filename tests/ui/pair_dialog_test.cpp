@@ -8,6 +8,8 @@
 
 #include <QLineEdit>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QTemporaryDir>
 
@@ -170,6 +172,26 @@ TEST_F(PairDialogTest, ATypedAddressIsGreetedFirstThenPaired)
     EXPECT_EQ(codesAsked().size(), 1);
     EXPECT_EQ(TestCoro::wait(TrustedDevices::peers(db())).size(), 1);
     setEnglishShown(false);
+}
+
+// The card grows with the texts an address brings, so the address field
+// stays in view instead of scrolling away under them.
+TEST_F(PairDialogTest, TheCardGrowsWithTheTextsOfATypedAddress)
+{
+    openDialog();
+    dialog->setManualOpen(true);
+    const auto fieldInView = [this] {
+        auto *scroll = dialog->findChild<QScrollArea *>();
+        QLineEdit *field = dialog->addressField();
+        const QRect shownAt(field->mapTo(scroll->viewport(), QPoint(0, 0)), field->size());
+        return scroll->viewport()->rect().contains(shownAt) && scroll->verticalScrollBar()->maximum() == 0;
+    };
+    EXPECT_TRUE(QTest::qWaitFor(fieldInView));
+    // Port 9 of loopback: nothing listens there.
+    dialog->addressField()->setText(u"127.0.0.1:9"_s);
+    TestCoro::wait(dialog->connectManual());
+    ASSERT_TRUE(dialog->statusText().startsWith(u"连不上 127.0.0.1"_s));
+    EXPECT_TRUE(QTest::qWaitFor(fieldInView));
 }
 
 TEST_F(PairDialogTest, AnAlreadyTrustedDeviceIsMarkedAndOffersReconnect)

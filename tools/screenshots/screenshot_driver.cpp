@@ -485,7 +485,7 @@ public:
             co_await syncPages(theme);
             co_await paperReader(theme);
         }
-        co_return m_failed ? 1 : 0;
+        co_return fail.any() ? 1 : 0;
     }
 
 private:
@@ -912,18 +912,8 @@ private:
     {
         const QString path = QDir(m_folder).filePath(m_language + QLatin1Char('-') + name + QStringLiteral(".png"));
         // The whole screen: popup menus and tool tips are windows of their own.
-        const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0);
-        if (!shot.save(path))
+        if (!saveScreen(path))
             fail(qPrintable(QStringLiteral("cannot write ") + path));
-        else
-            std::printf("%s\n", qPrintable(path));
-    }
-
-    int fail(const char *why)
-    {
-        std::fprintf(stderr, "screenshots: %s\n", why);
-        m_failed = true;
-        return 1;
     }
 
     QString m_folder;
@@ -932,25 +922,12 @@ private:
     ScreenshotHost m_host;
     DesktopHome *m_home = nullptr;
     NoteListPane *m_pane = nullptr;
-    bool m_failed = false;
+    FailureLog fail{"screenshots"};
 };
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    // Progress shows as it happens, also through a pipe.
-    std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    HtmlPdfBridge::registerPageScheme();
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Tessaline"));
-    const QStringList args = QApplication::arguments();
-    if (args.size() < 2) {
-        std::fprintf(stderr, "usage: tessaline-screenshots <folder> [zh|en]\n");
-        return 2;
-    }
-    QDir().mkpath(args.at(1));
-    ScreenshotDriver driver(args.at(1), args.value(2, QStringLiteral("zh")));
-    QTimer::singleShot(0, [&driver] { runAndQuit(driver); });
-    return app.exec();
+    return runScreenshotTool<ScreenshotDriver>(argc, argv, "tessaline-screenshots");
 }

@@ -10,9 +10,16 @@
 #include "runner/html_pdf_bridge.h"
 #include "runner/paper_reader/paper_reader_native_view.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <cstdio>
 #include <memory>
 #include <qcoro/qcorotask.h>
 
@@ -61,6 +68,40 @@ private:
     PlatformViewRegistry m_views{&m_messenger};
 };
 
+// Saves the screen, or the part of it at area, as a PNG file at path and
+// prints the path; false when the file cannot be written.
+inline bool saveScreen(const QString &path, const QRect &area = {})
+{
+    QScreen *screen = QGuiApplication::primaryScreen();
+    const QPixmap shot =
+        area.isNull() ? screen->grabWindow(0) : screen->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+    if (!shot.save(path))
+        return false;
+    std::printf("%s\n", qPrintable(path));
+    return true;
+}
+
+// A driver's record of failed steps: calling it reports one (and gives 1);
+// any() says whether a step failed.
+class FailureLog {
+public:
+    explicit FailureLog(const char *tool)
+        : m_tool(tool)
+    {
+    }
+    int operator()(const char *why)
+    {
+        std::fprintf(stderr, "%s: %s\n", m_tool, why);
+        m_failed = true;
+        return 1;
+    }
+    bool any() const { return m_failed; }
+
+private:
+    const char *m_tool;
+    bool m_failed = false;
+};
+
 // Runs a driver's walk (its run() yields the exit code) and ends the event
 // loop with that code.
 template <typename Driver>
@@ -68,4 +109,25 @@ QCoro::Task<> runAndQuit(Driver &driver)
 {
     const int code = co_await driver.run();
     QCoreApplication::exit(code);
+}
+
+// The main of a screenshot tool: `program <folder> [zh|en]`. Makes the folder
+// and runs Driver(folder, language) in the application's event loop.
+template <typename Driver>
+int runScreenshotTool(int argc, char **argv, const char *program)
+{
+    // Progress shows as it happens, also through a pipe.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    HtmlPdfBridge::registerPageScheme();
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tessaline"));
+    const QStringList args = QApplication::arguments();
+    if (args.size() < 2) {
+        std::fprintf(stderr, "usage: %s <folder> [zh|en]\n", program);
+        return 2;
+    }
+    QDir().mkpath(args.at(1));
+    Driver driver(args.at(1), args.value(2, QStringLiteral("zh")));
+    QTimer::singleShot(0, [&driver] { runAndQuit(driver); });
+    return app.exec();
 }

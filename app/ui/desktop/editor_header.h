@@ -10,12 +10,15 @@
 #include <optional>
 
 class ProjectPickerPill;
+class QBoxLayout;
 class QHBoxLayout;
 
 // The bar at the top of every editor: the note's title ("（未命名）"/
 // "(Untitled)" when empty) over its creation time and the editor's status
 // text, then the Space picker when the editor offers one, then the editor's
-// buttons in the order added; a thin rule below.
+// buttons in the order added; a thin rule below. Where the bar is too narrow
+// for all of it in one line, the picker and the buttons go on a line of their
+// own, so the status is never cut and the title keeps a few words.
 class EditorHeader : public QWidget, public Rebuildable {
     Q_OBJECT
 public:
@@ -42,15 +45,22 @@ Q_SIGNALS:
     void projectPicked(const std::optional<QString> &uuid);
 
 protected:
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     class ElidedLabel;
+
+    // One line, or the tools under the texts when one line cannot hold them.
+    void arrange();
 
     Note m_note;
     QString m_status;
     ElidedLabel *m_title = nullptr;
     ElidedLabel *m_subtitle = nullptr;
     ProjectPickerPill *m_picker = nullptr;
+    QBoxLayout *m_row = nullptr;
+    QHBoxLayout *m_tools = nullptr;
     QHBoxLayout *m_buttons = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include "app/agents/memory_bootstrap.h"
 #include "app/common/tr.h"
+#include "app/ui/card_size.h"
 #include "app/ui/desktop/home_toast.h"
 #include "app/ui/line_glyph.h"
 #include "app/ui/modal_answer.h"
@@ -96,8 +97,7 @@ MemoryBootstrapDialog::MemoryBootstrapDialog(QList<MemoryScene> scenes, std::opt
     , m_focus(std::move(focusScene))
 {
     ModalBarrier::makeCard(this, u"MemoryBootstrapDialog"_s);
-    setMaximumSize(640, 650);
-    resize(640, 650);
+    CardSize::set(this, CardSize::filling(QSize(640, 650)));
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(22, 20, 22, 16);

@@ -2,6 +2,7 @@
 
 #include "app/common/tr.h"
 #include "app/data/memory_context_renderer.h"
+#include "app/ui/card_size.h"
 #include "app/ui/desktop/home_toast.h"
 #include "app/ui/dialog_parts.h"
 #include "app/ui/l10n.h"
@@ -41,8 +42,7 @@ MemoryContextPreviewDialog::MemoryContextPreviewDialog(const QList<MemoryItem> &
     , m_count(MemoryScenePageRules::characterCount(m_text))
 {
     ModalBarrier::makeCard(this, u"MemoryContextPreviewDialog"_s);
-    setMaximumSize(_maxWidth, _maxHeight);
-    resize(_maxWidth, _maxHeight);
+    CardSize::set(this, CardSize::filling(QSize(_maxWidth, _maxHeight)));
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(22, 18, 22, 16);

@@ -6,6 +6,7 @@
 #include "app/data/note_diff.h"
 #include "app/data/notes_db.h"
 #include "app/data/proposal_store.h"
+#include "app/ui/card_size.h"
 #include "app/ui/click_area.h"
 #include "app/ui/desktop/home_toast.h"
 #include "app/ui/dialog_parts.h"
@@ -98,8 +99,7 @@ ProposalReviewDialog::ProposalReviewDialog(std::optional<QString> projectName, s
     , m_projectUuid(std::move(projectUuid))
 {
     ModalBarrier::makeCard(this, u"ProposalReviewDialog"_s);
-    setMaximumSize(_maxWidth, _maxHeight);
-    resize(_maxWidth, _maxHeight);
+    CardSize::set(this, CardSize::filling(QSize(_maxWidth, _maxHeight)));
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
