@@ -43,25 +43,48 @@ bool _isOpenPath(const QByteArray &path)
     return open.contains(path);
 }
 
-// Browsers send Origin; only the clipper extension's pages may reach the
-// service. A Host that names something other than an address or localhost
-// means a page reached us through a rebound DNS name.
+// Whether the request comes from a web browser: browsers mark what they send
+// with Origin or with the Fetch Metadata headers (Sec-Fetch-Site, -Mode,
+// -Dest, -User), even a page's plain same-origin GET. Our own peers and
+// other programs send neither.
+bool _sentByBrowser(const HttpRequest &head)
+{
+    if (head.hasHeader("origin"))
+        return true;
+    for (auto it = head.headers.cbegin(); it != head.headers.cend(); ++it) {
+        if (it.key().startsWith("sec-fetch-"))
+            return true;
+    }
+    return false;
+}
+
+// Whether Host names the device by an address or as localhost rather than
+// by some other name.
+bool _hostIsAddress(QByteArray host)
+{
+    if (host.startsWith('[')) {
+        const qsizetype end = host.indexOf(']');
+        return end >= 0 && !QHostAddress(QString::fromLatin1(host.mid(1, end - 1))).isNull();
+    }
+    if (const qsizetype colon = host.indexOf(':'); colon >= 0)
+        host.truncate(colon);
+    return host.toLower() == "localhost" || !QHostAddress(QString::fromLatin1(host)).isNull();
+}
+
+// Only the clipper extension's pages may reach the service from a browser.
+// A browser request whose Host is some other name than an address or
+// localhost came from a page that reached us through a rebound DNS name. A
+// client that is no browser (another device, a typed host name) may use any
+// name: no page stands behind it.
 bool _isForeignBrowserRequest(const HttpRequest &head)
 {
     if (head.method == "OPTIONS")
         return false;
     if (head.hasHeader("origin") && !isExtensionOrigin(head.header("origin")))
         return true;
-    if (!head.hasHeader("host"))
+    if (!head.hasHeader("host") || !_sentByBrowser(head))
         return false;
-    QByteArray host = head.header("host");
-    if (host.startsWith('[')) {
-        const qsizetype end = host.indexOf(']');
-        return end < 0 || QHostAddress(QString::fromLatin1(host.mid(1, end - 1))).isNull();
-    }
-    if (const qsizetype colon = host.indexOf(':'); colon >= 0)
-        host.truncate(colon);
-    return host.toLower() != "localhost" && QHostAddress(QString::fromLatin1(host)).isNull();
+    return !_hostIsAddress(head.header("host"));
 }
 
 Json _accepted(const QStringList &uuids)

@@ -8,6 +8,7 @@
 #include "app/ui/card_size.h"
 #include "app/ui/chip_flow_layout.h"
 #include "app/ui/l10n.h"
+#include "app/ui/line_glyph.h"
 #include "app/ui/modal_answer.h"
 #include "app/ui/modal_barrier.h"
 #include "app/ui/pal.h"
@@ -191,7 +192,7 @@ void AiSettingsPanel::refresh()
     m_model->setText(m_form.model);
     m_key->setEchoMode(m_form.keyHidden ? QLineEdit::Password : QLineEdit::Normal);
     // An open eye offers to show the hidden key; a crossed-out one to hide it.
-    m_eye->setText(m_form.keyHidden ? u"👁"_s : u"🚫"_s);
+    m_eye->setIcon(LineGlyph::icon(m_form.keyHidden ? LineGlyphKind::Eye : LineGlyphKind::EyeOff, Pal::text()));
     m_eye->setToolTip(m_form.keyHidden ? trPair(u"显示"_s, u"Show"_s) : trPair(u"隐藏"_s, u"Hide"_s));
     m_test->setText(m_form.testing ? trPair(u"测试中…"_s, u"Testing…"_s) : trPair(u"测试连接"_s, u"Test Connection"_s));
     m_test->setEnabled(!m_form.testing);

@@ -67,10 +67,16 @@ QDialog *_build(QWidget *parent, const ConfirmDialogSpec &spec)
     auto *cancel = _button(spec.cancelText.isEmpty() ? L10n::cancel() : spec.cancelText, Pal::meta(), Qt::transparent);
     cancel->setObjectName(QStringLiteral("confirmCancel"));
     row->addWidget(cancel);
-    const QColor actionColour = spec.filledAction ? QColor(Qt::white) : spec.danger ? Pal::danger() : Pal::accentText();
+    QColor goldTint = Pal::gold();
+    goldTint.setAlpha(0x24);
+    const QColor actionColour = spec.filledAction ? QColor(Qt::white)
+                                : spec.danger     ? Pal::danger()
+                                : spec.warning    ? Pal::goldText()
+                                                  : Pal::accentText();
     auto *action = _button(spec.actionText, actionColour,
                            spec.filledAction ? Pal::accent()
                            : spec.danger     ? Pal::dangerBg()
+                           : spec.warning    ? goldTint
                                              : Pal::accentTint());
     action->setObjectName(QStringLiteral("confirmAction"));
     row->addWidget(action);

@@ -13,6 +13,7 @@ struct ConfirmDialogSpec {
     QString actionText;        // the one button that answers yes
     QString cancelText{};      // empty: L10n::cancel()
     bool danger = false;       // the action text in the danger colour
+    bool warning = false;      // the action text in the warning gold (nothing is lost for good)
     bool filledAction = false; // the action as a filled accent button
     // Made when the dialog is built and shown between the text and the
     // buttons (a code to compare, say); none when empty.

@@ -1,6 +1,7 @@
 #include "app/ui/dialog_parts.h"
 
 #include "app/ui/pal.h"
+#include "app/ui/ui_text.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -22,7 +23,7 @@ QString dialogFieldStyle()
 
 QPushButton *dialogButton(const QString &text, bool filled)
 {
-    auto *button = new QPushButton(text);
+    auto *button = new QPushButton(withoutMnemonic(text));
     button->setCursor(Qt::PointingHandCursor);
     button->setAutoDefault(false);
     if (filled) {

@@ -14,5 +14,5 @@ QLabel *dialogFieldLabel(const QString &text);
 QString dialogFieldStyle();
 // A dialog's button: filled in the accent colour for the primary action,
 // else plain text that highlights on hover. Never a default button, so
-// Return stays with the focused field.
+// Return stays with the focused field. An "&" in text is shown as written.
 QPushButton *dialogButton(const QString &text, bool filled);

@@ -511,6 +511,22 @@ void ringMark(QPainter &p, const QColor &color, bool warning)
     p.drawEllipse(QPointF(12, warning ? 16.5 : 7.8), 0.6, 0.6);
 }
 
+// An open eye: an almond outline around a round pupil; crossed out by a
+// diagonal stroke when closed.
+void eye(QPainter &p, const QColor &color, bool crossed)
+{
+    QPainterPath outline;
+    outline.moveTo(2.5, 12);
+    outline.quadTo(12, 2.5, 21.5, 12);
+    outline.quadTo(12, 21.5, 2.5, 12);
+    outline.closeSubpath();
+    stroke(p, color);
+    p.drawPath(outline);
+    p.drawEllipse(QPointF(12, 12), 3, 3);
+    if (crossed)
+        p.drawLine(QPointF(4, 4), QPointF(20, 20));
+}
+
 void draw(QPainter &p, LineGlyphKind kind, const QColor &color)
 {
     using K = LineGlyphKind;
@@ -602,6 +618,10 @@ void draw(QPainter &p, LineGlyphKind kind, const QColor &color)
         return ringMark(p, color, false);
     case K::Alert:
         return ringMark(p, color, true);
+    case K::Eye:
+        return eye(p, color, false);
+    case K::EyeOff:
+        return eye(p, color, true);
     }
 }
 

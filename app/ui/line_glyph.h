@@ -54,6 +54,9 @@ enum class LineGlyphKind {
     AutoBrightness,
     Info,
     Alert,
+    // Showing and hiding a secret
+    Eye,
+    EyeOff,
 };
 
 // A square icon of one glyph. It takes no mouse input, so it can sit inside

@@ -13,6 +13,7 @@
 #include "app/ui/ui_text.h"
 
 #include <QAbstractButton>
+#include <QKeySequence>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -39,6 +40,9 @@ public:
         : QAbstractButton(parent)
     {
         setText(text);
+        // Painted as written: an "&" of the label ("Knowledge & Context")
+        // makes no shortcut.
+        setShortcut(QKeySequence());
         setCheckable(true);
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::NoFocus);
@@ -145,7 +149,7 @@ MemoryItemDialog::MemoryItemDialog(QList<MemoryScene> scenes, MemoryItemDialogOp
         auto *flow = new ChipFlowLayout(chips);
         for (const MemoryScene &scene : m_form.scenes()) {
             // The stored name, as the user typed it, not the shown one.
-            auto *chip = new MemoryChip(QChar(), displayText(scene.name), chips);
+            auto *chip = new MemoryChip(QChar(), displayText(scene.displayName()), chips);
             flow->addWidget(chip);
             m_sceneChips.append(chip);
             connect(chip, &QAbstractButton::clicked, this, [this, uuid = scene.uuid] {

@@ -11,6 +11,7 @@
 #include "app/ui/ui_text.h"
 
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -44,7 +45,7 @@ QPushButton *_textButton(const QString &text, const QColor &ink, const QString &
                          bool medium = false)
 {
     // These buttons have no keyboard mnemonics: an "&" in a label is text.
-    auto *button = new QPushButton(QString(text).replace(u'&', u"&&"_s));
+    auto *button = new QPushButton(withoutMnemonic(text));
     button->setObjectName(name);
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
@@ -74,6 +75,8 @@ public:
     {
         setObjectName(u"filterTab"_s);
         setText(tab.label);
+        // Painted as written: an "&" of the label makes no shortcut.
+        setShortcut(QKeySequence());
         setCheckable(true);
         setChecked(selected);
         setCursor(Qt::PointingHandCursor);
@@ -186,7 +189,7 @@ QWidget *topBar(const MemoryScene &scene, const TopBarHooks &hooks)
     row->addWidget(_glyph(memorySceneIconData(scene.icon), Pal::meta(), 17));
     row->addWidget(panelLabel(L10n::memory(), Pal::meta(), 13, u"sceneTopMemory"_s));
     row->addWidget(panelLabel(u"/"_s, Pal::dim(), 13, u"sceneTopSlash"_s));
-    QLabel *name = panelLabel(scene.name, Pal::textStrong(), 13, u"sceneTopName"_s, true);
+    QLabel *name = panelLabel(scene.displayName(), Pal::textStrong(), 13, u"sceneTopName"_s, true);
     name->setMinimumWidth(40);
     row->addWidget(name, 0);
     row->addStretch(1);

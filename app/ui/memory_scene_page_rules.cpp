@@ -128,8 +128,8 @@ QString emptyOutlineIntro(const MemoryScene &scene, bool profile)
         return trPair(u"这是一份写给 AI 看的个人说明书，从下面任意一节开始记几条："_s,
                       u"This is a personal handbook for AI. Start by adding a few notes to any section below:"_s);
     }
-    return trPair(u"这份「"_s + scene.name + u"」档案还是空的，从下面任意一节开始沉淀："_s,
-                  u"\""_s + scene.name + u"\" is empty. Start adding notes to any section below:"_s);
+    return trPair(u"这份「"_s + scene.displayName() + u"」档案还是空的，从下面任意一节开始沉淀："_s,
+                  u"\""_s + scene.displayName() + u"\" is empty. Start adding notes to any section below:"_s);
 }
 
 MemoryItemKind initialKind(std::optional<MemoryItemKind> asked, std::optional<MemoryItemKind> filter)

@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QApplication>
@@ -112,10 +113,43 @@ void PaperImageLightbox::paintEvent(QPaintEvent *)
     painter.drawImage(image, m_image);
 }
 
+void PaperImageLightbox::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton) {
+        m_pressAt = m_dragAt = event->position();
+        m_panning = false;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void PaperImageLightbox::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!(event->buttons() & Qt::LeftButton) || m_zoom.scale() <= 1.0) {
+        QWidget::mouseMoveEvent(event);
+        return;
+    }
+    const QPointF at = event->position();
+    if (!m_panning && (at - m_pressAt).manhattanLength() < QApplication::startDragDistance())
+        return;
+    if (!m_panning) {
+        m_panning = true;
+        setCursor(Qt::ClosedHandCursor);
+    }
+    m_zoom.panBy(at - m_dragAt);
+    m_dragAt = at;
+    update();
+}
+
 void PaperImageLightbox::mouseReleaseEvent(QMouseEvent *event)
 {
     if (m_skipRelease) {
         m_skipRelease = false;
+        return;
+    }
+    // The end of a drag is no tap: the image stays where it was moved.
+    if (m_panning) {
+        m_panning = false;
+        unsetCursor();
         return;
     }
     m_tapPoint = event->position();

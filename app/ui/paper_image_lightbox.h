@@ -11,7 +11,8 @@ class QScrollArea;
 class QTimer;
 
 // A figure of the paper full screen over the window: the image fitted on a
-// white card, zoomed by double click or wheel (1 to 5 times), with a close
+// white card, zoomed by double click or wheel (1 to 5 times) and, zoomed,
+// moved by dragging it, with a close
 // button and the caption while the chrome shows. A click outside the image,
 // the close button or Escape closes it; a click on the image closes it
 // unless it is zoomed, when it shows or hides the chrome instead.
@@ -33,6 +34,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
@@ -49,6 +52,10 @@ private:
     LightboxZoom m_zoom;
     bool m_chrome = true;
     bool m_skipRelease = false;
+    // A press that may become a drag of the zoomed image, and the drag.
+    QPointF m_pressAt;
+    QPointF m_dragAt;
+    bool m_panning = false;
     QTimer *m_tapTimer = nullptr;
     QPointF m_tapPoint;
     QPushButton *m_close = nullptr;

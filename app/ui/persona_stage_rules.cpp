@@ -1,5 +1,6 @@
 #include "app/ui/persona_stage_rules.h"
 
+#include <QTextBoundaryFinder>
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
@@ -14,9 +15,17 @@ constexpr qsizetype _keywordChips = 2;
 
 QString orbitChipLabel(const QString &title)
 {
-    if (title.size() <= _chipTitleLength)
-        return title;
-    return title.left(_chipTitleLength) + u"…"_s;
+    // Counted in characters as the reader sees them: an emoji, a flag or a
+    // letter with its accents is one, and a cut never splits one.
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, title);
+    qsizetype count = 0;
+    while (graphemes.toNextBoundary() != -1) {
+        if (++count == _chipTitleLength) {
+            const qsizetype cut = graphemes.position();
+            return cut < title.size() ? title.left(cut) + u"…"_s : title;
+        }
+    }
+    return title;
 }
 
 QList<OrbitChipData> resolveOrbitChips(const QList<MemoryItem> &activeItems, const MbtiProfile *profile)

@@ -30,7 +30,8 @@ struct OrbitChipData {
     friend bool operator==(const OrbitChipData &, const OrbitChipData &) = default;
 };
 
-// A card's title on its chip: the first 10 characters and "…" when longer.
+// A card's title on its chip: the first 10 user-perceived characters
+// (graphemes) and "…" when longer.
 QString orbitChipLabel(const QString &title);
 
 // At most three chips. With active cards: the first three, pinned first and

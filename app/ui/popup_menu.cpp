@@ -7,6 +7,7 @@
 namespace {
 
 constexpr const char *kDangerProperty = "tessalineDanger";
+constexpr const char *kMutedProperty = "tessalineMuted";
 
 // Every role an item's text may be drawn in, hovered or not.
 constexpr QPalette::ColorRole kTextRoles[] = {QPalette::Text, QPalette::ButtonText, QPalette::WindowText,
@@ -41,11 +42,22 @@ bool PopupMenu::isDanger(const QAction *action)
     return action && action->property(kDangerProperty).toBool();
 }
 
+void PopupMenu::setMuted(QAction *action)
+{
+    action->setProperty(kMutedProperty, true);
+}
+
+bool PopupMenu::isMuted(const QAction *action)
+{
+    return action && action->property(kMutedProperty).toBool();
+}
+
 void PopupMenu::initStyleOption(QStyleOptionMenuItem *option, const QAction *action) const
 {
     QMenu::initStyleOption(option, action);
-    if (!isDanger(action))
+    if (!isDanger(action) && !isMuted(action))
         return;
+    const QColor ink = isDanger(action) ? Pal::danger() : Pal::meta();
     for (const QPalette::ColorRole role : kTextRoles)
-        option->palette.setColor(role, Pal::danger());
+        option->palette.setColor(role, ink);
 }

@@ -19,3 +19,8 @@ void styleText(QWidget *widget, const QColor &ink, int pixelSize, QFont::Weight 
     palette.setColor(QPalette::WindowText, ink);
     widget->setPalette(palette);
 }
+
+QString withoutMnemonic(const QString &text)
+{
+    return QString(text).replace(QLatin1Char('&'), QStringLiteral("&&"));
+}

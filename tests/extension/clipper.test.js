@@ -22,6 +22,8 @@ const { parseHtml } = require('./tiny_dom.js');
 const ORIGIN = 'chrome-extension://abcdefghijklmnopabcdefghijklmnop';
 const PNG = Buffer.from([137, 80, 78, 71, 13, 10, 26, 10, 1, 2, 3, 4]);
 const JPEG = Buffer.from([255, 216, 255, 224, 5, 6, 7, 8]);
+const MP4 = Buffer.from([0, 0, 0, 24, 102, 116, 121, 112, 105, 115, 111, 109, 9, 9, 9]);
+const WEBM = Buffer.from([26, 69, 223, 163, 1, 2, 3]);
 
 // A sync device in a child process, driven by JSON lines.
 class Device {
@@ -188,4 +190,114 @@ test('a selection is clipped instead of the article', () => {
   assert.equal(page.markdown, 'Only *this* part.\n\n> and a quote');
   assert.equal(page.site, 'example.org');
   assert.equal(page.excerpt, 'Only this part. and a quote');
+});
+
+const FILM_PAGE = `<!doctype html>
+<html><head><title>Launch Day</title></head>
+<body><article>
+<h1>Launch Day</h1>
+<p>The boat goes in.</p>
+<video src="/films/launch.mp4" title="The launch" controls></video>
+<div><video controls><source src="films/wake.webm" type="video/webm"></video></div>
+<video src="blob:https://example.org/1234"></video>
+<video src="/films/gone.mp4"></video>
+</article></body></html>`;
+
+test("a page's videos are stored through the video route", async (t) => {
+  const root = fs.mkdtempSync(path.join(os.tmpdir(), 'tessaline-clipper-'));
+  const films = http.createServer((request, response) => {
+    const body = { '/films/launch.mp4': [MP4, 'video/mp4'], '/articles/films/wake.webm': [WEBM, 'video/webm'] }[request.url];
+    if (!body) {
+      response.writeHead(404).end();
+      return;
+    }
+    response.writeHead(200, { 'content-type': body[1] }).end(body[0]);
+  });
+  const filmsPort = await listen(films);
+  const device = await Device.start(root);
+  t.after(async () => {
+    films.close();
+    await device.stop();
+    fs.rmSync(root, { recursive: true, force: true });
+  });
+
+  const base = `http://127.0.0.1:${filmsPort}`;
+  const page = TessalinePage.extractPage(parseHtml(FILM_PAGE), `${base}/articles/launch.html`, null);
+  const launch = `${base}/films/launch.mp4`;
+  const wake = `${base}/articles/films/wake.webm`;
+  const gone = `${base}/films/gone.mp4`;
+  // A stream the page assembles itself cannot be fetched: left out.
+  assert.deepEqual(page.videos, [launch, wake, gone]);
+  assert.equal(page.markdown,
+    ['# Launch Day', 'The boat goes in.', `![The launch](${launch})`, `![](${wake})`, `![](${gone})`].join('\n\n'));
+
+  await device.call({ cmd: 'clipPolicy', policy: 'yes' });
+  const clipper = TessalineClipper.createClipper({
+    base: `http://127.0.0.1:${device.port}`, fetchImpl: extensionFetch, store: memoryStore(),
+  });
+  await clipper.connect();
+  const saved = await clipper.clipPage(page, {
+    loadImage: (url) => TessalineClipper.fetchImage(url, fetch),
+    loadVideo: (url) => TessalineClipper.fetchVideo(url, fetch),
+  });
+  const [note] = await device.call({ cmd: 'sql', sql: 'SELECT content FROM notes WHERE uuid = ?', args: [saved.uuid] });
+  const names = [...note.content.matchAll(/!\[[A-Za-z ]*\]\((clip_[0-9]+_[0-9]+\.[a-z0-9]+)\)/g)].map((m) => m[1]);
+  assert.equal(names.length, 2, note.content);
+  assert.match(names[0], /\.mp4$/);
+  assert.match(names[1], /\.webm$/);
+  assert.deepEqual(fs.readFileSync(path.join(root, 'videos', names[0])), MP4);
+  assert.deepEqual(fs.readFileSync(path.join(root, 'videos', names[1])), WEBM);
+  // A video that could not be loaded keeps its web address.
+  assert.ok(note.content.includes(`![](${gone})`), note.content);
+});
+
+const COMMENTS_PAGE = `<!doctype html>
+<html><head><title>Tide Tables</title></head>
+<body><article><h1>Tide Tables</h1><p>The article.</p></article>
+<section class="comments">
+<div class="comment" id="comment-7"><header><a class="author" href="/u/ann">Ann Reed</a></header>
+<div class="comment-body"><p>Brest is <em>early</em> today.</p><p>Check twice.</p></div></div>
+<shreddit-comment author="salty_sam"><p>Cork too.</p></shreddit-comment>
+</section>
+<p id="outside">Not a comment.</p>
+</body></html>`;
+
+test('a selected comment is clipped quoted and signed', () => {
+  const doc = parseHtml(COMMENTS_PAGE);
+  const find = (node, test) => {
+    if (test(node))
+      return node;
+    for (const child of node.childNodes || []) {
+      const found = find(child, test);
+      if (found)
+        return found;
+    }
+    return null;
+  };
+  const byTag = (name) => find(doc, (node) => node.nodeName === name);
+  const body = find(doc, (node) => node.getAttribute && node.getAttribute('class') === 'comment-body');
+  const selected = parseHtml('<p>Brest is <em>early</em> today.</p><p>Check twice.</p>');
+
+  // The selection starts inside the comment's text: the whole comment is the
+  // one it belongs to, not its body part nor the list of all comments.
+  const anchor = body.childNodes[0].childNodes[0];
+  assert.equal(TessalinePage.commentOf(anchor).getAttribute('id'), 'comment-7');
+  const page = TessalinePage.extractPage(doc, 'https://harbour.example/tides', selected, anchor);
+  assert.equal(page.markdown, '> Brest is *early* today.\n>\n> Check twice.\n\n— Ann Reed');
+  assert.deepEqual(page.comment, { author: 'Ann Reed' });
+  assert.equal(page.excerpt, 'Brest is early today. Check twice.');
+  assert.equal(page.title, 'Tide Tables');
+
+  // A comment element of its own names its author in an attribute.
+  const sam = byTag('SHREDDIT-COMMENT');
+  const reply = TessalinePage.extractPage(doc, 'https://harbour.example/tides', parseHtml('<p>Cork too.</p>'),
+    sam.childNodes[0]);
+  assert.equal(reply.markdown, '> Cork too.\n\n— salty_sam');
+
+  // A selection outside any comment is a plain selection.
+  const outside = find(doc, (node) => node.getAttribute && node.getAttribute('id') === 'outside');
+  const plain = TessalinePage.extractPage(doc, 'https://harbour.example/tides', parseHtml('<p>Not a comment.</p>'),
+    outside.childNodes[0]);
+  assert.equal(plain.markdown, 'Not a comment.');
+  assert.equal(plain.comment, undefined);
 });

@@ -1,5 +1,6 @@
 // A very small DOM for well-formed test pages: elements, text and fragments
-// with the few properties the page converter reads.
+// with the few properties the page converter reads, each node knowing its
+// parent.
 'use strict';
 
 const VOID = new Set(['img', 'br', 'hr', 'meta', 'link', 'input', 'source']);
@@ -20,14 +21,19 @@ function element(name, attributes) {
 
 // The document of html: a fragment node holding the top-level elements.
 function parseHtml(html) {
-  const root = { nodeType: 11, nodeName: '#document-fragment', childNodes: [] };
+  const root = { nodeType: 11, nodeName: '#document-fragment', childNodes: [], parentNode: null };
   const stack = [root];
-  const tagPattern = /<(\/?)([a-zA-Z][a-zA-Z0-9]*)([^>]*?)(\/?)>|<!--[\s\S]*?-->|<!doctype[^>]*>/gi;
+  const tagPattern = /<(\/?)([a-zA-Z][a-zA-Z0-9-]*)([^>]*?)(\/?)>|<!--[\s\S]*?-->|<!doctype[^>]*>/gi;
   let last = 0;
   let match;
+  const adopt = (node) => {
+    const parent = stack[stack.length - 1];
+    node.parentNode = parent;
+    parent.childNodes.push(node);
+  };
   const addText = (text) => {
     if (text)
-      stack[stack.length - 1].childNodes.push({ nodeType: 3, nodeName: '#text', nodeValue: decode(text) });
+      adopt({ nodeType: 3, nodeName: '#text', nodeValue: decode(text) });
   };
   while ((match = tagPattern.exec(html)) !== null) {
     addText(html.slice(last, match.index));
@@ -43,7 +49,7 @@ function parseHtml(html) {
     for (const [, key, value] of match[3].matchAll(/([a-zA-Z:-]+)="([^"]*)"/g))
       attributes[key.toLowerCase()] = decode(value);
     const node = element(name, attributes);
-    stack[stack.length - 1].childNodes.push(node);
+    adopt(node);
     if (!VOID.has(name) && !match[4])
       stack.push(node);
   }

@@ -151,6 +151,39 @@ protected:
     int changes = 0;
 };
 
+// A device typed in by name is reached by its name: a client that is no
+// browser may send any Host. A browser's request (Origin or Fetch Metadata)
+// must name the device by address or as localhost, else a page reached it
+// through a rebound DNS name.
+TEST_F(ClipEndpointsTest, ANamedHostReachesTheServiceOnlyOutsideABrowser)
+{
+    struct Case {
+        const char *name;
+        RawHttp::Headers headers;
+        int status;
+    };
+    const Case cases[] = {
+        {"an address", {}, 200},
+        {"localhost", {{"host", "localhost"}}, 200},
+        {"a typed name", {{"host", "my-laptop.local"}}, 200},
+        {"a typed name with its port", {{"host", "Studio-PC:8765"}}, 200},
+        {"the extension by address", {{"origin", extension}, {"sec-fetch-site", "none"}}, 200},
+        {"a browser at an IPv6 address", {{"host", "[::1]:8765"}, {"sec-fetch-mode", "cors"}}, 200},
+        {"a page's same-origin GET by name", {{"host", "rebound.example"}, {"sec-fetch-site", "same-origin"}}, 403},
+        {"a page's request by name", {{"host", "rebound.example:8765"}, {"Sec-Fetch-Mode", "no-cors"}}, 403},
+        {"the extension's origin by name", {{"host", "rebound.example"}, {"origin", extension}}, 403},
+        {"a page's origin", {{"origin", "http://rebound.example"}}, 403},
+        {"a browser with a broken IPv6 Host", {{"host", "[::1"}, {"sec-fetch-dest", "empty"}}, 403},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const RawHttp::Answer answer = RawHttp::request(engine->port(), "GET", "/hello", c.headers);
+        EXPECT_EQ(answer.status, c.status);
+        if (c.status == 403)
+            EXPECT_EQ(bodyOf(answer)["error"], "forbidden");
+    }
+}
+
 TEST_F(ClipEndpointsTest, PreflightsAnswerOnlyExtensions)
 {
     struct Case {

@@ -1,7 +1,10 @@
 #include "app/ai/ai_preset.h"
 #include "app/common/credential_store.h"
 #include "app/ui/ai_settings_panel.h"
+#include "app/ui/app_locale.h"
 #include "tests/support/coro_wait.h"
+#include "tests/support/qt_printers.h"
+#include "tests/ui/drawn_text.h"
 #include "tests/ui/ui_fixture.h"
 
 #include <QLabel>
@@ -77,6 +80,29 @@ TEST_F(AiSettingsPanelTest, TheFieldsAndPresetComeFromWhatIsStored)
         EXPECT_EQ(panel->modelField()->text(), c.model);
         EXPECT_EQ(panel->keyField()->echoMode(), QLineEdit::Password);
     }
+}
+
+// No font of the system draws emoji: the key's eye is a line icon, and every
+// text of the panel has its glyphs, in both languages and both key states.
+TEST_F(AiSettingsPanelTest, EveryTextAndTheEyeDrawInBothLanguages)
+{
+    for (const AppLanguage language : {AppLanguage::Zh, AppLanguage::En}) {
+        AppLocale::instance().setValue(language);
+        AppLocale::instance().syncWithPlatform();
+        for (const bool embedded : {true, false}) {
+            SCOPED_TRACE(std::to_string(int(language)) + (embedded ? " embedded" : " standalone"));
+            const auto panel = openPanel(embedded);
+            panel->show();
+            for (int state = 0; state < 2; ++state) {
+                EXPECT_EQ(DrawnText::missingGlyphs(panel.get()), QStringList());
+                EXPECT_TRUE(panel->eyeButton()->text().isEmpty());
+                EXPECT_FALSE(panel->eyeButton()->icon().isNull());
+                panel->eyeButton()->click();
+            }
+        }
+    }
+    AppLocale::instance().setValue(AppLanguage::Zh);
+    AppLocale::instance().syncWithPlatform();
 }
 
 TEST_F(AiSettingsPanelTest, PresetsEyeAndTestFollowTheirRules)

@@ -7,6 +7,7 @@
 #include "app/ui/progress_ring.h"
 #include "app/ui/sync_settings_panel.h"
 #include "app/ui/trash_page.h"
+#include "tests/ui/drawn_text.h"
 #include "tests/ui/home_fixture.h"
 
 #include <QLabel>
@@ -147,6 +148,31 @@ TEST_F(DesktopSettingsTest, EveryTabShowsItsPage)
                 << "tab " << i;
         }
     }
+}
+
+// Every tab, in both languages: each character has a glyph in the font it is
+// drawn in and no "&" of a label turns into a shortcut mark.
+TEST_F(DesktopSettingsTest, EveryTabDrawsItsTextsInBothLanguages)
+{
+    for (const AppLanguage language : {AppLanguage::Zh, AppLanguage::En}) {
+        SCOPED_TRACE(int(language));
+        AppLocale::instance().setValue(language);
+        AppLocale::instance().syncWithPlatform();
+        DesktopSettingsDialog &settings = open(DesktopSettingsTab::General);
+        for (const DesktopSettingsTab tab : {DesktopSettingsTab::General, DesktopSettingsTab::Ai,
+                                             DesktopSettingsTab::Agent, DesktopSettingsTab::Clipper,
+                                             DesktopSettingsTab::Sync, DesktopSettingsTab::Trash}) {
+            SCOPED_TRACE(int(tab));
+            settings.selectTab(tab);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(DrawnText::missingGlyphs(&settings), QStringList());
+            EXPECT_EQ(DrawnText::shortcutMarks(&settings), QStringList());
+        }
+        delete dialog.data();
+        QCoreApplication::processEvents();
+    }
+    AppLocale::instance().setValue(AppLanguage::Zh);
+    AppLocale::instance().syncWithPlatform();
 }
 
 TEST_F(DesktopSettingsTest, RulesLoadOncePerOpeningAndOnlyForTheAgentTab)

@@ -68,6 +68,22 @@ TEST_F(HomeToastTest, SnackBarColoursFollowTheThemeInBothSets)
     }
 }
 
+// A bar its owner renames (the proposals' merge bar) keeps its background in
+// both themes.
+TEST_F(HomeToastTest, ARenamedBarKeepsItsBackground)
+{
+    toast->setObjectName(u"ProposalMergeBar"_s);
+    toast->showWithAction(u"Merged into \"Plan\""_s, u"Undo"_s, {}, 6000, 340);
+    for (const Brightness brightness : {Brightness::Light, Brightness::Dark}) {
+        SCOPED_TRACE(int(brightness));
+        Pal::setBrightness(brightness);
+        toast->rebuild();
+        toast->ensurePolished();
+        const QImage picture = toast->grab().toImage();
+        EXPECT_EQ(picture.pixelColor(picture.width() / 2, 3), Pal::cardAlt());
+    }
+}
+
 // The toast floats 320 px wide at 12.5; the sync row's plain bar spans the
 // window's bottom edge at 13 and runs its own time.
 TEST_F(HomeToastTest, PlainBarSpansTheBottomEdgeAtThirteen)

@@ -8,10 +8,15 @@
 #include "app/ui/desktop/memory_scenes_actions.h"
 #include "app/ui/interface_font.h"
 #include "app/ui/memory_card_entry.h"
+#include "app/ui/memory_chip.h"
 #include "app/ui/memory_item_dialog.h"
 #include "app/ui/memory_scene_page_parts.h"
 #include "app/ui/memory_scene_page_rules.h"
+#include "app/ui/pal.h"
 #include "app/ui/persona_showcase_stage.h"
+#include "app/ui/popup_menu.h"
+#include "tests/support/qt_printers.h"
+#include "tests/ui/drawn_text.h"
 #include "tests/ui/home_fixture.h"
 
 #include <QAbstractButton>
@@ -25,6 +30,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QProcess>
+#include <QStyleOptionMenuItem>
 #include <QPushButton>
 #include <QTest>
 #include <QTextEdit>
@@ -596,6 +602,78 @@ TEST_F(MemoryScenePageTest, TheProfileSceneGetsTheStageAndTheWiderColumn)
     EXPECT_NE(part(u"sceneDocumentHeader"_s), nullptr);
     ASSERT_NE(part<QLabel>(u"sceneTopName"_s), nullptr);
     EXPECT_EQ(part<QLabel>(u"sceneTopName"_s)->text(), u"Deep Work"_s);
+}
+
+// In English the seeded scenes read by their English names wherever the page
+// names them, and no "&" of a label is taken for a shortcut mark.
+TEST_F(MemoryScenePageTest, EnglishShowsTheSeedScenesByTheirEnglishNamesAndEveryAmpersand)
+{
+    AppLocale::instance().setValue(AppLanguage::En);
+    AppLocale::instance().syncWithPlatform();
+    MemoryScene reading;
+    MemoryScene writing;
+    for (const MemoryScene &s : TestCoro::wait(MemoryStore::listMemoryScenes(db()))) {
+        if (s.name == u"阅读"_s)
+            reading = s;
+        else if (s.name == u"写作"_s)
+            writing = s;
+    }
+    ASSERT_FALSE(reading.uuid.isEmpty() || writing.uuid.isEmpty()) << "the store seeds both scenes";
+    const MemoryItem kept = card(reading, u"Skim first"_s);
+    MemorySceneView &view = open(stored(writing.uuid));
+    EXPECT_EQ(part<QLabel>(u"sceneTopName"_s)->text(), u"Writing"_s);
+    EXPECT_EQ(part<QLabel>(u"emptyOutlineIntro"_s)->text(),
+              u"\"Writing\" is empty. Start adding notes to any section below:"_s);
+    EXPECT_EQ(DrawnText::shortcutMarks(page), QStringList());
+
+    view.setInputs([&] {
+        MemorySceneViewInputs next = view.inputs();
+        next.scene = stored(reading.uuid);
+        currentScene = reading.uuid;
+        return next;
+    }());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !view.loading(); }, 5000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(part<QLabel>(u"sceneTopName"_s)->text(), u"Reading"_s);
+    EXPECT_EQ(DrawnText::shortcutMarks(page), QStringList());
+
+    // The menus: "Edit Scene & Summary" keeps its "&"; Archive is muted.
+    std::unique_ptr<QMenu> sceneMenu(MemorySceneView::createSceneMenu(nullptr));
+    EXPECT_EQ(DrawnText::shortcutMarks(sceneMenu.get()), QStringList());
+    EXPECT_EQ(sceneMenu->actions().first()->text(), u"Edit Scene && Summary"_s);
+    std::unique_ptr<QMenu> cardMenu(MemorySceneView::createCardMenu(*item(kept.uuid), nullptr));
+    EXPECT_EQ(DrawnText::shortcutMarks(cardMenu.get()), QStringList());
+    for (QAction *action : cardMenu->actions()) {
+        QStyleOptionMenuItem option;
+        static_cast<PopupMenu *>(cardMenu.get())->initStyleOption(&option, action);
+        const QString value = action->data().toString();
+        if (value == u"archive"_s)
+            EXPECT_EQ(option.palette.color(QPalette::Text), Pal::meta());
+        else if (value == u"edit"_s)
+            EXPECT_EQ(option.palette.color(QPalette::Text), Pal::text());
+    }
+
+    // The card dialog: scene chips by display name, the submit button
+    // "Supersede & Activate" with its "&".
+    QCoro::Task<> editing = view.editItem(*item(kept.uuid));
+    MemoryItemDialog *dialog = itemDialog();
+    ASSERT_NE(dialog, nullptr);
+    QStringList chips;
+    for (const MemoryChip *chip : dialog->sceneChips())
+        chips.append(chip->text());
+    EXPECT_TRUE(chips.contains(u"Reading"_s) && chips.contains(u"Writing"_s)) << chips.join(u", "_s).toStdString();
+    EXPECT_FALSE(chips.contains(u"阅读"_s));
+    dialog->reject();
+    TestCoro::wait(std::move(editing));
+    QCoro::Task<> superseding = view.supersedeItem(*item(kept.uuid));
+    dialog = itemDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(DrawnText::shortcutMarks(dialog), QStringList());
+    EXPECT_EQ(dialog->submitButton()->text(), u"Supersede && Activate"_s);
+    dialog->reject();
+    TestCoro::wait(std::move(superseding));
+    AppLocale::instance().setValue(AppLanguage::Zh);
+    AppLocale::instance().syncWithPlatform();
 }
 
 // The outside MCP script proposes a card into the library file the home

@@ -6,6 +6,7 @@
 #include "app/ui/desktop/mind_map_file_link.h"
 #include "app/ui/mind_map_view.h"
 #include "tests/support/qt_printers.h"
+#include "tests/ui/drawn_text.h"
 #include "tests/ui/home_fixture.h"
 
 #include <QDir>
@@ -364,6 +365,9 @@ TEST_F(FileLinkTest, AFileLinkOutsideTheWorkspaceIsRefusedAndOneInsideOpensThePr
     EXPECT_TRUE(mindMap->drawer()->revealButton()->isVisible());
     EXPECT_FALSE(mindMap->drawer()->openButton()->isVisible());
     EXPECT_EQ(mindMap->canvas()->layout().boxes.size(), 3);
+    // The drawer's icons are line icons, not emoji no font of the system has.
+    EXPECT_FALSE(mindMap->drawer()->revealButton()->icon().isNull());
+    EXPECT_EQ(DrawnText::missingGlyphs(mindMap->drawer()), QStringList());
 }
 
 } // namespace

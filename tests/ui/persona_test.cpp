@@ -146,6 +146,13 @@ TEST_F(PersonaTest, OrbitChipsPreferPinnedThenNewestCardsElseKeywords)
         {"pinned first, then newest, three at most", many, intj, {u"pinned but…"_s, u"new"_s, u"mid"_s}},
         {"one card is one chip, no add chip", {card(u"0123456789"_s, 1)}, nullptr, {u"0123456789"_s}},
         {"eleven characters are cut to ten", {card(u"0123456789A"_s, 1)}, intj, {u"0123456789…"_s}},
+        // Ten emoji are twenty UTF-16 units: whole, and an eleventh is cut
+        // after the tenth, never inside one.
+        {"ten emoji stay whole", {card(u"😀"_s.repeated(10), 1)}, nullptr, {u"😀"_s.repeated(10)}},
+        {"an emoji at the cut is kept whole", {card(u"123456789😀x"_s, 1)}, nullptr, {u"123456789😀…"_s}},
+        {"a letter with its accent counts once", {card(u"e\u0301"_s.repeated(10), 1)}, nullptr,
+         {u"e\u0301"_s.repeated(10)}},
+        {"a flag is one character", {card(u"🇨🇳"_s.repeated(11), 1)}, nullptr, {u"🇨🇳"_s.repeated(10) + u"…"_s}},
         {"a profile without cards: two keywords and the add chip", {}, intj,
          {u"系统推演"_s, u"第一性原理"_s, u"+ 写第一条记忆"_s}},
         {"no profile, no cards: the add chip alone", {}, nullptr, {u"+ 写第一条记忆"_s}},

@@ -10,16 +10,22 @@
 #include "app/ui/desktop/spaces_actions.h"
 #include "app/ui/desktop/spaces_section.h"
 #include "app/ui/desktop/spaces_tree_rules.h"
+#include "app/ui/pal.h"
+#include "tests/support/qt_printers.h"
+#include "tests/ui/drawn_text.h"
 #include "tests/ui/home_fixture.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QCursor>
 #include <QTextDocument>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QFile>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -29,6 +35,9 @@
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -316,6 +325,116 @@ TEST_F(SpacesSectionTest, AFolderFromElsewhereIsConfirmedOnlyThroughTheBoxInTheD
     EXPECT_FALSE(dialog->allowWriteBackBox()->isVisibleTo(dialog));
     dialog->reject();
     TestCoro::wait(std::move(again));
+}
+
+// The Space dialog speaks of this system's file manager and home folders,
+// in both languages, and its labels show their "&".
+TEST_F(SpacesSectionTest, TheDialogNamesTheFileManagerAndAHomeFolder)
+{
+    reload();
+    for (const AppLanguage language : {AppLanguage::Zh, AppLanguage::En}) {
+        SCOPED_TRACE(int(language));
+        AppLocale::instance().setValue(language);
+        AppLocale::instance().syncWithPlatform();
+        QCoro::Task<> creating = actions->createProject();
+        auto *dialog = openDialog<ProjectDialog>();
+        ASSERT_NE(dialog, nullptr);
+        dialog->moreToggle()->click();
+        QStringList texts{dialog->folderField()->placeholderText()};
+        for (const QLabel *label : dialog->findChildren<QLabel *>())
+            texts.append(label->text());
+        const QString all = texts.join(u'\n');
+        EXPECT_FALSE(all.contains(u"Finder"_s)) << all.toStdString();
+        EXPECT_FALSE(all.contains(u"/Users/"_s)) << all.toStdString();
+        EXPECT_EQ(dialog->folderField()->placeholderText(), u"/home/.../my-project"_s);
+        EXPECT_EQ(DrawnText::shortcutMarks(dialog), QStringList());
+        dialog->reject();
+        TestCoro::wait(std::move(creating));
+    }
+    AppLocale::instance().setValue(AppLanguage::Zh);
+    AppLocale::instance().syncWithPlatform();
+}
+
+// Deleting a Space loses nothing (it waits in the trash, its notes stay):
+// the question's button is the warning gold, not the danger red.
+TEST_F(SpacesSectionTest, TheDeleteQuestionAnswersInGold)
+{
+    const Project a = space(QStringLiteral("A"));
+    reload();
+    for (const Brightness brightness : {Brightness::Light, Brightness::Dark}) {
+        Pal::setBrightness(brightness);
+        QCoro::Task<> asking = actions->deleteProject(a);
+        QPushButton *action = nullptr;
+        for (QDialog *open : host->findChildren<QDialog *>(QStringLiteral("ConfirmDialog"))) {
+            if (open->isVisible())
+                action = open->findChild<QPushButton *>(QStringLiteral("confirmAction"));
+        }
+        ASSERT_NE(action, nullptr);
+        action->ensurePolished();
+        EXPECT_EQ(action->palette().color(QPalette::ButtonText), Pal::goldText());
+        EXPECT_NE(Pal::goldText(), Pal::danger());
+        answerConfirm("confirmCancel");
+        TestCoro::wait(std::move(asking));
+    }
+}
+
+// The row a context menu was opened from gets no leave while the menu holds
+// the pointer: once the menu closes elsewhere, the row drops its "+" and
+// shows its count again.
+TEST_F(SpacesSectionTest, ARowLeftDuringItsMenuForgetsItsHover)
+{
+    const Project a = space(QStringLiteral("A"));
+    reload();
+    SpaceRow *row = section->row(a.uuid);
+    QCursor::setPos(row->mapToGlobal(QPoint(5, 5)));
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), row->mapToGlobal(QPointF(5, 5)));
+    QApplication::sendEvent(row, &enter);
+    ASSERT_TRUE(row->hovered());
+    ASSERT_TRUE(row->addButton()->isVisibleTo(row));
+
+    // While the menu is open the pointer moves away; then the menu closes.
+    bool closed = false;
+    QTimer::singleShot(0, host.get(), [&] {
+        EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }, 5000));
+        QCursor::setPos(host->mapToGlobal(QPoint(host->width() + 200, host->height() + 200)));
+        if (QWidget *menu = QApplication::activePopupWidget())
+            menu->close();
+        closed = true;
+    });
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, QPoint(5, 5), row->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(row, &menuEvent);
+    ASSERT_TRUE(closed);
+    row = section->row(a.uuid);
+    EXPECT_FALSE(row->hovered());
+    EXPECT_FALSE(row->addButton()->isVisibleTo(row));
+}
+
+// The card that follows a dragged row shows short names whole, measured in
+// fractions, and cuts only names wider than it allows.
+TEST_F(SpacesSectionTest, TheDragCardShowsShortNamesWhole)
+{
+    const QString names[] = {u"Gamma"_s, u"Alpha"_s, u"iiiiiii"_s, u"WWW"_s, u"工作区"_s, u"Ljubljana fyi"_s};
+    for (const QString &name : names)
+        space(name);
+    const Project wide = space(QString(60, u'W'));
+    reload();
+    for (const QString &name : names) {
+        SCOPED_TRACE(name.toStdString());
+        const SpaceRow *row = nullptr;
+        for (const SpaceRow *candidate : section->rows()) {
+            if (candidate->node().project.name == name)
+                row = candidate;
+        }
+        ASSERT_NE(row, nullptr);
+        int width = 0;
+        EXPECT_EQ(row->dragCardName(&width), name);
+        QFont font = row->font();
+        font.setPointSizeF(12.5 * 72.0 / row->logicalDpiY());
+        font.setWeight(QFont::Medium);
+        EXPECT_GE(width, QFontMetricsF(font).horizontalAdvance(name));
+    }
+    const QString cut = section->row(wide.uuid)->dragCardName();
+    EXPECT_TRUE(cut.endsWith(u"…"_s)) << cut.toStdString();
 }
 
 TEST_F(SpacesSectionTest, SpacesMoveByDragWithinThreeLevels)

@@ -134,7 +134,8 @@ QString HomeToast::message() const
 void HomeToast::rebuild()
 {
     // The floating toast is rounded; the plain bar lies flat on the edge.
-    setStyleSheet(QStringLiteral("QFrame#HomeToast { background: %1; border: none; border-radius: %2px; }"
+    // Selected by its class: an owner may rename a bar (the merge bar does).
+    setStyleSheet(QStringLiteral("HomeToast { background: %1; border: none; border-radius: %2px; }"
                                  "QLabel#HomeToastText { color: %3; background: transparent; }"
                                  "QPushButton#HomeToastAction { color: %4; background: transparent; border: none;"
                                  " font-weight: 600; padding: 0 2px; }")

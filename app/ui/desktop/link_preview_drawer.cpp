@@ -1,6 +1,7 @@
 #include "app/ui/desktop/link_preview_drawer.h"
 
 #include "app/common/tr.h"
+#include "app/ui/line_glyph.h"
 #include "app/ui/markdown_view.h"
 #include "app/ui/pal.h"
 #include "app/ui/thin_scroll_bar.h"
@@ -43,7 +44,7 @@ LinkPreviewDrawer::LinkPreviewDrawer(QWidget *parent)
     m_subtitle = new QLabel(this);
     m_subtitle->setTextFormat(Qt::PlainText);
     m_open = _headerButton(u"↗"_s, this);
-    m_reveal = _headerButton(u"📂"_s, this);
+    m_reveal = _headerButton(QString(), this);
     m_close = _headerButton(u"✕"_s, this);
     connect(m_open, &QToolButton::clicked, this, [this] {
         if (m_preview && m_preview->noteUuid)
@@ -59,11 +60,11 @@ LinkPreviewDrawer::LinkPreviewDrawer(QWidget *parent)
     titles->setSpacing(2);
     titles->addWidget(m_title);
     titles->addWidget(m_subtitle);
-    auto *icon = new QLabel(u"📄"_s, this);
+    m_icon = new LineGlyph(LineGlyphKind::Document, 18, this);
     auto *header = new QHBoxLayout;
     header->setContentsMargins(16, 12, 10, 12);
     header->setSpacing(8);
-    header->addWidget(icon, 0, Qt::AlignTop);
+    header->addWidget(m_icon, 0, Qt::AlignTop);
     header->addLayout(titles, 1);
     header->addWidget(m_open, 0, Qt::AlignTop);
     header->addWidget(m_reveal, 0, Qt::AlignTop);
@@ -116,6 +117,8 @@ void LinkPreviewDrawer::rebuild()
     m_subtitle->setVisible(m_preview && !m_preview->subtitle.isEmpty());
     m_open->setVisible(note);
     m_open->setToolTip(trPair(u"在编辑区打开"_s, u"Open in editor"_s));
+    m_icon->setColor(Pal::meta());
+    m_reveal->setIcon(LineGlyph::icon(LineGlyphKind::Folder, Pal::meta()));
     m_reveal->setVisible(file);
     m_reveal->setToolTip(trPair(u"在文件管理器中显示"_s, u"Reveal in file manager"_s));
     m_close->setToolTip(trPair(u"关闭预览"_s, u"Close preview"_s));

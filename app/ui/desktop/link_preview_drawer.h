@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <optional>
 
+class LineGlyph;
 class QLabel;
 class QScrollArea;
 class QToolButton;
@@ -53,6 +54,7 @@ private:
     void _showContent();
 
     std::optional<LinkedPreview> m_preview;
+    LineGlyph *m_icon = nullptr;
     QLabel *m_title = nullptr;
     QLabel *m_subtitle = nullptr;
     QToolButton *m_open = nullptr;

@@ -19,6 +19,7 @@
 #include "app/ui/popup_menu.h"
 #include "app/ui/screen_guard.h"
 #include "app/ui/thin_scroll_bar.h"
+#include "app/ui/ui_text.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -379,10 +380,12 @@ QMenu *MemorySceneView::createCardMenu(const MemoryItem &card, QWidget *parent)
             menu->addSeparator();
             continue;
         }
-        QAction *action = menu->addAction(entry.label);
+        QAction *action = menu->addAction(withoutMnemonic(entry.label));
         action->setData(entry.value);
         if (entry.value == u"delete"_s)
             PopupMenu::setDanger(action);
+        else if (entry.value == u"archive"_s)
+            PopupMenu::setMuted(action);
     }
     return menu;
 }
@@ -390,7 +393,7 @@ QMenu *MemorySceneView::createCardMenu(const MemoryItem &card, QWidget *parent)
 QMenu *MemorySceneView::createSceneMenu(QWidget *parent)
 {
     auto *menu = new PopupMenu(parent);
-    menu->addAction(trPair(u"编辑场景与定位"_s, u"Edit Scene & Summary"_s))->setData(u"edit"_s);
+    menu->addAction(withoutMnemonic(trPair(u"编辑场景与定位"_s, u"Edit Scene & Summary"_s)))->setData(u"edit"_s);
     QAction *remove = menu->addAction(trPair(u"删除场景"_s, u"Delete Scene"_s));
     remove->setData(u"delete"_s);
     PopupMenu::setDanger(remove);

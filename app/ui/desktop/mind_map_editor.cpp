@@ -121,7 +121,7 @@ MindMapEditor::MindMapEditor(const EditorInputs &inputs, std::shared_ptr<EditorP
             // canvas" would lose it and underline the space): double it.
             const QString text = entry.glyph + u"  "_s + trPair(entry.zhLabel, entry.enLabel) + u"\t"_s +
                                  trPair(entry.zhHint, entry.enHint);
-            QAction *action = menu->addAction(QString(text).replace(u"&"_s, u"&&"_s));
+            QAction *action = menu->addAction(withoutMnemonic(text));
             action->setCheckable(true);
             action->setChecked(entry.mode == m_mode);
             connect(action, &QAction::triggered, this, [this, mode = entry.mode] { setMode(mode); });

@@ -13,6 +13,7 @@
 #include "app/ui/desktop/note_list_model.h"
 #include "app/ui/desktop/note_list_rules.h"
 #include "app/ui/desktop/note_list_view.h"
+#include "app/ui/desktop/proposal_banner.h"
 #include "app/ui/desktop/sidebar_toggle_button.h"
 #include "app/ui/l10n.h"
 #include "app/ui/menu_choice.h"
@@ -114,63 +115,8 @@ private:
     ButtonTileLook m_look;
 };
 
-// The tinted strip announcing agent proposals; a click anywhere opens them.
-class ProposalBanner final : public QWidget {
-public:
-    explicit ProposalBanner(std::function<void()> onTap, QWidget *parent = nullptr)
-        : QWidget(parent)
-        , m_onTap(std::move(onTap))
-    {
-        setCursor(Qt::PointingHandCursor);
-        setFixedHeight(34);
-    }
-
-    void setCount(int count)
-    {
-        m_count = count;
-        update();
-    }
-    QString text() const { return NoteListRules::proposalBannerText(m_count); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF tile = QRectF(rect()).adjusted(12, 3, -12, -3);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(Pal::accentTint());
-        painter.drawRoundedRect(tile, 8, 8);
-        LineGlyph::paint(painter, QRectF(tile.left() + 10, tile.center().y() - 7, 14, 14), LineGlyphKind::Sparkle,
-                              Pal::accentText());
-        QFont font = this->font();
-        font.setPixelSize(12);
-        painter.setFont(font);
-        const QString review = trPair(QStringLiteral("查看"), QStringLiteral("Review"));
-        const int reviewWidth = painter.fontMetrics().horizontalAdvance(review);
-        const QRectF reviewRect(tile.right() - 10 - reviewWidth, tile.top(), reviewWidth, tile.height());
-        const QRectF textRect(tile.left() + 32, tile.top(), reviewRect.left() - tile.left() - 40, tile.height());
-        painter.setPen(Pal::accentText());
-        painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,
-                         painter.fontMetrics().elidedText(text(), Qt::ElideRight, int(textRect.width())));
-        font.setWeight(QFont::DemiBold);
-        painter.setFont(font);
-        painter.drawText(reviewRect, Qt::AlignRight | Qt::AlignVCenter, review);
-    }
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onTap)
-            m_onTap();
-    }
-
-private:
-    std::function<void()> m_onTap;
-    int m_count = 0;
-};
-
 } // namespace NoteListPaneParts
 
-using NoteListPaneParts::ProposalBanner;
 using NoteListPaneParts::SmallButton;
 
 namespace {

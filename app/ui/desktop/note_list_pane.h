@@ -14,6 +14,7 @@ class NoteListActions;
 class NoteListModel;
 class NoteListView;
 class ProgressRing;
+class ProposalBanner;
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
@@ -24,7 +25,6 @@ class SidebarToggleButton;
 
 namespace NoteListPaneParts {
 class SmallButton;
-class ProposalBanner;
 } // namespace NoteListPaneParts
 
 // The middle column of the home screen, 318 px wide: the selected Space's
@@ -100,7 +100,7 @@ private:
     QToolButton *m_spaceMenu = nullptr;
     QLabel *m_brief = nullptr;
 
-    NoteListPaneParts::ProposalBanner *m_banner = nullptr;
+    ProposalBanner *m_banner = nullptr;
     // button row
     QHBoxLayout *m_buttonRow = nullptr;
 

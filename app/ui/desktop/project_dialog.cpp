@@ -184,11 +184,11 @@ ProjectDialog::ProjectDialog(const QList<Project> &projects, std::optional<Proje
     m_brief->setFixedHeight(QFontMetrics(fontWithPixelSize(font(), 13)).lineSpacing() * 2 + 20);
     more->addWidget(m_brief);
     more->addSpacing(2);
-    more->addWidget(dialogFieldLabel(trPair(QStringLiteral("关联本地目录（可选，供 Finder 跳转与 Agent 自动匹配）"),
-                                  QStringLiteral("Local folder (optional, for Finder jump & Agent matching)"))));
+    more->addWidget(dialogFieldLabel(trPair(QStringLiteral("关联本地目录（可选，供文件管理器跳转与 Agent 自动匹配）"),
+                                  QStringLiteral("Local folder (optional, for file manager jump & Agent matching)"))));
     m_folder = new QLineEdit(m_form.initialFolder());
     m_folder->setObjectName(QStringLiteral("projectFolder"));
-    m_folder->setPlaceholderText(QStringLiteral("/Users/.../my-project"));
+    m_folder->setPlaceholderText(QStringLiteral("/home/.../my-project"));
     m_folder->setFixedWidth(_fieldWidth);
     m_folder->setTextMargins(0, 0, 26, 0);
     m_folderButton =

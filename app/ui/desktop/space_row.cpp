@@ -13,6 +13,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <cmath>
 
 namespace {
 
@@ -22,6 +23,8 @@ constexpr int _addSize = 20;
 constexpr int _paddingRight = 10;
 constexpr int _addTipDelayMs = 300;
 constexpr int _cardShadow = 6;
+// The widest name the drag card shows before it cuts it.
+constexpr qreal _cardTextMax = 180;
 
 // The widget's font at px logical pixels, fractions kept.
 QFont _font(const QWidget *widget, qreal px, QFont::Weight weight = QFont::Normal)
@@ -214,12 +217,25 @@ void SpaceRow::contextMenuEvent(QContextMenuEvent *event)
     Q_EMIT contextMenuRequested(event->globalPos());
 }
 
+QString SpaceRow::dragCardName(int *width) const
+{
+    // Measured in fractions: a whole-pixel advance rounded down is narrower
+    // than the name and would cut a short name ("Gamma") to "Gam…".
+    const QFontMetricsF metrics(_font(this, 12.5, QFont::Medium));
+    const qreal full = metrics.horizontalAdvance(m_node.project.name);
+    const int shownWidth = int(std::ceil(std::min<qreal>(full, _cardTextMax)));
+    if (width)
+        *width = shownWidth;
+    return full <= _cardTextMax ? m_node.project.name
+                                : metrics.elidedText(m_node.project.name, Qt::ElideRight, _cardTextMax);
+}
+
 QPixmap SpaceRow::dragCard(QPoint *hotSpot) const
 {
     const QFont nameFont = _font(this, 12.5, QFont::Medium);
-    const QFontMetrics metrics(nameFont);
     const int iconSize = 14;
-    const int textWidth = std::min(metrics.horizontalAdvance(m_node.project.name), 180);
+    int textWidth = 0;
+    const QString shownName = dragCardName(&textWidth);
     const QSize card(10 + iconSize + 6 + textWidth + 12, 28);
     const qreal ratio = devicePixelRatioF();
     QPixmap pixmap((card + QSize(2 * _cardShadow, 2 * _cardShadow)) * ratio);
@@ -244,8 +260,7 @@ QPixmap SpaceRow::dragCard(QPoint *hotSpot) const
     painter.setFont(nameFont);
     painter.setPen(Pal::text());
     const QRectF text(body.left() + 10 + iconSize + 6, body.top(), textWidth, card.height());
-    painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
-                     metrics.elidedText(m_node.project.name, Qt::ElideRight, textWidth));
+    painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip, shownName);
     painter.end();
     if (hotSpot)
         *hotSpot = QPoint(_cardShadow, _cardShadow);

@@ -51,6 +51,9 @@ public:
     // The card that follows the pointer while the row is dragged, and where
     // the pointer holds it.
     QPixmap dragCard(QPoint *hotSpot) const;
+    // The name the card shows, whole unless it is wider than the card allows,
+    // and (width) the width it takes there.
+    QString dragCardName(int *width = nullptr) const;
     // The Space uuid a drag carries, or empty.
     static QString draggedSpace(const QMimeData *mime);
 

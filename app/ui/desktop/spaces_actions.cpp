@@ -189,7 +189,8 @@ QCoro::Task<> SpacesActions::deleteProject(Project project)
     spec.title = SpaceMessages::deleteTitle(project.name);
     spec.body = SpaceMessages::deleteBody(hasChildren);
     spec.actionText = L10n::deleteWord();
-    spec.danger = true;
+    // The Space waits in the trash and its notes stay: a warning, not a loss.
+    spec.warning = true;
     const bool confirmed = co_await showConfirmDialog(m_dialogParent, spec);
     SpacesActions *self = guard.get();
     if (!confirmed || !self)

@@ -18,6 +18,7 @@
 #include "app/ui/ui_text.h"
 
 #include <QAbstractButton>
+#include <QCursor>
 #include <QDragEnterEvent>
 #include <QHBoxLayout>
 #include <QMenu>
@@ -244,9 +245,26 @@ void SpacesSection::_openContextMenu(const ProjectTreeNode &node, const QPoint &
 {
     QPointer<SpacesSection> self(this);
     const std::optional<QString> value = runMenu(createContextMenu(node, this), globalPos);
-    if (!self || !value || value->isEmpty())
+    if (!self)
+        return;
+    _hoverFromPointer();
+    if (!value || value->isEmpty())
         return;
     m_actions.runMenuAction(*value, node.project);
+}
+
+void SpacesSection::_hoverFromPointer()
+{
+    // An open menu holds the pointer: the row it was opened from gets no
+    // leave when the pointer moves away meanwhile, so it is asked afresh.
+    const QPoint pointer = QCursor::pos();
+    m_hovered.clear();
+    for (SpaceRow *row : std::as_const(m_rows)) {
+        const bool over = row->isVisible() && row->rect().contains(row->mapFromGlobal(pointer));
+        if (over)
+            m_hovered = row->node().project.uuid;
+        row->setHovered(over);
+    }
 }
 
 QString SpacesSection::headerText() const

@@ -58,6 +58,7 @@ private:
     bool _acceptsOnHeader(const QMimeData *mime) const;
     void _droppedOnRow(const QMimeData *mime, const Project &project);
     void _openContextMenu(const ProjectTreeNode &node, const QPoint &globalPos);
+    void _hoverFromPointer();
     void _fitListHeight();
 
     DesktopHomeState &m_state;

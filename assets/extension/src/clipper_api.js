@@ -5,6 +5,8 @@
   'use strict';
 
   const DEFAULT_BASE = 'http://127.0.0.1:47821';
+  // The largest video Tessaline stores.
+  const VIDEO_CAP_BYTES = 150 * 1024 * 1024;
 
   class ClipperError extends Error {
     // code: the endpoint's "error" text ("bad-token", "denied", ...) or
@@ -65,21 +67,23 @@
       return (await request('POST', '/clip/media', { body: bytes, contentType: contentType || 'application/octet-stream' })).name;
     }
 
+    async function uploadVideo(bytes, contentType) {
+      return (await request('POST', '/clip/video', { body: bytes, contentType: contentType || 'video/mp4' })).name;
+    }
+
     async function clip(fields) {
       return request('POST', '/clip', { body: JSON.stringify(fields), contentType: 'application/json' });
     }
 
-    // Stores page's pictures in the library, points its Markdown at the
-    // stored names and saves it as a note. loadImage(url) gives
-    // { bytes, contentType }; a picture that cannot be loaded or stored
-    // keeps its web address.
-    async function clipPage(page, { tags = [], projectUuid = '', loadImage } = {}) {
-      let markdown = page.markdown || '';
-      for (const url of page.images || []) {
+    // Stores each of urls with load and upload, and points markdown at the
+    // stored names. One that cannot be loaded or stored keeps its web
+    // address; a lost connection ends the clip.
+    async function storeMedia(markdown, urls, load, upload) {
+      for (const url of urls || []) {
         let name = '';
         try {
-          const image = await loadImage(url);
-          name = await uploadImage(image.bytes, image.contentType);
+          const media = await load(url);
+          name = await upload(media.bytes, media.contentType);
         } catch (error) {
           if (error instanceof ClipperError && error.code === 'bad-token')
             throw error;
@@ -87,13 +91,24 @@
         }
         markdown = markdown.split('](' + url + ')').join('](' + name + ')');
       }
+      return markdown;
+    }
+
+    // Stores page's pictures and videos in the library, points its Markdown
+    // at the stored names and saves it as a note. loadImage(url) and
+    // loadVideo(url) give { bytes, contentType }; without loadVideo the
+    // videos keep their web addresses.
+    async function clipPage(page, { tags = [], projectUuid = '', loadImage, loadVideo } = {}) {
+      let markdown = await storeMedia(page.markdown || '', page.images, loadImage, uploadImage);
+      if (loadVideo)
+        markdown = await storeMedia(markdown, page.videos, loadVideo, uploadVideo);
       const fields = { title: page.title, markdown, excerpt: page.excerpt, url: page.url, site: page.site, tags };
       if (projectUuid)
         fields.project_uuid = projectUuid;
       return clip(fields);
     }
 
-    return { connect, projects, uploadImage, clip, clipPage };
+    return { connect, projects, uploadImage, uploadVideo, clip, clipPage };
   }
 
   // Loads a picture from the web with the extension's own access.
@@ -104,7 +119,21 @@
     return { bytes: new Uint8Array(await response.arrayBuffer()), contentType: response.headers.get('content-type') || '' };
   }
 
-  const api = { DEFAULT_BASE, ClipperError, createClipper, fetchImage };
+  // Loads a video from the web; one larger than Tessaline keeps is not
+  // loaded at all.
+  async function fetchVideo(url, fetchImpl = root.fetch.bind(root)) {
+    const response = await fetchImpl(url);
+    if (!response.ok)
+      throw new Error('video ' + response.status);
+    if (Number(response.headers.get('content-length') || 0) > VIDEO_CAP_BYTES)
+      throw new Error('video too large');
+    const bytes = new Uint8Array(await response.arrayBuffer());
+    if (bytes.length > VIDEO_CAP_BYTES)
+      throw new Error('video too large');
+    return { bytes, contentType: response.headers.get('content-type') || '' };
+  }
+
+  const api = { DEFAULT_BASE, VIDEO_CAP_BYTES, ClipperError, createClipper, fetchImage, fetchVideo };
   root.TessalineClipper = api;
   if (typeof module !== 'undefined' && module.exports)
     module.exports = api;

@@ -1,8 +1,10 @@
 // Turns a page (or the reader's selection) into the fields of a clip: title,
 // address, site name, a short excerpt and the content as Markdown, with the
-// addresses of the pictures it shows. It reads only what every DOM offers
-// (nodeType, nodeName, childNodes, nodeValue, getAttribute), so it runs in
-// the page it is injected into and under Node on a small test tree alike.
+// addresses of the pictures and videos it shows. A selection inside a
+// comment of the page is clipped as that comment: quoted and signed with its
+// author. It reads only what every DOM offers (nodeType, nodeName,
+// childNodes, parentNode, nodeValue, getAttribute), so it runs in the page
+// it is injected into and under Node on a small test tree alike.
 (function (root) {
   'use strict';
 
@@ -13,8 +15,18 @@
   const SKIPPED = new Set(['SCRIPT', 'STYLE', 'NOSCRIPT', 'IFRAME', 'NAV', 'FOOTER', 'ASIDE', 'FORM', 'BUTTON',
     'SVG', 'CANVAS', 'TEMPLATE', 'HEADER', 'SELECT', 'INPUT', 'TEXTAREA', 'HEAD', 'TITLE', 'META', 'LINK']);
   const BLOCKS = new Set(['P', 'DIV', 'SECTION', 'ARTICLE', 'MAIN', 'H1', 'H2', 'H3', 'H4', 'H5', 'H6', 'UL', 'OL',
-    'LI', 'PRE', 'BLOCKQUOTE', 'TABLE', 'HR', 'FIGURE', 'FIGCAPTION', 'DL', 'DT', 'DD', 'BODY', 'HTML']);
+    'LI', 'PRE', 'BLOCKQUOTE', 'TABLE', 'HR', 'FIGURE', 'FIGCAPTION', 'DL', 'DT', 'DD', 'BODY', 'HTML', 'VIDEO']);
   const EXCERPT_LENGTH = 200;
+  const AUTHOR_LENGTH = 80;
+  // One comment of a page, as sites mark it: a class or id "comment",
+  // "reply" or "comment-123", a comment element of its own
+  // ("shreddit-comment", "ytd-comment-renderer"), role "comment" or the
+  // schema.org Comment type. Its parts ("comment-body") and the list of all
+  // comments ("comments") are not one comment.
+  const COMMENT_TOKEN = /^(comment|reply)(-?\d+)?$/i;
+  const COMMENT_TAG = /(^|-)COMMENT(-RENDERER)?$/;
+  // Where a comment names its author.
+  const AUTHOR_TOKEN = /^(author|username|user|commenter|comment-author|hnuser|fn)$/i;
 
   function tag(node) {
     return node.nodeType === ELEMENT ? String(node.nodeName).toUpperCase() : '';
@@ -70,6 +82,28 @@
     return null;
   }
 
+  // The address a video element plays: its own src or its first source's.
+  // A stream the page assembles itself (blob:, data:) cannot be fetched.
+  function videoSource(node) {
+    let src = attr(node, 'src');
+    if (!src) {
+      const source = children(node).find((child) => tag(child) === 'SOURCE' && attr(child, 'src'));
+      src = source ? attr(source, 'src') : '';
+    }
+    return src && !src.startsWith('blob:') && !src.startsWith('data:') ? src : '';
+  }
+
+  // A video as an image line; its address is recorded in state.videos.
+  function videoMarkdown(node, state) {
+    const src = videoSource(node);
+    if (!src)
+      return '';
+    const url = absolute(src, state.base);
+    if (!state.videos.includes(url))
+      state.videos.push(url);
+    return '![' + squash(attr(node, 'title') || attr(node, 'aria-label')) + '](' + url + ')';
+  }
+
   // The Markdown of inline content; pictures are recorded in state.images.
   function inline(node, state) {
     if (node.nodeType === TEXT)
@@ -83,6 +117,8 @@
     switch (name) {
     case 'BR':
       return '  \n';
+    case 'VIDEO':
+      return videoMarkdown(node, state);
     case 'IMG': {
       const src = attr(node, 'src') || attr(node, 'data-src');
       if (!src || src.startsWith('data:'))
@@ -218,6 +254,10 @@
           out.push(text);
       } else if (name === 'HR') {
         out.push('---');
+      } else if (name === 'VIDEO') {
+        const text = videoMarkdown(child, state);
+        if (text)
+          out.push(text);
       } else {
         out.push(...blocksOf(child, state));
       }
@@ -226,12 +266,49 @@
     return out;
   }
 
-  // The Markdown of node (an element or a fragment) with pictures resolved
-  // against base; { markdown, images }.
+  // The Markdown of node (an element or a fragment) with pictures and videos
+  // resolved against base; { markdown, images, videos }.
   function toMarkdown(node, base) {
-    const state = { base, images: [] };
+    const state = { base, images: [], videos: [] };
     const markdown = blocksOf(node, state).join('\n\n');
-    return { markdown, images: state.images };
+    return { markdown, images: state.images, videos: state.videos };
+  }
+
+  function tokens(node) {
+    return (attr(node, 'class') + ' ' + attr(node, 'id')).split(/\s+/).filter(Boolean);
+  }
+
+  function isComment(node) {
+    if (node.nodeType !== ELEMENT)
+      return false;
+    return COMMENT_TAG.test(tag(node)) || attr(node, 'role').toLowerCase() === 'comment' ||
+      /schema\.org\/Comment$/i.test(attr(node, 'itemtype')) || tokens(node).some((token) => COMMENT_TOKEN.test(token));
+  }
+
+  // The comment that node lies in, or null.
+  function commentOf(node) {
+    for (let at = node; at; at = at.parentNode) {
+      if (isComment(at))
+        return at;
+    }
+    return null;
+  }
+
+  // The name a comment gives its author, or ''.
+  function authorOf(comment) {
+    const own = attr(comment, 'author');
+    if (own)
+      return own.slice(0, AUTHOR_LENGTH);
+    const byline = findFirst(comment, (node) => node !== comment && node.nodeType === ELEMENT &&
+      (attr(node, 'itemprop') === 'author' || attr(node, 'rel') === 'author' ||
+       tokens(node).some((token) => AUTHOR_TOKEN.test(token))));
+    return byline ? squash(plainText(byline)).trim().slice(0, AUTHOR_LENGTH) : '';
+  }
+
+  // The selected part of a comment, quoted and signed with its author.
+  function commentMarkdown(markdown, author) {
+    const quoted = markdown.split('\n').map((line) => (line ? '> ' + line : '>')).join('\n');
+    return author ? quoted + '\n\n— ' + author : quoted;
   }
 
   function metaContent(doc, key) {
@@ -241,8 +318,11 @@
   }
 
   // The clip of a document at address href. selection, when given and not
-  // blank, is clipped instead of the page's article.
-  function extractPage(doc, href, selection) {
+  // blank, is clipped instead of the page's article; when anchor (the node
+  // holding the selection) lies in a comment of the page, the clip is that
+  // comment: the selection quoted and signed, with the author in
+  // comment.author.
+  function extractPage(doc, href, selection, anchor) {
     const titleNode = findFirst(doc, (node) => tag(node) === 'TITLE');
     const title = (metaContent(doc, 'og:title') || (titleNode ? squash(children(titleNode).map((c) => c.nodeValue || '').join('')) : '')).trim();
     let host = '';
@@ -256,13 +336,20 @@
     const body = findFirst(doc, (node) => tag(node) === 'BODY') || doc;
     const main = selected || findFirst(body, (node) => tag(node) === 'ARTICLE') ||
       findFirst(body, (node) => tag(node) === 'MAIN') || body;
-    const { markdown, images } = toMarkdown(main, href);
+    const { markdown, images, videos } = toMarkdown(main, href);
+    const comment = selected && anchor ? commentOf(anchor) : null;
+    if (comment) {
+      const author = authorOf(comment);
+      const excerpt = squash(words(main)).trim().slice(0, EXCERPT_LENGTH);
+      return { title, url: href, site, excerpt, markdown: commentMarkdown(markdown, author), images, videos,
+        comment: { author } };
+    }
     const description = metaContent(doc, 'description') || metaContent(doc, 'og:description');
     const excerpt = (description || squash(words(main)).trim()).slice(0, EXCERPT_LENGTH);
-    return { title, url: href, site, excerpt, markdown, images };
+    return { title, url: href, site, excerpt, markdown, images, videos };
   }
 
-  const api = { toMarkdown, extractPage };
+  const api = { toMarkdown, extractPage, commentOf };
   root.TessalinePage = api;
   if (typeof module !== 'undefined' && module.exports)
     module.exports = api;

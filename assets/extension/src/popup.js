@@ -1,5 +1,6 @@
-// The toolbar popup: connect once, then clip the current tab (or its
-// selection) into a chosen Space.
+// The toolbar popup: connect once, then clip the current tab with its
+// pictures and videos (or its selection, or a selected comment) into a
+// chosen Space.
 (function () {
   'use strict';
 
@@ -57,9 +58,10 @@
       target: { tabId: tab.id },
       func: () => {
         const selection = window.getSelection();
-        const fragment = selection && selection.rangeCount && !selection.isCollapsed
-          ? selection.getRangeAt(0).cloneContents() : null;
-        return TessalinePage.extractPage(document, location.href, fragment);
+        const range = selection && selection.rangeCount && !selection.isCollapsed ? selection.getRangeAt(0) : null;
+        // The selection's own node tells whether it lies in a comment.
+        return TessalinePage.extractPage(document, location.href, range ? range.cloneContents() : null,
+          range ? range.commonAncestorContainer : null);
       },
     });
     return result.result;
@@ -73,6 +75,7 @@
       const tags = $('tags').value.split(/[,\s]+/).map((tag) => tag.trim()).filter(Boolean);
       const saved = await clipper.clipPage(page, {
         tags, projectUuid: $('space').value, loadImage: (url) => TessalineClipper.fetchImage(url),
+        loadVideo: (url) => TessalineClipper.fetchVideo(url),
       });
       say(t('已剪藏：', 'Clipped: ') + saved.title);
     } catch (error) {
