@@ -38,7 +38,7 @@ QString applicationSupportFolder()
 // The notes the search index takes in per job while it fills: a few tens of
 // milliseconds of work, so that the screen's reads queued meanwhile wait no
 // longer than that.
-constexpr int searchIndexSlice = 500;
+constexpr int searchIndexSlice = 200;
 
 // Opens the file; returns whether the search index holds every note.
 bool openNotesFile(SqliteConnection &db, const QString &path, qint64 nowMs)

@@ -5,7 +5,10 @@
 // The library: notes of about 600 characters each (pseudo-words, Chinese
 // words, punctuation; a few carry rare words, wildcard characters and
 // quotes), written with raw SQL in one transaction into a file the store
-// made, so its triggers fill the index as the rows go in. The store is then
+// made, its index taken out first, as a library from before the index. The
+// index is then filled from nothing, slice by slice as the store does in the
+// background for such a library: the total and the longest slice (the
+// longest a screen's read waits behind it) are printed. The store is then
 // opened on the file.
 //
 // Per query and round:
@@ -18,10 +21,6 @@
 // the whole LIKE scan: the same notes in the same order.
 // Queries shorter than three characters cannot use the index: they are
 // printed beside the scan without the goal.
-//
-// Then the index of an old library: dropped and filled again from nothing,
-// slice by slice as the store does in the background; the total and the
-// longest slice (the longest a screen's read waits behind it).
 //
 // Goal: at most 100 ms per query (median), for every query of three or more
 // characters.
@@ -54,7 +53,7 @@ constexpr int firstRows = 60;
 constexpr double goalMs = 100;
 constexpr int labelWidth = 40;
 // As many notes per slice as the store takes.
-constexpr int fillSlice = 500;
+constexpr int fillSlice = 200;
 
 double msSince(const QElapsedTimer &timer)
 {
@@ -234,13 +233,23 @@ qsizetype characters(const QString &text)
     return text.size() - std::count_if(text.cbegin(), text.cend(), [](QChar c) { return c.isLowSurrogate(); });
 }
 
+// Takes the index out of the file, as a library from before it.
+void dropIndex(const QString &path)
+{
+    SqliteConnection db;
+    db.openFile(path);
+    for (const QString &sql : {u"DROP TRIGGER notes_fts_ins"_s, u"DROP TRIGGER notes_fts_upd"_s,
+                               u"DROP TRIGGER notes_fts_del"_s, u"DROP TABLE notes_fts"_s,
+                               u"DROP TABLE search_index_mark"_s})
+        db.execute(sql);
+}
+
 // Fills the index of the file from nothing as the store does, slice by
 // slice; prints the total and the slices' spread.
 void timeFill(const QString &path)
 {
     SqliteConnection db;
     db.openFile(path);
-    db.execute(u"DROP TABLE notes_fts"_s);
     QElapsedTimer total;
     total.start();
     SearchIndex::ensure(db);
@@ -270,11 +279,13 @@ int main(int argc, char **argv)
 
     QCoro::waitFor(NotesDb::instance().open(dir.path()));
     NotesDb::resetInstanceForTesting();
+    dropIndex(path);
     QElapsedTimer writing;
     writing.start();
     const double megabytes = writeLibrary(path, count);
-    std::printf("%d notes, %.1f MB of text, written with their index in %.1f s; %d rounds\n", count, megabytes,
+    std::printf("%d notes, %.1f MB of text, written without the index in %.1f s; %d rounds\n", count, megabytes,
                 msSince(writing) / 1000, rounds);
+    timeFill(path);
     QCoro::waitFor(NotesDb::instance().open(dir.path()));
     if (!NotesDb::instance().isSearchIndexed())
         qFatal("the store opened without its index");
@@ -324,7 +335,6 @@ int main(int argc, char **argv)
                     mine.median / anchor.median, goalMs, ok ? "met" : "NOT met");
     }
     NotesDb::resetInstanceForTesting();
-    timeFill(path);
     std::printf("search at %d notes: %s\n", count, met ? "every query met the goal" : "NOT every query met the goal");
     return met ? 0 : 1;
 }
