@@ -90,9 +90,12 @@ bool _isBlank(const QString &line)
 // index, so growing the list never invalidates what the stack holds.
 class TreeBuilder {
 public:
-    explicit TreeBuilder(QString fallbackTitle)
+    // lines bounds the number of nodes: room for all of them is made at
+    // once, so that a large outline is not moved as the list grows.
+    TreeBuilder(QString fallbackTitle, qsizetype lines)
         : m_fallbackTitle(std::move(fallbackTitle))
     {
+        m_nodes.reserve(size_t(lines) + 1);
     }
 
     bool hasRoot() const { return !m_nodes.empty(); }
@@ -128,6 +131,7 @@ public:
         m_stack.push_back({key, index});
     }
 
+    // Hands the tree out; the builder is spent.
     MindMapNode finish()
     {
         ensureRoot();
@@ -144,9 +148,10 @@ private:
         size_t index;
     };
 
-    MindMapNode build(size_t index) const
+    MindMapNode build(size_t index)
     {
-        MindMapNode node = m_nodes[index].node;
+        MindMapNode node = std::move(m_nodes[index].node);
+        node.children.reserve(qsizetype(m_nodes[index].children.size()));
         for (const size_t child : m_nodes[index].children)
             node.children.append(build(child));
         return node;
@@ -297,8 +302,9 @@ std::optional<QString> MindMapNode::filePath() const
 MindMapNode parseMindMapMarkdown(const QString &markdown, const std::optional<QString> &fallbackTitle)
 {
     const QString fallback = fallbackTitle.value_or(trPair(u"未命名导图"_s, u"Untitled Mind Map"_s));
-    TreeBuilder tree(fallback);
-    for (const QString &line : _lines(markdown)) {
+    const QStringList lines = _lines(markdown);
+    TreeBuilder tree(fallback, lines.size());
+    for (const QString &line : lines) {
         const QString trimmed = trimText(line);
         if (trimmed.isEmpty())
             continue;

@@ -7,6 +7,7 @@
 #include "app/data/library_folder.h"
 #include "app/data/notes_schema.h"
 #include "app/data/row_fingerprints.h"
+#include "app/data/search_index.h"
 #include "app/data/trash_store.h"
 
 #include <QCoreApplication>
@@ -34,7 +35,13 @@ QString applicationSupportFolder()
     return folder;
 }
 
-void openNotesFile(SqliteConnection &db, const QString &path, qint64 nowMs)
+// The notes the search index takes in per job while it fills: a few tens of
+// milliseconds of work, so that the screen's reads queued meanwhile wait no
+// longer than that.
+constexpr int searchIndexSlice = 200;
+
+// Opens the file; returns whether the search index holds every note.
+bool openNotesFile(SqliteConnection &db, const QString &path, qint64 nowMs)
 {
     db.open(
         path, NotesSchema::version, NotesSchema::createSchema,
@@ -47,6 +54,13 @@ void openNotesFile(SqliteConnection &db, const QString &path, qint64 nowMs)
         // Only speed depends on them: a file another writer keeps locked
         // opens without them and gets them next time.
         qCWarning(lcData).noquote() << "Opened without the read indexes:" << error.message();
+    }
+    try {
+        return SearchIndex::ensure(db);
+    } catch (const AppError &error) {
+        // Searches compare every note then; the next open tries again.
+        qCWarning(lcData).noquote() << "Opened without the search index:" << error.message();
+        return false;
     }
 }
 
@@ -159,6 +173,7 @@ Hlc restoredClock(const StoredClock &stored)
 }
 
 struct OpenedFile {
+    bool searchIndexed = false;
     StoredClock clock;
     TrashStore::TrashedRows expiredTrash;
 };
@@ -269,15 +284,41 @@ QCoro::Task<TrashStore::TrashedRows> NotesDb::_openDb(QString path, qint64 nowMs
     // them. A named job: g++ 12 destroys a lambda temporary of a co_await
     // expression twice.
     auto job = [path, nowMs](SqliteConnection &db) {
-        openNotesFile(db, path, nowMs);
+        const bool searchIndexed = openNotesFile(db, path, nowMs);
         StoredClock clock = readStoredClock(db);
-        return OpenedFile{std::move(clock), TrashStore::findExpiredTrash(db, nowMs)};
+        return OpenedFile{searchIndexed, std::move(clock), TrashStore::findExpiredTrash(db, nowMs)};
     };
     OpenedFile opened = co_await m_worker.run(std::move(job));
     m_isOpen = true;
     m_deviceId = opened.clock.deviceId;
     m_clock = restoredClock(opened.clock);
+    m_searchIndexed = opened.searchIndexed;
+    if (!m_searchIndexed) {
+        // After the first screen has read what it shows.
+        m_searchIndexTimer = Clock::instance().createTimer();
+        m_searchIndexTimer->start(searchIndexStartMs, [this] { _fillSearchIndex(); });
+    }
     co_return std::move(opened.expiredTrash);
+}
+
+QCoro::Task<> NotesDb::_fillSearchIndex()
+{
+    // One slice per job: the jobs the screen sends meanwhile run between
+    // them. Should the store go away, the reply to the last job is dropped
+    // and this never resumes.
+    bool whole = false;
+    while (!whole) {
+        auto job = [](SqliteConnection &db) { return SearchIndex::addNextNotes(db, searchIndexSlice); };
+        try {
+            whole = co_await m_worker.run(std::move(job));
+        } catch (const AppError &error) {
+            // Searches go on comparing every note; the next open goes on
+            // from the last slice stored.
+            qCWarning(lcData).noquote() << "Filling the search index stopped:" << error.message();
+            co_return;
+        }
+    }
+    m_searchIndexed = true;
 }
 
 void initDesktopDatabase()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/common/clock.h"
 #include "app/common/value_notifier.h"
 #include "app/data/database_worker.h"
 #include "app/data/hlc.h"
@@ -144,6 +145,12 @@ public:
         return m_worker.run(std::move(job));
     }
 
+    // Whether searches go through the search index: it holds every note. A
+    // file that had none gets it filled in the background, from
+    // searchIndexStartMs after open; until then searches compare every note.
+    bool isSearchIndexed() const { return m_searchIndexed; }
+    static constexpr qint64 searchIndexStartMs = 1000;
+
     // Purges what lies in the trash for more than 30 days; returns how many
     // rows were purged.
     QCoro::Task<int> purgeExpiredTrash();
@@ -224,6 +231,8 @@ private:
     // Opens (creating or upgrading) the file and restarts the clock above
     // every value it holds; returns the rows whose time in the trash is up.
     QCoro::Task<TrashStore::TrashedRows> _openDb(QString path, qint64 nowMs);
+    // Fills the search index slice by slice, then sets m_searchIndexed.
+    QCoro::Task<> _fillSearchIndex();
 
     // The note of a notes row, with its tags read from note_tags.
     QCoro::Task<Note> _fromRow(SqlRow row);
@@ -239,6 +248,8 @@ private:
     std::optional<Hlc> m_clock;
     std::function<void(int)> m_onChange;
     ValueNotifier<qint64> m_revision{0};
+    bool m_searchIndexed = false;
+    std::unique_ptr<OneShotTimer> m_searchIndexTimer;
 };
 
 // Starts the database worker ahead of the first open() and arranges for it to

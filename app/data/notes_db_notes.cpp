@@ -16,6 +16,7 @@
 #include "app/data/notes_db.h"
 #include "app/data/project_tree.h"
 #include "app/data/row_values.h"
+#include "app/data/search_index.h"
 #include "app/data/sync_rows.h"
 
 #include <QHash>
@@ -381,18 +382,27 @@ struct Filter {
     QVariantList args;
 };
 
-Filter _liveNotesMatching(const std::optional<QString> &query)
+const QString tagMatches = u"id IN (SELECT note_id FROM note_tags WHERE name LIKE ? ESCAPE '\\')"_s;
+
+// With indexed, a search the index can narrow compares only the notes the
+// index names (and those with a matching tag, which it does not hold); the
+// comparison itself, and so what is found, stays the same.
+Filter _liveNotesMatching(const std::optional<QString> &query, bool indexed)
 {
     Filter filter;
     filter.conditions.append(u"deleted_at IS NULL"_s);
     const QString text = trimText(query.value_or(QString()));
-    if (!text.isEmpty()) {
-        filter.conditions.append(u"(text LIKE ? ESCAPE '\\' OR title LIKE ? ESCAPE '\\' OR content LIKE ? ESCAPE '\\' "
-                                 "OR id IN (SELECT note_id FROM note_tags WHERE name LIKE ? ESCAPE '\\'))"_s);
-        const QString pattern = _containsPattern(text);
-        for (int i = 0; i < 4; ++i)
-            filter.args.append(pattern);
+    if (text.isEmpty())
+        return filter;
+    const QString pattern = _containsPattern(text);
+    if (const std::optional<QString> phrase = indexed ? SearchIndex::matchPhrase(text) : std::nullopt) {
+        filter.conditions.append(u"(%1 OR %2)"_s.arg(QString::fromUtf16(SearchIndex::mayContain), tagMatches));
+        filter.args << *phrase << pattern;
     }
+    filter.conditions.append(
+        u"(text LIKE ? ESCAPE '\\' OR title LIKE ? ESCAPE '\\' OR content LIKE ? ESCAPE '\\' OR %1)"_s.arg(tagMatches));
+    for (int i = 0; i < 4; ++i)
+        filter.args.append(pattern);
     return filter;
 }
 
@@ -446,7 +456,7 @@ struct ListQuery {
 QCoro::Task<ListQuery> _listQuery(NotesDb &db, NoteListOptions options)
 {
     ListQuery query;
-    query.filter = _liveNotesMatching(options.query);
+    query.filter = _liveNotesMatching(options.query, db.isSearchIndexed());
     query.orderBy = u"pinned DESC, created_at DESC, id"_s;
     if (options.projectUuid) {
         const QList<Project> spaces = co_await db.listProjects(true);

@@ -180,19 +180,31 @@ void joinClause(QList<Unit> &units)
         _join(units[i], units.at(i + 1));
 }
 
+void takeSpokenGroups(QList<Unit> &units, const std::function<void(SpokenGroup &&group)> &take)
+{
+    std::optional<SpokenGroup> group;
+    const auto handOver = [&] {
+        if (group && !group->phones.isEmpty())
+            take(std::move(*group));
+        group.reset();
+    };
+    for (Unit &unit : units) {
+        if (unit.joined && group) {
+            group->merged = true;
+            group->text += unit.text;
+            group->phones += unit.phones;
+            continue;
+        }
+        handOver();
+        group = SpokenGroup{false, std::move(unit.phones), std::move(unit.source), std::move(unit.text)};
+    }
+    handOver();
+}
+
 QList<SpokenGroup> spokenGroups(const QList<Unit> &units)
 {
     QList<SpokenGroup> groups;
-    for (const Unit &unit : units) {
-        if (unit.joined && !groups.isEmpty()) {
-            SpokenGroup &group = groups.last();
-            group.merged = true;
-            group.text += unit.text;
-            group.phones += unit.phones;
-        } else {
-            groups.append(SpokenGroup{false, unit.phones, unit.source, unit.text});
-        }
-    }
-    groups.removeIf([](const SpokenGroup &group) { return group.phones.isEmpty(); });
+    QList<Unit> spent = units;
+    takeSpokenGroups(spent, [&groups](SpokenGroup &&group) { groups.append(std::move(group)); });
     return groups;
 }

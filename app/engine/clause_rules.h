@@ -4,10 +4,11 @@
 
 #include <QList>
 #include <QString>
+#include <functional>
 #include <optional>
 
 // Connected-speech passes over one English clause, run in this order by the
-// tokenizer: stressClause, joinClause, then spokenGroups.
+// tokenizer: stressClause, joinClause, then spokenGroups (or takeSpokenGroups).
 
 // One word (or phrase read as one unit) of a clause, between the word lookup
 // and the clause rules. The passes replace phones; they never edit a list in
@@ -51,6 +52,11 @@ void joinClause(QList<Unit> &units);
 // The clause's spoken words: hyphen-joined units merged into the group
 // before them; groups without phones left out.
 QList<SpokenGroup> spokenGroups(const QList<Unit> &units);
+
+// The same groups handed to take one by one, in order, each as soon as it
+// is whole; the units' texts and phones are moved into them, so a long
+// clause is spoken without a second list of it.
+void takeSpokenGroups(QList<Unit> &units, const std::function<void(SpokenGroup &&group)> &take);
 
 // phones unchanged when they hold a primary stress or no vowel; otherwise a
 // copy whose last secondary stress, or else first vowel, becomes primary.

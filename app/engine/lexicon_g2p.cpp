@@ -215,7 +215,7 @@ struct LexiconG2P::Emitter {
     }
 
     // One spoken group, set off from the phones before it by "<sp>".
-    void emitGroup(const QString &text, const PhoneList &phones)
+    void emitGroup(QString text, const PhoneList &phones)
     {
         if (phones.isEmpty())
             return;
@@ -224,7 +224,7 @@ struct LexiconG2P::Emitter {
         const int start = int(out.ids.size());
         for (const Phone &phone : phones)
             pushPhone(phone);
-        out.words.append({text, start, int(out.ids.size())});
+        out.words.append({std::move(text), start, int(out.ids.size())});
     }
 };
 
@@ -292,8 +292,9 @@ TokenizedText LexiconG2P::tokenize(const QString &text)
         QList<Unit> units = _units(pending, stream.words(), positions);
         stressClause(units);
         joinClause(units);
-        for (const SpokenGroup &group : spokenGroups(units))
-            emitter.emitGroup(group.text, group.phones);
+        takeSpokenGroups(units, [&emitter](SpokenGroup &&group) {
+            emitter.emitGroup(std::move(group.text), group.phones);
+        });
         pending.clear();
         positions.clear();
     };
@@ -402,6 +403,7 @@ int LexiconG2P::_eos()
 QList<Unit> LexiconG2P::_units(const QList<WordToken> &tokens, const QStringList &words, const QList<int> &positions)
 {
     QList<Unit> units;
+    units.reserve(tokens.size());
     qsizetype i = 0;
     while (i < tokens.size()) {
         const WordToken &token = tokens.at(i);
@@ -445,14 +447,20 @@ QList<Unit> LexiconG2P::_units(const QList<WordToken> &tokens, const QStringList
             }
         }
 
+        // The texts the tables and the word cache hold stand for the word:
+        // a long text's words then share a few strings instead of each
+        // keeping a copy of its own to the end of the read.
         if (const auto function = tables.functionWords.constFind(w); function != tables.functionWords.cend()) {
-            units.append({w, function->phones, function->kind, function->strong, token.joined, u"function"_s});
+            units.append(
+                {function.key(), function->phones, function->kind, function->strong, token.joined, u"function"_s});
             ++i;
             continue;
         }
 
         const CachedWord found = _word(w);
-        units.append({w, found.phones, u"c"_s, std::nullopt, token.joined, found.source});
+        const auto cached = cache.constFind(w);
+        units.append({cached != cache.cend() ? cached.key() : w, found.phones, u"c"_s, std::nullopt, token.joined,
+                      found.source});
         ++i;
     }
     return units;

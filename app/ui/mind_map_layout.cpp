@@ -14,6 +14,7 @@ namespace {
 struct Measured {
     QSizeF card;
     qreal subtreeHeight = 0;
+    qsizetype cards = 1; // the node's and its visible descendants'
     std::vector<Measured> children;
 };
 
@@ -40,6 +41,7 @@ Measured _computeSubtreeHeight(const MindMapNode &node, const QSet<QString> &col
     for (const MindMapNode &child : node.children) {
         measured.children.push_back(_computeSubtreeHeight(child, collapsed, measurer));
         sum += measured.children.back().subtreeHeight;
+        measured.cards += measured.children.back().cards;
     }
     sum += MindMapMetrics::siblingGap * qreal(node.children.size() - 1);
     measured.subtreeHeight = std::max(measured.card.height(), sum);
@@ -135,6 +137,8 @@ MindMapLayout layoutMindMapTree(const MindMapNode &root, const QSet<QString> &co
 {
     const Measured measured = _computeSubtreeHeight(root, collapsed, measurer);
     MindMapLayout layout;
+    layout.boxes.reserve(measured.cards);
+    layout.edges.reserve(measured.cards - 1);
     Placer placer(layout);
     placer.place(root, measured, MindMapMetrics::origin, MindMapMetrics::origin);
     layout.size = QSizeF(std::max(placer.right() + MindMapMetrics::canvasMargin, MindMapMetrics::minCanvasWidth),

@@ -1,16 +1,18 @@
 // Showing a mind map: parsing its outline, laying out the tree (every card's
 // text measured in the application font) and painting the first frame of
 // the canvas, fitted, into a 1180 x 780 image, as the editor does when a map
-// opens. A 5,000-node outline is timed beside a 500-node outline of the same
-// shape in the same process, interleaved round by round (the first side
-// alternating): the anchor is the same work on a tenth of the nodes.
+// opens; and the parse alone. Outlines of 500, 5,000 and 20,000 nodes of the
+// same shape are timed in the same process, interleaved round by round (the
+// first size turning): each size's anchor is the same work on fewer nodes.
 //
 // Each figure is the thread's CPU time of one round, min / median / max.
-// Goal, on the medians: the cost grows at most linearly, so 10x the nodes
-// take at most 12x the time.
+// Goals, on the medians: the cost grows at most linearly, so 10x the nodes
+// (500 to 5,000) take at most 12x the time and 4x the nodes (5,000 to
+// 20,000) at most 4.5x.
 //
 //     bench_mindmap [rounds, default 5, at least 5]
 
+#include "app/data/mind_map.h"
 #include "app/ui/mind_map_view.h"
 #include "bench/bench_summary.h"
 
@@ -29,7 +31,9 @@ namespace {
 
 constexpr int kLargeNodes = 5000;
 constexpr int kSmallNodes = 500;
+constexpr int kLargestNodes = 20000;
 constexpr double kGoalRatio = 12;
+constexpr double kFourfoldGoal = 4.5;
 constexpr int kLabelWidth = 40;
 const QSize kView(1180, 780);
 
@@ -69,9 +73,28 @@ QString outline(int nodes)
     return text;
 }
 
+// The outline parsed alone.
+double parseOnce(const QString &text, int expectedNodes)
+{
+    const double start = threadMs();
+    const MindMapNode root = parseMindMapMarkdown(text);
+    const double elapsed = threadMs() - start;
+    qsizetype nodes = 0;
+    std::function<void(const MindMapNode &)> count = [&](const MindMapNode &node) {
+        ++nodes;
+        for (const MindMapNode &child : node.children)
+            count(child);
+    };
+    count(root);
+    if (nodes != expectedNodes)
+        std::fprintf(stderr, "bench_mindmap: parsed %lld nodes, expected %lld\n", static_cast<long long>(nodes),
+                     static_cast<long long>(expectedNodes));
+    return elapsed;
+}
+
 // One map shown: parse + layout when the outline is set, the fit, and the
 // first paint.
-double showOnce(const QString &text, qsizetype expectedBoxes)
+double showOnce(const QString &text, int expectedBoxes)
 {
     QImage frame(kView, QImage::Format_ARGB32_Premultiplied);
     const double start = threadMs();
@@ -87,6 +110,37 @@ double showOnce(const QString &text, qsizetype expectedBoxes)
     return elapsed;
 }
 
+
+// Each work of each size once per round, the sizes' order turning round
+// by round so that none always runs first.
+std::vector<std::vector<double>> timeSizes(const std::vector<std::pair<QString, int>> &maps,
+                                           const std::function<double(const QString &, int)> &work, int rounds)
+{
+    std::vector<std::vector<double>> times(maps.size());
+    for (int round = 0; round < rounds; ++round) {
+        for (size_t i = 0; i < maps.size(); ++i) {
+            const size_t at = (i + size_t(round)) % maps.size();
+            times[at].push_back(work(maps[at].first, maps[at].second));
+        }
+    }
+    return times;
+}
+
+// The three sizes' rows and the two verdicts on them.
+bool report(const char *what, const std::vector<std::vector<double>> &times)
+{
+    std::printf("%s (thread CPU time)\n", what);
+    const std::optional<Summary> small = summarise(times[0]);
+    const std::optional<Summary> large = summarise(times[1]);
+    const std::optional<Summary> largest = summarise(times[2]);
+    printRow("500 nodes", small, kLabelWidth);
+    printRow("5,000 nodes", large, kLabelWidth);
+    printRow("20,000 nodes", largest, kLabelWidth);
+    const bool tenfold = printVerdict("5,000 against 500 nodes (10x)", *large, *small, kGoalRatio);
+    const bool fourfold = printVerdict("20,000 against 5,000 nodes (4x)", *largest, *large, kFourfoldGoal);
+    return tenfold && fourfold;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -95,27 +149,14 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int rounds = std::max(kMinimumRounds, argc > 1 ? std::atoi(argv[1]) : kMinimumRounds);
-    const QString large = outline(kLargeNodes);
-    const QString small = outline(kSmallNodes);
-    showOnce(small, kSmallNodes); // warms fonts and caches for both sides
+    const std::vector<std::pair<QString, int>> maps = {
+        {outline(kSmallNodes), kSmallNodes}, {outline(kLargeNodes), kLargeNodes}, {outline(kLargestNodes), kLargestNodes}};
+    showOnce(maps[0].first, kSmallNodes); // warms fonts and caches for every size
 
-    std::vector<double> largeMs;
-    std::vector<double> smallMs;
-    for (int round = 0; round < rounds; ++round) {
-        if (round % 2 == 0) {
-            largeMs.push_back(showOnce(large, kLargeNodes));
-            smallMs.push_back(showOnce(small, kSmallNodes));
-        } else {
-            smallMs.push_back(showOnce(small, kSmallNodes));
-            largeMs.push_back(showOnce(large, kLargeNodes));
-        }
-    }
-    const std::optional<Summary> largeSummary = summarise(largeMs);
-    const std::optional<Summary> smallSummary = summarise(smallMs);
-    std::printf("Mind map: parse + layout + first paint at %dx%d (thread CPU time)\n", kView.width(),
-                kView.height());
-    printRow("5,000 nodes (project)", largeSummary, kLabelWidth);
-    printRow("500 nodes (anchor: a tenth of the nodes)", smallSummary, kLabelWidth);
-    const bool met = printVerdict("10x the nodes", *largeSummary, *smallSummary, kGoalRatio);
-    return met ? 0 : 1;
+    const bool parsed = report("Mind map: parsing the outline", timeSizes(maps, parseOnce, rounds));
+    std::printf("\n");
+    const bool shown = report(
+        qPrintable(u"Mind map: parse + layout + first paint at %1x%2"_s.arg(kView.width()).arg(kView.height())),
+        timeSizes(maps, showOnce, rounds));
+    return parsed && shown ? 0 : 1;
 }

@@ -84,6 +84,13 @@ const std::vector<ExpectedTable> &expectedTables()
          {u"uuid|TEXT|0||1"_s, u"hlc|TEXT|1||0"_s, u"base|TEXT|0||0"_s, u"own_edit|INTEGER|1|0|0"_s}},
         {u"sync_fingerprints"_s,
          {u"tbl|TEXT|1||1"_s, u"id|INTEGER|1||2"_s, u"uuid|TEXT|1||0"_s, u"v||1||0"_s, u"h|TEXT|1||0"_s}},
+        // The search index, the tables SQLite keeps it in, and how far it
+        // has been filled.
+        {u"search_index_mark"_s, {u"through|INTEGER|1||0"_s}},
+        {u"notes_fts"_s, {u"text||0||0"_s, u"title||0||0"_s, u"content||0||0"_s}},
+        {u"notes_fts_data"_s, {u"id|INTEGER|0||1"_s, u"block|BLOB|0||0"_s}},
+        {u"notes_fts_idx"_s, {u"segid||1||1"_s, u"term||1||2"_s, u"pgno||0||0"_s}},
+        {u"notes_fts_config"_s, {u"k||1||1"_s, u"v||0||0"_s}},
     };
     return tables;
 }

@@ -3,6 +3,7 @@
 #include "app/data/note_lineage.h"
 #include "app/data/notes_schema.h"
 #include "app/data/row_fingerprints.h"
+#include "app/data/search_index.h"
 #include "tests/data/notes_db_fixture.h"
 
 #include <QSet>
@@ -159,6 +160,7 @@ protected:
         NoteLineage::ensureTable(db);
         RowFingerprints::ensureTable(db);
         NotesSchema::ensureReadIndexes(db);
+        SearchIndex::ensure(db);
         db.close();
         return shapeOf(fresh.filePath(u"new.db"_s));
     }
