@@ -35,6 +35,7 @@
 #include "runner/voice_engine/inference_libraries.h"
 #include "runner/voice_engine/onnx_runtime_api.h"
 #include "runner/voice_engine/tolvin_asr.h"
+#include "runner/voice_engine/voice_engine_core.h"
 #include "runner/voice_engine_bridge.h"
 
 #include <QCoreApplication>
@@ -46,6 +47,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <future>
 #include <vector>
 
 namespace {
@@ -277,6 +279,12 @@ double bareAsrBuild(const QString &folder)
 
 double engineAsrLoad(const VoiceEngine &engine, const QString &folder)
 {
+    // The recognizer of the round before goes first, untimed: the bare build
+    // does not time taking one down either.
+    std::promise<void> released;
+    VoiceEngineBridge::shared().core().handleMethod(QStringLiteral("releaseAsr"), QVariantMap(),
+                                                    [&released](const QVariant &) { released.set_value(); });
+    released.get_future().wait();
     QElapsedTimer timer;
     timer.start();
     const QVariantMap reply = QCoro::waitFor(engine.loadAsr(folder));
