@@ -3,7 +3,7 @@
 #include <QWidget>
 
 // Wraps the application shell and starts or stops synchronisation with the
-// application's lifecycle: up when created and when resumed, down when paused
+// application's lifecycle: up once it first paints and when resumed, down when paused
 // (hidden or suspended) or detached (about to quit). Losing focus is not a
 // pause. It shows its child unchanged.
 class SyncLifecycle : public QWidget {
