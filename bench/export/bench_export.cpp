@@ -166,9 +166,9 @@ void printComparison(const char *what, const char *ours, const char *anchorLabel
     const auto oursWarm = summarise(warm);
     const std::string coldLabel = std::string(ours) + ", launched per export";
     const std::string warmLabel = std::string(ours) + ", warm in this process";
-    printRow(coldLabel.c_str(), oursCold, 44);
-    printRow(anchorLabel, anchorSummary, 44);
-    printRow(warmLabel.c_str(), oursWarm, 44);
+    printRow(coldLabel.c_str(), oursCold, 50);
+    printRow(anchorLabel, anchorSummary, 50);
+    printRow(warmLabel.c_str(), oursWarm, 50);
     if (oursCold && anchorSummary)
         printVerdict(what, *oursCold, *anchorSummary, goal);
     if (oursWarm && anchorSummary)
