@@ -11,6 +11,7 @@
 #include "app/ui/app_theme.h"
 #include "app/ui/boot_failure.h"
 #include "app/ui/desktop/desktop_app.h"
+#include "app/ui/first_paint.h"
 #include "app/ui/interface_font.h"
 #include "app/ui/platform_appearance.h"
 
@@ -98,16 +99,18 @@ QCoro::Task<void> bootDesktop(QCoro::Task<> opening)
         co_return;
     }
     ImageStore::warmUp();
-    // Only timers are set here: the first export starts 200 ms later, in the
-    // background, and the home screen is not held up by it.
-    MarkdownMirrorService::instance().attach(SyncService::instance().revision);
     // A library that opens but whose notes cannot be read (a damaged table)
     // gets the same screen once the home screen finds out, instead of a list
     // that never stops loading.
-    HostLink::showRoot(createDesktopApp([](const QString &message) {
+    QWidget *root = createDesktopApp([](const QString &message) {
         SyncService::instance().shutdown();
         showBootFailure(message);
-    }));
+    });
+    HostLink::showRoot(root);
+    // The mirror's reads share the database worker with the first screen's:
+    // its timers start once that screen has painted, and its first export
+    // runs 200 ms later, in the background.
+    afterFirstPaint(root, [] { MarkdownMirrorService::instance().attach(SyncService::instance().revision); });
 }
 
 QString safeRoot()

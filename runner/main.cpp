@@ -30,8 +30,21 @@ int main(int argc, char **argv)
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("tessaline"), QIcon(QStringLiteral(":/tessaline.svg"))));
     QApplication::setQuitOnLastWindowClosed(true);
 
+    // Showing the window starts Qt's accessibility bridge, which asks for the
+    // desktop bus to look for a screen reader. Without one (no
+    // DBUS_SESSION_BUS_ADDRESS), the bus library would launch a private bus
+    // (dbus-launch) before the first frame, on which no screen reader can be
+    // waiting; a desktop's screen reader is found through the X11 root window
+    // all the same. So the bridge is shown an address that fails at once, and
+    // the variable is unset again before any other thread starts: the keyring
+    // may still launch the bus it needs later.
+    const bool noDesktopBus = qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS");
+    if (noDesktopBus)
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
     MainWindow window;
-    window.loadApplication();
     window.show();
+    if (noDesktopBus)
+        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    window.loadApplication();
     return app.exec();
 }

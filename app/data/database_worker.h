@@ -34,12 +34,14 @@ public:
     template <typename F>
     auto run(F job) -> QCoro::Task<std::invoke_result_t<F &, SqliteConnection &>>;
 
+    // Queues work whose outcome no one awaits; it runs even when the worker
+    // is destroyed right after.
+    void post(std::function<void(SqliteConnection &)> work);
+
 private:
     template <typename R>
     class JobAwaiter;
 
-    // Queues work for the worker thread.
-    void post(std::function<void(SqliteConnection &)> work);
     // Queues a call on the worker's owner thread.
     void reply(std::function<void()> callback);
     void loop();

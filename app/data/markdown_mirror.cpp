@@ -10,6 +10,7 @@
 
 #include <QFileInfo>
 #include <QHash>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -279,6 +280,8 @@ std::optional<QString> MarkdownMirror::defaultDir()
 
 QCoro::Task<MirrorStats> MarkdownMirror::syncAll(NotesDb &db) const
 {
+    // The time zone the files' dates are written in, read once for the run.
+    tzset();
     const auto run = std::make_shared<Run>();
     run->notesDir = m_dir;
     run->spaces = co_await db.listProjects(true);

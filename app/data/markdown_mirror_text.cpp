@@ -10,6 +10,8 @@
 
 #include <QDateTime>
 #include <algorithm>
+#include <cstdio>
+#include <ctime>
 
 using namespace Qt::StringLiterals;
 
@@ -113,10 +115,37 @@ bool _isSafeSlug(const QString &slug)
     return !slug.isEmpty() && slug.size() <= maxLength && std::all_of(slug.begin(), slug.end(), isAsciiNameChar);
 }
 
-// Local time, "2025-03-07T09:05:00.000".
+// The latest time the C library converts for every zone: the last moment of
+// the year 9999.
+constexpr qint64 lastPlainMs = 253402300799999;
+
+// Local time as QDateTime gives it: "2025-03-07T09:05:00.000", or with
+// withTime false "2025-03-07". QDateTime asks the C library to read the time
+// zone again at every conversion (a look at the zone file each time), which
+// over a run of 100,000 notes is seconds; here the zone is the one the
+// library last read (MarkdownMirror::syncAll has it read once per run).
+// Times before 1970 or past the year 9999 go through QDateTime.
+QString _localText(qint64 ms, bool withTime)
+{
+    const time_t seconds = time_t(ms / 1000);
+    tm parts{};
+    if (ms < 0 || ms > lastPlainMs || !localtime_r(&seconds, &parts)) {
+        return QDateTime::fromMSecsSinceEpoch(ms).toString(withTime ? u"yyyy-MM-dd'T'HH:mm:ss.zzz"_s
+                                                                    : u"yyyy-MM-dd"_s);
+    }
+    char text[32];
+    const int length =
+        withTime ? std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03d", parts.tm_year + 1900,
+                                 parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec,
+                                 int(ms % 1000))
+                 : std::snprintf(text, sizeof text, "%04d-%02d-%02d", parts.tm_year + 1900, parts.tm_mon + 1,
+                                 parts.tm_mday);
+    return QString::fromLatin1(text, length);
+}
+
 QString _localTime(qint64 ms)
 {
-    return QDateTime::fromMSecsSinceEpoch(ms).toString(u"yyyy-MM-dd'T'HH:mm:ss.zzz"_s);
+    return _localText(ms, true);
 }
 
 QString _yamlEscape(const QString &text)
@@ -142,7 +171,7 @@ void _uuidLine(QString &out, const QString &key, const QString &uuid)
 
 QString MarkdownMirror::fileNameFor(const Note &note)
 {
-    const QString date = QDateTime::fromMSecsSinceEpoch(note.createdAt).toString(u"yyyy-MM-dd"_s);
+    const QString date = _localText(note.createdAt, false);
     return date + u'-' + _sanitizeTitle(note.title) + u'-' + _uuid8(note.uuid) + u".md"_s;
 }
 

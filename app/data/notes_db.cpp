@@ -4,6 +4,7 @@
 #include "app/common/app_error.h"
 #include "app/common/clock.h"
 #include "app/common/log_categories.h"
+#include "app/data/clock_mark.h"
 #include "app/data/library_folder.h"
 #include "app/data/notes_schema.h"
 #include "app/data/row_fingerprints.h"
@@ -88,6 +89,8 @@ struct StoredClock {
     qint64 latestUpdatedAt = 0;
     std::optional<Hlc> largestHlc;
     int unreadableTimes = 0;
+    // Where the next start begins to read (see clock_mark.h).
+    qint64 nextRescanFrom = 0;
 };
 
 // The value of a run of at most 18 ASCII digits, or nothing for anything else.
@@ -120,10 +123,16 @@ bool losesOnNumbers(QByteArrayView text, const Hlc &largest)
     return *millis < largest.millis() || (*millis == largest.millis() && *counter < largest.counter());
 }
 
-StoredClock readStoredClock(SqliteConnection &db)
+StoredClock readStoredClock(SqliteConnection &db, qint64 nowMs)
 {
     StoredClock stored;
     stored.deviceId = NotesSchema::ensureDeviceId(db);
+    // After a clean close only the rows stamped since are read; the mark's
+    // clock stands for all the others.
+    const std::optional<ClockMark> mark = ClockMarks::take(db);
+    const qint64 rescanFrom = mark ? mark->rescanFrom : 0;
+    if (mark)
+        stored.largestHlc = mark->clock;
     // One pass over each table: its latest updated_at, and the largest clock
     // value among the texts that parse. Clock texts do not sort as text (as
     // text "9000-…" comes after "10000-…"), so each is compared as the clock
@@ -132,7 +141,8 @@ StoredClock readStoredClock(SqliteConnection &db)
     // rows first: clocks mostly grow with the rows, so the largest is met
     // early and the rest lose on their leading numbers.
     for (const StampedTable &table : stampedTables()) {
-        const QString query = u"SELECT updated_at, hlc FROM %1 ORDER BY %2"_s.arg(table.name, table.newestFirst);
+        const QString query = u"SELECT updated_at, hlc FROM %1 WHERE updated_at >= %2 ORDER BY %3"_s.arg(
+            table.name, QString::number(rescanFrom), table.newestFirst);
         db.scanRows(query, [&stored](const SqliteStatement &row) {
             // A time beyond any clock (written by hand or by the agents'
             // script) would pin the clock at its limit: such rows are left
@@ -157,6 +167,10 @@ StoredClock readStoredClock(SqliteConnection &db)
     if (stored.unreadableTimes > 0)
         qCWarning(lcData) << stored.unreadableTimes
                           << "rows have an updated_at beyond any clock value; the clock leaves them out";
+    // Rows written from now on carry a time at or above this one (local
+    // changes and the agents' script write the wall time), unless a row read
+    // here lies in the future.
+    stored.nextRescanFrom = std::min(std::max(rescanFrom, stored.latestUpdatedAt), nowMs);
     return stored;
 }
 
@@ -195,7 +209,20 @@ void NotesDb::resetInstanceForTesting()
 
 NotesDb::NotesDb() = default;
 
-NotesDb::~NotesDb() = default;
+NotesDb::~NotesDb()
+{
+    // The last job before the worker closes the file: the next start reads
+    // only what is stamped after this.
+    if (m_isOpen && m_clock)
+        m_worker.post([mark = ClockMark{m_rescanFrom, *m_clock}](SqliteConnection &db) {
+            try {
+                ClockMarks::store(db, mark);
+            } catch (const AppError &error) {
+                // Without a mark the next start reads every row: slower, not wrong.
+                qCWarning(lcData).noquote() << "The clock's mark was not stored:" << error.message();
+            }
+        });
+}
 
 QCoro::Task<> NotesDb::open()
 {
@@ -285,13 +312,14 @@ QCoro::Task<TrashStore::TrashedRows> NotesDb::_openDb(QString path, qint64 nowMs
     // expression twice.
     auto job = [path, nowMs](SqliteConnection &db) {
         const bool searchIndexed = openNotesFile(db, path, nowMs);
-        StoredClock clock = readStoredClock(db);
+        StoredClock clock = readStoredClock(db, nowMs);
         return OpenedFile{searchIndexed, std::move(clock), TrashStore::findExpiredTrash(db, nowMs)};
     };
     OpenedFile opened = co_await m_worker.run(std::move(job));
     m_isOpen = true;
     m_deviceId = opened.clock.deviceId;
     m_clock = restoredClock(opened.clock);
+    m_rescanFrom = opened.clock.nextRescanFrom;
     m_searchIndexed = opened.searchIndexed;
     if (!m_searchIndexed) {
         // After the first screen has read what it shows.

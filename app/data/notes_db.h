@@ -246,6 +246,8 @@ private:
     std::optional<QString> m_root;
     QString m_deviceId;
     std::optional<Hlc> m_clock;
+    // Where the next start begins to read stamped rows (clock_mark.h).
+    qint64 m_rescanFrom = 0;
     std::function<void(int)> m_onChange;
     ValueNotifier<qint64> m_revision{0};
     bool m_searchIndexed = false;

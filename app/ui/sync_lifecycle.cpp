@@ -2,6 +2,7 @@
 
 #include "app/common/log_categories.h"
 #include "app/sync/sync_service.h"
+#include "app/ui/first_paint.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -33,7 +34,9 @@ SyncLifecycle::SyncLifecycle(QWidget *child, QWidget *parent)
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
             [this](Qt::ApplicationState state) { handleLifecycle(lifecycleFor(state, m_paused)); });
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { handleLifecycle(Lifecycle::Detached); });
-    _startSync();
+    // Starting names the device (a helper program may be asked) and opens
+    // the keyring: none of it is for the first screen.
+    afterFirstPaint(this, [] { _startSync(); });
 }
 
 SyncLifecycle::Lifecycle SyncLifecycle::lifecycleFor(Qt::ApplicationState state, bool wasPaused)

@@ -3,9 +3,9 @@
 #include <QWidget>
 
 // Wraps the application shell and starts or stops synchronisation with the
-// application's lifecycle: up when created and when resumed, down when paused
-// (suspended) or detached (about to quit). Losing focus or being hidden by
-// the system is not a pause. It shows its child unchanged.
+// application's lifecycle: up once it first paints and when resumed, down when
+// paused (suspended) or detached (about to quit). Losing focus or being hidden
+// by the system is not a pause. It shows its child unchanged.
 class SyncLifecycle : public QWidget {
     Q_OBJECT
 public:

@@ -12,11 +12,18 @@
 //    options: it shows that the engine's Run is the plain Run. The model is
 //    heavy enough that Run takes at least 50 ms; the goal is an overhead
 //    under 5 % (median of the calls' own ratios).
-// 2. "loadAsr": the engine's load (which first builds the recognizer in a
-//    helper process, so a bad model file cannot end the program) against a
-//    bare build of the recognizer in this process, for the tiny recognition
-//    set and for one carrying a real pack's weight, interleaved; printed
-//    without a goal.
+//    The same overhead is also printed in milliseconds per call against a
+//    small model, where the channel's own cost is not hidden behind a long
+//    Run.
+// 2. "loadAsr": the engine's load against a bare build of the recognizer in
+//    this process, for the tiny recognition set and for one carrying a real
+//    pack's weight, interleaved. A set the engine has not seen is first built
+//    in a helper process (so a bad model file cannot end the program); one it
+//    has seen build, unchanged, is known by its files' fingerprint. So the
+//    engine's load is timed twice: as the first start (no remembered sets)
+//    and as every later start (the set remembered, its files hashed again).
+//    Goals: the first start at most 1.2x the bare build, later starts at most
+//    1.1x (medians).
 //
 // Every figure is printed as min / median / max over its rounds.
 //
@@ -24,9 +31,11 @@
 
 #include "app/engine/voice_engine.h"
 #include "bench/bench_summary.h"
+#include "runner/voice_engine/asr_check_memory.h"
 #include "runner/voice_engine/inference_libraries.h"
 #include "runner/voice_engine/onnx_runtime_api.h"
 #include "runner/voice_engine/tolvin_asr.h"
+#include "runner/voice_engine/voice_engine_core.h"
 #include "runner/voice_engine_bridge.h"
 
 #include <QCoreApplication>
@@ -37,6 +46,8 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <future>
 #include <vector>
 
 namespace {
@@ -46,6 +57,9 @@ constexpr double kGoalRatio = 1.05;
 constexpr int kLabelWidth = 38;
 constexpr int kLoadRounds = 5;
 constexpr double kMinRunMs = 50.0;
+constexpr int kSmallModelSize = 64;
+constexpr double kFirstStartGoal = 1.2;
+constexpr double kLaterStartGoal = 1.1;
 
 bool makeModel(const QString &kind, const QString &out, int size)
 {
@@ -173,9 +187,11 @@ ChannelCall channelSynth(const VoiceEngine &engine, const QList<qint32> &ids, co
     return {ms, runMs, reply.value(QStringLiteral("samples")).toLongLong()};
 }
 
-bool benchSynth(const VoiceEngine &engine, const QTemporaryDir &work, int size, int rounds)
+// Makes a synthesis model of products of size x size in `file` and loads it
+// into the engine; ends the bench when either fails. Answers its path.
+QString loadSynthModel(const VoiceEngine &engine, const QTemporaryDir &work, const char *file, int size)
 {
-    const QString model = work.filePath(QStringLiteral("tts-heavy.onnx"));
+    const QString model = work.filePath(QString::fromLatin1(file));
     if (!makeModel(QStringLiteral("tts-heavy"), model, size))
         std::exit(1);
     const QVariantMap loaded = QCoro::waitFor(engine.loadTts(model));
@@ -183,7 +199,12 @@ bool benchSynth(const VoiceEngine &engine, const QTemporaryDir &work, int size, 
         std::fprintf(stderr, "loadTts failed: %s\n", qPrintable(loaded.value(QStringLiteral("error")).toString()));
         std::exit(1);
     }
-    BareSession bare(model);
+    return model;
+}
+
+bool benchSynth(const VoiceEngine &engine, const QTemporaryDir &work, int size, int rounds)
+{
+    BareSession bare(loadSynthModel(engine, work, "tts-heavy.onnx", size));
     ChannelCall call;
     for (int i = 0; i < 3; ++i) { // warm both up
         bare.run();
@@ -222,6 +243,24 @@ bool benchSynth(const VoiceEngine &engine, const QTemporaryDir &work, int size, 
     return printVerdict("\"synth\" against its own Run", *summarise(callRatio), ownRun, kGoalRatio);
 }
 
+// The channel's cost per call where the Run is short: milliseconds, no ratio.
+void benchSynthSmall(const VoiceEngine &engine, const QTemporaryDir &work, int rounds)
+{
+    BareSession bare(loadSynthModel(engine, work, "tts-small.onnx", kSmallModelSize));
+    for (int i = 0; i < 3; ++i) // warm up
+        channelSynth(engine, bare.ids(), bare.stress());
+    std::vector<double> runMs, overheadMs;
+    for (int i = 0; i < rounds; ++i) {
+        const ChannelCall call = channelSynth(engine, bare.ids(), bare.stress());
+        runMs.push_back(call.runMs);
+        overheadMs.push_back(call.ms - call.runMs);
+    }
+    std::printf("synth with a small model (8 products of %dx%d), %d calls\n", kSmallModelSize, kSmallModelSize,
+                rounds);
+    printRow("the engine's Run, inside each call", summarise(runMs), kLabelWidth);
+    printRow("overhead per call (call - its Run)", summarise(overheadMs), kLabelWidth);
+}
+
 double bareAsrBuild(const QString &folder)
 {
     const TolvinAsrConfig config(folder, 4);
@@ -240,6 +279,12 @@ double bareAsrBuild(const QString &folder)
 
 double engineAsrLoad(const VoiceEngine &engine, const QString &folder)
 {
+    // The recognizer of the round before goes first, untimed: the bare build
+    // does not time taking one down either.
+    std::promise<void> released;
+    VoiceEngineBridge::shared().core().handleMethod(QStringLiteral("releaseAsr"), QVariantMap(),
+                                                    [&released](const QVariant &) { released.set_value(); });
+    released.get_future().wait();
     QElapsedTimer timer;
     timer.start();
     const QVariantMap reply = QCoro::waitFor(engine.loadAsr(folder));
@@ -251,41 +296,52 @@ double engineAsrLoad(const VoiceEngine &engine, const QString &folder)
     return ms;
 }
 
-void benchAsrLoad(const VoiceEngine &engine, const QTemporaryDir &work)
+bool benchAsrLoad(const VoiceEngine &engine, const QTemporaryDir &work, const QString &rememberedSets)
 {
-    std::printf("loadAsr: checked load (helper process, then the real build) vs a bare build, %d rounds\n",
+    std::printf("loadAsr: the engine's load (first start: checked in a helper process, then built; later starts: "
+                "fingerprinted, then built) vs a bare build, %d rounds\n",
                 kLoadRounds);
     const struct {
         const char *name;
         const char *kind;
         int size;
     } sets[] = {{"tiny set (0.3 MB)", "asr", 0}, {"set with 300 MB of weights", "asr-heavy", 300}};
+    bool met = true;
     for (const auto &set : sets) {
         const QString folder = work.filePath(QString::fromLatin1(set.kind));
         if (!makeModel(QString::fromLatin1(set.kind), folder, set.size))
             std::exit(1);
-        bareAsrBuild(folder); // the first read fills the page cache for both
-        std::vector<double> bare, checked;
-        for (int i = 0; i < kLoadRounds; ++i) { // the first of each pair taking turns
-            if (i % 2)
-                checked.push_back(engineAsrLoad(engine, folder));
-            bare.push_back(bareAsrBuild(folder));
-            if (i % 2 == 0)
-                checked.push_back(engineAsrLoad(engine, folder));
+        bareAsrBuild(folder); // the first read fills the page cache for every side
+        std::vector<double> bare, first, later;
+        for (int i = 0; i < kLoadRounds; ++i) { // the sides take turns at going first
+            const auto firstStart = [&] {
+                QFile::remove(rememberedSets); // a program that never saw the set
+                first.push_back(engineAsrLoad(engine, folder));
+            };
+            const auto laterStart = [&] { later.push_back(engineAsrLoad(engine, folder)); };
+            const auto bareBuild = [&] { bare.push_back(bareAsrBuild(folder)); };
+            const std::function<void()> order[3] = {firstStart, laterStart, bareBuild};
+            for (int k = 0; k < 3; ++k)
+                order[(i + k) % 3]();
         }
-        const Summary bareBuild = *summarise(bare);
-        const Summary checkedLoad = *summarise(checked);
+        const Summary bareSummary = *summarise(bare);
         std::printf("  %s\n", set.name);
-        printRow("bare build", bareBuild, kLabelWidth);
-        printRow("the engine's checked load", checkedLoad, kLabelWidth);
-        std::printf("  the check adds %.1f ms (medians; no goal)\n", checkedLoad.median - bareBuild.median);
+        printRow("bare build", bareSummary, kLabelWidth);
+        printRow("the engine's load, first start", summarise(first), kLabelWidth);
+        printRow("the engine's load, later starts", summarise(later), kLabelWidth);
+        met = printVerdict("first start", *summarise(first), bareSummary, kFirstStartGoal) && met;
+        met = printVerdict("later starts", *summarise(later), bareSummary, kLaterStartGoal) && met;
     }
+    return met;
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
+    // The sets the engine remembers live in a data folder of the bench's own.
+    QTemporaryDir data;
+    qputenv("XDG_DATA_HOME", data.path().toUtf8());
     QCoreApplication app(argc, argv);
     const int size = argc > 1 ? std::atoi(argv[1]) : 1152;
     const int rounds = argc > 2 ? std::max(kMinimumRounds, std::atoi(argv[2])) : 30;
@@ -295,7 +351,8 @@ int main(int argc, char **argv)
     const VoiceEngine engine(&messenger);
     QTemporaryDir work;
 
-    const bool met = benchSynth(engine, work, size, rounds);
-    benchAsrLoad(engine, work);
-    return met ? 0 : 1;
+    const bool synthMet = benchSynth(engine, work, size, rounds);
+    benchSynthSmall(engine, work, rounds);
+    const bool loadMet = benchAsrLoad(engine, work, AsrCheckMemory::defaultFile());
+    return synthMet && loadMet ? 0 : 1;
 }

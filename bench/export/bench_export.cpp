@@ -1,8 +1,17 @@
 // Export of a 1 MB Markdown document with 20 pictures: the Word package
 // beside pandoc converting the same Markdown to docx, and the PDF printed by
 // the host's export bridge beside headless Chromium printing the same HTML.
-// Rounds interleave the four runs; each figure is min / median / max and the
-// verdicts are taken on the medians.
+//
+// The anchors are programs launched once per export, so each verdict compares
+// them with ours launched the same way: this program run once per round in a
+// child mode that does one export and exits (its start, Qt's and the web
+// engine's included). Ours warm, in this process, is printed beside without a
+// verdict. Rounds interleave the runs; each figure is min / median / max and
+// the verdicts are taken on the medians.
+//
+// Child modes (used by the bench itself):
+//   bench_export --docx-once MARKDOWN OUT
+//   bench_export --pdf-once HTML BASEDIR OUT
 
 #include "app/data/image_store.h"
 #include "app/export/document_html.h"
@@ -23,6 +32,8 @@
 #include <QTimer>
 #include <QUrl>
 #include <cstdio>
+#include <cstring>
+#include <string>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -118,19 +129,70 @@ void add(std::vector<double> &values, double ms)
         values.push_back(ms);
 }
 
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// One export in this process, as a child launched per round: 0 when the
+// output was written.
+int exportOnce(const QStringList &arguments)
+{
+    if (arguments.value(1) == u"--docx-once"_s && arguments.size() == 4)
+        return writeAll(arguments[3], buildDocx(QString::fromUtf8(readAll(arguments[2])))) ? 0 : 1;
+    if (arguments.value(1) == u"--pdf-once"_s && arguments.size() == 5) {
+        QByteArray pdf;
+        return timeBridge(QString::fromUtf8(readAll(arguments[2])), arguments[3], &pdf) >= 0 &&
+                       writeAll(arguments[4], pdf)
+                   ? 0
+                   : 1;
+    }
+    std::fprintf(stderr, "usage: bench_export [--docx-once MARKDOWN OUT | --pdf-once HTML BASEDIR OUT]\n");
+    return 2;
+}
+
+void printComparison(const char *what, const char *ours, const char *anchorLabel, const std::vector<double> &cold,
+                     const std::vector<double> &anchor, const std::vector<double> &warm, double goal)
+{
+    const auto oursCold = summarise(cold);
+    const auto anchorSummary = summarise(anchor);
+    const auto oursWarm = summarise(warm);
+    const std::string coldLabel = std::string(ours) + ", launched per export";
+    const std::string warmLabel = std::string(ours) + ", warm in this process";
+    printRow(coldLabel.c_str(), oursCold, 50);
+    printRow(anchorLabel, anchorSummary, 50);
+    printRow(warmLabel.c_str(), oursWarm, 50);
+    if (oursCold && anchorSummary)
+        printVerdict(what, *oursCold, *anchorSummary, goal);
+    if (oursWarm && anchorSummary)
+        std::printf("  warm, against the same launched anchor (not like with like; no verdict): %.2fx\n",
+                    oursWarm->median / anchorSummary->median);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     // The web engine may end the process without flushing a buffered stdout.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    const bool child = argc > 1 && std::strncmp(argv[1], "--", 2) == 0;
     QTemporaryDir home;
-    qputenv("XDG_DATA_HOME", home.filePath(u"data"_s).toUtf8());
+    if (!child)
+        qputenv("XDG_DATA_HOME", home.filePath(u"data"_s).toUtf8());
     if (geteuid() == 0)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     HtmlPdfBridge::registerPageScheme();
     QApplication app(argc, argv);
     QApplication::setApplicationName(u"Tessaline"_s);
+    if (child)
+        return exportOnce(QCoreApplication::arguments());
 
     const Result<QString> images = ImageStore::ensure();
     if (!images.ok()) {
@@ -158,13 +220,18 @@ int main(int argc, char **argv)
                 markdown.toUtf8().size() / 1048576.0, kPictures, qlonglong(html.count(u'\n')),
                 html.toUtf8().size() / 1048576.0);
 
-    std::vector<double> docx, pandocMs, pdf, chromiumMs;
+    const QString self = QCoreApplication::applicationFilePath();
+    const QString ourDocx = home.filePath(u"ours.docx"_s);
+    const QString ourPdf = home.filePath(u"ours.pdf"_s);
+    std::vector<double> docx, docxCold, pandocMs, pdf, pdfCold, chromiumMs;
     qsizetype docxBytes = 0, pdfBytes = 0;
     for (int round = 0; round < kRounds; ++round) {
         QElapsedTimer timer;
         timer.start();
         docxBytes = buildDocx(markdown).size();
         docx.push_back(double(timer.nsecsElapsed()) / 1e6);
+        add(docxCold, timeProcess(self, {u"--docx-once"_s, markdownFile, ourDocx}, ourDocx));
+        add(pdfCold, timeProcess(self, {u"--pdf-once"_s, htmlFile, *images, ourPdf}, ourPdf));
         if (!pandoc.isEmpty())
             add(pandocMs, timeProcess(pandoc, {u"-f"_s, u"markdown"_s, u"-t"_s, u"docx"_s, u"--resource-path"_s,
                                                *images, u"-o"_s, home.filePath(u"pandoc.docx"_s), markdownFile},
@@ -183,19 +250,10 @@ int main(int argc, char **argv)
     }
 
     std::printf("\nWord document (%.2f MB package)\n", docxBytes / 1048576.0);
-    const auto ours = summarise(docx);
-    const auto anchor = summarise(pandocMs);
-    printRow("buildDocx", ours, 34);
-    printRow("pandoc -t docx (anchor)", anchor, 34);
-    if (ours && anchor)
-        printVerdict("Word export", *ours, *anchor, 1.0);
-
+    printComparison("Word export, both launched per export", "buildDocx", "pandoc -t docx (anchor)", docxCold,
+                    pandocMs, docx, 1.0);
     std::printf("\nPDF (%.2f MB)\n", pdfBytes / 1048576.0);
-    const auto oursPdf = summarise(pdf);
-    const auto anchorPdf = summarise(chromiumMs);
-    printRow("htmlToPdf (export bridge)", oursPdf, 34);
-    printRow("chromium --print-to-pdf (anchor)", anchorPdf, 34);
-    if (oursPdf && anchorPdf)
-        printVerdict("PDF export", *oursPdf, *anchorPdf, 1.5);
+    printComparison("PDF export, both launched per export", "htmlToPdf (export bridge)",
+                    "chromium --print-to-pdf (anchor)", pdfCold, chromiumMs, pdf, 1.5);
     return 0;
 }

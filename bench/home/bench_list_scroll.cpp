@@ -13,8 +13,9 @@
 // on the other library between them, outside the timing). Each side's
 // figure per round is its worst frame; the verdict compares the long list's
 // median worst frame with one 60 Hz frame and prints it beside the short
-// list's. Also printed: how many steps painted rows still being read, and
-// the most rows held in memory at once.
+// list's. Beside it, each pass's 99th-percentile frame. Also printed: how
+// many steps painted rows still being read, and the most rows held in memory
+// at once.
 //
 // Usage: bench_list_scroll [rounds] [--notes N]
 
@@ -168,8 +169,8 @@ int main(int argc, char **argv)
     std::fprintf(stderr, "libraries of %d and %d notes written in %.1f s\n", notes, kShortNotes,
                  double(writing.elapsed()) / 1000);
 
-    std::vector<double> longWorst;
-    std::vector<double> shortWorst;
+    std::vector<double> longWorst, longP99;
+    std::vector<double> shortWorst, shortP99;
     for (int round = 0; round <= rounds; ++round) {
         const bool warmUp = round == 0;
         const Pass longPass = scrollOnce(longDir.path());
@@ -183,6 +184,8 @@ int main(int argc, char **argv)
         if (!warmUp) {
             longWorst.push_back(longPass.worstMs);
             shortWorst.push_back(shortPass.worstMs);
+            longP99.push_back(percentile99(longPass.frameMs));
+            shortP99.push_back(percentile99(shortPass.frameMs));
         }
     }
     NotesDb::resetInstanceForTesting();
@@ -194,6 +197,17 @@ int main(int argc, char **argv)
     const std::string shortLabel = std::to_string(kShortNotes) + " notes (anchor)";
     printRow(longLabel.c_str(), longSummary, 24);
     printRow(shortLabel.c_str(), shortSummary, 24);
+    // One frame in a pass of thousands says more about the machine's
+    // scheduler than about the list; the 99th percentile of each pass shows
+    // what the list itself does.
+    std::printf("99th-percentile frame per pass\n");
+    const std::optional<Summary> longP99Summary = summarise(longP99);
+    const std::optional<Summary> shortP99Summary = summarise(shortP99);
+    printRow(longLabel.c_str(), longP99Summary, 24);
+    printRow(shortLabel.c_str(), shortP99Summary, 24);
+    std::printf("  99th percentile with %d notes: %.2fx the %d-note list (median); within one 60 Hz frame: %s\n", notes,
+                longP99Summary->median / shortP99Summary->median, kShortNotes,
+                longP99Summary->median <= kFrameBudgetMs ? "yes" : "no");
     std::printf("  worst frame with %d notes: %.2fx the %d-note list (median); goal within one 60 Hz frame "
                 "(%.1f ms): %s\n",
                 notes, longSummary->median / shortSummary->median, kShortNotes, kFrameBudgetMs,

@@ -14,9 +14,11 @@
 // Then a run with nothing changed: every file is read back and compared, and
 // none may be written (the count of files written is printed).
 //
-// Goal: the first full export at most 3x the copy (medians).
+// Goal: the first full export at most 3x the copy (medians), in wall time
+// and in CPU time (user and system: the mirror's every thread, the copy's
+// child process).
 //
-//     bench_mirror [notes] [rounds]
+//     bench_mirror [--notes N] [--rounds R]   (or: bench_mirror [notes] [rounds])
 
 #include "app/data/markdown_mirror.h"
 #include "app/data/notes_db.h"
@@ -29,6 +31,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <sys/resource.h>
 #include <qcoro/qcorotask.h>
 
 using namespace Qt::StringLiterals;
@@ -37,7 +40,7 @@ namespace {
 
 constexpr int defaultNotes = 10000;
 constexpr int defaultRounds = 7;
-constexpr int labelWidth = 28;
+constexpr int labelWidth = 32;
 
 double elapsedMs(const QElapsedTimer &timer)
 {
@@ -62,6 +65,33 @@ MirrorStats mirrorInto(const QString &root)
     return QCoro::waitFor(mirror.syncAll(NotesDb::instance()));
 }
 
+// CPU milliseconds (user and system) this process, or its waited-for
+// children, have used so far.
+double cpuMs(int who)
+{
+    rusage usage{};
+    getrusage(who, &usage);
+    const auto ms = [](const timeval &t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+// The value after `name` in the arguments, else the positional one at
+// `position`, else the default.
+int argument(const QStringList &arguments, const QString &name, int position, int fallback)
+{
+    const qsizetype named = arguments.indexOf(name);
+    if (named > 0 && named + 1 < arguments.size())
+        return arguments[named + 1].toInt();
+    QStringList positional;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        if (arguments[i].startsWith(u"--"_s))
+            ++i;
+        else
+            positional.append(arguments[i]);
+    }
+    return positional.size() > position ? positional[position].toInt() : fallback;
+}
+
 bool copyTree(const QString &from, const QString &to)
 {
     QProcess cp;
@@ -74,8 +104,9 @@ bool copyTree(const QString &from, const QString &to)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const int count = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : defaultNotes;
-    const int rounds = argc > 2 ? std::max(kMinimumRounds, QString::fromLocal8Bit(argv[2]).toInt()) : defaultRounds;
+    const QStringList arguments = QCoreApplication::arguments();
+    const int count = argument(arguments, u"--notes"_s, 0, defaultNotes);
+    const int rounds = std::max(kMinimumRounds, argument(arguments, u"--rounds"_s, 1, defaultRounds));
 
     QTemporaryDir work;
     const QString dataDir = work.filePath(u"data"_s);
@@ -93,18 +124,20 @@ int main(int argc, char **argv)
     }
     std::printf("%d notes; the mirror holds %d files; %d rounds\n", count, filesUnder(mirrorRoot), rounds);
 
-    std::vector<double> mirrorMs;
-    std::vector<double> copyMs;
+    std::vector<double> mirrorMs, mirrorCpuMs;
+    std::vector<double> copyMs, copyCpuMs;
     for (int round = 0; round < rounds; ++round) {
         for (int turn = 0; turn < 2; ++turn) {
             const bool mirrorTurn = (round + turn) % 2 == 0;
             const QString target = mirrorTurn ? mirrorRoot : copyRoot;
             QDir(target).removeRecursively();
+            const double cpuBefore = cpuMs(mirrorTurn ? RUSAGE_SELF : RUSAGE_CHILDREN);
             QElapsedTimer timer;
             timer.start();
             if (mirrorTurn) {
                 const MirrorStats stats = mirrorInto(mirrorRoot);
                 mirrorMs.push_back(elapsedMs(timer));
+                mirrorCpuMs.push_back(cpuMs(RUSAGE_SELF) - cpuBefore);
                 if (!stats.failure.isEmpty() || stats.written != seed.written) {
                     std::fprintf(stderr, "mirror round %d wrote %d files (%s)\n", round, stats.written,
                                  qPrintable(stats.failure));
@@ -116,6 +149,7 @@ int main(int argc, char **argv)
                     return 1;
                 }
                 copyMs.push_back(elapsedMs(timer));
+                copyCpuMs.push_back(cpuMs(RUSAGE_CHILDREN) - cpuBefore);
             }
         }
     }
@@ -135,7 +169,12 @@ int main(int argc, char **argv)
     const auto copy = summarise(copyMs);
     printRow("MarkdownMirror::syncAll", mirror, labelWidth);
     printRow("cp -r of the same tree", copy, labelWidth);
-    const bool met = printVerdict("first export", *mirror, *copy, 3.0);
+    const bool wallMet = printVerdict("first export, wall time", *mirror, *copy, 3.0);
+    const auto mirrorCpu = summarise(mirrorCpuMs);
+    const auto copyCpu = summarise(copyCpuMs);
+    printRow("MarkdownMirror::syncAll, CPU", mirrorCpu, labelWidth);
+    printRow("cp -r of the same tree, CPU", copyCpu, labelWidth);
+    const bool met = printVerdict("first export, CPU time", *mirrorCpu, *copyCpu, 3.0) && wallMet;
 
     std::printf("\nrun with nothing changed:\n");
     printRow("MarkdownMirror::syncAll", summarise(unchangedMs), labelWidth);

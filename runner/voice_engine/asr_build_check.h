@@ -10,7 +10,8 @@
 // folder with the same configuration. When the helper dies, the set is bad
 // and the program never touches it.
 //
-// The price is a second model load per "loadAsr" (measured by bench_engine).
+// That costs a second model load, paid once per set: asr_check_memory.h
+// remembers the sets that built (measured by bench_engine).
 
 // The helper's file name; it lives in the same folder as the program.
 inline constexpr const char *kAsrCheckProgramName = "tessaline-asr-check";

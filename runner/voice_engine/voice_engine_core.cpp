@@ -1,6 +1,7 @@
 #include "runner/voice_engine/voice_engine_core.h"
 
 #include "runner/voice_engine/asr_build_check.h"
+#include "runner/voice_engine/asr_check_memory.h"
 #include "runner/voice_engine/engine_values.h"
 #include "runner/voice_engine/nimbrel_tts.h"
 #include "runner/voice_engine/tolvin_asr.h"
@@ -32,8 +33,11 @@ VoiceEngineCore::VoiceEngineCore(Options options)
     , m_queue(std::make_unique<EngineQueue>(QStringLiteral("tessaline.engine")))
 {
     const QString program = options.asrCheckProgram.isEmpty() ? defaultCheckProgram() : options.asrCheckProgram;
-    m_asr = std::make_unique<TolvinAsr>(
-        [program](const QString &folder, int32_t threads) { return checkAsrBuildsInHelper(program, folder, threads); });
+    const AsrCheckMemory memory(
+        options.asrCheckMemoryFile.isEmpty() ? AsrCheckMemory::defaultFile() : options.asrCheckMemoryFile, program);
+    m_asr = std::make_unique<TolvinAsr>([program, memory](const QString &folder, int32_t threads) {
+        return checkAsrBuildsOnce(memory, program, folder, threads);
+    });
 }
 
 VoiceEngineCore::~VoiceEngineCore()

@@ -29,6 +29,9 @@ public:
         // The helper that tries a recognition model set before the engine
         // loads it (see asr_build_check.h). Empty: the one beside the program.
         QString asrCheckProgram;
+        // Where the sets the helper built are remembered (asr_check_memory.h).
+        // Empty: the application's data folder.
+        QString asrCheckMemoryFile;
     };
 
     VoiceEngineCore();

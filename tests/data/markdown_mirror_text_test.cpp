@@ -5,6 +5,7 @@
 #include "tests/support/qt_printers.h"
 
 #include <QDateTime>
+#include <ctime>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -290,6 +291,69 @@ TEST(MarkdownMirrorRender, ASpaceWithoutNotesSaysSo)
     const QString text = MarkdownMirror::renderProject(space, {});
     EXPECT_TRUE(text.contains(u"\nstatus: active\ncreated_at: "_s)) << "no optional lines";
     EXPECT_TRUE(text.endsWith(u"---\n\n# Empty\n\n## Linked Notes (0)\n\n(No notes yet)\n"_s)) << text.toStdString();
+}
+
+} // namespace
+
+namespace {
+
+// Sets the zone for Qt and the C library alike, and back when it goes.
+class ZoneForTest {
+public:
+    explicit ZoneForTest(const QByteArray &zone)
+        : m_had(qEnvironmentVariableIsSet("TZ"))
+        , m_old(qgetenv("TZ"))
+    {
+        qputenv("TZ", zone);
+        tzset();
+    }
+    ~ZoneForTest()
+    {
+        if (m_had)
+            qputenv("TZ", m_old);
+        else
+            qunsetenv("TZ");
+        tzset();
+    }
+
+private:
+    bool m_had;
+    QByteArray m_old;
+};
+
+// The mirror formats local times itself; they read as QDateTime's in zones
+// with summer time, with offsets of half and three quarters of an hour, and
+// at the edges of the range it formats itself.
+TEST(MarkdownMirrorRender, LocalTimesReadAsQtWritesThem)
+{
+    const qint64 times[] = {0,
+                            999,
+                            1711846799999, // the last millisecond before summer time in Berlin
+                            1711846800000,
+                            1729990799999, // and before it ends
+                            1729990800000,
+                            1700000000123,
+                            253402300799999,
+                            253402300800000,
+                            -1,
+                            -86400001};
+    for (const char *zone : {"UTC", "Europe/Berlin", "Asia/Kathmandu", "America/St_Johns", "Pacific/Kiritimati"}) {
+        const ZoneForTest inZone(zone);
+        for (const qint64 ms : times) {
+            Note note = noteTitled(u"t"_s);
+            note.createdAt = ms;
+            note.updatedAt = ms + 1;
+            const QDateTime created = QDateTime::fromMSecsSinceEpoch(ms);
+            const QDateTime updated = QDateTime::fromMSecsSinceEpoch(ms + 1);
+            EXPECT_TRUE(MarkdownMirror::fileNameFor(note).startsWith(created.toString(u"yyyy-MM-dd-"_s)))
+                << zone << " " << ms;
+            const QString text = MarkdownMirror::renderNote(note, std::nullopt);
+            EXPECT_TRUE(text.contains(u"created_at: "_s + created.toString(u"yyyy-MM-dd'T'HH:mm:ss.zzz\n"_s)))
+                << zone << " " << ms << "\n" << text.toStdString();
+            EXPECT_TRUE(text.contains(u"updated_at: "_s + updated.toString(u"yyyy-MM-dd'T'HH:mm:ss.zzz\n"_s)))
+                << zone << " " << ms;
+        }
+    }
 }
 
 } // namespace

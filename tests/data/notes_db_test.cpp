@@ -212,7 +212,8 @@ TEST_F(NotesDbTest, TheDeviceIdIsMadeOnceAndKeptAcrossStarts)
     EXPECT_TRUE(QRegularExpression(u"^[0-9a-f]{16}$"_s).match(first).hasMatch()) << first.toStdString();
     EXPECT_EQ(reopenDb().deviceId(), first);
     NotesDb::resetInstanceForTesting();
-    EXPECT_EQ(column(DbTest::readFile(dbPath(), u"SELECT key, value FROM meta"_s), u"value"_s), QStringList{first});
+    EXPECT_EQ(column(DbTest::readFile(dbPath(), u"SELECT key, value FROM meta WHERE key <> 'clock_mark'"_s), u"value"_s),
+              QStringList{first});
 }
 
 TEST_F(NotesDbTest, OpenUsesTheApplicationSupportFolderAndRecordsIt)
@@ -397,6 +398,44 @@ TEST_F(NotesDbTest, TheClockRestartsAboveEveryStoredValue)
         EXPECT_EQ(next->millis(), std::max(c.millis, nowMs));
         NotesDb::resetInstanceForTesting();
     }
+}
+
+// A clean close leaves a mark, and the next start reads only the rows at or
+// above it; a crash leaves none, so a peer's row with an old time and a new
+// clock is never missed.
+TEST_F(NotesDbTest, TheRestartedClockNeverGoesBackAfterACleanCloseOrACrash)
+{
+    openDb();
+    NotesDb::resetInstanceForTesting();
+    EXPECT_EQ(DbTest::readFile(dbPath(), u"SELECT key FROM meta WHERE key = 'clock_mark'"_s).size(), 1);
+    // Written while the store is closed, as the agents' script writes: at the
+    // wall time, with a clock of its own.
+    onFile({u"INSERT INTO notes(uuid, text, created_at, updated_at, hlc) VALUES "
+            "('a', 'x', 1, 2500, '90000-0007-script')"_s});
+    NotesDb &db = openDb();
+    EXPECT_EQ(db.clock(), Hlc(90000, 7, db.deviceId()));
+
+    // A peer's row with an old time and a newer clock, applied as the sync
+    // engine applies one.
+    DbTest::wait(db.run([](SqliteConnection &connection) {
+        connection.execute(u"INSERT INTO notes(uuid, text, created_at, updated_at, hlc) VALUES "
+                           "('b', 'y', 1, 10, '95000-0002-peer')"_s);
+    }));
+    db.observeHlc(u"95000-0002-peer"_s);
+    // The crash: the files as the running store leaves them.
+    QTemporaryDir crashed;
+    ASSERT_TRUE(crashed.isValid());
+    for (const QString &suffix : {u""_s, u"-wal"_s, u"-shm"_s}) {
+        if (QFile::exists(dbPath() + suffix))
+            ASSERT_TRUE(QFile::copy(dbPath() + suffix, crashed.filePath(u"tessaline.db"_s) + suffix));
+    }
+    const QString device = db.deviceId();
+
+    const Hlc peer(95000, 2, device);
+    EXPECT_GE(reopenDb().clock()->compareTo(peer), 0);
+    NotesDb::resetInstanceForTesting();
+    DbTest::wait(NotesDb::instance().open(crashed.path()));
+    EXPECT_EQ(NotesDb::instance().clock(), peer);
 }
 
 TEST_F(NotesDbTest, EveryStampRaisesRevisionAndCallsTheWriteHook)

@@ -93,11 +93,18 @@ TEST_F(AppStartTest, ADatabaseThatOpensShowsTheApplicationAndMakesTheImagesFolde
     EXPECT_TRUE(QFileInfo(dataRoot + QStringLiteral("/tessaline.db")).isFile());
     EXPECT_TRUE(QFileInfo(dataRoot + QStringLiteral("/images")).isDir());
     EXPECT_TRUE(QFileInfo(dataRoot + QStringLiteral("/audio")).isDir());
+    // Synchronisation (which names the device and opens the keyring) and the
+    // mirror (which reads the whole library) wait for the first screen.
     SyncService &sync = SyncService::instance();
-    EXPECT_TRUE(sync.isUp() || sync.isStarting()) << "started without waiting";
-    EXPECT_TRUE(MarkdownMirrorService::instance().isAttached());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(sync.isUp() || sync.isStarting()) << "started before the first paint";
+    EXPECT_FALSE(MarkdownMirrorService::instance().isAttached()) << "attached before the first paint";
+    EXPECT_TRUE(g_debugMessages.isEmpty()) << g_debugMessages.join(u'\n').toStdString();
+
+    host.root->show();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sync.isUp() || sync.isStarting(); }, 30000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return MarkdownMirrorService::instance().isAttached(); }, 30000));
     EXPECT_FALSE(MarkdownMirrorService::instance().isRunning()) << "its first export waits for its timer";
-    EXPECT_TRUE(g_debugMessages.isEmpty());
 }
 
 TEST_F(AppStartTest, ADatabaseThatCannotOpenShowsOnlyTheFailureScreen)

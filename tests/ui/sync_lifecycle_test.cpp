@@ -3,6 +3,7 @@
 #include "tests/ui/home_fixture.h"
 
 #include <QLabel>
+#include <QTest>
 #include <qcoro/qcorosignal.h>
 
 namespace {
@@ -49,8 +50,12 @@ TEST_F(SyncLifecycleTest, SyncRunsWhileTheApplicationIsInUse)
     TestCoro::wait(sync.shutdown());
     auto *child = new QLabel(QStringLiteral("home"));
     auto watcher = std::make_unique<SyncLifecycle>(child);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(sync.isUp() || sync.isStarting()) << "started before its first paint";
+    watcher->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sync.isUp() || sync.isStarting(); }, 30000));
     TestCoro::wait(startSettled(sync));
-    EXPECT_TRUE(sync.isUp()); // started when created
+    EXPECT_TRUE(sync.isUp()); // started once it painted
     EXPECT_EQ(child->parentWidget(), watcher.get());
 
     struct Step {

@@ -191,7 +191,7 @@ TEST(Recognition, RunningOutOfMemoryIsAFailureReplyAndTheEngineLivesOn)
 
 TEST(Recognition, AMissingCheckProgramRefusesToLoad)
 {
-    VoiceEngineCore core(VoiceEngineCore::Options{QStringLiteral("/no/such/tessaline-asr-check")});
+    VoiceEngineCore core(VoiceEngineCore::Options{QStringLiteral("/no/such/tessaline-asr-check"), {}});
     const QVariantMap reply = callEngine(core, QStringLiteral("loadAsr"),
                                          QVariantMap{{QStringLiteral("dir"), TinyModels::path(QStringLiteral("asr"))}})
                                   .toMap();

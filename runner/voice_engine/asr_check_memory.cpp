@@ -1,0 +1,174 @@
+#include "runner/voice_engine/asr_check_memory.h"
+
+#include "runner/voice_engine/asr_build_check.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <algorithm>
+#include <xxhash.h>
+
+namespace {
+
+const QString kSetsKey = QStringLiteral("sets");
+
+// The files beside the helper whose change could change its verdict.
+constexpr const char *kJudgeLibraries[] = {"libonnxruntime.so", "libsherpa-onnx-c-api.so"};
+
+// Content is read in pieces of this size when it cannot be mapped.
+constexpr qint64 kReadPiece = 1 << 20;
+
+class Fingerprint {
+public:
+    Fingerprint() { XXH3_128bits_reset(m_state); }
+    ~Fingerprint() { XXH3_freeState(m_state); }
+    Fingerprint(const Fingerprint &) = delete;
+    Fingerprint &operator=(const Fingerprint &) = delete;
+
+    void add(const void *data, size_t size) { XXH3_128bits_update(m_state, data, size); }
+    void add(const QByteArray &bytes)
+    {
+        // The length first, so neighbouring texts cannot run into each other.
+        addNumber(bytes.size());
+        add(bytes.constData(), size_t(bytes.size()));
+    }
+    void addNumber(qint64 value) { add(&value, sizeof value); }
+
+    // Path, size and modification time; a missing file counts as such.
+    void addIdentity(const QString &path, const QFileInfo &info)
+    {
+        add(path.toUtf8());
+        addNumber(info.exists() ? info.size() : -1);
+        addNumber(info.exists() ? info.lastModified().toMSecsSinceEpoch() : -1);
+    }
+
+    bool addContent(const QString &path)
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        XXH3_state_t *content = XXH3_createState();
+        XXH3_128bits_reset(content);
+        bool read = true;
+        const qint64 size = file.size();
+        if (uchar *mapped = size > 0 ? file.map(0, size) : nullptr) {
+            XXH3_128bits_update(content, mapped, size_t(size));
+            file.unmap(mapped);
+        } else {
+            QByteArray piece(kReadPiece, Qt::Uninitialized);
+            qint64 got = 0;
+            while ((got = file.read(piece.data(), kReadPiece)) > 0)
+                XXH3_128bits_update(content, piece.constData(), size_t(got));
+            read = got == 0;
+        }
+        const XXH128_hash_t hash = XXH3_128bits_digest(content);
+        XXH3_freeState(content);
+        add(&hash, sizeof hash);
+        return read;
+    }
+
+    QByteArray hex() const
+    {
+        XXH128_canonical_t canonical;
+        XXH128_canonicalFromHash(&canonical, XXH3_128bits_digest(m_state));
+        return QByteArray(reinterpret_cast<const char *>(canonical.digest), sizeof canonical.digest).toHex();
+    }
+
+private:
+    XXH3_state_t *m_state = XXH3_createState();
+};
+
+QJsonObject readSets(const QString &file)
+{
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
+        return {};
+    // A damaged file forgets every set: they are checked again, nothing worse.
+    return QJsonDocument::fromJson(in.readAll()).object().value(kSetsKey).toObject();
+}
+
+QString setKey(const QString &folder)
+{
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(QDir(folder).absolutePath()) : canonical;
+}
+
+} // namespace
+
+AsrCheckMemory::AsrCheckMemory(QString file, QString program)
+    : m_file(std::move(file))
+    , m_program(std::move(program))
+{
+}
+
+QString AsrCheckMemory::defaultFile()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/asr-check.json");
+}
+
+std::optional<QByteArray> AsrCheckMemory::fingerprint(const QString &folder, int32_t threads) const
+{
+    Fingerprint print;
+    print.addNumber(threads);
+    const QFileInfo program(m_program);
+    print.addIdentity(m_program, program);
+    for (const char *library : kJudgeLibraries) {
+        const QString path = program.absolutePath() + QLatin1Char('/') + QLatin1String(library);
+        print.addIdentity(path, QFileInfo(path));
+    }
+
+    const QDir root(folder);
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files.append(root.relativeFilePath(it.next()));
+    if (files.isEmpty())
+        return std::nullopt;
+    std::sort(files.begin(), files.end());
+    for (const QString &name : files) {
+        const QFileInfo info(root.filePath(name));
+        print.addIdentity(name, info);
+        // A pipe or device is never read: that could block the engine.
+        if (info.isFile() && !print.addContent(info.filePath()))
+            return std::nullopt;
+    }
+    return print.hex();
+}
+
+bool AsrCheckMemory::knownToBuild(const QString &folder, const QByteArray &fingerprint) const
+{
+    return readSets(m_file).value(setKey(folder)).toString().toLatin1() == fingerprint;
+}
+
+void AsrCheckMemory::rememberBuilds(const QString &folder, const QByteArray &fingerprint) const
+{
+    QJsonObject sets = readSets(m_file);
+    sets.insert(setKey(folder), QString::fromLatin1(fingerprint));
+    QDir().mkpath(QFileInfo(m_file).absolutePath());
+    QSaveFile out(m_file);
+    if (!out.open(QIODevice::WriteOnly))
+        return;
+    out.write(QJsonDocument(QJsonObject{{kSetsKey, sets}}).toJson(QJsonDocument::Compact));
+    out.commit();
+}
+
+QString checkAsrBuildsOnce(const AsrCheckMemory &memory, const QString &program, const QString &folder,
+                           int32_t threads)
+{
+    const std::optional<QByteArray> before = memory.fingerprint(folder, threads);
+    if (before && memory.knownToBuild(folder, *before))
+        return QString();
+    const QString refusal = checkAsrBuildsInHelper(program, folder, threads);
+    if (!refusal.isEmpty())
+        return refusal;
+    // A file rewritten while the helper read it leaves the helper's verdict
+    // about neither version: nothing is remembered then.
+    if (before && memory.fingerprint(folder, threads) == before)
+        memory.rememberBuilds(folder, *before);
+    return QString();
+}
