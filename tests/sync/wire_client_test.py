@@ -199,10 +199,15 @@ class WireTest(unittest.TestCase):
         self.assertEqual(peers[newcomer]["name"], "")
 
     def test_browsers_cannot_reach_the_signed_routes(self):
-        for headers in ({"origin": "https://page.example"}, {"host": "rebound.example:47821"}):
+        rebound = "rebound.example:47821"
+        for headers in ({"origin": "https://page.example"}, {"host": rebound, "sec-fetch-mode": "cors"},
+                        {"host": rebound, "origin": "http://" + rebound}):
             with self.subTest(headers=headers):
                 code, body, _ = self.signed("POST", "/manifest", b"{}", headers=headers)
                 self.assertEqual((code, body), (403, {"error": "forbidden"}))
+        # A client that is not a browser may reach the device by a typed name.
+        code, _, _ = self.signed("POST", "/manifest", b"{}", headers={"host": rebound})
+        self.assertEqual(code, 200)
 
     def test_an_over_cap_body_is_refused_before_it_is_read(self):
         path = "/manifest"
