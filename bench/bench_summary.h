@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QElapsedTimer>
+
 #include <algorithm>
 #include <cstdio>
 #include <optional>
@@ -15,6 +17,12 @@ struct Summary {
     double max = 0;
     size_t rounds = 0;
 };
+
+// Milliseconds since the timer started, to the nanosecond the timer keeps.
+inline double elapsedMs(const QElapsedTimer &timer)
+{
+    return double(timer.nsecsElapsed()) / 1e6;
+}
 
 // At least this many rounds before a figure is worth a verdict.
 inline constexpr int kMinimumRounds = 5;

@@ -70,11 +70,6 @@ bool makeModel(const QString &kind, const QString &out, int size)
     return python.waitForFinished(300000) && python.exitCode() == 0;
 }
 
-double msSince(const QElapsedTimer &timer)
-{
-    return double(timer.nsecsElapsed()) / 1e6;
-}
-
 // The same model run straight through ONNX Runtime, as the engine would,
 // timing Run alone.
 class BareSession {
@@ -121,7 +116,7 @@ public:
         QElapsedTimer timer;
         timer.start();
         check(m_api.Run(m_session, nullptr, inputNames, m_inputs.data(), m_inputs.size(), outputNames, 2, outputs));
-        const double ms = msSince(timer);
+        const double ms = elapsedMs(timer);
         m_api.ReleaseValue(outputs[0]);
         m_api.ReleaseValue(outputs[1]);
         return ms;
@@ -173,7 +168,7 @@ ChannelCall channelSynth(const VoiceEngine &engine, const QList<qint32> &ids, co
     QElapsedTimer timer;
     timer.start();
     const QVariantMap reply = QCoro::waitFor(engine.synth(ids, stress));
-    const double ms = msSince(timer);
+    const double ms = elapsedMs(timer);
     if (!reply.value(QStringLiteral("ok")).toBool()) {
         std::fprintf(stderr, "synth failed: %s\n", qPrintable(reply.value(QStringLiteral("error")).toString()));
         std::exit(1);
@@ -272,7 +267,7 @@ double bareAsrBuild(const QString &folder)
     QElapsedTimer timer;
     timer.start();
     const SherpaOnnxOfflineRecognizer *recognizer = sherpa->CreateOfflineRecognizer(config.get());
-    const double ms = msSince(timer);
+    const double ms = elapsedMs(timer);
     sherpa->DestroyOfflineRecognizer(recognizer);
     return ms;
 }
@@ -288,7 +283,7 @@ double engineAsrLoad(const VoiceEngine &engine, const QString &folder)
     QElapsedTimer timer;
     timer.start();
     const QVariantMap reply = QCoro::waitFor(engine.loadAsr(folder));
-    const double ms = msSince(timer);
+    const double ms = elapsedMs(timer);
     if (!reply.value(QStringLiteral("ok")).toBool()) {
         std::fprintf(stderr, "loadAsr failed: %s\n", qPrintable(reply.value(QStringLiteral("error")).toString()));
         std::exit(1);

@@ -65,11 +65,6 @@ constexpr int kEditorTop = 50;
 constexpr int kEditorHeight = 40;
 constexpr int kEditorInset = 40;
 
-double elapsedMs(const QElapsedTimer &clock)
-{
-    return double(clock.nsecsElapsed()) / 1e6;
-}
-
 // ---- the environment ----------------------------------------------------
 
 struct Home {

@@ -53,11 +53,6 @@ struct Pass {
     int mostRowsInMemory = 0;
 };
 
-double msSince(const QElapsedTimer &clock)
-{
-    return double(clock.nsecsElapsed()) / 1e6;
-}
-
 // Whether the view shows a row whose note is still being read.
 bool showsUnreadRows(NoteListView *view)
 {
@@ -82,8 +77,8 @@ void takeReadRows(NoteListView *view, Pass &pass)
         clock.start();
         QCoreApplication::processEvents();
         view->viewport()->repaint();
-        pass.worstMs = std::max(pass.worstMs, msSince(clock));
-        pass.frameMs.push_back(msSince(clock));
+        pass.worstMs = std::max(pass.worstMs, elapsedMs(clock));
+        pass.frameMs.push_back(elapsedMs(clock));
         ++pass.frames;
     }
 }
@@ -120,8 +115,8 @@ Pass scrollOnce(const QString &root)
         clock.start();
         bar->setValue(std::min(value, bar->maximum()));
         view->viewport()->repaint();
-        pass.worstMs = std::max(pass.worstMs, msSince(clock));
-        pass.frameMs.push_back(msSince(clock));
+        pass.worstMs = std::max(pass.worstMs, elapsedMs(clock));
+        pass.frameMs.push_back(elapsedMs(clock));
         ++pass.frames;
         pass.framesWithUnreadRows += showsUnreadRows(view);
         takeReadRows(view, pass);

@@ -60,11 +60,6 @@ constexpr int kTextBandHeight = 130;
 // (18 px across) or a rule.
 constexpr int kMinTextSpan = 60;
 
-double elapsedMs(const QElapsedTimer &clock)
-{
-    return double(clock.nsecsElapsed()) / 1e6;
-}
-
 // How far ink reaches across image: the distance between the leftmost and
 // the rightmost pixel that differs from the band's background (its top-left
 // pixel); 0 when nothing does.

@@ -55,11 +55,6 @@ constexpr int labelWidth = 40;
 // As many notes per slice as the store takes.
 constexpr int fillSlice = 200;
 
-double msSince(const QElapsedTimer &timer)
-{
-    return double(timer.nsecsElapsed()) / 1e6;
-}
-
 const QStringList &chineseWords()
 {
     static const QStringList words = {u"记录"_s, u"时间"_s, u"问题"_s, u"工作"_s, u"学习"_s, u"方法"_s,
@@ -258,9 +253,9 @@ void timeFill(const QString &path)
         QElapsedTimer slice;
         slice.start();
         whole = SearchIndex::addNextNotes(db, fillSlice);
-        slices.push_back(msSince(slice));
+        slices.push_back(elapsedMs(slice));
     }
-    const double totalMs = msSince(total);
+    const double totalMs = elapsedMs(total);
     std::printf("filling the index of an old library (in the background, %d notes a slice)\n", fillSlice);
     printRow("one slice", summarise(slices), labelWidth);
     std::printf("  %-*s %10.0f ms in %zu slices\n", labelWidth, "all slices", totalMs, slices.size());
@@ -284,7 +279,7 @@ int main(int argc, char **argv)
     writing.start();
     const double megabytes = writeLibrary(path, count);
     std::printf("%d notes, %.1f MB of text, written without the index in %.1f s; %d rounds\n", count, megabytes,
-                msSince(writing) / 1000, rounds);
+                elapsedMs(writing) / 1000, rounds);
     timeFill(path);
     QCoro::waitFor(NotesDb::instance().open(dir.path()));
     if (!NotesDb::instance().isSearchIndexed())
@@ -311,10 +306,10 @@ int main(int argc, char **argv)
                 timer.start();
                 if ((side + round) % 2 == 0) {
                     storeSearch(query, firstRows);
-                    ours.push_back(msSince(timer));
+                    ours.push_back(elapsedMs(timer));
                 } else {
                     scan.run(query, firstRows);
-                    plain.push_back(msSince(timer));
+                    plain.push_back(elapsedMs(timer));
                 }
             }
         }

@@ -58,11 +58,6 @@ constexpr int insertBatches = 10;
 constexpr int labelWidth = 34;
 const QString searchWord = benchSearchWord();
 
-double msSince(const QElapsedTimer &timer)
-{
-    return double(timer.nsecsElapsed()) / 1e6;
-}
-
 // ---- the raw side -------------------------------------------------------
 
 class RawDb {
@@ -274,7 +269,7 @@ void interleave(std::vector<Side *> sides, int rounds)
             QElapsedTimer timer;
             timer.start();
             side.work(round);
-            side.ms.push_back(msSince(timer));
+            side.ms.push_back(elapsedMs(timer));
         }
     }
 }
