@@ -97,7 +97,7 @@ double timeProcess(const QString &program, const QStringList &arguments, const Q
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.start(program, arguments);
     process.waitForFinished(600000);
-    const double ms = double(timer.nsecsElapsed()) / 1e6;
+    const double ms = elapsedMs(timer);
     if (process.exitCode() != 0 || !QFile::exists(output)) {
         std::fprintf(stderr, "%s failed (exit %d)\n", qPrintable(program), process.exitCode());
         return -1;
@@ -119,7 +119,7 @@ double timeBridge(const QString &html, const QString &baseDir, QByteArray *pdf)
                                    }));
     if (!done)
         loop.exec();
-    const double ms = double(timer.nsecsElapsed()) / 1e6;
+    const double ms = elapsedMs(timer);
     return pdf->startsWith("%PDF-") ? ms : -1;
 }
 
@@ -229,7 +229,7 @@ int main(int argc, char **argv)
         QElapsedTimer timer;
         timer.start();
         docxBytes = buildDocx(markdown).size();
-        docx.push_back(double(timer.nsecsElapsed()) / 1e6);
+        docx.push_back(elapsedMs(timer));
         add(docxCold, timeProcess(self, {u"--docx-once"_s, markdownFile, ourDocx}, ourDocx));
         add(pdfCold, timeProcess(self, {u"--pdf-once"_s, htmlFile, *images, ourPdf}, ourPdf));
         if (!pandoc.isEmpty())

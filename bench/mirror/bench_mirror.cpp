@@ -42,11 +42,6 @@ constexpr int defaultNotes = 10000;
 constexpr int defaultRounds = 7;
 constexpr int labelWidth = 32;
 
-double elapsedMs(const QElapsedTimer &timer)
-{
-    return double(timer.nsecsElapsed()) / 1e6;
-}
-
 int filesUnder(const QString &dir)
 {
     int count = 0;

@@ -245,7 +245,7 @@ double sqliteFloorMs(const QString &path, const Library &library)
         sqlite3_finalize(statement);
     check(db, sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), "commit");
     sqlite3_close(db);
-    return double(elapsed.nsecsElapsed()) / 1e6;
+    return elapsedMs(elapsed);
 }
 
 // ---- The media part of the floor ----
@@ -279,7 +279,7 @@ double mediaFloorMs(const QString &folder, const QByteArray &bytes)
             ::rename(temporary.constData(), path.constData());
         syncFolder(folder);
     }
-    return double(elapsed.nsecsElapsed()) / 1e6;
+    return elapsedMs(elapsed);
 }
 
 // ---- The transfer part of the floor ----
