@@ -17,13 +17,14 @@
 //    Run.
 // 2. "loadAsr": the engine's load against a bare build of the recognizer in
 //    this process, for the tiny recognition set and for one carrying a real
-//    pack's weight, interleaved. A set the engine has not seen is first built
-//    in a helper process (so a bad model file cannot end the program); one it
-//    has seen build, unchanged, is known by its files' fingerprint. So the
-//    engine's load is timed twice: as the first start (no remembered sets)
-//    and as every later start (the set remembered, its files hashed again).
-//    Goals: the first start at most 1.2x the bare build, later starts at most
-//    1.1x (medians).
+//    pack's weight, interleaved. A set the engine has not seen is built in a
+//    helper process (so a bad model file cannot end the program), which then
+//    serves recognition: the set is still built once. One it has seen build,
+//    unchanged, is known by its files' fingerprint and built in the engine's
+//    own process. So the engine's load is timed twice: as the first start
+//    (no remembered sets) and as every later start (the set remembered, its
+//    files hashed again). Goals: the first start at most 1.2x the bare
+//    build, later starts at most 1.1x (medians).
 //
 // Every figure is printed as min / median / max over its rounds.
 //
@@ -293,8 +294,8 @@ double engineAsrLoad(const VoiceEngine &engine, const QString &folder)
 
 bool benchAsrLoad(const VoiceEngine &engine, const QTemporaryDir &work, const QString &rememberedSets)
 {
-    std::printf("loadAsr: the engine's load (first start: checked in a helper process, then built; later starts: "
-                "fingerprinted, then built) vs a bare build, %d rounds\n",
+    std::printf("loadAsr: the engine's load (first start: built in the helper process that serves it; later "
+                "starts: fingerprinted, then built in process) vs a bare build, %d rounds\n",
                 kLoadRounds);
     const struct {
         const char *name;

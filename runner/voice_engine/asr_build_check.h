@@ -1,17 +1,21 @@
 #pragma once
 
+#include "runner/voice_engine/asr_helper_process.h"
+
 #include <QString>
-#include <cstdint>
+#include <memory>
 
 // sherpa-onnx ends the whole process (abort or exit) when a model file exists
 // but is not a network it can use; it only returns null for missing files.
-// So before the engine builds a recognizer in the program, a small helper
-// program (tessaline-asr-check, installed beside it) builds one from the same
+// So the first time the engine meets a set, a small helper program
+// (tessaline-asr-check, installed beside it) builds the recognizer from the
 // folder with the same configuration. When the helper dies, the set is bad
-// and the program never touches it.
+// and the program never touches it. When it builds, the helper stays and
+// serves recognition (asr_helper_process.h): the check is the load, and the
+// set is read once.
 //
-// That costs a second model load, paid once per set: asr_check_memory.h
-// remembers the sets that built (measured by bench_engine).
+// asr_check_memory.h remembers the sets that built; from the next start on
+// they are built in the program itself (measured by bench_engine).
 
 // The helper's file name; it lives in the same folder as the program.
 inline constexpr const char *kAsrCheckProgramName = "tessaline-asr-check";
@@ -21,9 +25,13 @@ inline constexpr int kAsrCheckBuilds = 0;
 inline constexpr int kAsrCheckRefused = 1;
 inline constexpr int kAsrCheckUsage = 2;
 
-// Runs the helper at `program` on the folder. Answers an empty text when the
-// recognizer builds, else the failure message for the "loadAsr" reply.
-QString checkAsrBuildsInHelper(const QString &program, const QString &folder, int32_t threads);
+// What the check made of a set: refused (the message for the "loadAsr"
+// reply), built by a helper that now serves it, or, with neither, known to
+// build, so the engine builds it in its own process.
+struct AsrCheckOutcome {
+    QString refusal;
+    std::unique_ptr<AsrHelperProcess> helper;
+};
 
 // The message when the library refuses the set (or dies on it).
 QString asrCreateFailedMessage();

@@ -113,6 +113,16 @@ QString AsrCheckMemory::defaultFile()
 
 std::optional<QByteArray> AsrCheckMemory::fingerprint(const QString &folder, int32_t threads) const
 {
+    return describe(folder, threads, true);
+}
+
+std::optional<QByteArray> AsrCheckMemory::identity(const QString &folder, int32_t threads) const
+{
+    return describe(folder, threads, false);
+}
+
+std::optional<QByteArray> AsrCheckMemory::describe(const QString &folder, int32_t threads, bool contents) const
+{
     Fingerprint print;
     print.addNumber(threads);
     const QFileInfo program(m_program);
@@ -134,10 +144,15 @@ std::optional<QByteArray> AsrCheckMemory::fingerprint(const QString &folder, int
         const QFileInfo info(root.filePath(name));
         print.addIdentity(name, info);
         // A pipe or device is never read: that could block the engine.
-        if (info.isFile() && !print.addContent(info.filePath()))
+        if (contents && info.isFile() && !print.addContent(info.filePath()))
             return std::nullopt;
     }
     return print.hex();
+}
+
+bool AsrCheckMemory::remembers(const QString &folder) const
+{
+    return readSets(m_file).contains(setKey(folder));
 }
 
 bool AsrCheckMemory::knownToBuild(const QString &folder, const QByteArray &fingerprint) const
@@ -145,30 +160,61 @@ bool AsrCheckMemory::knownToBuild(const QString &folder, const QByteArray &finge
     return readSets(m_file).value(setKey(folder)).toString().toLatin1() == fingerprint;
 }
 
-void AsrCheckMemory::rememberBuilds(const QString &folder, const QByteArray &fingerprint) const
+namespace {
+
+void writeSets(const QString &file, const QJsonObject &sets)
 {
-    QJsonObject sets = readSets(m_file);
-    sets.insert(setKey(folder), QString::fromLatin1(fingerprint));
-    QDir().mkpath(QFileInfo(m_file).absolutePath());
-    QSaveFile out(m_file);
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    QSaveFile out(file);
     if (!out.open(QIODevice::WriteOnly))
         return;
     out.write(QJsonDocument(QJsonObject{{kSetsKey, sets}}).toJson(QJsonDocument::Compact));
     out.commit();
 }
 
-QString checkAsrBuildsOnce(const AsrCheckMemory &memory, const QString &program, const QString &folder,
-                           int32_t threads)
+} // namespace
+
+void AsrCheckMemory::rememberBuilds(const QString &folder, const QByteArray &fingerprint) const
 {
-    const std::optional<QByteArray> before = memory.fingerprint(folder, threads);
-    if (before && memory.knownToBuild(folder, *before))
-        return QString();
-    const QString refusal = checkAsrBuildsInHelper(program, folder, threads);
-    if (!refusal.isEmpty())
-        return refusal;
-    // A file rewritten while the helper read it leaves the helper's verdict
-    // about neither version: nothing is remembered then.
-    if (before && memory.fingerprint(folder, threads) == before)
-        memory.rememberBuilds(folder, *before);
-    return QString();
+    QJsonObject sets = readSets(m_file);
+    sets.insert(setKey(folder), QString::fromLatin1(fingerprint));
+    writeSets(m_file, sets);
+}
+
+void AsrCheckMemory::forget(const QString &folder) const
+{
+    QJsonObject sets = readSets(m_file);
+    if (sets.contains(setKey(folder))) {
+        sets.remove(setKey(folder));
+        writeSets(m_file, sets);
+    }
+}
+
+AsrCheckOutcome checkAsrBuildsOnce(const AsrCheckMemory &memory, const QString &program, const QString &folder,
+                                   int32_t threads)
+{
+    // Any write to a file while the helper reads the set changes its size or
+    // modification time: a set whose files kept theirs over the whole load
+    // is the set the helper built, and its fingerprint may be remembered.
+    const std::optional<QByteArray> unchanged = memory.identity(folder, threads);
+    std::optional<QByteArray> fingerprint;
+    if (memory.remembers(folder)) {
+        fingerprint = memory.fingerprint(folder, threads);
+        if (fingerprint && memory.knownToBuild(folder, *fingerprint))
+            return {};
+    }
+    AsrCheckOutcome outcome;
+    outcome.helper = AsrHelperProcess::launch(program, folder, threads, &outcome.refusal);
+    if (!outcome.helper)
+        return outcome;
+    // A set never seen is hashed while the helper builds it, not before.
+    if (!fingerprint)
+        fingerprint = memory.fingerprint(folder, threads);
+    if (!outcome.helper->waitUntilBuilt(&outcome.refusal)) {
+        outcome.helper.reset();
+        return outcome;
+    }
+    if (fingerprint && unchanged && memory.identity(folder, threads) == unchanged)
+        memory.rememberBuilds(folder, *fingerprint);
+    return outcome;
 }

@@ -1,6 +1,6 @@
 #include "runner/voice_engine/tolvin_asr.h"
 
-#include "runner/voice_engine/asr_build_check.h"
+#include "runner/voice_engine/asr_decode.h"
 #include "runner/voice_engine/engine_values.h"
 #include "runner/voice_engine/inference_libraries.h"
 #include "runner/voice_engine/model_file_check.h"
@@ -8,8 +8,6 @@
 #include <QDir>
 #include <QStringConverter>
 #include <QStringView>
-#include <cstring>
-#include <vector>
 
 namespace {
 
@@ -17,12 +15,10 @@ constexpr int32_t kMinSampleRate = 1000;
 constexpr int32_t kMaxSampleRate = 768000;
 
 // A text that is not valid UTF-8 counts as no text.
-QString decodeUtf8Strict(const char *text)
+QString decodeUtf8Strict(const QByteArray &text)
 {
-    if (!text)
-        return QString();
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString decoded = decoder(QByteArrayView(text, qsizetype(std::strlen(text))));
+    QString decoded = decoder(text);
     return decoder.hasError() ? QString() : decoded;
 }
 
@@ -115,8 +111,9 @@ TolvinAsrConfig::TolvinAsrConfig(const QString &folder, int32_t threads)
     m_config.max_active_paths = 4;
 }
 
-TolvinAsr::TolvinAsr(BuildCheck check)
+TolvinAsr::TolvinAsr(BuildCheck check, ServingFailed servingFailed)
     : m_check(std::move(check))
+    , m_servingFailed(std::move(servingFailed))
 {
 }
 
@@ -134,6 +131,8 @@ const QStringList &TolvinAsr::requiredFiles()
 
 void TolvinAsr::release()
 {
+    m_helper.reset();
+    m_helperFolder.clear();
     if (m_recognizer) {
         InferenceLibraries::sherpa()->DestroyOfflineRecognizer(m_recognizer);
         m_recognizer = nullptr;
@@ -153,64 +152,78 @@ QVariantMap TolvinAsr::load(const QString &folder, int32_t threads)
     }
     const auto start = EngineClock::now();
     release();
-    const SherpaOnnxApi *sherpa = InferenceLibraries::sherpa();
-    if (!sherpa)
+    const auto librariesMissing = [] {
         return Err(QStringLiteral("加载语音库失败: ") + InferenceLibraries::loadError());
+    };
 
     // The library ends the whole process on a model file it cannot use, so
-    // the set is tried somewhere that cannot take the window down first.
+    // a set is first built somewhere that cannot take the window down.
     if (m_check) {
-        const QString refusal = m_check(folder, threads);
-        if (!refusal.isEmpty())
-            return Err(refusal);
+        AsrCheckOutcome outcome = m_check(folder, threads);
+        if (!outcome.refusal.isEmpty())
+            return InferenceLibraries::sherpa() ? Err(outcome.refusal) : librariesMissing();
+        m_helper = std::move(outcome.helper);
     }
-    const TolvinAsrConfig config(folder, threads);
-    m_recognizer = sherpa->CreateOfflineRecognizer(config.get());
-    if (!m_recognizer)
-        return Err(asrCreateFailedMessage());
+    if (m_helper) {
+        // The helper serves the set: this process needs no library.
+        m_helperFolder = folder;
+    } else {
+        const SherpaOnnxApi *sherpa = InferenceLibraries::sherpa();
+        if (!sherpa)
+            return librariesMissing();
+        const TolvinAsrConfig config(folder, threads);
+        m_recognizer = sherpa->CreateOfflineRecognizer(config.get());
+        if (!m_recognizer)
+            return Err(asrCreateFailedMessage());
+    }
 
     QVariantMap values;
     values.insert(QStringLiteral("ms"), elapsedMs(start));
     return okReply(values);
 }
 
+std::optional<QByteArray> TolvinAsr::decode(const QByteArray &pcm, int32_t rate, const QString &language,
+                                            QString *error)
+{
+    if (!m_helper) // A recognizer exists, so the library is loaded.
+        return decodePcmPiece(*InferenceLibraries::sherpa(), m_recognizer, pcm, rate, language.toUtf8());
+    std::optional<QByteArray> text;
+    if (m_helper->decode(pcm, rate, language.toUtf8(), &text))
+        return text;
+    // The helper died on the set as the check does on a bad one: recognition
+    // is unloaded, and the set is checked again before it is used next.
+    const QString folder = m_helperFolder;
+    release();
+    if (m_servingFailed)
+        m_servingFailed(folder);
+    *error = asrCreateFailedMessage();
+    return std::nullopt;
+}
+
 QVariantMap TolvinAsr::transcribe(const QByteArray &pcm, int32_t rate, const QString &language)
 {
     const qsizetype n = pcm.size() / 2;
-    // Checked before anything is allocated: the float copy below and the
-    // recognizer's own buffers grow with the audio.
+    // Checked before anything is allocated: the float copy of the samples and
+    // the recognizer's own buffers grow with the audio.
     if (n > maxSamples)
         return Err(QStringLiteral("音频过长: %1 个采样，上限 %2 个").arg(n).arg(maxSamples));
     const auto start = EngineClock::now();
-    if (!m_recognizer)
+    if (!m_recognizer && !m_helper)
         return Err(QStringLiteral("ASR 未加载"));
     // The library's resampler divides by the rate (0 ends the process with
     // SIGFPE, a negative rate aborts it) and a very low rate blows the audio
     // up by the ratio, so only rates real audio has are let through.
     if (rate < kMinSampleRate || rate > kMaxSampleRate)
         return Err(QStringLiteral("采样率无效: %1").arg(rate));
-    // A recognizer exists, so the library is loaded.
-    const SherpaOnnxApi &sherpa = *InferenceLibraries::sherpa();
-    std::vector<float> samples(size_t(n), 0.0f);
-    for (qsizetype i = 0; i < n; ++i)
-        samples[size_t(i)] = float(readLE16(pcm.constData() + 2 * i)) / 32768.0f;
-    const SherpaOnnxOfflineStream *stream = sherpa.CreateOfflineStream(m_recognizer);
-    if (!stream)
+    QString error;
+    const std::optional<QByteArray> raw = decode(pcm, rate, language, &error);
+    if (!error.isEmpty())
+        return Err(error);
+    if (!raw)
         return Err(QStringLiteral("创建 stream 失败"));
-    if (!language.isEmpty())
-        sherpa.OfflineStreamSetOption(stream, "language", language.toUtf8().constData());
-    sherpa.AcceptWaveformOffline(stream, rate, samples.data(), int32_t(n));
-    sherpa.DecodeOfflineStream(m_recognizer, stream);
-
-    QString raw;
-    if (const SherpaOnnxOfflineRecognizerResult *result = sherpa.GetOfflineStreamResult(stream)) {
-        raw = decodeUtf8Strict(result->text);
-        sherpa.DestroyOfflineRecognizerResult(result);
-    }
-    sherpa.DestroyOfflineStream(stream);
 
     QVariantMap values;
-    values.insert(QStringLiteral("text"), cleanRecognizedText(raw));
+    values.insert(QStringLiteral("text"), cleanRecognizedText(decodeUtf8Strict(*raw)));
     values.insert(QStringLiteral("ms"), elapsedMs(start));
     values.insert(QStringLiteral("audioSec"), double(n) / double(rate));
     return okReply(values);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "runner/voice_engine/asr_build_check.h"
 #include "runner/voice_engine/sherpa_onnx_api.h"
 
 #include <QByteArray>
@@ -7,6 +8,8 @@
 #include <QStringList>
 #include <QVariantMap>
 #include <functional>
+#include <memory>
+#include <optional>
 
 // The recognizer configuration for a Qwen3-ASR folder, with the texts it
 // points to. Not copyable: the configuration points into its own members.
@@ -27,19 +30,22 @@ private:
 };
 
 // Speech recognition with the "tolvin" pack (a Qwen3-ASR model) through
-// sherpa-onnx: one recognizer, built by load and used by every transcribe.
-// Not thread-safe: the engine calls it from its one worker thread only.
+// sherpa-onnx: one recognizer, built by load and used by every transcribe,
+// either in this process or in the check helper that built it
+// (asr_build_check.h). Not thread-safe: the engine calls it from its one
+// worker thread only.
 class TolvinAsr {
 public:
-    // Decides whether the recognizer may be built in this process; answers
-    // an empty text when it may, else the failure message to reply with.
-    using BuildCheck = std::function<QString(const QString &folder, int32_t threads)>;
+    // Decides where the recognizer of a set is built, or refuses the set.
+    using BuildCheck = std::function<AsrCheckOutcome(const QString &folder, int32_t threads)>;
+    // Told about a set whose helper died while serving it.
+    using ServingFailed = std::function<void(const QString &folder)>;
 
     // The most samples one "transcribe" takes: five minutes at 16 kHz, well
     // above the 20-second pieces the application sends.
     static constexpr qsizetype maxSamples = 16000LL * 60 * 5;
 
-    explicit TolvinAsr(BuildCheck check);
+    explicit TolvinAsr(BuildCheck check, ServingFailed servingFailed = {});
     ~TolvinAsr();
     TolvinAsr(const TolvinAsr &) = delete;
     TolvinAsr &operator=(const TolvinAsr &) = delete;
@@ -54,10 +60,19 @@ public:
     void release();
 
     const SherpaOnnxOfflineRecognizer *recognizer() const { return m_recognizer; }
+    // Whether a helper serves the loaded set.
+    bool servedByHelper() const { return m_helper != nullptr; }
 
 private:
+    // The raw text of one piece, nothing when no stream could be made; an
+    // error text when the helper died on it.
+    std::optional<QByteArray> decode(const QByteArray &pcm, int32_t rate, const QString &language, QString *error);
+
     BuildCheck m_check;
+    ServingFailed m_servingFailed;
     const SherpaOnnxOfflineRecognizer *m_recognizer = nullptr;
+    std::unique_ptr<AsrHelperProcess> m_helper;
+    QString m_helperFolder;
 };
 
 // The text the recognizer gave, cleaned for the application: trimmed, and a

@@ -35,13 +35,17 @@ VoiceEngineCore::VoiceEngineCore(Options options)
     const QString program = options.asrCheckProgram.isEmpty() ? defaultCheckProgram() : options.asrCheckProgram;
     const AsrCheckMemory memory(
         options.asrCheckMemoryFile.isEmpty() ? AsrCheckMemory::defaultFile() : options.asrCheckMemoryFile, program);
-    m_asr = std::make_unique<TolvinAsr>([program, memory](const QString &folder, int32_t threads) {
-        return checkAsrBuildsOnce(memory, program, folder, threads);
-    });
+    m_asr = std::make_unique<TolvinAsr>(
+        [program, memory](const QString &folder, int32_t threads) {
+            return checkAsrBuildsOnce(memory, program, folder, threads);
+        },
+        [memory](const QString &folder) { memory.forget(folder); });
 }
 
 VoiceEngineCore::~VoiceEngineCore()
 {
+    // A serving helper is ended on the thread that started it.
+    m_queue->post([this] { m_asr->release(); });
     m_queue.reset();
     m_asr.reset();
     m_tts.reset();

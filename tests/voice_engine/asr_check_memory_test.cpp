@@ -1,34 +1,72 @@
 #include "runner/voice_engine/asr_build_check.h"
+#include "runner/voice_engine/engine_values.h"
 #include "runner/voice_engine/voice_engine_core.h"
+#include "runner/voice_engine/wav_writer.h"
 #include "tests/voice_engine/engine_fixture.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
 
 namespace {
 
+// The check helpers this process has running; a helper that ended and was
+// waited for is gone from /proc.
+int runningHelpers()
+{
+    const QByteArray self = QByteArray::number(QCoreApplication::applicationPid());
+    int running = 0;
+    for (const QFileInfo &entry : QDir(QStringLiteral("/proc")).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(entry.filePath() + QStringLiteral("/stat"));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (name) state parent ..."; the name may hold spaces.
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() < 2 || fields[1] != self || fields[0] == "Z")
+            continue;
+        if (QFileInfo(entry.filePath() + QStringLiteral("/exe")).symLinkTarget().endsWith(kAsrCheckProgramName))
+            ++running;
+    }
+    return running;
+}
+
 // The real check helper behind a script that counts its runs, and a file of
 // remembered sets of the test's own: each VoiceEngineCore made here is one
-// start of the program.
+// start of the program. While the file `dieOnRequest` exists, the helper
+// builds and announces the recognizer as the real one does, then is killed
+// as soon as the first piece of audio reaches it.
 struct CheckMemoryFixture : testing::Test {
     QTemporaryDir dir;
     QString program;
     QString count;
+    QString dieOnRequest;
 
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
         program = dir.filePath(QStringLiteral("counted-check"));
         count = dir.filePath(QStringLiteral("runs"));
+        dieOnRequest = dir.filePath(QStringLiteral("die-on-request"));
         const QString real =
             QCoreApplication::applicationDirPath() + QLatin1Char('/') + QLatin1String(kAsrCheckProgramName);
         QFile script(program);
         ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-        script.write(QStringLiteral("#!/bin/sh\nprintf x >> '%1'\nexec '%2' \"$@\"\n").arg(count, real).toUtf8());
+        script.write(QStringLiteral("#!/bin/sh\n"
+                                    "printf x >> '%1'\n"
+                                    "if [ -e '%3' ]; then\n"
+                                    "  '%2' \"$@\" < /dev/null || exit $?\n"
+                                    "  head -c 1 > /dev/null\n"
+                                    "  kill -KILL $$\n"
+                                    "fi\n"
+                                    "exec '%2' \"$@\"\n")
+                         .arg(count, real, dieOnRequest)
+                         .toUtf8());
         script.close();
         ASSERT_TRUE(script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
     }
@@ -51,7 +89,111 @@ struct CheckMemoryFixture : testing::Test {
                           QVariantMap{{QStringLiteral("dir"), folder}, {QStringLiteral("threads"), threads}})
             .toMap();
     }
+
+    static QVariantMap transcribe(VoiceEngineCore &core, const QVariantMap &arguments)
+    {
+        return callEngine(core, QStringLiteral("transcribe"), arguments).toMap();
+    }
 };
+
+// A recording as a WAV file holds it: mono 16-bit PCM after a 44-byte
+// header.
+struct Recording {
+    int32_t rate = 0;
+    QByteArray samples;
+};
+
+// A WAV file of a second and a half of a tone under a sweep, written as the
+// engine writes its audio and read back from the disk.
+Recording recordedWav(const QString &folder)
+{
+    std::vector<float> wave(size_t(kWavSampleRate) * 3 / 2);
+    for (size_t i = 0; i < wave.size(); ++i) {
+        const double t = double(i) / kWavSampleRate;
+        wave[i] = float(0.3 * std::sin(2 * M_PI * 220 * t) + 0.2 * std::sin(2 * M_PI * (500 + 300 * t) * t));
+    }
+    QString error;
+    QFile file(writeNewWavFile(folder, QStringLiteral("recording"), wave, &error));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << error.toStdString();
+    const QByteArray bytes = file.readAll();
+    EXPECT_TRUE(bytes.startsWith("RIFF") && bytes.mid(8, 4) == "WAVE");
+    return {readLE32(bytes.constData() + 24), bytes.mid(44)};
+}
+
+TEST_F(CheckMemoryFixture, TheFirstStartRecognisesInTheHelperAsTheNextDoesInProcess)
+{
+    const QString folder = TinyModels::freshAsrFolder();
+    const Recording wav = recordedWav(dir.path());
+    ASSERT_EQ(wav.rate, kWavSampleRate);
+    const QVariantMap pieces[] = {
+        {{QStringLiteral("pcm"), wav.samples}, {QStringLiteral("rate"), wav.rate}},
+        {{QStringLiteral("pcm"), wav.samples},
+         {QStringLiteral("rate"), wav.rate},
+         {QStringLiteral("language"), QStringLiteral("English")}},
+        {{QStringLiteral("pcm"), wav.samples}, {QStringLiteral("rate"), 8000}},
+        {{QStringLiteral("pcm"), wav.samples.left(1)}},
+    };
+    // Everything but the time each took.
+    const auto hear = [&](VoiceEngineCore &core) {
+        QList<QVariantMap> heard;
+        for (const QVariantMap &piece : pieces) {
+            QVariantMap reply = transcribe(core, piece);
+            reply.remove(QStringLiteral("ms"));
+            heard.append(reply);
+        }
+        return heard;
+    };
+
+    QList<QVariantMap> inHelper;
+    {
+        const auto first = start();
+        ASSERT_EQ(load(*first, folder).value(QStringLiteral("ok")), true);
+        EXPECT_EQ(runningHelpers(), 1);
+        inHelper = hear(*first);
+        EXPECT_EQ(callEngine(*first, QStringLiteral("releaseAsr")), QVariant(true));
+        EXPECT_EQ(runningHelpers(), 0);
+        ASSERT_EQ(load(*first, TinyModels::freshAsrFolder()).value(QStringLiteral("ok")), true);
+        EXPECT_EQ(runningHelpers(), 1);
+    }
+    // The end of the engine ends its helper too.
+    EXPECT_EQ(runningHelpers(), 0);
+    EXPECT_EQ(checks(), 2);
+
+    const auto second = start();
+    ASSERT_EQ(load(*second, folder).value(QStringLiteral("ok")), true);
+    EXPECT_EQ(runningHelpers(), 0);
+    EXPECT_EQ(checks(), 2);
+    EXPECT_EQ(hear(*second), inHelper);
+    EXPECT_EQ(inHelper.value(0).value(QStringLiteral("text")), QStringLiteral("hi"));
+    EXPECT_EQ(inHelper.value(1).value(QStringLiteral("text")), QStringLiteral("ok"));
+}
+
+TEST_F(CheckMemoryFixture, AHelperKilledWhileRecognisingFailsTheSetAndTheEngineLivesOn)
+{
+    const QString folder = TinyModels::freshAsrFolder();
+    // More than a pipe holds: the helper dies while the engine still writes.
+    const QVariantMap tone{{QStringLiteral("pcm"), pcmTone(16000, 5.0)}};
+    {
+        QFile flag(dieOnRequest);
+        ASSERT_TRUE(flag.open(QIODevice::WriteOnly));
+    }
+    {
+        const auto first = start();
+        ASSERT_EQ(load(*first, folder).value(QStringLiteral("ok")), true);
+        EXPECT_EQ(transcribe(*first, tone),
+                  (QVariantMap{{QStringLiteral("ok"), false}, {QStringLiteral("error"), asrCreateFailedMessage()}}));
+        EXPECT_EQ(transcribe(*first, tone),
+                  (QVariantMap{{QStringLiteral("ok"), false}, {QStringLiteral("error"), QStringLiteral("ASR 未加载")}}));
+    }
+    EXPECT_EQ(checks(), 1);
+
+    // The set is checked again on the next start, as one never seen.
+    ASSERT_TRUE(QFile::remove(dieOnRequest));
+    const auto second = start();
+    ASSERT_EQ(load(*second, folder).value(QStringLiteral("ok")), true);
+    EXPECT_EQ(checks(), 2);
+    EXPECT_EQ(transcribe(*second, tone).value(QStringLiteral("text")), QStringLiteral("hi"));
+}
 
 TEST_F(CheckMemoryFixture, ASetThatBuiltIsNotCheckedAgainOnTheNextStart)
 {

@@ -160,11 +160,14 @@ const char *const outOfMemoryVariable = "TESSALINE_ENGINE_OUT_OF_MEMORY_CHILD";
 // audio, under an address-space limit just above what is mapped) ends that
 // message with a failure reply instead of ending the program. Run by the
 // test below in a process of its own, with one malloc arena, so that every
-// allocation is held to the limit.
+// allocation is held to the limit. The set is loaded twice: the first load
+// leaves recognition to the check helper, the second builds it in this
+// process, where the limit applies.
 TEST_F(RecognitionFixture, DISABLED_RunningOutOfMemoryInAMessage)
 {
     if (!qEnvironmentVariableIsSet(outOfMemoryVariable))
         GTEST_SKIP() << "runs only as the child of a test in a process of its own";
+    ASSERT_EQ(load(TinyModels::path(QStringLiteral("asr"))).value(QStringLiteral("ok")), true);
     ASSERT_EQ(load(TinyModels::path(QStringLiteral("asr"))).value(QStringLiteral("ok")), true);
     const QByteArray longest(2 * TolvinAsr::maxSamples, 0);
     const rlim_t mapped = mappedBytes();
