@@ -60,8 +60,6 @@ public:
     void release();
 
     const SherpaOnnxOfflineRecognizer *recognizer() const { return m_recognizer; }
-    // Whether a helper serves the loaded set.
-    bool servedByHelper() const { return m_helper != nullptr; }
 
 private:
     // The raw text of one piece, nothing when no stream could be made; an

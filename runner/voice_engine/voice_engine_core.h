@@ -26,8 +26,9 @@ public:
     using Completion = std::function<void(const QVariant &reply)>;
 
     struct Options {
-        // The helper that tries a recognition model set before the engine
-        // loads it (see asr_build_check.h). Empty: the one beside the program.
+        // The helper that builds a recognition model set the engine has not
+        // seen build, and serves it (see asr_build_check.h). Empty: the one
+        // beside the program.
         QString asrCheckProgram;
         // Where the sets the helper built are remembered (asr_check_memory.h).
         // Empty: the application's data folder.

@@ -1,5 +1,6 @@
 #include "runner/voice_engine/asr_build_check.h"
 #include "runner/voice_engine/engine_values.h"
+#include "runner/voice_engine/tolvin_asr.h"
 #include "runner/voice_engine/voice_engine_core.h"
 #include "runner/voice_engine/wav_writer.h"
 #include "tests/voice_engine/engine_fixture.h"
@@ -12,15 +13,16 @@
 #include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 namespace {
 
 // The check helpers this process has running; a helper that ended and was
 // waited for is gone from /proc.
-int runningHelpers()
+QList<qint64> runningHelpers()
 {
     const QByteArray self = QByteArray::number(QCoreApplication::applicationPid());
-    int running = 0;
+    QList<qint64> running;
     for (const QFileInfo &entry : QDir(QStringLiteral("/proc")).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         QFile stat(entry.filePath() + QStringLiteral("/stat"));
         if (!stat.open(QIODevice::ReadOnly))
@@ -31,7 +33,7 @@ int runningHelpers()
         if (fields.size() < 2 || fields[1] != self || fields[0] == "Z")
             continue;
         if (QFileInfo(entry.filePath() + QStringLiteral("/exe")).symLinkTarget().endsWith(kAsrCheckProgramName))
-            ++running;
+            running.append(entry.fileName().toLongLong());
     }
     return running;
 }
@@ -148,20 +150,20 @@ TEST_F(CheckMemoryFixture, TheFirstStartRecognisesInTheHelperAsTheNextDoesInProc
     {
         const auto first = start();
         ASSERT_EQ(load(*first, folder).value(QStringLiteral("ok")), true);
-        EXPECT_EQ(runningHelpers(), 1);
+        EXPECT_EQ(runningHelpers().size(), 1);
         inHelper = hear(*first);
         EXPECT_EQ(callEngine(*first, QStringLiteral("releaseAsr")), QVariant(true));
-        EXPECT_EQ(runningHelpers(), 0);
+        EXPECT_TRUE(runningHelpers().isEmpty());
         ASSERT_EQ(load(*first, TinyModels::freshAsrFolder()).value(QStringLiteral("ok")), true);
-        EXPECT_EQ(runningHelpers(), 1);
+        EXPECT_EQ(runningHelpers().size(), 1);
     }
     // The end of the engine ends its helper too.
-    EXPECT_EQ(runningHelpers(), 0);
+    EXPECT_TRUE(runningHelpers().isEmpty());
     EXPECT_EQ(checks(), 2);
 
     const auto second = start();
     ASSERT_EQ(load(*second, folder).value(QStringLiteral("ok")), true);
-    EXPECT_EQ(runningHelpers(), 0);
+    EXPECT_TRUE(runningHelpers().isEmpty());
     EXPECT_EQ(checks(), 2);
     EXPECT_EQ(hear(*second), inHelper);
     EXPECT_EQ(inHelper.value(0).value(QStringLiteral("text")), QStringLiteral("hi"));
@@ -276,6 +278,33 @@ TEST_F(CheckMemoryFixture, AChangedSetIsCheckedAgain)
         load(*start(), folder, c.threads);
         EXPECT_EQ(checks(), before + 2) << c.what;
     }
+}
+
+// Running out of memory on a piece in the helper is what it is in the
+// engine's own process: a failure reply, and recognition stays loaded.
+TEST_F(CheckMemoryFixture, AHelperOutOfMemoryOnAPieceFailsOnlyThatPiece)
+{
+    const auto engine = start();
+    ASSERT_EQ(load(*engine, TinyModels::freshAsrFolder()).value(QStringLiteral("ok")), true);
+    const QList<qint64> helpers = runningHelpers();
+    ASSERT_EQ(helpers.size(), 1);
+    const pid_t helper = pid_t(helpers.first());
+    const quint64 mapped = mappedBytes(QString::number(helper));
+    ASSERT_GT(mapped, 0u);
+
+    // Room for the longest piece's bytes, not for its float copy beside them.
+    rlimit previous{};
+    ASSERT_EQ(prlimit(helper, RLIMIT_AS, nullptr, &previous), 0);
+    rlimit tight = previous;
+    tight.rlim_cur = rlim_t(mapped + (16 << 20));
+    ASSERT_EQ(prlimit(helper, RLIMIT_AS, &tight, nullptr), 0);
+    const QVariantMap longest = transcribe(*engine, {{QStringLiteral("pcm"), QByteArray(2 * TolvinAsr::maxSamples, 0)}});
+    ASSERT_EQ(prlimit(helper, RLIMIT_AS, &previous, nullptr), 0);
+
+    EXPECT_EQ(longest, (QVariantMap{{QStringLiteral("ok"), false}, {QStringLiteral("error"), QStringLiteral("内存不足")}}));
+    EXPECT_EQ(runningHelpers(), helpers);
+    EXPECT_EQ(transcribe(*engine, {{QStringLiteral("pcm"), pcmTone(16000, 1.0)}}).value(QStringLiteral("text")),
+              QStringLiteral("hi"));
 }
 
 } // namespace

@@ -87,6 +87,18 @@ void expectPassesInOwnProcess(const QString &test, const QMap<QString, QString> 
     EXPECT_NE(output.find("[  PASSED  ] 1 test."), std::string::npos) << output;
 }
 
+quint64 mappedBytes(const QString &process)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(process));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmSize:"))
+            return line.mid(7).trimmed().split(' ').value(0).toULongLong() * 1024;
+    }
+    return 0;
+}
+
 QByteArray int32Bytes(const QList<qint32> &values)
 {
     QByteArray bytes(values.size() * 4, Qt::Uninitialized);

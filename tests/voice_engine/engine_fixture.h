@@ -32,6 +32,10 @@ QVariant callEngine(VoiceEngineCore &core, const QString &method, const QVariant
 // process shows, or what must not touch the process running the tests.
 void expectPassesInOwnProcess(const QString &test, const QMap<QString, QString> &variables);
 
+// The address space a process (this one by default) has mapped, in bytes;
+// 0 when it cannot be read.
+quint64 mappedBytes(const QString &process = QStringLiteral("self"));
+
 // Little-endian bytes of 32-bit and 16-bit values, as the channel carries them.
 QByteArray int32Bytes(const QList<qint32> &values);
 QByteArray pcmTone(int sampleRate, double seconds, double frequency = 440.0);

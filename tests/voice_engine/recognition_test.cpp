@@ -141,19 +141,6 @@ TEST_F(RecognitionFixture, ABrokenModelSetIsAFailureReplyAndTheProcessLivesOn)
     EXPECT_EQ(transcribe(pcmTone(16000, 1.0)).value(QStringLiteral("text")), QStringLiteral("hi"));
 }
 
-// The address space this process has mapped, in bytes.
-rlim_t mappedBytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmSize:"))
-            return rlim_t(line.mid(7).trimmed().split(' ').value(0).toULongLong()) * 1024;
-    }
-    return 0;
-}
-
 const char *const outOfMemoryVariable = "TESSALINE_ENGINE_OUT_OF_MEMORY_CHILD";
 
 // An allocation that fails inside a message (here the float copy of the
