@@ -11,6 +11,7 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <algorithm>
+#include <sys/stat.h>
 #include <xxhash.h>
 
 namespace {
@@ -92,6 +93,15 @@ QJsonObject readSets(const QString &file)
     return QJsonDocument::fromJson(in.readAll()).object().value(kSetsKey).toObject();
 }
 
+// To the nanosecond the file system keeps; -1 when the file is gone.
+qint64 statusChangeNs(const QString &path)
+{
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return -1;
+    return qint64(status.st_ctim.tv_sec) * 1000000000 + status.st_ctim.tv_nsec;
+}
+
 QString setKey(const QString &folder)
 {
     const QString canonical = QFileInfo(folder).canonicalFilePath();
@@ -143,6 +153,11 @@ std::optional<QByteArray> AsrCheckMemory::describe(const QString &folder, int32_
     for (const QString &name : files) {
         const QFileInfo info(root.filePath(name));
         print.addIdentity(name, info);
+        // The status change time moves with every write, rename or touch,
+        // and nobody can set it back; it stays out of the remembered
+        // fingerprint, which a mere change of owner should not upset.
+        if (!contents)
+            print.addNumber(statusChangeNs(info.filePath()));
         // A pipe or device is never read: that could block the engine.
         if (contents && info.isFile() && !print.addContent(info.filePath()))
             return std::nullopt;
@@ -193,9 +208,9 @@ void AsrCheckMemory::forget(const QString &folder) const
 AsrCheckOutcome checkAsrBuildsOnce(const AsrCheckMemory &memory, const QString &program, const QString &folder,
                                    int32_t threads)
 {
-    // Any write to a file while the helper reads the set changes its size or
-    // modification time: a set whose files kept theirs over the whole load
-    // is the set the helper built, and its fingerprint may be remembered.
+    // Any write to the set while the helper reads it changes its identity: a
+    // set whose identity held over the whole load is the set the helper
+    // built, and its fingerprint, taken within that time, may be remembered.
     const std::optional<QByteArray> unchanged = memory.identity(folder, threads);
     std::optional<QByteArray> fingerprint;
     if (memory.remembers(folder)) {

@@ -31,8 +31,8 @@ public:
 
     // The set's fingerprint as it is now; none when a file cannot be read.
     std::optional<QByteArray> fingerprint(const QString &folder, int32_t threads) const;
-    // The same without the files' contents: cheap, and enough to tell that
-    // nothing was written to the set between two moments.
+    // The files' names, sizes and times without their contents: cheap, and
+    // enough to tell that nothing was written to the set between two moments.
     std::optional<QByteArray> identity(const QString &folder, int32_t threads) const;
     // Whether any verdict about the folder is kept, current or not.
     bool remembers(const QString &folder) const;

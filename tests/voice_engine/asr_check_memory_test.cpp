@@ -42,12 +42,15 @@ QList<qint64> runningHelpers()
 // remembered sets of the test's own: each VoiceEngineCore made here is one
 // start of the program. While the file `dieOnRequest` exists, the helper
 // builds and announces the recognizer as the real one does, then is killed
-// as soon as the first piece of audio reaches it.
+// as soon as the first piece of audio reaches it. While `touchVocabulary`
+// exists, the vocabulary's times are set to themselves as the helper starts:
+// nothing but its status change time moves.
 struct CheckMemoryFixture : testing::Test {
     QTemporaryDir dir;
     QString program;
     QString count;
     QString dieOnRequest;
+    QString touchVocabulary;
 
     void SetUp() override
     {
@@ -55,19 +58,22 @@ struct CheckMemoryFixture : testing::Test {
         program = dir.filePath(QStringLiteral("counted-check"));
         count = dir.filePath(QStringLiteral("runs"));
         dieOnRequest = dir.filePath(QStringLiteral("die-on-request"));
+        touchVocabulary = dir.filePath(QStringLiteral("touch-vocabulary"));
         const QString real =
             QCoreApplication::applicationDirPath() + QLatin1Char('/') + QLatin1String(kAsrCheckProgramName);
         QFile script(program);
         ASSERT_TRUE(script.open(QIODevice::WriteOnly));
         script.write(QStringLiteral("#!/bin/sh\n"
                                     "printf x >> '%1'\n"
+                                    "if [ -e '%4' ]; then touch -r \"$1/tokenizer/vocab.json\" "
+                                    "\"$1/tokenizer/vocab.json\"; fi\n"
                                     "if [ -e '%3' ]; then\n"
                                     "  '%2' \"$@\" < /dev/null || exit $?\n"
                                     "  head -c 1 > /dev/null\n"
                                     "  kill -KILL $$\n"
                                     "fi\n"
                                     "exec '%2' \"$@\"\n")
-                         .arg(count, real, dieOnRequest)
+                         .arg(count, real, dieOnRequest, touchVocabulary)
                          .toUtf8());
         script.close();
         ASSERT_TRUE(script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
@@ -232,6 +238,23 @@ void setModified(const QString &path, const QDateTime &when)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadWrite));
     ASSERT_TRUE(file.setFileTime(when, QFileDevice::FileModificationTime));
+}
+
+// The set is hashed while the helper reads it; a set touched in that time
+// may be hashed in one state and built in another, so its verdict is not
+// kept, even when nothing but a time changed.
+TEST_F(CheckMemoryFixture, ASetChangedWhileTheHelperReadsItIsNotRemembered)
+{
+    const QString folder = TinyModels::freshAsrFolder();
+    {
+        QFile flag(touchVocabulary);
+        ASSERT_TRUE(flag.open(QIODevice::WriteOnly));
+    }
+    ASSERT_EQ(load(*start(), folder).value(QStringLiteral("ok")), true);
+    ASSERT_TRUE(QFile::remove(touchVocabulary));
+    ASSERT_EQ(load(*start(), folder).value(QStringLiteral("ok")), true);
+    ASSERT_EQ(load(*start(), folder).value(QStringLiteral("ok")), true);
+    EXPECT_EQ(checks(), 2);
 }
 
 TEST_F(CheckMemoryFixture, AChangedSetIsCheckedAgain)
