@@ -325,6 +325,10 @@ bool benchAsrLoad(const VoiceEngine &engine, const QTemporaryDir &work, const QS
         printRow("bare build", bareSummary, kLabelWidth);
         printRow("the engine's load, first start", summarise(first), kLabelWidth);
         printRow("the engine's load, later starts", summarise(later), kLabelWidth);
+        // What a process of its own costs whatever the set's size: its start
+        // and the speech libraries' loading, paid on the first start only.
+        std::printf("  the first start adds %.0f ms to the bare build (medians)\n",
+                    summarise(first)->median - bareSummary.median);
         met = printVerdict("first start", *summarise(first), bareSummary, kFirstStartGoal) && met;
         met = printVerdict("later starts", *summarise(later), bareSummary, kLaterStartGoal) && met;
     }
