@@ -39,7 +39,8 @@ public:
     bool knownToBuild(const QString &folder, const QByteArray &fingerprint) const;
     // A failure to write only means the set is checked again next time.
     void rememberBuilds(const QString &folder, const QByteArray &fingerprint) const;
-    // The set counts as never checked again.
+    // Drops the verdict about the folder: it is checked again next time,
+    // like a set never seen.
     void forget(const QString &folder) const;
 
 private:
