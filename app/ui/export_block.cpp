@@ -390,8 +390,9 @@ QString ExportBlock::lineFrom(double y) const
         for (int i = 0; i < lines->lineCount(); ++i) {
             if (top + i * _lineHeight(block) + 0.5 < y)
                 continue;
+            // Formulas are pictures, not text.
             const QTextLine line = lines->lineAt(i);
-            return block.text().mid(line.textStart(), line.textLength()).trimmed();
+            return block.text().mid(line.textStart(), line.textLength()).remove(QChar::ObjectReplacementCharacter).trimmed();
         }
     }
     return {};

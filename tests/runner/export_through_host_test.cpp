@@ -1,5 +1,6 @@
 #include "app/common/tr.h"
 #include "app/data/image_store.h"
+#include "app/data/inline_markdown.h"
 #include "app/data/markdown_blocks.h"
 #include "app/export/export_service.h"
 #include "app/ui/export_dialog.h"
@@ -81,10 +82,17 @@ protected:
         preview.setInputs(markdown, 300, ExportPreview::Axis::horizontal);
         preview.show();
         const auto typeset = [&markdown] {
+            MathTypesetter &typesetter = MathTypesetter::instance();
             for (const MdBlock &block : parseMarkdownBlocks(markdown)) {
-                if (block.type == MdType::math &&
-                    MathTypesetter::instance().lookup(block.text, true).state == MathTypesetter::State::pending)
-                    return false;
+                if (block.type == MdType::math) {
+                    if (typesetter.lookup(block.text, true).state == MathTypesetter::State::pending)
+                        return false;
+                    continue;
+                }
+                for (const InlineRun &run : parseInline(block.text)) {
+                    if (run.math && typesetter.lookup(run.text, false).state == MathTypesetter::State::pending)
+                        return false;
+                }
             }
             return true;
         };
@@ -233,6 +241,15 @@ QString chinese(int paragraphs)
     return text;
 }
 
+QString inlineFormulas(int paragraphs)
+{
+    QString text = u"# Notes with formulas\n\n"_s;
+    for (int i = 0; i < paragraphs; ++i)
+        text += u"Note %1: the ratio $\\frac{a_%1}{b_%1}$ stays below $x^2$ for every step, so the sum "
+                "$\\sum_{k=1}^{%1} k$ is bounded as the notes say.\n\n"_s.arg(i + 1);
+    return text;
+}
+
 TEST_F(ExportThroughHostTest, ThePreviewShowsThePagesThePdfHas)
 {
     const struct {
@@ -250,6 +267,7 @@ TEST_F(ExportThroughHostTest, ThePreviewShowsThePagesThePdfHas)
         {"pictures", pictures(14)},
         {"tables", tables(16)},
         {"Chinese text", chinese(50)},
+        {"inline formulas", inlineFormulas(60)},
     };
     for (const auto &document : documents) {
         const QStringList printed = printedPages(document.markdown);
