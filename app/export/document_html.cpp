@@ -23,6 +23,12 @@ h1 { font-size: 25px; margin: 0 0 18px; font-weight: 700; }
 h2 { font-size: 20px; margin: 28px 0 10px; font-weight: 700; }
 h3 { font-size: 17px; margin: 22px 0 8px; font-weight: 600; }
 h4 { font-size: 15.5px; margin: 18px 0 6px; font-weight: 600; }
+h1, h2, h3, h4 { break-inside: avoid; }
+h1::after, h2::after, h3::after, h4::after { content: ""; display: block; }
+h1::after { height: 72px; margin-bottom: -72px; }
+h2::after { height: 64px; margin-bottom: -64px; }
+h3::after { height: 62px; margin-bottom: -62px; }
+h4::after { height: 60px; margin-bottom: -60px; }
 p { margin: 0 0 14px; }
 blockquote { margin: 0 0 14px; padding: 2px 0 2px 14px; border-left: 3px solid #c8c8ce; color: #5c5c63; }
 pre { margin: 0 0 14px; padding: 12px 14px; background: #f5f5f7; border: 1px solid #e6e6ea; border-radius: 6px; white-space: pre-wrap; word-break: break-word; }
@@ -41,6 +47,12 @@ th, td { border: 1px solid #e0e0e4; padding: 7px 10px; vertical-align: middle; t
 th { background: #f5f5f7; font-weight: 600; color: #111114; }
 .math-block { margin: 0 0 14px; text-align: center; }
 </style>)css"_s;
+
+// The web engine does not keep a heading with what follows it on its own:
+// each heading carries an invisible tail, its space below and two lines of
+// body text tall, that takes no room (its negative margin gives it back) but
+// moves the heading, which may not be split, to the next page where the tail
+// does not fit the page.
 
 // Text between tags; quotes stay as they are.
 QString _escape(const QString &text)

@@ -3,6 +3,7 @@
 #include "app/data/image_store.h"
 #include "app/data/inline_markdown.h"
 #include "app/ui/math_typesetter.h"
+#include "app/ui/table_column_widths.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QImageReader>
@@ -60,6 +61,22 @@ QFont _codeFont(double size)
     font.setFixedPitch(true);
     font.setPixelSize(qMax(1, qRound(size)));
     return font;
+}
+
+// How far a line of body text reaches above its baseline: the face's
+// rounded ascent and half the room the line leaves around the face's height.
+// Pictures and formulas printed on such a line stand on that baseline.
+double _bodyStrutAbove()
+{
+    const QFontMetricsF metrics(_font(15, 400));
+    const double ascent = qRound(metrics.ascent());
+    return std::floor((kBodyLine - ascent - qRound(metrics.descent())) / 2 + ascent);
+}
+
+// The ex of the body text's face, the unit printed formulas are sized in.
+double _bodyEx()
+{
+    return QFontMetricsF(_font(15, 400)).xHeight();
 }
 
 // Inline formulas stand in the text as objects of this type: typeset in the
@@ -203,6 +220,12 @@ ExportBlock::ExportBlock(MdBlock block)
 
 ExportBlock::~ExportBlock() = default;
 
+double ExportBlock::roomBelow() const
+{
+    const bool heading = m_block.type >= MdType::h1 && m_block.type <= MdType::h6;
+    return heading ? m_bottom + 2 * kBodyLine : 0;
+}
+
 void ExportBlock::setNeighbours(double gapAbove, bool endsList)
 {
     m_gapAbove = gapAbove;
@@ -280,9 +303,7 @@ double ExportBlock::layout(double width)
             m_imageSize = QSizeF(shown, shown * m_image.height() / m_image.width());
             // The picture stands on the baseline of a line of body text:
             // that line's room below the baseline stays under it.
-            const QFontMetricsF metrics(_font(15, 400));
-            const double ascent = qRound(metrics.ascent());
-            const double above = std::floor((kBodyLine - ascent - qRound(metrics.descent())) / 2 + ascent);
+            const double above = _bodyStrutAbove();
             content = std::max(m_imageSize.height(), above) + kBodyLine - above;
         }
         break;
@@ -307,10 +328,12 @@ double ExportBlock::layout(double width)
             m_bottom = 0;
         break;
     case MdType::math:
-        m_bottom = 14;
+        // The typeset formula keeps 1 em of the body text above and below
+        // itself, which outgrows the block's own space below.
+        margin = 15, m_bottom = 15;
         content = _layoutMath(width);
         if (content == 0)
-            m_bottom = 0;
+            margin = 0, m_bottom = 0;
         break;
     case MdType::paragraph:
         m_bottom = 14;
@@ -327,6 +350,17 @@ double ExportBlock::layout(double width)
 
 QList<double> ExportBlock::pageBreaks() const
 {
+    if (m_block.type == MdType::table) {
+        // A table is cut between its rows, as soon as a row's text fits the
+        // page: the rest of its cells' inner space runs on to the next.
+        QList<double> breaks;
+        double top = m_top + 1;
+        for (qsizetype r = 0; r + 1 < m_rowHeights.size(); ++r) {
+            breaks.append(top + m_rowHeights[r] - 7);
+            top += m_rowHeights[r] + 1;
+        }
+        return breaks;
+    }
     if (!m_text || !(m_block.type == MdType::paragraph || m_block.type == MdType::quote ||
                      m_block.type == MdType::code || m_block.type == MdType::bullet ||
                      m_block.type == MdType::ordered || m_block.type == MdType::todo))
@@ -346,18 +380,38 @@ QList<double> ExportBlock::pageBreaks() const
     return breaks;
 }
 
+QString ExportBlock::lineFrom(double y) const
+{
+    if (!m_text)
+        return {};
+    for (QTextBlock block = m_text->begin(); block.isValid(); block = block.next()) {
+        const QTextLayout *lines = block.layout();
+        const double top = m_top + m_textTop + m_text->documentLayout()->blockBoundingRect(block).top();
+        for (int i = 0; i < lines->lineCount(); ++i) {
+            if (top + i * _lineHeight(block) + 0.5 < y)
+                continue;
+            // Formulas are pictures, not text.
+            const QTextLine line = lines->lineAt(i);
+            return block.text().mid(line.textStart(), line.textLength()).remove(QChar::ObjectReplacementCharacter).trimmed();
+        }
+    }
+    return {};
+}
+
 double ExportBlock::_layoutTable(double width)
 {
     const QList<QStringList> rows = m_block.rows.value_or(QList<QStringList>{});
     if (rows.isEmpty() || rows.first().isEmpty())
         return 0;
     const qsizetype columns = rows.first().size();
-    const double cellWidth = width / columns;
     const QList<MdAlign> aligns = m_block.aligns.value_or(QList<MdAlign>{});
-    double total = 1;
+    // Cells have 10 units of inner space on each side and a border of 1
+    // between them.
+    constexpr double padding = 21;
+    QList<double> narrowest(columns, padding);
+    QList<double> widest(columns, padding);
     for (qsizetype r = 0; r < rows.size(); ++r) {
         QList<std::shared_ptr<Cell>> cells;
-        double rowHeight = 0;
         for (qsizetype j = 0; j < columns; ++j) {
             const MdAlign align = j < aligns.size() ? aligns[j] : MdAlign::left;
             TextStyle style{r == 0 ? 600 : 400, r == 0 ? kStrong : kInk, 14, 1.8,
@@ -365,11 +419,22 @@ double ExportBlock::_layoutTable(double width)
                             : align == MdAlign::center ? Qt::AlignHCenter
                                                        : Qt::AlignLeft};
             auto cell = std::make_shared<Cell>();
-            cell->text = _rich(j < rows[r].size() ? rows[r][j] : QString(), style, cellWidth - 20);
-            rowHeight = std::max(rowHeight, _heightOf(*cell->text) + 14);
+            cell->text = _rich(j < rows[r].size() ? rows[r][j] : QString(), style, 0);
+            narrowest[j] = std::max(narrowest[j], cell->text->idealWidth() + padding);
+            cell->text->setTextWidth(-1);
+            widest[j] = std::max(widest[j], cell->text->idealWidth() + padding);
             cells.append(cell);
         }
         m_rows.append(cells);
+    }
+    m_columnWidths = tableColumnWidths(narrowest, widest, width);
+    double total = 1;
+    for (const QList<std::shared_ptr<Cell>> &cells : std::as_const(m_rows)) {
+        double rowHeight = 0;
+        for (qsizetype j = 0; j < columns; ++j) {
+            cells[j]->text->setTextWidth(std::max(0.0, m_columnWidths[j] - padding));
+            rowHeight = std::max(rowHeight, _heightOf(*cells[j]->text) + 14);
+        }
         m_rowHeights.append(rowHeight);
         total += rowHeight + 1;
     }
@@ -381,8 +446,16 @@ double ExportBlock::_layoutMath(double width)
     if (m_block.text.trimmed().isEmpty())
         return 0;
     const MathTypesetter::Result result = MathTypesetter::instance().lookup(m_block.text, true);
-    if (result.state == MathTypesetter::State::ready && result.picture && result.picture->isValid())
-        return result.picture->size(16).height();
+    if (result.state == MathTypesetter::State::ready && result.picture && result.picture->isValid()) {
+        // The formula stands on the baseline of a line of body text, as tall
+        // as that line or as the formula where it reaches beyond it.
+        const double ex = _bodyEx();
+        const double height = result.picture->sizeAtEx(ex).height();
+        const double depth = result.picture->depthAtEx(ex);
+        const double above = std::max(_bodyStrutAbove(), height - depth);
+        m_textTop = above - (height - depth);
+        return above + std::max(kBodyLine - _bodyStrutAbove(), depth);
+    }
     m_text = _rich(m_block.text, {400, kFallback, 16, 1.5, Qt::AlignHCenter}, width);
     return _heightOf(*m_text);
 }
@@ -446,17 +519,18 @@ void ExportBlock::_paintTable(QPainter &painter) const
 {
     if (m_rows.isEmpty())
         return;
-    const double cellWidth = m_width / m_rows.first().size();
     double y = 0;
     painter.fillRect(QRectF(0, 0, m_width, 1), kRule);
     for (qsizetype r = 0; r < m_rows.size(); ++r) {
         const double h = m_rowHeights[r];
         if (r == 0)
             painter.fillRect(QRectF(0, y + 1, m_width, h), kCodeBg);
+        double x = 0;
         for (qsizetype j = 0; j < m_rows[r].size(); ++j) {
             const QTextDocument &text = *m_rows[r][j]->text;
-            _paintDocument(painter, text, {j * cellWidth + 10, y + 1 + (h - _heightOf(text)) / 2});
-            painter.fillRect(QRectF(j * cellWidth, y, 1, h + 2), kRule);
+            _paintDocument(painter, text, {x + 10, y + 1 + (h - _heightOf(text)) / 2});
+            painter.fillRect(QRectF(x, y, 1, h + 2), kRule);
+            x += m_columnWidths[j];
         }
         painter.fillRect(QRectF(m_width - 1, y, 1, h + 2), kRule);
         y += h + 1;
@@ -473,8 +547,8 @@ void ExportBlock::_paintMath(QPainter &painter) const
     const MathTypesetter::Result result = MathTypesetter::instance().lookup(m_block.text, true);
     if (!result.picture)
         return;
-    const QSizeF size = result.picture->size(16);
-    const QRectF box(std::max(0.0, (m_width - size.width()) / 2), 0, size.width(), size.height());
+    const QSizeF size = result.picture->sizeAtEx(_bodyEx());
+    const QRectF box(std::max(0.0, (m_width - size.width()) / 2), m_textTop, size.width(), size.height());
     result.picture->paint(painter, box, kInk);
 }
 

@@ -32,9 +32,16 @@ public:
     // The spaces the block keeps above and below itself.
     double gapAbove() const { return m_top; }
     double gapBelow() const { return m_bottom; }
+    // The room the block needs below its text on its page: a heading stays
+    // on a page only with two lines of body text below it.
+    double roomBelow() const;
     // Where a page may end inside the block (after laid out): below a line
-    // of its text, with two lines on each side, in ascending order.
+    // of its text, with two lines on each side, or between two rows of a
+    // table, in ascending order.
     QList<double> pageBreaks() const;
+    // The text of the first line that starts at or below y (empty when none
+    // does, or the block has no text lines).
+    QString lineFrom(double y) const;
     // Paints the block with its top-left at (0, 0).
     void paint(QPainter &painter) const;
 
@@ -60,4 +67,5 @@ private:
     QSizeF m_imageSize;
     QList<QList<std::shared_ptr<Cell>>> m_rows;
     QList<double> m_rowHeights;
+    QList<double> m_columnWidths;
 };

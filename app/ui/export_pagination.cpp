@@ -15,7 +15,7 @@ QList<ExportPageSlice> paginateExport(const QList<ExportBlockFit> &blocks)
     for (qsizetype i = 0; i < blocks.size(); ++i) {
         const ExportBlockFit &block = blocks[i];
         double from = 0;
-        while (current.total + block.height - block.gapBelow - from > room) {
+        while (current.total + block.height - block.gapBelow - from + block.roomBelow > room) {
             std::optional<double> cut;
             for (double at : block.breaks) {
                 if (at > from && current.total + at - from <= room)

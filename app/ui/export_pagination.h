@@ -32,23 +32,26 @@ struct ExportPageSlice {
 };
 
 // How a block stands on paper: its height with the spaces above and below
-// it, and where a page may end inside it (ascending).
+// it, where a page may end inside it (ascending), and the room it needs
+// below its text on its page besides (a heading, for the start of what
+// follows it).
 struct ExportBlockFit {
     double height = 0;
     double gapAbove = 0;
     double gapBelow = 0;
     QList<double> breaks;
+    double roomBelow = 0;
 };
 
 // Blocks onto pages in order, as the printed page breaks them: a block that
 // does not fit the rest of the page is cut at the lowest of its breaks that
 // still fits and runs on to the next page; a block without such a break
 // starts a new page. A space that meets a page's end falls away: a block
-// fits when its text does, and one that starts a page (after the first)
-// starts with its text; only the space below the last block stays, and
-// where it runs past the last page it makes one more, blank page. A page
-// always takes at least one block, however tall; no blocks give one empty
-// page.
+// fits when its text and the room it needs below it do, and one that starts
+// a page (after the first) starts with its text; only the space below the
+// last block stays, and where it runs past the last page it makes one more,
+// blank page. A page always takes at least one block, however tall; no
+// blocks give one empty page.
 QList<ExportPageSlice> paginateExport(const QList<ExportBlockFit> &blocks);
 // The same for blocks of these heights, without spaces or breaks.
 QList<ExportPageSlice> paginateExport(int count, const QList<double> &heights);

@@ -132,6 +132,14 @@ QList<double> ExportPreview::blockHeights() const
     return heights;
 }
 
+QString ExportPreview::pageOpening(int page) const
+{
+    if (page < 0 || page >= m_pages.size() || m_pages[page].indices.isEmpty())
+        return {};
+    const ExportPageSlice &slice = m_pages[page];
+    return m_blocks[size_t(slice.indices.first())]->lineFrom(slice.skip);
+}
+
 void ExportPreview::setInputs(const QString &markdown, double pageWidth, Axis axis)
 {
     const bool newText = !m_hasText || markdown != m_markdown;
@@ -186,7 +194,7 @@ void ExportPreview::_rebuildPages()
 {
     QList<ExportBlockFit> fits;
     for (const auto &block : m_blocks)
-        fits.append({block->height(), block->gapAbove(), block->gapBelow(), block->pageBreaks()});
+        fits.append({block->height(), block->gapAbove(), block->gapBelow(), block->pageBreaks(), block->roomBelow()});
     m_pages = paginateExport(fits);
     auto *content = new QWidget;
     QBoxLayout *row;

@@ -30,6 +30,9 @@ public:
 
     const QList<ExportPageSlice> &pages() const { return m_pages; }
     QList<double> blockHeights() const;
+    // The first line of text a page shows (tests); empty when the page
+    // opens with something other than text.
+    QString pageOpening(int page) const;
     Axis axis() const { return m_axis; }
     // The sideways pager's arrows (tests); hidden unless horizontal with two
     // pages or more.

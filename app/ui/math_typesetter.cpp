@@ -27,12 +27,22 @@ double exAttribute(const QByteArray &svg, const char *name)
     return match.hasMatch() ? match.captured(1).toDouble() : 0;
 }
 
+// MathJax lowers a formula below the baseline with a negative
+// vertical-align in ex.
+double exDepth(const QByteArray &svg)
+{
+    static const QRegularExpression pattern(uR"(vertical-align:\s*-([0-9.]+)ex)"_s);
+    const QRegularExpressionMatch match = pattern.match(QString::fromUtf8(svg.left(512)));
+    return match.hasMatch() ? match.captured(1).toDouble() : 0;
+}
+
 } // namespace
 
 MathTypesetter::Picture::Picture(QByteArray svg)
     : m_svg(std::move(svg))
     , m_widthEx(exAttribute(m_svg, "width"))
     , m_heightEx(exAttribute(m_svg, "height"))
+    , m_depthEx(exDepth(m_svg))
 {
 }
 
@@ -40,8 +50,17 @@ MathTypesetter::Picture::~Picture() = default;
 
 QSizeF MathTypesetter::Picture::size(double fontSize) const
 {
-    const double ex = fontSize * exPerFontSize;
+    return sizeAtEx(fontSize * exPerFontSize);
+}
+
+QSizeF MathTypesetter::Picture::sizeAtEx(double ex) const
+{
     return {m_widthEx * ex, m_heightEx * ex};
+}
+
+double MathTypesetter::Picture::depthAtEx(double ex) const
+{
+    return m_depthEx * ex;
 }
 
 void MathTypesetter::Picture::paint(QPainter &painter, const QRectF &rect, const QColor &color) const

@@ -33,6 +33,10 @@ public:
         bool isValid() const { return m_widthEx > 0 && m_heightEx > 0; }
         // The size at a font size in pixels.
         QSizeF size(double fontSize) const;
+        // The size, and how far it reaches below the baseline of the text
+        // around it, at an ex of that text of this many pixels.
+        QSizeF sizeAtEx(double ex) const;
+        double depthAtEx(double ex) const;
         // Draws into rect in color.
         void paint(QPainter &painter, const QRectF &rect, const QColor &color) const;
 
@@ -40,6 +44,7 @@ public:
         QByteArray m_svg;
         double m_widthEx = 0;
         double m_heightEx = 0;
+        double m_depthEx = 0;
         mutable QHash<QRgb, std::shared_ptr<QSvgRenderer>> m_renderers;
     };
 

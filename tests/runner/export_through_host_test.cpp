@@ -1,8 +1,11 @@
 #include "app/common/tr.h"
 #include "app/data/image_store.h"
+#include "app/data/inline_markdown.h"
+#include "app/data/markdown_blocks.h"
 #include "app/export/export_service.h"
 #include "app/ui/export_dialog.h"
 #include "app/ui/export_preview.h"
+#include "app/ui/math_typesetter.h"
 #include "channel/channel_messenger.h"
 #include "channel/method_channel.h"
 #include "runner/html_pdf_bridge.h"
@@ -16,6 +19,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -45,7 +49,8 @@ protected:
         setEnglishShown(false);
     }
 
-    int printedPages(const QString &markdown)
+    // The printed PDF's pages, each as its text (poppler's reading).
+    QStringList printedPages(const QString &markdown)
     {
         const QByteArray pdf = TestCoro::wait(ExportService::buildExportBytes(markdown, u"Pages"_s, ExportFormat::pdf));
         const QString path = m_dir.filePath(u"pages.pdf"_s);
@@ -59,17 +64,44 @@ protected:
         const QRegularExpressionMatch pages =
             QRegularExpression(u"Pages:\\s+(\\d+)"_s).match(QString::fromUtf8(info.readAllStandardOutput()));
         EXPECT_TRUE(pages.hasMatch());
-        return pages.captured(1).toInt();
+        QProcess text;
+        text.start(u"pdftotext"_s, {path, u"-"_s});
+        text.waitForFinished(60000);
+        // A form feed ends every page.
+        QStringList texts = QString::fromUtf8(text.readAllStandardOutput()).split(u'\f');
+        texts.resize(pages.captured(1).toInt());
+        return texts;
     }
 
-    static int previewedPages(const QString &markdown)
+    // The preview's pages once every formula of the text has its result,
+    // each as the first line of text it opens with.
+    static QStringList previewedPages(const QString &markdown)
     {
         ExportPreview preview;
         preview.resize(700, 500);
         preview.setInputs(markdown, 300, ExportPreview::Axis::horizontal);
         preview.show();
+        const auto typeset = [&markdown] {
+            MathTypesetter &typesetter = MathTypesetter::instance();
+            for (const MdBlock &block : parseMarkdownBlocks(markdown)) {
+                if (block.type == MdType::math) {
+                    if (typesetter.lookup(block.text, true).state == MathTypesetter::State::pending)
+                        return false;
+                    continue;
+                }
+                for (const InlineRun &run : parseInline(block.text)) {
+                    if (run.math && typesetter.lookup(run.text, false).state == MathTypesetter::State::pending)
+                        return false;
+                }
+            }
+            return true;
+        };
+        EXPECT_TRUE(QTest::qWaitFor(typeset, 120000));
         QApplication::processEvents();
-        return int(preview.pages().size());
+        QStringList openings;
+        for (qsizetype i = 0; i < preview.pages().size(); ++i)
+            openings.append(preview.pageOpening(int(i)));
+        return openings;
     }
 
     ChannelMessenger m_messenger;
@@ -115,17 +147,141 @@ QString mixed(int sections)
     return text;
 }
 
-TEST_F(ExportThroughHostTest, ThePreviewShowsAsManyPagesAsThePdfHas)
+QString withoutSpaces(QString text)
 {
-    const QString documents[] = {
-        u"# A short note\n\nOne paragraph. 一段中文。"_s,
-        prose(40),
-        prose(90),
-        mixed(6),
+    return text.remove(QRegularExpression(u"\\s"_s));
+}
+
+// Sections whose headings fall at many heights of a page.
+QString headings(int sections)
+{
+    QString text;
+    for (int i = 0; i < sections; ++i) {
+        text += (i % 3 ? u"### Part %1\n\n"_s : u"## Chapter %1\n\n"_s).arg(i + 1);
+        text += prose(i * 5 % 9 + 1).section(u"\n\n"_s, -2, -2) + u"\n\n"_s;
+    }
+    return text;
+}
+
+QString lists(int items)
+{
+    QString text = u"# Packing list\n\n"_s;
+    for (int i = 0; i < items; ++i) {
+        const QString words = i % 4 == 3 ? u"an item long enough to wrap onto a second line of the page, with "
+                                           "a few more words to be sure that it really does wrap"_s
+                                         : u"item %1"_s.arg(i + 1);
+        text += i % 30 < 10 ? u"- "_s + words + u'\n'
+                : i % 30 < 20 ? u"%1. "_s.arg(i % 30 - 9) + words + u'\n'
+                              : (i % 2 ? u"- [x] "_s : u"- [ ] "_s) + words + u'\n';
+        if (i % 30 == 29)
+            text += u"\nBetween the lists.\n\n"_s;
+    }
+    return text;
+}
+
+QString formulas(int count)
+{
+    const QStringList tex{
+        u"\\sum_{k=1}^{n} k = \\frac{n(n+1)}{2}"_s,
+        u"\\int_0^\\infty e^{-x^2}\\,dx = \\frac{\\sqrt{\\pi}}{2}"_s,
+        u"E = mc^2"_s,
+        u"\\begin{pmatrix} a & b \\\\ c & d \\end{pmatrix}"_s,
     };
-    for (const QString &markdown : documents) {
-        const int printed = printedPages(markdown);
-        EXPECT_EQ(previewedPages(markdown), printed) << markdown.left(60).toStdString();
+    QString text = u"# Formulas\n\n"_s;
+    for (int i = 0; i < count; ++i)
+        text += u"Step %1 of the derivation reads as follows.\n\n$$\n%2\n$$\n\n"_s.arg(i + 1).arg(tex[i % tex.size()]);
+    return text;
+}
+
+QString code(int blocks)
+{
+    QString text = u"# Listings\n\n"_s;
+    for (int i = 0; i < blocks; ++i) {
+        text += u"Listing %1 follows.\n\n```\n"_s.arg(i + 1);
+        for (int line = 0; line < 3 + i * 7 % 31; ++line)
+            text += u"value_%1 = compute(%1, total);\n"_s.arg(line);
+        text += u"```\n\n"_s;
+    }
+    return text;
+}
+
+QString pictures(int count)
+{
+    const QString images = *ImageStore::ensure();
+    QString text = u"# Album\n\n"_s;
+    for (int i = 0; i < count; ++i) {
+        const QString name = u"picture-%1.png"_s.arg(i);
+        QImage picture(300 + i * 37 % 300, 100 + i * 113 % 600, QImage::Format_RGB32);
+        picture.fill(QColor(0x55, 0x88, 0x33));
+        picture.save(QDir(images).filePath(name));
+        text += u"Picture %1 below.\n\n![](%2)\n\n"_s.arg(i + 1).arg(name);
+    }
+    return text;
+}
+
+QString tables(int count)
+{
+    QString text = u"# Tables\n\n"_s;
+    for (int i = 0; i < count; ++i) {
+        text += u"Table %1.\n\n| Name | Note | Count |\n|---|---|---:|\n"_s.arg(i + 1);
+        for (int row = 0; row < 2 + i * 5 % 17; ++row)
+            text += row % 3 ? u"| row %1 | short | %1 |\n"_s.arg(row)
+                            : u"| row %1 | a longer note that wraps in its cell of the table | %1 |\n"_s.arg(row);
+        text += u'\n';
+    }
+    return text;
+}
+
+QString chinese(int paragraphs)
+{
+    const QString sentence = u"春天来了，果园里的花一树接一树地开，我们每天早上沿着北门进去，逐行记下每棵树的情况。"_s;
+    QString text = u"# 果园记录\n\n"_s;
+    for (int i = 0; i < paragraphs; ++i)
+        text += sentence.repeated(1 + i % 6) + u"\n\n"_s;
+    return text;
+}
+
+QString inlineFormulas(int paragraphs)
+{
+    QString text = u"# Notes with formulas\n\n"_s;
+    for (int i = 0; i < paragraphs; ++i)
+        text += u"Note %1: the ratio $\\frac{a_%1}{b_%1}$ stays below $x^2$ for every step, so the sum "
+                "$\\sum_{k=1}^{%1} k$ is bounded as the notes say.\n\n"_s.arg(i + 1);
+    return text;
+}
+
+TEST_F(ExportThroughHostTest, ThePreviewShowsThePagesThePdfHas)
+{
+    const struct {
+        const char *what;
+        QString markdown;
+    } documents[] = {
+        {"short", u"# A short note\n\nOne paragraph. 一段中文。"_s},
+        {"prose", prose(40)},
+        {"long prose", prose(90)},
+        {"mixed", mixed(6)},
+        {"headings near page ends", headings(70)},
+        {"long lists", lists(150)},
+        {"display formulas", formulas(36)},
+        {"code blocks", code(20)},
+        {"pictures", pictures(14)},
+        {"tables", tables(16)},
+        {"Chinese text", chinese(50)},
+        {"inline formulas", inlineFormulas(60)},
+    };
+    for (const auto &document : documents) {
+        const QStringList printed = printedPages(document.markdown);
+        const QStringList previewed = previewedPages(document.markdown);
+        EXPECT_EQ(previewed.size(), printed.size()) << document.what;
+        // A page that opens with text opens with the same line on paper.
+        for (qsizetype i = 0; i < std::min(previewed.size(), printed.size()); ++i) {
+            const QString opening = withoutSpaces(previewed[i]).left(12);
+            if (opening.isEmpty())
+                continue;
+            EXPECT_TRUE(withoutSpaces(printed[i].section(u'\n', 0, 2)).contains(opening))
+                << document.what << ", page " << i + 1 << ": " << opening.toStdString() << " / "
+                << printed[i].left(120).toStdString();
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 #include "app/data/markdown_blocks.h"
 #include "app/ui/export_block.h"
 #include "app/ui/math_typesetter.h"
+#include "app/ui/table_column_widths.h"
 #include "tests/ui/ui_fixture.h"
 
 #include <QAbstractButton>
@@ -77,9 +78,53 @@ TEST(ExportPagination, BreaksLikeThePrintedPage)
         {"the space below the last block makes a blank page where it runs over",
          {{room + 4, 0, 14}},
          {{{0}, room + 4}, {}}},
+        {"a heading moves on where the room it needs below its text does not fit",
+         {{900}, {40, 0, 10, {}, 64}, {50, 0, 14}},
+         {{{0}, 900}, {{1, 2}, 90}}},
+        {"and stays where it does",
+         {{850}, {40, 0, 10, {}, 64}, {50, 0, 14}},
+         {{{0, 1, 2}, 940}}},
     };
     for (const Case &c : cases)
         EXPECT_EQ(paginateExport(c.blocks), c.pages) << c.what;
+}
+
+TEST(TableColumnWidths, ShareThePageAsTheWebEngineDoes)
+{
+    struct Case {
+        const char *what;
+        QList<double> narrowest;
+        QList<double> widest;
+        double width;
+        QList<double> widths;
+    } cases[] = {
+        {"room beyond every line goes by the widest widths", {30, 30}, {100, 300}, 800, {200, 600}},
+        {"less room goes to the columns that want more", {50, 50}, {100, 500}, 300, {70, 230}},
+        {"too little room keeps every column at its narrowest", {200, 200}, {300, 300}, 300, {200, 200}},
+        {"a column never gets less than its longest word", {80, 20}, {60, 40}, 100, {80, 20}},
+    };
+    for (const Case &c : cases) {
+        const QList<double> widths = tableColumnWidths(c.narrowest, c.widest, c.width);
+        ASSERT_EQ(widths.size(), c.widths.size()) << c.what;
+        for (qsizetype j = 0; j < widths.size(); ++j)
+            EXPECT_NEAR(widths[j], c.widths[j], 1e-9) << c.what;
+    }
+}
+
+TEST(ExportBlockTable, ALongCellWidensItsColumnAndPagesBreakBetweenRowsOnceTheirTextFits)
+{
+    const QList<MdBlock> blocks = parseMarkdownBlocks(
+        u"| Name | Note | Count |\n|---|---|---:|\n| one | a longer note that would wrap in a third of the page | 1 |\n"
+        "| two | short | 2 |\n"_s);
+    ASSERT_EQ(blocks.size(), 1);
+    ExportBlock table(blocks.first());
+    table.layout(ExportPageGeometry::contentWidth);
+    // Every row is one line of 14-unit type 1.8 tall with 7 above and below
+    // and a border of 1; a page may end once a row's text is on it.
+    const QList<double> breaks = table.pageBreaks();
+    ASSERT_EQ(breaks.size(), 2);
+    EXPECT_NEAR(breaks[0], 1 + 14 * 1.8 + 7, 0.05);
+    EXPECT_NEAR(breaks[1] - breaks[0], 14 * 1.8 + 15, 0.05);
 }
 
 class ExportPreviewTest : public UiFixture {
