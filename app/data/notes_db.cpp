@@ -323,14 +323,30 @@ QCoro::Task<TrashStore::TrashedRows> NotesDb::_openDb(QString path, qint64 nowMs
     m_searchIndexed = opened.searchIndexed;
     if (!m_searchIndexed) {
         // After the first screen has read what it shows.
-        m_searchIndexTimer = Clock::instance().createTimer();
-        m_searchIndexTimer->start(searchIndexStartMs, [this] { _fillSearchIndex(); });
+        _fillSearchIndexLater();
     }
     co_return std::move(opened.expiredTrash);
 }
 
+void NotesDb::indexDeferredNotesLater()
+{
+    _fillSearchIndexLater();
+}
+
+void NotesDb::_fillSearchIndexLater()
+{
+    if (!m_searchIndexTimer)
+        m_searchIndexTimer = Clock::instance().createTimer();
+    m_searchIndexTimer->start(searchIndexStartMs, [this] {
+        // A fill under way reaches the notes written since as well.
+        if (!m_searchIndexFilling)
+            _fillSearchIndex();
+    });
+}
+
 QCoro::Task<> NotesDb::_fillSearchIndex()
 {
+    m_searchIndexFilling = true;
     // One slice per job: the jobs the screen sends meanwhile run between
     // them. Should the store go away, the reply to the last job is dropped
     // and this never resumes.
@@ -343,9 +359,11 @@ QCoro::Task<> NotesDb::_fillSearchIndex()
             // Searches go on comparing every note; the next open goes on
             // from the last slice stored.
             qCWarning(lcData).noquote() << "Filling the search index stopped:" << error.message();
+            m_searchIndexFilling = false;
             co_return;
         }
     }
+    m_searchIndexFilling = false;
     m_searchIndexed = true;
 }
 

@@ -150,6 +150,11 @@ public:
     // searchIndexStartMs after open; until then searches compare every note.
     bool isSearchIndexed() const { return m_searchIndexed; }
     static constexpr qint64 searchIndexStartMs = 1000;
+    // After a writer left new notes out of the search index
+    // (SearchIndex::deferNewNotes): puts them in in the background, from
+    // searchIndexStartMs after the last such write. Searches find them
+    // meanwhile by comparing them.
+    void indexDeferredNotesLater();
 
     // Purges what lies in the trash for more than 30 days; returns how many
     // rows were purged.
@@ -233,6 +238,8 @@ private:
     QCoro::Task<TrashStore::TrashedRows> _openDb(QString path, qint64 nowMs);
     // Fills the search index slice by slice, then sets m_searchIndexed.
     QCoro::Task<> _fillSearchIndex();
+    // Starts _fillSearchIndex searchIndexStartMs from now, or again then.
+    void _fillSearchIndexLater();
 
     // The note of a notes row, with its tags read from note_tags.
     QCoro::Task<Note> _fromRow(SqlRow row);
@@ -252,6 +259,7 @@ private:
     ValueNotifier<qint64> m_revision{0};
     bool m_searchIndexed = false;
     std::unique_ptr<OneShotTimer> m_searchIndexTimer;
+    bool m_searchIndexFilling = false;
 };
 
 // Starts the database worker ahead of the first open() and arranges for it to

@@ -87,6 +87,24 @@ bool isIntact(SqliteConnection &db)
     return same == wanted.size() && storedMark(db).has_value();
 }
 
+// Frees the pages of an index about to be dropped, in a statement of its
+// own outside any transaction. Dropping the table drops its shadow tables
+// from within the DROP statement, and a statement inside another keeps the
+// old content of every page it changes in a statement journal in the temp
+// directory; with secure deletion that is every page of the index, as much
+// as the index itself (often a small tmpfs: "disk is full"). Emptied here,
+// the drop changes a few pages. The records numbered up to 10 (the index's
+// totals and structure) stay: the table cannot be opened to be dropped
+// without them.
+void emptyOldIndex(SqliteConnection &db)
+{
+    const bool exists = !db.rawQuery(u"SELECT 1 AS one FROM sqlite_master WHERE type = 'table' AND "
+                                     "name = 'notes_fts_data'"_s)
+                             .isEmpty();
+    if (exists)
+        db.execute(u"DELETE FROM notes_fts_data WHERE id > 10"_s);
+}
+
 } // namespace
 
 bool ensure(SqliteConnection &db)
@@ -95,11 +113,16 @@ bool ensure(SqliteConnection &db)
     if (isIntact(db))
         return storedMark(db) == everyNote;
     // Anything missing or made otherwise: writes may have passed the index
-    // unseen, so it is made anew and filled again.
-    bool whole = false;
+    // unseen, so it is made anew and filled again. First nothing keeps or
+    // trusts the old index any more.
     db.inTransaction([&] {
         for (const QString &trigger : {u"notes_fts_ins"_s, u"notes_fts_del"_s, u"notes_fts_upd"_s})
             db.execute(u"DROP TRIGGER IF EXISTS %1"_s.arg(trigger));
+        setMark(db, 0);
+    });
+    emptyOldIndex(db);
+    bool whole = false;
+    db.inTransaction([&] {
         db.execute(u"DROP TABLE IF EXISTS notes_fts"_s);
         whole = db.rawQuery(u"SELECT 1 AS one FROM notes LIMIT 1"_s).isEmpty();
         setMark(db, whole ? everyNote : 0);
@@ -107,6 +130,14 @@ bool ensure(SqliteConnection &db)
             db.execute(sql);
     });
     return whole;
+}
+
+void deferNewNotes(SqliteConnection &db)
+{
+    if (storedMark(db) != everyNote)
+        return; // notes above the mark are already left to the fill
+    const SqlRows last = db.rawQuery(u"SELECT COALESCE(MAX(id), 0) AS id FROM notes"_s);
+    setMark(db, last.first().value(u"id"_s).toLongLong());
 }
 
 bool addNextNotes(SqliteConnection &db, int rows)

@@ -4,6 +4,7 @@
 #include "app/data/note_lineage.h"
 #include "app/data/notes_db.h"
 #include "app/data/peer_row_values.h"
+#include "app/data/search_index.h"
 #include "app/data/sync_rows.h"
 
 #include <algorithm>
@@ -174,10 +175,23 @@ private:
     std::map<QString, Shaped> m_updates; // by table
 };
 
+// Whether the batch makes notes: their search index entries are then left
+// to the background, where they go in many to a statement.
+bool _makesNotes(const QList<PreparedTable> &batch)
+{
+    return std::any_of(batch.cbegin(), batch.cend(), [](const PreparedTable &table) {
+        return std::any_of(table.writes.cbegin(), table.writes.cend(), [&](const PreparedWrite &write) {
+            return write.conflictCopy || (table.table == notesTable && !write.replacedVersion);
+        });
+    });
+}
+
 QList<QList<bool>> _writeAll(SqliteConnection &db, const QList<PreparedTable> &batch)
 {
     QList<QList<bool>> written;
     db.inTransaction([&] {
+        if (_makesNotes(batch))
+            SearchIndex::deferNewNotes(db);
         Writer writer(db);
         NoteLineage::Recorder lineage(db);
         RowFingerprints::Keeper fingerprints(db);
@@ -248,8 +262,12 @@ QCoro::Task<QList<QList<bool>>> write(NotesDb &db, QList<TableWrites> batch)
                 next.conflictCopy = _stored(notesTable, *write.conflictCopy, false, now);
         }
     }
+    const bool makesNotes = _makesNotes(prepared);
     auto job = [prepared](SqliteConnection &connection) { return _writeAll(connection, prepared); };
-    co_return co_await db.run(std::move(job));
+    QList<QList<bool>> written = co_await db.run(std::move(job));
+    if (makesNotes)
+        db.indexDeferredNotesLater();
+    co_return written;
 }
 
 } // namespace SyncBatch

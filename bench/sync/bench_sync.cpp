@@ -16,7 +16,9 @@
 //   - SQLite: the plain C API writing the same rows (read from A's file
 //     beforehand) into a fresh library file with the same schema, indexes
 //     and triggers, as the application opens it (write-ahead log, secure
-//     delete), in one transaction with statements prepared once;
+//     delete), in one transaction with statements prepared once, its new
+//     notes left to the search index's background fill as the sync leaves
+//     them (neither side times that fill);
 //   - transfer: curl fetching the same bytes over one kept-alive connection
 //     from a plain static file server on loopback: B's manifest, A's answer
 //     to it (uncompressed) and the 200 pictures, as separate GETs;
@@ -216,6 +218,12 @@ double sqliteFloorMs(const QString &path, const Library &library)
     check(db, sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr), "wal");
     check(db, sqlite3_exec(db, "PRAGMA secure_delete=ON", nullptr, nullptr, nullptr), "secure delete");
     check(db, sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), "begin");
+    // As the store's batches do: new notes are left to the search index's
+    // background fill rather than indexed statement by statement.
+    check(db,
+          sqlite3_exec(db, "UPDATE search_index_mark SET through = (SELECT COALESCE(MAX(id), 0) FROM notes)", nullptr,
+                       nullptr, nullptr),
+          "defer the index");
     sqlite3_stmt *note = prepare(db, std::string("INSERT INTO notes(") + noteColumns +
                                          ", sync_hlc) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?13)");
     sqlite3_stmt *tag = prepare(db, "INSERT OR IGNORE INTO note_tags(note_id, name) VALUES (?, ?)");

@@ -4,10 +4,12 @@
 // index was there from the start or filled later.
 
 #include "app/data/search_index.h"
+#include "app/data/sync_batch.h"
 #include "tests/data/notes_db_fixture.h"
 
 #include <QTest>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 using namespace Qt::StringLiterals;
 
@@ -312,6 +314,65 @@ TEST_F(SearchIndexTest, AnOldLibraryOpensAtOnceAndIsIndexedInTheBackground)
     NotesDb::resetInstanceForTesting();
     openDb();
     EXPECT_TRUE(db().isSearchIndexed()) << "filled once";
+}
+
+TEST_F(SearchIndexTest, NotesReceivedInABatchAreFoundAtOnceAndIndexedInTheBackground)
+{
+    openDb();
+    writeLibrary();
+    QList<SyncBatch::RowWrite> writes;
+    for (int i = 0; i < 5; ++i) {
+        const QVariantMap row = {{u"uuid"_s, u"peer-%1"_s.arg(i)},
+                                 {u"kind"_s, u"memo"_s},
+                                 {u"text"_s, u"from a peer: zephyr %1"_s.arg(i)},
+                                 {u"title"_s, u"Peer note %1"_s.arg(i)},
+                                 {u"hlc"_s, db().issueSyncHlc()}};
+        writes.append({row, std::nullopt, std::nullopt});
+    }
+    DbTest::wait(SyncBatch::write(db(), {{u"notes"_s, writes}}));
+
+    SqliteConnection file;
+    file.openFile(dbPath());
+    EXPECT_TRUE(indexed(file, u"a peer"_s).isEmpty()) << "left to the background";
+    EXPECT_EQ(listed(u"a peer"_s).size(), 5);
+    expectSameAsScanning({u"zephyr"_s, u"a peer"_s, u"peer note"_s, u"100%"_s});
+    DbTest::wait(db().insert(u"typed meanwhile: zephyr"_s));
+
+    m_clock.advance(NotesDb::searchIndexStartMs);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return indexed(file, u"a peer"_s).size() == 5; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return SearchIndex::ensure(file); }, 10000)) << "whole again";
+    expectConsistent(file);
+    EXPECT_EQ(indexed(file, u"zephyr"_s), containing(file, u"zephyr"_s));
+    expectSameAsScanning(queries);
+}
+
+TEST_F(SearchIndexTest, RebuildingALargeIndexNeedsNoScratchSpaceOfItsSize)
+{
+    openDb();
+    NotesDb::resetInstanceForTesting();
+    SqliteConnection file;
+    file.openFile(dbPath());
+    file.execute(u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                 "INSERT INTO notes(uuid, text, created_at, updated_at) "
+                 "SELECT 'bulk-' || i, hex(randomblob(1000)), i, i FROM n"_s);
+    const qint64 indexBytes =
+        file.rawQuery(u"SELECT SUM(length(block)) AS n FROM notes_fts_data"_s).first()[u"n"_s].toLongLong();
+    ASSERT_GT(indexBytes, 8'000'000);
+    file.execute(u"DROP TRIGGER notes_fts_upd"_s);
+    // Scratch files in memory, where what they take can be measured.
+    file.execute(u"PRAGMA temp_store = MEMORY"_s);
+    sqlite3_int64 before = 0;
+    sqlite3_int64 highest = 0;
+    sqlite3_status64(SQLITE_STATUS_MEMORY_USED, &before, &highest, 1);
+
+    EXPECT_FALSE(SearchIndex::ensure(file));
+    sqlite3_int64 after = 0;
+    sqlite3_status64(SQLITE_STATUS_MEMORY_USED, &after, &highest, 0);
+    EXPECT_LT(highest - before, indexBytes / 2);
+    EXPECT_TRUE(file.rawQuery(u"SELECT rowid FROM notes_fts WHERE notes_fts MATCH 'ABC'"_s).isEmpty());
+    while (!SearchIndex::addNextNotes(file, 1000)) {
+    }
+    expectConsistent(file);
 }
 
 } // namespace
