@@ -109,6 +109,7 @@ QCoro::Task<int> NewUserWalk::run()
     co_await memo();
     co_await article();
     co_await space();
+    co_await linkedFolder();
     co_await typingEverywhere();
     co_await proposalReview();
     co_await listActions();

@@ -138,6 +138,9 @@ private:
     // header's Space picker and made its main document, the Space opened
     // with its menu, and a mind map made in it.
     QCoro::Task<> space();
+    // Opens the Space's actions menu; the step chooses its entry value,
+    // which opens the Space dialog.
+    QCoro::Task<Step> spaceMenuStep(QString name, QString value);
     // One entry of the Space's actions menu (by its value), which opens the
     // Space dialog; the dialog is cancelled.
     QCoro::Task<> spaceMenuEntry(const QString &name, const QString &value);
@@ -172,6 +175,9 @@ private:
     // The scene's page again, its context preview and bootstrap; the
     // profile scene's persona stage and its persona picker.
     QCoro::Task<> sceneDialogs(QString sceneName);
+    // The open Space given the folder of the sample files in its dialog,
+    // and the dialog that links the folder's Markdown files.
+    QCoro::Task<> linkedFolder();
     // An agent's proposal for the mind map, reviewed from the banner.
     QCoro::Task<> proposalReview();
     // The open Add Device card: the address typed by hand, which nothing

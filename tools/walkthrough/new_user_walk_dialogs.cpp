@@ -1,7 +1,8 @@
 // The walk through the dialogs that need something to show: a memory scene's
 // context preview, bootstrap and persona picker, an agent's proposal under
 // review, the typed address of the Add Device card, the AI settings on their
-// own, and the window at its smallest with a document open.
+// own, a Space's linked folder and the window at its smallest with a document
+// open.
 #include "tools/walkthrough/new_user_walk.h"
 
 #include "app/common/tr.h"
@@ -12,11 +13,13 @@
 #include "app/ui/desktop/doc_editor.h"
 #include "app/ui/desktop/editor_header.h"
 #include "app/ui/desktop/home_lists.h"
+#include "app/ui/desktop/link_local_docs_dialog.h"
 #include "app/ui/desktop/memory_bootstrap_dialog.h"
 #include "app/ui/desktop/memory_context_preview_dialog.h"
 #include "app/ui/desktop/memory_scene_nav_row.h"
 #include "app/ui/desktop/memory_scene_view.h"
 #include "app/ui/desktop/proposal_banner.h"
+#include "app/ui/desktop/project_dialog.h"
 #include "app/ui/desktop/proposal_review_dialog.h"
 #include "app/ui/export_dialog.h"
 #include "app/ui/mbti_picker_dialog.h"
@@ -28,6 +31,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStandardPaths>
 
 using namespace Qt::StringLiterals;
 using namespace UiProbe;
@@ -91,6 +95,41 @@ QCoro::Task<> NewUserWalk::sceneDialogs(QString sceneName)
                               });
     if (co_await perform(picker))
         co_await closeDialog(visible<MbtiPickerDialog>());
+}
+
+QCoro::Task<> NewUserWalk::linkedFolder()
+{
+    const std::optional<Project> space = lists().activeProject();
+    if (!space) {
+        fail(QStringLiteral("space-folder"), QStringLiteral("no Space is open"));
+        co_return;
+    }
+    const QString uuid = space->uuid;
+    const Step editing = co_await spaceMenuStep(QStringLiteral("space-folder-dialog"), QStringLiteral("edit"));
+    if (!co_await perform(editing)) {
+        closeStrayWindows();
+        co_return;
+    }
+    // The folder the sample files are in.
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QPointer<ProjectDialog> dialog = visible<ProjectDialog>();
+    type(dialog->folderField(), folder, true);
+    const std::function<bool()> typed = [dialog, folder] { return dialog && dialog->folderField()->text() == folder; };
+    co_await waitFor(typed);
+    const Step saved = press(QStringLiteral("space-folder-saved"), QStringLiteral("the Space dialog's Save button"),
+                             dialog->submitButton(), QStringLiteral("the Space with its folder and Link button"),
+                             [this, uuid, folder] {
+                                 const std::optional<Project> shown = lists().activeProject();
+                                 return shown && shown->uuid == uuid && shown->workspacePath == folder &&
+                                        named("LinkLocalButton");
+                             });
+    if (!co_await perform(saved))
+        co_return;
+    const Step link = press(QStringLiteral("space-link-local"), QStringLiteral("the Space's Link button"),
+                            named("LinkLocalButton"), QStringLiteral("the linked folder's Markdown files"),
+                            [] { return visible<LinkLocalDocsDialog>() != nullptr; });
+    if (co_await perform(link))
+        co_await closeDialog(visible<LinkLocalDocsDialog>());
 }
 
 QCoro::Task<> NewUserWalk::proposalReview()
