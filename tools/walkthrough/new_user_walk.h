@@ -2,7 +2,8 @@
 
 // The new-user walk: on an empty library it presses the real buttons of
 // every area of the interface in turn, checks that each leads to its
-// feature and saves a numbered screenshot of every step.
+// feature and that the screen it leads to draws right (DrawnChecks), and
+// saves a numbered screenshot of every step.
 //
 // The step machinery and the finders live in new_user_walk.cpp; the steps of
 // each area in new_user_walk_<area>.cpp.
@@ -78,9 +79,10 @@ private:
     std::optional<Note> listed(const std::function<bool(const Note &)> &match) const;
     std::optional<Note> listedKind(NoteKind kind) const;
     bool selectedKind(NoteKind kind) const;
-    // Acts on the step's control, waits until its feature came up, then
-    // saves the screen. A step whose control is missing or whose feature
-    // never comes up is reported, and whatever it opened is closed.
+    // Acts on the step's control, waits until its feature came up and the
+    // screen settled, then checks and saves the screen. A step whose control
+    // is missing or whose feature never comes up is reported, and whatever
+    // it opened is closed.
     QCoro::Task<bool> perform(const Step &step);
     // Presses the control find() shows once the screen has settled, and
     // waits until done() holds. A control its screen rebuilt before the
@@ -99,6 +101,8 @@ private:
     // voice model.
     static bool downloadPromptShown();
     QCoro::Task<> closeDialog(QDialog *dialog);
+    // Checks what the screen draws (checkDrawn), then saves it as the
+    // step's numbered screenshot.
     void save(const QString &name);
     bool fail(const QString &name, const QString &why);
 
