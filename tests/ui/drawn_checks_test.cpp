@@ -6,6 +6,7 @@
 #include "tests/ui/ui_fixture.h"
 #include "tools/walkthrough/drawn_checks.h"
 
+#include <QAbstractButton>
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
@@ -21,6 +22,16 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString kText = u"Export the whole library"_s;
+
+// A button that draws its own face, as a persona's tile does.
+class FaceButton final : public QAbstractButton {
+public:
+    using QAbstractButton::QAbstractButton;
+    QSize minimumSizeHint() const override { return {120, 40}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override {}
+};
 
 struct ClipCase {
     const char *name;
@@ -75,6 +86,15 @@ TEST_F(DrawnChecksTest, NamesEveryTextItsWidgetOrItsHolderCutsOff)
              button->setGeometry(0, 0, 40, button->sizeHint().height());
          },
          u"QPushButton \"Export the whole library\" is cut off"_s},
+        {"button drawing its own face narrower than its least",
+         [](QWidget &root) {
+             auto *tile = new FaceButton(&root);
+             tile->setObjectName(u"MbtiTile"_s);
+             tile->setGeometry(0, 0, 60, 40);
+         },
+         u"MbtiTile is cut off: needs 120x40 but is 60x40"_s},
+        {"button drawing its own face at its least",
+         [](QWidget &root) { (new FaceButton(&root))->setGeometry(0, 0, 120, 40); }, {}},
         {"icon-only tool button with a text",
          [](QWidget &root) {
              auto *button = new QToolButton(&root);

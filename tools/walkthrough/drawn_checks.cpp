@@ -8,8 +8,11 @@
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QToolButton>
 
 using namespace Qt::StringLiterals;
@@ -36,6 +39,16 @@ QString shownText(const QWidget *widget)
     if (const auto *button = qobject_cast<const QAbstractButton *>(widget))
         return button->text();
     return {};
+}
+
+// A button that draws its own face (a persona's tile: its picture, code and
+// title) rather than the style's: what it shows is known to its size hints
+// only.
+bool paintsItsOwnFace(const QWidget *widget)
+{
+    return qobject_cast<const QAbstractButton *>(widget) && !qobject_cast<const QPushButton *>(widget) &&
+           !qobject_cast<const QToolButton *>(widget) && !qobject_cast<const QCheckBox *>(widget) &&
+           !qobject_cast<const QRadioButton *>(widget);
 }
 
 // What widget's own size cuts of its text, or empty.
@@ -101,7 +114,7 @@ QStringList DrawnChecks::clippedTexts(const QWidget *root)
     }
     for (const QWidget *widget : widgets) {
         const QString text = shownText(widget);
-        if (text.trimmed().isEmpty())
+        if (text.trimmed().isEmpty() && !paintsItsOwnFace(widget))
             continue;
         QString cut = cutBySize(widget);
         if (cut.isEmpty())

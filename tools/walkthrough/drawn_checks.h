@@ -13,9 +13,10 @@ class DrawnChecks {
 public:
     // Texts of root and its visible children that do not fit: a label or
     // button smaller than its text asks (a wrapping label: shorter than its
-    // text at its width), or one that sticks out of a widget holding it. The
+    // text at its width; a button drawing its own face: smaller than its
+    // least size), or one that sticks out of a widget holding it. The
     // content of a scrolling area is left to the area; a text its screen
-    // cuts with an ellipsis fits by then.
+    // cuts with an ellipsis on purpose fits by then, or its widget asks less.
     static QStringList clippedTexts(const QWidget *root);
     // Every card held by a modal frame in window that is not at the size its
     // rule gives in the frame, or not wholly inside it.
