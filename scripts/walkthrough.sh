@@ -6,8 +6,10 @@
 # …) into OUT_DIR/<theme>-<language>/. Without passes it makes all four:
 # light and dark, Chinese and English. Each pass runs under Xvfb with a fresh
 # private HOME (holding a coding agent's folder, so the agent hint shows), so
-# the user's own notes are never touched. A step whose button leads nowhere is
-# named on standard error and the script exits with 1.
+# the user's own notes are never touched. A step whose button leads nowhere,
+# or whose screen draws a text cut off, a character without a glyph, a
+# shortcut mark or a dialog at another size than its rule, is named on
+# standard error and the script exits with 1.
 #
 #     bash scripts/walkthrough.sh [--no-build] OUT_DIR [light-zh|light-en|dark-zh|dark-en ...]
 set -euo pipefail

@@ -220,7 +220,12 @@ void PairDialog::render()
         LineGlyph::icon(m_manualOpen ? LineGlyphKind::ChevronDown : LineGlyphKind::ChevronRight, Pal::accentText(), 14));
     m_manualContent->setVisible(m_manualOpen);
     m_manualConnect->setEnabled(!m_scanning);
-    // What is shown changed, and the card's height follows it.
+    // What is shown changed, and the card's height follows it. A control
+    // shown or hidden above (the spinner and the rescan button differ in
+    // height) only marks the content's layout for a later pass: the layout
+    // is brought up to date first, or the card keeps the height of what it
+    // showed before.
+    m_scroll->widget()->layout()->activate();
     placeCard();
     Q_EMIT redrawn();
 }

@@ -4,8 +4,8 @@
 #include "app/ui/app_locale.h"
 #include "tests/support/coro_wait.h"
 #include "tests/support/qt_printers.h"
-#include "tests/ui/drawn_text.h"
 #include "tests/ui/ui_fixture.h"
+#include "tools/walkthrough/drawn_text.h"
 
 #include <QLabel>
 #include <QLineEdit>

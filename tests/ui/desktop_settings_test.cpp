@@ -7,8 +7,8 @@
 #include "app/ui/progress_ring.h"
 #include "app/ui/sync_settings_panel.h"
 #include "app/ui/trash_page.h"
-#include "tests/ui/drawn_text.h"
 #include "tests/ui/home_fixture.h"
+#include "tools/walkthrough/drawn_text.h"
 
 #include <QLabel>
 #include <QPointer>

@@ -16,8 +16,8 @@
 #include "app/ui/persona_showcase_stage.h"
 #include "app/ui/popup_menu.h"
 #include "tests/support/qt_printers.h"
-#include "tests/ui/drawn_text.h"
 #include "tests/ui/home_fixture.h"
+#include "tools/walkthrough/drawn_text.h"
 
 #include <QAbstractButton>
 #include <QApplication>

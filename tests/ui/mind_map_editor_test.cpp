@@ -6,8 +6,8 @@
 #include "app/ui/desktop/mind_map_file_link.h"
 #include "app/ui/mind_map_view.h"
 #include "tests/support/qt_printers.h"
-#include "tests/ui/drawn_text.h"
 #include "tests/ui/home_fixture.h"
+#include "tools/walkthrough/drawn_text.h"
 
 #include <QDir>
 #include <QKeySequence>

@@ -1,10 +1,12 @@
 #include "app/common/tr.h"
+#include "app/ui/app_locale.h"
 #include "app/ui/pair_address.h"
 #include "app/ui/pair_dialog.h"
 #include "tests/support/qt_printers.h"
 #include "tests/sync/device_process.h"
 #include "tests/sync/sync_service_fakes.h"
 #include "tests/ui/sync_ui_fixture.h"
+#include "tools/walkthrough/drawn_checks.h"
 
 #include <QLineEdit>
 #include <QPointer>
@@ -192,6 +194,27 @@ TEST_F(PairDialogTest, TheCardGrowsWithTheTextsOfATypedAddress)
     TestCoro::wait(dialog->connectManual());
     ASSERT_TRUE(dialog->statusText().startsWith(u"连不上 127.0.0.1"_s));
     EXPECT_TRUE(QTest::qWaitFor(fieldInView));
+}
+
+// Each text an address brings (connecting, then cannot reach) leaves the
+// card at the size its rule gives for what it now shows, in both languages,
+// when the look for devices found none.
+TEST_F(PairDialogTest, TheCardIsRefittedToItsRuleAfterEachTextOfATypedAddress)
+{
+    answers.clear();
+    for (const AppLanguage language : {AppLanguage::Zh, AppLanguage::En}) {
+        SCOPED_TRACE(language == AppLanguage::En ? "en" : "zh");
+        AppLocale::instance().setLanguage(language);
+        openDialog();
+        dialog->setManualOpen(true);
+        dialog->addressField()->setText(u"127.0.0.1:9"_s);
+        TestCoro::wait(dialog->connectManual());
+        ASSERT_TRUE(dialog->statusText().startsWith(trPair(u"连不上 "_s, u"Cannot reach "_s)));
+        const auto atRule = [this] { return DrawnChecks::cardSizes(window.get()).isEmpty(); };
+        EXPECT_TRUE(QTest::qWaitFor(atRule)) << DrawnChecks::cardSizes(window.get()).join(u'\n').toStdString();
+        dialog->finish(std::nullopt);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 TEST_F(PairDialogTest, AnAlreadyTrustedDeviceIsMarkedAndOffersReconnect)

@@ -12,8 +12,8 @@
 #include "app/ui/desktop/spaces_tree_rules.h"
 #include "app/ui/pal.h"
 #include "tests/support/qt_printers.h"
-#include "tests/ui/drawn_text.h"
 #include "tests/ui/home_fixture.h"
+#include "tools/walkthrough/drawn_text.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -13,6 +13,7 @@
 #include "app/ui/desktop/note_list_view.h"
 #include "app/ui/desktop/sidebar_toggle_button.h"
 #include "app/ui/desktop/space_row.h"
+#include "tools/walkthrough/drawn_checks.h"
 #include "tools/walkthrough/ui_probe.h"
 
 #include <QApplication>
@@ -63,7 +64,16 @@ SampleFiles writeSampleFiles()
 Step press(QString name, QString control, QWidget *widget, QString feature, std::function<bool()> arrived,
            std::function<void(QWidget *)> act)
 {
-    return Step{std::move(name), std::move(control), widget, std::move(feature), std::move(arrived), std::move(act)};
+    return Step{std::move(name), std::move(control), widget, std::move(feature), std::move(arrived), std::move(act),
+                false, {}};
+}
+
+Step pressFound(QString name, QString control, std::function<QWidget *()> find, QString feature,
+                std::function<bool()> arrived)
+{
+    Step step = press(std::move(name), std::move(control), nullptr, std::move(feature), std::move(arrived));
+    step.find = std::move(find);
+    return step;
 }
 
 NewUserWalk::NewUserWalk(QString folder, ThemeMode theme, AppLanguage language)
@@ -93,19 +103,23 @@ QCoro::Task<int> NewUserWalk::run()
     AppLocale::instance().setLanguage(m_language);
     const std::function<bool()> loaded = [this] { return lists().loadedOnce(); };
     co_await waitFor(loaded);
-    co_await settle(400);
+    co_await settle();
 
     co_await homeEmpty();
     co_await memo();
     co_await article();
     co_await space();
+    co_await linkedFolder();
     co_await typingEverywhere();
+    co_await proposalReview();
     co_await listActions();
     co_await imports();
     co_await sidebarRows();
     co_await settings();
     co_await shellSwitches();
+    co_await aiSettingsAlone();
     co_await convertMemo();
+    co_await smallestWindow();
     co_return m_failures == 0 ? 0 : 1;
 }
 
@@ -138,15 +152,24 @@ bool NewUserWalk::selectedKind(NoteKind kind) const
 QCoro::Task<bool> NewUserWalk::perform(const Step &step)
 {
     ++m_step;
-    if (!step.observeOnly) {
+    bool arrived = false;
+    if (step.observeOnly) {
+        arrived = co_await waitFor(step.arrived);
+    } else if (step.find) {
+        co_await settle();
+        if (!step.find())
+            co_return fail(step.name, step.control + QStringLiteral(" is not on screen"));
+        arrived = co_await pressUntil(step.find, step.arrived, step.act);
+    } else {
         if (!step.widget)
             co_return fail(step.name, step.control + QStringLiteral(" is not on screen"));
         if (step.act)
             step.act(step.widget);
         else
             click(step.widget);
+        arrived = co_await waitFor(step.arrived);
     }
-    if (!co_await waitFor(step.arrived)) {
+    if (!arrived) {
         const QString toast = m_home->toast().message();
         closeStrayWindows();
         co_await settle();
@@ -161,6 +184,33 @@ QCoro::Task<bool> NewUserWalk::perform(const Step &step)
         co_return fail(step.name, step.control + QStringLiteral(" showed a stand-in: ") + m_home->toast().message());
     save(step.name);
     co_return true;
+}
+
+QCoro::Task<bool> NewUserWalk::pressUntil(const std::function<QWidget *()> &find, const std::function<bool()> &done,
+                                          const std::function<void(QWidget *)> &act)
+{
+    for (int tries = 0; tries < 3; ++tries) {
+        co_await settle();
+        QPointer<QWidget> target = find();
+        if (!target)
+            co_return false;
+        if (act)
+            act(target);
+        else
+            click(target);
+        // Done, or the screen rebuilt the control: then the press either
+        // landed and its effect has shown once the screen settled, or it was
+        // lost with the control and is made again on the new one.
+        const std::function<bool()> over = [&done, target] { return done() || !target; };
+        co_await waitFor(over);
+        if (!target)
+            co_await settle();
+        if (done())
+            co_return true;
+        if (target)
+            co_return false;
+    }
+    co_return done();
 }
 
 QCoro::Task<> NewUserWalk::cancelConfirm()
@@ -187,18 +237,29 @@ QCoro::Task<> NewUserWalk::closeDialog(QDialog *dialog)
     dialog->reject();
     const std::function<bool()> closed = [open] { return !open || !open->isVisible(); };
     co_await waitFor(closed);
-    co_await settle(150);
+    co_await settle();
 }
 
 void NewUserWalk::save(const QString &name)
 {
     const QString path =
         QDir(m_folder).filePath(QStringLiteral("%1-%2.png").arg(m_step, 2, 10, QLatin1Char('0')).arg(name));
+    checkDrawn(name);
     // The whole screen: menus and dialogs are windows of their own.
     if (!QGuiApplication::primaryScreen()->grabWindow(0).save(path))
         fail(name, QStringLiteral("cannot write ") + path);
     else
         std::printf("%s\n", qPrintable(path));
+}
+
+void NewUserWalk::checkDrawn(const QString &name)
+{
+    for (const QString &fault : DrawnChecks::onScreen()) {
+        if (m_drawnFaults.contains(fault))
+            continue;
+        m_drawnFaults.insert(fault);
+        fail(name, fault);
+    }
 }
 
 bool NewUserWalk::fail(const QString &name, const QString &why)

@@ -2,7 +2,8 @@
 
 // The new-user walk: on an empty library it presses the real buttons of
 // every area of the interface in turn, checks that each leads to its
-// feature and saves a numbered screenshot of every step.
+// feature and that the screen it leads to draws right (DrawnChecks), and
+// saves a numbered screenshot of every step.
 //
 // The step machinery and the finders live in new_user_walk.cpp; the steps of
 // each area in new_user_walk_<area>.cpp.
@@ -16,6 +17,7 @@
 #include "tools/screenshots/screenshot_host.h"
 
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -50,10 +52,16 @@ struct Step {
     std::function<bool()> arrived;     // it has come up
     std::function<void(QWidget *)> act; // default: a left click on the control's centre
     bool observeOnly = false;          // nothing to press: the screen as it is
+    // Looks the control up once the screen has settled, right before it is
+    // pressed, in place of widget: for a control its screen builds anew (the
+    // settings tiles after a theme or language change).
+    std::function<QWidget *()> find;
 };
 
 Step press(QString name, QString control, QWidget *widget, QString feature, std::function<bool()> arrived,
            std::function<void(QWidget *)> act = {});
+Step pressFound(QString name, QString control, std::function<QWidget *()> find, QString feature,
+                std::function<bool()> arrived);
 
 class NewUserWalk {
 public:
@@ -71,10 +79,21 @@ private:
     std::optional<Note> listed(const std::function<bool(const Note &)> &match) const;
     std::optional<Note> listedKind(NoteKind kind) const;
     bool selectedKind(NoteKind kind) const;
-    // Acts on the step's control, waits until its feature came up, then
-    // saves the screen. A step whose control is missing or whose feature
-    // never comes up is reported, and whatever it opened is closed.
+    // Acts on the step's control, waits until its feature came up and the
+    // screen settled, then checks and saves the screen. A step whose control
+    // is missing or whose feature never comes up is reported, and whatever
+    // it opened is closed.
     QCoro::Task<bool> perform(const Step &step);
+    // Presses the control find() shows once the screen has settled, and
+    // waits until done() holds. A control its screen rebuilt before the
+    // press landed is looked up and pressed again. False when there was no
+    // control or done() never held.
+    // The functions must outlive the wait: callers pass locals.
+    QCoro::Task<bool> pressUntil(const std::function<QWidget *()> &find, const std::function<bool()> &done,
+                                 const std::function<void(QWidget *)> &act);
+    // Checks what the screen draws (DrawnChecks) and reports each fault once,
+    // under the step that first showed it.
+    void checkDrawn(const QString &name);
     // Closes a confirmation (or the model download prompt) with its cancel
     // button.
     QCoro::Task<> cancelConfirm();
@@ -82,6 +101,8 @@ private:
     // voice model.
     static bool downloadPromptShown();
     QCoro::Task<> closeDialog(QDialog *dialog);
+    // Checks what the screen draws (checkDrawn), then saves it as the
+    // step's numbered screenshot.
     void save(const QString &name);
     bool fail(const QString &name, const QString &why);
 
@@ -121,6 +142,9 @@ private:
     // header's Space picker and made its main document, the Space opened
     // with its menu, and a mind map made in it.
     QCoro::Task<> space();
+    // Opens the Space's actions menu; the step chooses its entry value,
+    // which opens the Space dialog.
+    QCoro::Task<Step> spaceMenuStep(QString name, QString value);
     // One entry of the Space's actions menu (by its value), which opens the
     // Space dialog; the dialog is cancelled.
     QCoro::Task<> spaceMenuEntry(const QString &name, const QString &value);
@@ -150,6 +174,24 @@ private:
     // A document kept as a card of the scene named sceneName, opened from
     // the card's source note link on the scene's page and typed into there.
     QCoro::Task<> typingFromScene(QString sceneName);
+
+    // Dialogs that need something to show (new_user_walk_dialogs.cpp).
+    // The scene's page again, its context preview and bootstrap; the
+    // profile scene's persona stage and its persona picker.
+    QCoro::Task<> sceneDialogs(QString sceneName);
+    // The open Space given the folder of the sample files in its dialog,
+    // and the dialog that links the folder's Markdown files.
+    QCoro::Task<> linkedFolder();
+    // An agent's proposal for the mind map, reviewed from the banner.
+    QCoro::Task<> proposalReview();
+    // The open Add Device card: the address typed by hand, which nothing
+    // answers at.
+    QCoro::Task<> pairManually();
+    // The AI settings on their own, as the reader opens them.
+    QCoro::Task<> aiSettingsAlone();
+    // The window at its smallest with a document open and the sidebar
+    // shown, and the export dialog in it.
+    QCoro::Task<> smallestWindow();
 
     // Import (new_user_walk_imports.cpp).
     // A file of the import dialog chosen the way a user does: its name typed
@@ -188,4 +230,5 @@ private:
     DesktopHome *m_home = nullptr;
     int m_step = 0;
     int m_failures = 0;
+    QSet<QString> m_drawnFaults;
 };

@@ -153,7 +153,7 @@ QCoro::Task<> NewUserWalk::mindMapHeader()
                              [] { return openMenu() != nullptr; });
     if (co_await perform(views))
         closeStrayWindows();
-    co_await settle(150);
+    co_await settle();
     const QString none = trPair(QStringLiteral("这篇文档还没有合入前快照"),
                                 QStringLiteral("No pre-merge snapshot for this document"));
     const Step restore = press(QStringLiteral("mind-map-restore"), QStringLiteral("the mind map's restore button"),

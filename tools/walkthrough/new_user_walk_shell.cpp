@@ -42,7 +42,7 @@ QCoro::Task<> NewUserWalk::closeSettings()
         click(dialog->closeButton());
         const std::function<bool()> closed = [] { return !settingsDialog(); };
         co_await waitFor(closed);
-        co_await settle(150);
+        co_await settle();
     }
 }
 
@@ -81,6 +81,7 @@ QCoro::Task<> NewUserWalk::sidebarRows()
                                  [] { return visible<MemorySceneView>() != nullptr; });
     co_await perform(scenePage);
     co_await typingFromScene(sceneName);
+    co_await sceneDialogs(sceneName);
     const Step back = press(QStringLiteral("nav-all-again"), QStringLiteral("the sidebar's All row"),
                             named("nav_all"), QStringLiteral("the note list"), [this] {
                                 return !lists().activeMemorySceneUuid() && visible<NoteListView>();
@@ -92,6 +93,7 @@ QCoro::Task<> NewUserWalk::sidebarRows()
                             [] { return visible<PairDialog>() != nullptr; },
                             [](QWidget *row) { click(row, Qt::LeftButton, QPoint(24, row->height() / 2)); });
     if (co_await perform(sync)) {
+        co_await pairManually();
         if (auto *close = visible<QAbstractButton>(QStringLiteral("pairClose")))
             click(close);
         const std::function<bool()> closed = [] { return !visible<PairDialog>(); };
@@ -124,21 +126,29 @@ QCoro::Task<> NewUserWalk::settings()
     // Theme tiles: dark, light, system; language tiles: system, Chinese, English.
     const int ownTheme = m_theme == ThemeMode::Dark ? 0 : 1;
     const int ownLanguage = m_language == AppLanguage::Zh ? 1 : 2;
-    const Step theme = press(QStringLiteral("settings-theme"), QStringLiteral("the other theme's tile"),
-                             tile("ThemeTile", 1 - ownTheme), QStringLiteral("the other theme"),
-                             [this] { return AppTheme::instance().value() != m_theme; });
+    // General builds its tiles anew on a theme or language change: each is
+    // looked up when it is pressed, never kept across a change.
+    const Step theme = pressFound(
+        QStringLiteral("settings-theme"), QStringLiteral("the other theme's tile"),
+        [ownTheme] { return tile("ThemeTile", 1 - ownTheme); }, QStringLiteral("the other theme"),
+        [this] { return AppTheme::instance().value() != m_theme; });
+    const std::function<void(QWidget *)> clicked = [](QWidget *control) { click(control); };
     if (co_await perform(theme)) {
-        click(tile("ThemeTile", ownTheme));
+        const std::function<QWidget *()> own = [ownTheme] { return tile("ThemeTile", ownTheme); };
         const std::function<bool()> back = [this] { return AppTheme::instance().value() == m_theme; };
-        co_await waitFor(back);
+        if (!co_await pressUntil(own, back, clicked))
+            fail(QStringLiteral("settings-theme"), QStringLiteral("the own theme's tile did not bring the theme back"));
     }
-    const Step language = press(QStringLiteral("settings-language"), QStringLiteral("the other language's tile"),
-                                tile("LanguageTile", 3 - ownLanguage), QStringLiteral("the other language"),
-                                [this] { return AppLocale::instance().value() != m_language; });
+    const Step language = pressFound(
+        QStringLiteral("settings-language"), QStringLiteral("the other language's tile"),
+        [ownLanguage] { return tile("LanguageTile", 3 - ownLanguage); }, QStringLiteral("the other language"),
+        [this] { return AppLocale::instance().value() != m_language; });
     if (co_await perform(language)) {
-        click(tile("LanguageTile", ownLanguage));
+        const std::function<QWidget *()> own = [ownLanguage] { return tile("LanguageTile", ownLanguage); };
         const std::function<bool()> back = [this] { return AppLocale::instance().value() == m_language; };
-        co_await waitFor(back);
+        if (!co_await pressUntil(own, back, clicked))
+            fail(QStringLiteral("settings-language"),
+                 QStringLiteral("the own language's tile did not bring the language back"));
     }
     co_await settle();
 
@@ -171,9 +181,11 @@ QCoro::Task<> NewUserWalk::shellSwitches()
                              named("themeSwitch"), QStringLiteral("the other theme"),
                              [this] { return AppTheme::instance().value() != m_theme; });
     if (co_await perform(theme)) {
-        click(named("themeSwitch"));
+        const std::function<QWidget *()> themeSwitch = [] { return named("themeSwitch"); };
         const std::function<bool()> back = [this] { return AppTheme::instance().value() == m_theme; };
-        co_await waitFor(back);
+        const std::function<void(QWidget *)> clicked = [](QWidget *control) { click(control); };
+        if (!co_await pressUntil(themeSwitch, back, clicked))
+            fail(QStringLiteral("theme-switch"), QStringLiteral("the theme switch did not bring the theme back"));
     }
     const Step hide = press(QStringLiteral("sidebar-hidden"), QStringLiteral("the sidebar's hide button"),
                             named("sidebarToggle"), QStringLiteral("the list without the sidebar"),

@@ -111,7 +111,7 @@ QCoro::Task<> NewUserWalk::space()
         co_await mindMapHeader();
 }
 
-QCoro::Task<> NewUserWalk::spaceMenuEntry(const QString &name, const QString &value)
+QCoro::Task<Step> NewUserWalk::spaceMenuStep(QString name, QString value)
 {
     click(named("SpaceMenu"));
     const std::function<bool()> open = [] { return openMenu() != nullptr; };
@@ -122,9 +122,14 @@ QCoro::Task<> NewUserWalk::spaceMenuEntry(const QString &name, const QString &va
         if (action->data().toString() == value)
             entry = action;
     }
-    const Step step = press(name, QStringLiteral("the Space menu's entry ") + value, entry ? menu : nullptr,
-                            QStringLiteral("the Space dialog"), [] { return visible<ProjectDialog>() != nullptr; },
-                            [entry](QWidget *widget) { choose(static_cast<QMenu *>(widget), entry); });
+    co_return press(name, QStringLiteral("the Space menu's entry ") + value, entry ? menu : nullptr,
+                    QStringLiteral("the Space dialog"), [] { return visible<ProjectDialog>() != nullptr; },
+                    [entry](QWidget *widget) { choose(static_cast<QMenu *>(widget), entry); });
+}
+
+QCoro::Task<> NewUserWalk::spaceMenuEntry(const QString &name, const QString &value)
+{
+    const Step step = co_await spaceMenuStep(name, value);
     if (co_await perform(step))
         co_await closeDialog(visible<ProjectDialog>());
     closeStrayWindows();

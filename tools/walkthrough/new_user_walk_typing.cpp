@@ -101,8 +101,19 @@ QCoro::Task<> NewUserWalk::typeAndCheck(QString name, QString typed, std::functi
         return shown && shown->uuid == uuid && storedText(*shown) == expected;
     };
     const bool arrived = co_await waitFor(holds);
-    // Past every later save and reload.
-    co_await settle(1500);
+    // Past every later save and reload: the editor has nothing left to
+    // store and the screen has caught up.
+    const std::function<bool()> saved = [] {
+        const auto idle = [](Autosave &save) { return !save.hasPending() && !save.isSaving(); };
+        if (auto *memo = visible<MemoEditorPane>(); memo && !idle(memo->autosave()))
+            return false;
+        if (auto *doc = visible<DocEditor>(); doc && !idle(doc->autosave()))
+            return false;
+        auto *map = visible<MindMapEditor>();
+        return !map || idle(map->autosave());
+    };
+    co_await waitFor(saved);
+    co_await settle();
     ++m_step;
     const std::optional<Note> after = co_await stored(uuid);
     if (!arrived || !after || storedText(*after) != expected)

@@ -1,10 +1,14 @@
 #include "tools/walkthrough/ui_probe.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QContextMenuEvent>
+#include <QDateTime>
 #include <QDialog>
+#include <QLabel>
 #include <QMenu>
 #include <QPointer>
+#include <QTextStream>
 #include <QTest>
 #include <QTimer>
 #include <QWidgetAction>
@@ -83,9 +87,47 @@ QCoro::Task<bool> waitFor(const std::function<bool()> &ready, int timeoutMs)
     co_return ready();
 }
 
-QCoro::Task<> settle(int ms)
+QByteArray screenState()
 {
-    co_await QCoro::sleepFor(std::chrono::milliseconds(ms));
+    QByteArray state;
+    QTextStream out(&state);
+    const auto describe = [&out](const QWidget *widget, QPoint at) {
+        out << widget->metaObject()->className() << ' ' << at.x() << ',' << at.y() << ' ' << widget->width() << 'x'
+            << widget->height();
+        if (const auto *label = qobject_cast<const QLabel *>(widget))
+            out << ' ' << label->text();
+        else if (const auto *button = qobject_cast<const QAbstractButton *>(widget))
+            out << ' ' << button->text();
+        out << '\n';
+    };
+    for (const QWidget *top : QApplication::topLevelWidgets()) {
+        if (!top->isVisible())
+            continue;
+        describe(top, top->pos());
+        for (const QWidget *child : top->findChildren<QWidget *>()) {
+            if (!child->isVisible())
+                continue;
+            describe(child, child->mapTo(top, QPoint(0, 0)));
+            // The fade from one theme to the other moves on each look
+            // until it is gone.
+            if (child->objectName() == QLatin1String("ThemeTransition"))
+                out << QDateTime::currentMSecsSinceEpoch() << '\n';
+        }
+    }
+    out.flush();
+    return state;
+}
+
+QCoro::Task<> settle(int timeoutMs)
+{
+    QByteArray last = screenState();
+    for (int waited = 0; waited <= timeoutMs; waited += 50) {
+        co_await QCoro::sleepFor(50ms);
+        QByteArray now = screenState();
+        if (now == last)
+            co_return;
+        last = std::move(now);
+    }
 }
 
 void closeStrayWindows()

@@ -67,11 +67,19 @@ void pressKey(QWidget *widget, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt
 void choose(QMenu *menu, QAction *action);
 
 // Waits until ready() holds, looking every 50 ms; false after timeoutMs.
-// ready must outlive the wait: callers pass a local, never a temporary
-// (GCC 12 destroys temporaries of a co_await expression too early).
-QCoro::Task<bool> waitFor(const std::function<bool()> &ready, int timeoutMs = 10000);
-// Lets queued events, layouts and paints run.
-QCoro::Task<> settle(int ms = 250);
+// The deadline is generous: a loaded machine may take seconds to show what
+// a quiet one shows at once. ready must outlive the wait: callers pass a
+// local, never a temporary (GCC 12 destroys temporaries of a co_await
+// expression too early).
+QCoro::Task<bool> waitFor(const std::function<bool()> &ready, int timeoutMs = 30000);
+// What the shown widgets look like: every window's and visible widget's
+// class, place, size and text, and the time while a theme fade runs. Equal
+// between two looks when the interface has caught up with what was done.
+QByteArray screenState();
+// Waits until queued events, layouts and paints have run: the screen state
+// is the same at two looks in a row. A screen that keeps moving (an
+// animation) is taken as it is after timeoutMs.
+QCoro::Task<> settle(int timeoutMs = 10000);
 
 // Closes whatever a failed step left open: popups, then dialogs.
 void closeStrayWindows();

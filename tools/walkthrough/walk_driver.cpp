@@ -6,8 +6,11 @@
 //     tessaline-walkthrough <folder> <light|dark> <zh|en>
 //
 // Every step checks that the feature its button stands for came up (the
-// dialog, page, menu or editor itself); a step that does not names the
-// button that led nowhere on standard error, and the program ends with 1.
+// dialog, page, menu or editor itself), and what the screen then draws
+// (DrawnChecks: texts whole, glyphs, no shortcut marks, dialogs at the size of
+// their rule, the editor header's title and status); a step that fails names
+// the button that led nowhere, or the widget and what is wrong with it, on
+// standard error, and the program ends with 1.
 // Speech models, the PDF converter, AI keys and other devices are absent in
 // a private session: there the feature's own "download the model", "install
 // the converter", "not configured" and "no device" screens are what a new

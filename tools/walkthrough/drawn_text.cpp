@@ -1,7 +1,8 @@
-#include "tests/ui/drawn_text.h"
+#include "tools/walkthrough/drawn_text.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QFontMetrics>
 #include <QKeySequence>
 #include <QLabel>
@@ -31,22 +32,10 @@ QList<const QWidget *> _shown(const QWidget *root)
     return widgets;
 }
 
-// The text a label shows, without its markup.
-QString _labelText(const QLabel *label)
-{
-    const bool rich = label->textFormat() == Qt::RichText ||
-                      (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()));
-    if (!rich)
-        return label->text();
-    QTextDocument document;
-    document.setHtml(label->text());
-    return document.toPlainText();
-}
-
 QStringList _texts(const QWidget *widget)
 {
     if (const auto *label = qobject_cast<const QLabel *>(widget))
-        return {_labelText(label)};
+        return {DrawnText::labelText(label)};
     if (const auto *button = qobject_cast<const QAbstractButton *>(widget))
         return {button->text()};
     if (const auto *field = qobject_cast<const QLineEdit *>(widget))
@@ -66,9 +55,31 @@ bool _marks(const QString &text)
     return !QKeySequence::mnemonic(text).isEmpty();
 }
 
+// Qt's own file dialog marks its keyboard shortcuts ("File &name:") on
+// purpose.
+bool _inFileDialog(const QWidget *widget)
+{
+    for (const QWidget *up = widget; up; up = up->parentWidget()) {
+        if (qobject_cast<const QFileDialog *>(up))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 namespace DrawnText {
+
+QString labelText(const QLabel *label)
+{
+    const bool rich = label->textFormat() == Qt::RichText ||
+                      (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()));
+    if (!rich)
+        return label->text();
+    QTextDocument document;
+    document.setHtml(label->text());
+    return document.toPlainText();
+}
 
 QStringList missingGlyphs(const QWidget *root)
 {
@@ -90,6 +101,8 @@ QStringList shortcutMarks(const QWidget *root)
 {
     QStringList faults;
     for (const QWidget *widget : _shown(root)) {
+        if (_inFileDialog(widget))
+            continue;
         const auto *label = qobject_cast<const QLabel *>(widget);
         const auto *button = qobject_cast<const QAbstractButton *>(widget);
         for (const QString &text : _texts(widget)) {

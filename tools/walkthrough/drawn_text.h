@@ -2,12 +2,16 @@
 
 #include <QStringList>
 
+class QLabel;
 class QMenu;
 class QWidget;
 
 // What a user would see wrong in the texts of a shown screen, one line per
 // fault naming the widget and its text; empty when all is well.
 namespace DrawnText {
+
+// The text label shows, without its markup.
+QString labelText(const QLabel *label);
 
 // Characters of the texts of root and its visible children (labels,
 // buttons, fields and their placeholders) that no font of the widget can
