@@ -196,7 +196,7 @@ struct LexiconG2P::Emitter {
     void push(int id, int stress)
     {
         out.ids.append(id);
-        out.stress.append(stress);
+        out.stress.append(qint8(stress));
         lastId = id;
     }
 

@@ -25,8 +25,9 @@ struct TokenizedText {
     // Always framed by the ids of "<bos>" and "<eos>".
     QList<qint32> ids;
     // Parallel to ids: English stress 0-2 or the Mandarin tone; 0 for specials
-    // and punctuation.
-    QList<qint32> stress;
+    // and punctuation. A byte each: a long text has millions of ids, and the
+    // engine gets them widened only per chunk.
+    QList<qint8> stress;
     // In increasing order, never overlapping, never covering "<bos>", "<eos>",
     // "<sp>" or punctuation.
     QList<WordSpan> words;
