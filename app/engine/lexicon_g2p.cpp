@@ -195,7 +195,7 @@ struct LexiconG2P::Emitter {
 
     void push(int id, int stress)
     {
-        out.ids.append(id);
+        out.ids.append(qint16(id));
         out.stress.append(qint8(stress));
         lastId = id;
     }
