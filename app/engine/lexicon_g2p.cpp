@@ -195,8 +195,8 @@ struct LexiconG2P::Emitter {
 
     void push(int id, int stress)
     {
-        out.ids.append(id);
-        out.stress.append(stress);
+        out.ids.append(qint16(id));
+        out.stress.append(qint8(stress));
         lastId = id;
     }
 

@@ -22,11 +22,14 @@ struct WordSpan {
 Q_DECLARE_TYPEINFO(WordSpan, Q_RELOCATABLE_TYPE);
 
 struct TokenizedText {
-    // Always framed by the ids of "<bos>" and "<eos>".
-    QList<qint32> ids;
+    // Always framed by the ids of "<bos>" and "<eos>". Ids are positions in
+    // the model's symbol table of a few hundred entries, so two bytes hold
+    // them: a long text has millions, and the engine gets them widened only
+    // per chunk.
+    QList<qint16> ids;
     // Parallel to ids: English stress 0-2 or the Mandarin tone; 0 for specials
-    // and punctuation.
-    QList<qint32> stress;
+    // and punctuation. A byte each, for the same reason.
+    QList<qint8> stress;
     // In increasing order, never overlapping, never covering "<bos>", "<eos>",
     // "<sp>" or punctuation.
     QList<WordSpan> words;

@@ -334,7 +334,8 @@ QCoro::Task<std::optional<VoiceService::SynthResult>> VoiceService::_synthChunk(
     if (tokens.isEmpty())
         co_return std::nullopt;
     const VoiceEngine engine(m_parts.messenger);
-    QCoro::Task<QVariantMap> call = engine.synth(tokens.ids, tokens.stress);
+    QCoro::Task<QVariantMap> call = engine.synth(QList<qint32>(tokens.ids.cbegin(), tokens.ids.cend()),
+                                                 QList<qint32>(tokens.stress.cbegin(), tokens.stress.cend()));
     const QVariantMap reply = co_await std::move(call);
     if (!replyOk(reply)) {
         qCInfo(lcVoice) << "the engine refused a chunk, skipping it:" << replyError(reply);
