@@ -12,10 +12,12 @@
 // display at most 2x the 100 KB one; the view's memory growth, all
 // measured, at 10 MB at most 50 MB above its growth at 100 KB.
 //
-// Warm: in this process, round after round, the view laying out every
-// block (outside a scroll area, as a host without one gets) beside a plain
-// QTextLayout of the same text laid out at the same width, at 100 KB and
-// 1 MB, interleaved (the first side alternating), the thread's CPU time.
+// Warm: in this process, round after round, the view reading and laying
+// out every block (outside a scroll area, as a host without one gets)
+// beside a plain QTextLayout of the same text laid out at the same width,
+// at 100 KB and 1 MB, interleaved (the first side alternating), the
+// process's CPU time (the view's worker thread that reads a long document
+// included).
 // Goal, on the medians: at most 2.5x the anchor at 1 MB. The anchor's own
 // first layout in a fresh process is printed beside the view's first
 // display for reference.
@@ -50,10 +52,10 @@ constexpr double kFirstDisplayGoal = 2.0;
 constexpr double kMemoryGoalMb = 50;
 constexpr int kLabelWidth = 34;
 
-double threadMs()
+double processMs()
 {
     timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
     return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
 }
 
@@ -267,10 +269,14 @@ bool runChild(const char *mode, qsizetype bytes, ChildFigures &figures)
 
 double oursWarm(const QString &text)
 {
-    const double start = threadMs();
+    const double start = processMs();
     MarkdownView view(text, kFontSize, kColumn, Qt::AlignLeft | Qt::AlignTop);
-    const int height = view.layoutAt(int(kColumn));
-    const double elapsed = threadMs() - start;
+    int height = view.layoutAt(int(kColumn));
+    while (!view.hasAllBlocks()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        height = view.layoutAt(int(kColumn));
+    }
+    const double elapsed = processMs() - start;
     if (height <= 0 || !view.isRefined())
         std::fprintf(stderr, "bench_view: the view did not lay out every block\n");
     return elapsed;
@@ -278,10 +284,10 @@ double oursWarm(const QString &text)
 
 double anchorWarm(const QString &lines)
 {
-    const double start = threadMs();
+    const double start = processMs();
     QTextLayout layout(lines, anchorFont());
     const double height = layOutAnchor(layout);
-    const double elapsed = threadMs() - start;
+    const double elapsed = processMs() - start;
     if (height <= 0)
         std::fprintf(stderr, "bench_view: the anchor laid out nothing\n");
     return elapsed;
@@ -340,7 +346,7 @@ int main(int argc, char **argv)
                 memoryMet ? "met" : "NOT met");
 
     std::printf("bench_view: warm, every block laid out at %d px, beside a plain QTextLayout of the same text "
-                "(thread CPU time, %d rounds)\n",
+                "(process CPU time, %d rounds)\n",
                 int(kColumn), rounds);
     bool warmMet = true;
     for (const Size &size : sizes) {
