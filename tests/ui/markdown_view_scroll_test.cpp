@@ -6,6 +6,7 @@
 
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -48,8 +49,11 @@ protected:
     // The view in a shown scroll area of 640 x 480, laid out for it.
     MarkdownView *show(const QString &markdown)
     {
+        return show(new MarkdownView(markdown, 15, 600, Qt::AlignLeft | Qt::AlignTop));
+    }
+    MarkdownView *show(MarkdownView *view)
+    {
         area = std::make_unique<QScrollArea>();
-        auto *view = new MarkdownView(markdown, 15, 600, Qt::AlignLeft | Qt::AlignTop);
         area->setWidgetResizable(true);
         area->setWidget(view);
         area->resize(640, 480);
@@ -184,13 +188,40 @@ TEST_F(MarkdownViewScrollTest, HitsAndSelectionWorkOnABlockJustScrolledIntoView)
     EXPECT_TRUE(QString(paragraph.text).remove(u"**"_s).startsWith(selected)) << selected.toStdString();
 }
 
+TEST_F(MarkdownViewScrollTest, ALongDocumentShowsItsFirstBlocksAndKeepsItsPlaceWhenTheRestArrives)
+{
+    const QString markdown = longDocument(8000);
+    ASSERT_GT(markdown.size(), 600'000);
+    const QList<MdBlock> all = parseMarkdownBlocks(markdown);
+    auto *view = new MarkdownView(markdown, 15, 600, Qt::AlignLeft | Qt::AlignTop);
+    ASSERT_FALSE(view->hasAllBlocks());
+    ASSERT_GT(view->blocks().size(), 10);
+    ASSERT_LT(view->blocks().size(), all.size());
+    for (int i = 0; i < view->blocks().size(); ++i)
+        ASSERT_EQ(view->blocks()[i], all[i]) << "the first blocks are the document's own: " << i;
+    QSignalSpy ready(view, &MarkdownView::blocksReady);
+    show(view);
+    bar()->setValue(900);
+    settle();
+    const int block = topVisible(view);
+    const double top = globalTop(view, block);
+    ASSERT_TRUE(ready.count() > 0 || ready.wait(60000));
+    settle();
+    EXPECT_TRUE(view->hasAllBlocks());
+    EXPECT_EQ(view->blocks(), all);
+    EXPECT_NEAR(globalTop(view, block), top, 1) << "the block under the reader's eyes did not move";
+    // The last block can be reached and laid out.
+    EXPECT_GT(view->blockRect(int(all.size()) - 1).height(), 0);
+}
+
 TEST_F(MarkdownViewScrollTest, ReadAloudFollowingLandsAFarBlockInItsPlace)
 {
     const QString markdown = longDocument(1500);
     MarkdownView *view = show(markdown);
     ReadAloudFollower::follow(view, u"n"_s);
-    // A paragraph near the end, far beyond anything laid out.
-    int block = int(view->blocks().size()) - 1;
+    // A paragraph far beyond anything laid out (and far from the end, where
+    // the scroll range would hold it back).
+    int block = int(view->blocks().size()) * 3 / 5;
     while (block > 0 && !view->blocks()[block].text.startsWith(u"段落"_s))
         --block;
     const QString sentence = view->blocks()[block].text;
