@@ -8,21 +8,21 @@
 #include "app/ui/web_url.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QScrollArea>
-#include <QScrollBar>
-#include <QThread>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QThread>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
-#include <memory>
 #include <limits>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -88,9 +88,9 @@ MarkdownView::MarkdownView(const QString &markdown, double fontSize, double maxW
         // it waits for the whole read.
         const qsizetype cut = markdown.indexOf(u"\n\n"_s, headChars);
         m_blocks = parseMarkdownBlocks(cut < 0 ? markdown : markdown.left(cut));
+        qsizetype read = 0;
         if (!m_blocks.isEmpty())
-            m_blocks.removeLast();
-        const qsizetype read = m_blocks.isEmpty() ? 0 : m_blocks.last().srcStart;
+            read = m_blocks.takeLast().srcStart;
         m_pendingChars = std::max<qsizetype>(1, markdown.size() - read);
         _readRestInBackground();
     }
@@ -135,9 +135,11 @@ void MarkdownView::_takeParsed(Parsed parsed)
     m_shapes = std::move(parsed.shapes);
     m_items.resize(size_t(count));
     m_hasFormulas.resize(count, false);
+    std::fill(m_hasFormulas.begin() + std::min(same, count), m_hasFormulas.begin() + std::min(head, count), false);
     m_heights.keepFirst(same, count);
     m_pendingChars = 0;
     m_probe = {-1, 0};
+    m_previous = {-1, 0};
     if (m_laidOutWidth >= 0) {
         for (int i = same; i < count; ++i)
             m_heights.setEstimate(i, estimateMarkdownBlock(m_blocks[i], m_shapes[i], m_fontSize, m_columnWidth));
@@ -222,6 +224,7 @@ void MarkdownView::_setWidth(int width)
     // The block at the top of the viewport, placed at the old width.
     if (m_laidOutWidth >= 0 && m_anchor.block < 0)
         _captureAnchor();
+    m_previous = isRefined() && hasAllBlocks() ? std::pair(m_columnWidth, m_height) : std::pair(-1.0, 0);
     m_laidOutWidth = width;
     m_columnWidth = std::max(0.0, std::min<double>(width, m_maxWidth));
     m_heights.forgetAll();
@@ -460,6 +463,8 @@ int MarkdownView::heightForWidth(int width) const
     const double column = std::max(0.0, std::min<double>(width, m_maxWidth));
     if (width == m_laidOutWidth || column == m_columnWidth)
         return m_height;
+    if (column == m_previous.first)
+        return m_previous.second;
     // A layout trying widths out: an estimate, so the measured heights at
     // the width the view has stay.
     if (m_probe.first != column) {
@@ -514,6 +519,7 @@ bool MarkdownView::event(QEvent *event)
 {
     // An image changed its height (a drag, a picture read).
     if (event->type() == QEvent::LayoutRequest && m_laidOutWidth >= 0) {
+        m_previous = {-1, 0};
         if (m_anchor.block < 0)
             _captureAnchor();
         for (const int i : std::as_const(m_alive)) {
@@ -529,6 +535,7 @@ void MarkdownView::_onFormulasTypeset()
 {
     if (m_laidOutWidth < 0)
         return;
+    m_previous = {-1, 0};
     if (m_anchor.block < 0)
         _captureAnchor();
     bool changed = false;

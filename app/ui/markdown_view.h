@@ -178,6 +178,10 @@ private:
     bool m_commitQueued = false;
     // The estimated height at the last other column width asked for.
     mutable std::pair<double, int> m_probe{-1, 0};
+    // The measured height at the column width before, when every block was
+    // measured there: a scroll area trying the width with and without its
+    // scroll bar gets the same answer each time.
+    std::pair<double, int> m_previous{-1, 0};
     QTimer m_refine;
     int m_refineNext = 0;
     Selection m_selection;

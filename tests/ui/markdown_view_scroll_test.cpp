@@ -245,7 +245,8 @@ TEST_F(MarkdownViewScrollTest, ReadAloudFollowingLandsAFarBlockInItsPlace)
             const int wanted = ReadAloudFollower::scrollTarget(view->mapTo(area->widget(), rect.topLeft().toPoint()).y(),
                                                                rect.height(), area->viewport()->height(),
                                                                bar()->maximum());
-            return bar()->value() == wanted;
+            // Heights above move the block by fractions of a pixel.
+            return std::abs(bar()->value() - wanted) <= 1;
         },
         60000));
     VoiceService::instance().progress().setValue(std::nullopt);
