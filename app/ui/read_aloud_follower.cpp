@@ -12,10 +12,16 @@
 
 ReadAloudFollower *ReadAloudFollower::follow(MarkdownView *view, const QString &noteUuid)
 {
-    return new ReadAloudFollower(
+    auto *follower = new ReadAloudFollower(
         view, noteUuid, [view](const SpeechProgress &progress) { return matchMarkdownSpeech(view->blocks(), progress); },
         [view](const std::optional<SpokenBlock> &spoken) { view->setSpokenRange(spoken); },
         [view](int block) { return view->blockRect(block); }, 260);
+    // A long document's blocks arrive after its first screen.
+    connect(view, &MarkdownView::blocksReady, follower, [follower] {
+        follower->m_lastScroll.reset();
+        follower->refresh();
+    });
+    return follower;
 }
 
 ReadAloudFollower *ReadAloudFollower::follow(NoteDocView *view, const QString &noteUuid)
@@ -69,20 +75,38 @@ void ReadAloudFollower::_scrollTo(int block)
 {
     if (!m_view)
         return;
-    const QRectF rect = m_blockRect(block);
     for (QWidget *parent = m_view->parentWidget(); parent; parent = parent->parentWidget()) {
         auto *area = qobject_cast<QScrollArea *>(parent);
         if (!area || !area->widget())
             continue;
         QScrollBar *bar = area->verticalScrollBar();
-        const double top = m_view->mapTo(area->widget(), rect.topLeft().toPoint()).y();
-        const int target = scrollTarget(top, rect.height(), area->viewport()->height(), bar->maximum());
+        const int target = _targetIn(area, block);
         if (target == bar->value())
             continue;
         auto *animation = new QPropertyAnimation(bar, "value", this);
         animation->setDuration(m_scrollMs);
         animation->setEasingCurve(QEasingCurve::OutCubic);
         animation->setEndValue(target);
+        // Blocks passed on the way may get their real heights: the end
+        // follows the block to where it is now.
+        connect(animation, &QVariantAnimation::valueChanged, animation,
+                [this, animation, area = QPointer<QScrollArea>(area), block] {
+                    if (!area || animation->property("reaiming").toBool())
+                        return;
+                    const int now = _targetIn(area, block);
+                    if (now == animation->endValue().toInt())
+                        return;
+                    animation->setProperty("reaiming", true);
+                    animation->setEndValue(now);
+                    animation->setProperty("reaiming", false);
+                });
         animation->start(QAbstractAnimation::DeleteWhenStopped);
     }
+}
+
+int ReadAloudFollower::_targetIn(QScrollArea *area, int block) const
+{
+    const QRectF rect = m_blockRect(block);
+    const double top = m_view->mapTo(area->widget(), rect.topLeft().toPoint()).y();
+    return scrollTarget(top, rect.height(), area->viewport()->height(), area->verticalScrollBar()->maximum());
 }

@@ -11,6 +11,7 @@
 
 class MarkdownView;
 class NoteDocView;
+class QScrollArea;
 class QWidget;
 
 // Makes a document view follow the voice while its note is read aloud: at
@@ -43,6 +44,8 @@ private:
     ReadAloudFollower(QWidget *view, QString noteUuid, Matcher match, Applier apply, BlockRect blockRect,
                       int scrollMs);
     void _scrollTo(int block);
+    // The scroll value of area that puts block in its place.
+    int _targetIn(QScrollArea *area, int block) const;
 
     QPointer<QWidget> m_view;
     QString m_noteUuid;

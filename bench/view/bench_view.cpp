@@ -1,32 +1,45 @@
-// Showing a document: parse + build + layout of the Markdown view at a
-// column of 720 px, beside Qt's own QTextDocument::setMarkdown + layout of
-// the same text at the same width, in the same process, interleaved round by
-// round (the first side alternating). Sizes 100 KB, 1 MB and 10 MB of a
-// generated document of varied blocks (headings, paragraphs with inline
-// markup, lists, to-dos, quotes, code in three languages, tables, rules;
-// no images or formulas, which the anchor cannot show either).
+// Showing a document in the Markdown view at a column of 720 px. Sizes
+// 100 KB, 1 MB and 10 MB of a generated document of varied blocks
+// (headings, paragraphs with inline markup, lists, to-dos, quotes, code in
+// three languages, tables, rules; no images or formulas).
 //
-// The anchor runs at 100 KB and 1 MB only: QTextDocument keeps every table
-// as a frame and rescans its frames at each table it adds, so at 10 MB it
-// grows quadratically and one round takes many minutes.
+// First display: the bench launches itself once per size and round; the
+// child builds the view inside a scroll area of 760 x 900, shows it and
+// reports the wall time until the view's first paint has ended, and how far
+// its resident memory grew from just before the view was made (the document
+// already in memory), at that paint and once the whole document is read and
+// every block's height measured. Goals, on the medians: the 10 MB first
+// display at most 2x the 100 KB one; the view's memory growth, all
+// measured, at 10 MB at most 50 MB above its growth at 100 KB.
 //
-// Each figure is the thread's CPU time of one round, min / median / max.
-// Goals, on the medians: at 1 MB at most 1.5x the anchor; the cost grows
-// linearly (the time per megabyte at 10 MB no more than 1.25x the time per
-// megabyte at 100 KB).
+// Warm: in this process, round after round, the view reading and laying
+// out every block (outside a scroll area, as a host without one gets)
+// beside a plain QTextLayout of the same text laid out at the same width,
+// at 100 KB and 1 MB, interleaved (the first side alternating), the
+// process's CPU time (the view's worker thread that reads a long document
+// included).
+// Goal, on the medians: at most 2.5x the anchor at 1 MB. The anchor's own
+// first layout in a fresh process is printed beside the view's first
+// display for reference.
 //
 //     bench_view [rounds, default 5, at least 5]
 
 #include "app/ui/markdown_view.h"
 #include "bench/bench_summary.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QApplication>
-#include <QTextDocument>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPainter>
+#include <QProcess>
+#include <QScrollArea>
+#include <QTextLayout>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <time.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -34,15 +47,25 @@ namespace {
 
 constexpr double kColumn = 720;
 constexpr double kFontSize = 15.5;
-constexpr double kGoalRatio = 1.5;
-constexpr double kGrowthTolerance = 1.25;
+constexpr double kWarmGoal = 2.5;
+constexpr double kFirstDisplayGoal = 2.0;
+constexpr double kMemoryGoalMb = 50;
 constexpr int kLabelWidth = 34;
 
-double threadMs()
+double processMs()
 {
     timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
     return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+double residentMb()
+{
+    QFile statm(u"/proc/self/statm"_s);
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
 }
 
 // Varied blocks from a fixed seed; each size is the start of one stream.
@@ -136,28 +159,135 @@ QString document(qsizetype bytes)
     return text;
 }
 
-double oursOnce(const QString &text)
+// The view that says when its first paint has ended.
+class WatchedView final : public MarkdownView {
+public:
+    using MarkdownView::MarkdownView;
+    bool painted = false;
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        MarkdownView::paintEvent(event);
+        painted = true;
+    }
+};
+
+// The text as one paragraph whose source lines stay lines.
+QString asOneParagraph(const QString &text)
 {
-    const double start = threadMs();
+    QString lines = text;
+    lines.replace(u'\n', QChar::LineSeparator);
+    return lines;
+}
+
+QFont anchorFont()
+{
+    QFont font;
+    font.setPixelSize(int(kFontSize));
+    return font;
+}
+
+// Lays layout out in lines of the column's width; gives its height.
+double layOutAnchor(QTextLayout &layout)
+{
+    layout.setCacheEnabled(true);
+    double y = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(kColumn);
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+    }
+    layout.endLayout();
+    return y;
+}
+
+// Child: the view's first display; prints "<ms> <resident growth MB>".
+int firstDisplayChild(qsizetype bytes)
+{
+    const QString text = document(bytes);
+    const double before = residentMb();
+    QElapsedTimer timer;
+    timer.start();
+    QScrollArea area;
+    area.setWidgetResizable(true);
+    auto *view = new WatchedView(text, kFontSize, kColumn, Qt::AlignLeft | Qt::AlignTop);
+    area.setWidget(view);
+    area.resize(760, 900);
+    area.show();
+    while (!view->painted)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    const double elapsed = elapsedMs(timer);
+    const double shown = residentMb() - before;
+    // Then every block read and measured, far layouts dropped.
+    while (!view->hasAllBlocks() || !view->isRefined())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    std::printf("%.3f %.3f %.3f\n", elapsed, shown, residentMb() - before);
+    return 0;
+}
+
+// Child: a plain QTextLayout's first layout and paint of the same text.
+int anchorChild(qsizetype bytes)
+{
+    const QString lines = asOneParagraph(document(bytes));
+    QElapsedTimer timer;
+    timer.start();
+    QTextLayout layout(lines, anchorFont());
+    const double height = layOutAnchor(layout);
+    QImage screen(760, 900, QImage::Format_ARGB32_Premultiplied);
+    screen.fill(Qt::white);
+    QPainter painter(&screen);
+    layout.draw(&painter, QPointF(0, 0), {}, QRectF(0, 0, 760, 900));
+    painter.end();
+    std::printf("%.3f 0 0\n", elapsedMs(timer));
+    return height > 0 ? 0 : 1;
+}
+
+struct ChildFigures {
+    std::vector<double> ms;
+    std::vector<double> shownMb;
+    std::vector<double> settledMb;
+};
+
+bool runChild(const char *mode, qsizetype bytes, ChildFigures &figures)
+{
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(mode), QString::number(bytes)});
+    if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
+        std::fprintf(stderr, "bench_view: the %s child failed: %s\n", mode, child.readAllStandardError().constData());
+        return false;
+    }
+    const QList<QByteArray> fields = child.readAllStandardOutput().trimmed().split(' ');
+    if (fields.size() != 3)
+        return false;
+    figures.ms.push_back(fields[0].toDouble());
+    figures.shownMb.push_back(fields[1].toDouble());
+    figures.settledMb.push_back(fields[2].toDouble());
+    return true;
+}
+
+double oursWarm(const QString &text)
+{
+    const double start = processMs();
     MarkdownView view(text, kFontSize, kColumn, Qt::AlignLeft | Qt::AlignTop);
-    const int height = view.layoutAt(int(kColumn));
-    const double elapsed = threadMs() - start;
-    if (height <= 0)
-        std::fprintf(stderr, "bench_view: the view laid out nothing\n");
+    int height = view.layoutAt(int(kColumn));
+    while (!view.hasAllBlocks()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        height = view.layoutAt(int(kColumn));
+    }
+    const double elapsed = processMs() - start;
+    if (height <= 0 || !view.isRefined())
+        std::fprintf(stderr, "bench_view: the view did not lay out every block\n");
     return elapsed;
 }
 
-double anchorOnce(const QString &text)
+double anchorWarm(const QString &lines)
 {
-    const double start = threadMs();
-    QTextDocument document;
-    QFont font = document.defaultFont();
-    font.setPixelSize(int(kFontSize));
-    document.setDefaultFont(font);
-    document.setMarkdown(text);
-    document.setTextWidth(kColumn);
-    const double height = document.size().height();
-    const double elapsed = threadMs() - start;
+    const double start = processMs();
+    QTextLayout layout(lines, anchorFont());
+    const double height = layOutAnchor(layout);
+    const double elapsed = processMs() - start;
     if (height <= 0)
         std::fprintf(stderr, "bench_view: the anchor laid out nothing\n");
     return elapsed;
@@ -168,52 +298,81 @@ double anchorOnce(const QString &text)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    if (argc == 3 && std::strcmp(argv[1], "--first-display") == 0)
+        return firstDisplayChild(std::atoll(argv[2]));
+    if (argc == 3 && std::strcmp(argv[1], "--anchor") == 0)
+        return anchorChild(std::atoll(argv[2]));
     const int rounds = std::max(kMinimumRounds, argc > 1 ? std::atoi(argv[1]) : kMinimumRounds);
     // Progress shows as it happens, also through a pipe.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     struct Size {
         const char *name;
         qsizetype bytes;
-        bool withAnchor;
+        bool warm;
     };
     const Size sizes[] = {{"100 KB", 100 * 1024, true}, {"1 MB", 1024 * 1024, true}, {"10 MB", 10 * 1024 * 1024, false}};
-    std::vector<Summary> ours;
-    std::printf("bench_view: Markdown view parse + build + layout at %d px, beside QTextDocument::setMarkdown + "
-                "layout (thread CPU time, %d rounds)\n",
-                int(kColumn), rounds);
-    bool met = true;
+
+    std::printf("bench_view: first display of the Markdown view in a fresh process (wall time until its first "
+                "paint; resident growth from just before the view), %d rounds\n",
+                rounds);
+    std::vector<Summary> firstMs;
+    std::vector<Summary> growthMb;
     for (const Size &size : sizes) {
+        ChildFigures ours;
+        ChildFigures anchor;
+        for (int round = 0; round < rounds; ++round) {
+            if (!runChild("--first-display", size.bytes, ours) || !runChild("--anchor", size.bytes, anchor))
+                return 1;
+        }
+        std::printf("%s\n", size.name);
+        const Summary ms = *summarise(ours.ms);
+        const Summary mb = *summarise(ours.settledMb);
+        printRow("MarkdownView first display", ms, kLabelWidth);
+        printRow("QTextLayout first layout + paint", summarise(anchor.ms), kLabelWidth);
+        printRow("MarkdownView growth at first paint", summarise(ours.shownMb), kLabelWidth, "MB");
+        printRow("MarkdownView growth all measured", mb, kLabelWidth, "MB");
+        firstMs.push_back(ms);
+        growthMb.push_back(mb);
+    }
+    const double timeRatio = firstMs.back().median / firstMs.front().median;
+    const bool timeMet = timeRatio <= kFirstDisplayGoal;
+    std::printf("first display 10 MB vs 100 KB: %.2fx (median; min %.2fx, max %.2fx); goal <= %.2fx: %s\n", timeRatio,
+                firstMs.back().min / firstMs.front().min, firstMs.back().max / firstMs.front().max, kFirstDisplayGoal,
+                timeMet ? "met" : "NOT met");
+    const double growth = growthMb.back().median - growthMb.front().median;
+    const bool memoryMet = growth <= kMemoryGoalMb;
+    std::printf("resident growth 100 KB -> 10 MB: %.1f MB (median; min %.1f, max %.1f); goal <= %.0f MB: %s\n", growth,
+                growthMb.back().min - growthMb.front().max, growthMb.back().max - growthMb.front().min, kMemoryGoalMb,
+                memoryMet ? "met" : "NOT met");
+
+    std::printf("bench_view: warm, every block laid out at %d px, beside a plain QTextLayout of the same text "
+                "(process CPU time, %d rounds)\n",
+                int(kColumn), rounds);
+    bool warmMet = true;
+    for (const Size &size : sizes) {
+        if (!size.warm)
+            continue;
         const QString text = document(size.bytes);
+        const QString lines = asOneParagraph(text);
         std::vector<double> mine;
         std::vector<double> anchor;
         for (int round = 0; round < rounds; ++round) {
-            if (!size.withAnchor) {
-                mine.push_back(oursOnce(text));
-            } else if (round % 2 == 0) {
-                mine.push_back(oursOnce(text));
-                anchor.push_back(anchorOnce(text));
+            if (round % 2 == 0) {
+                mine.push_back(oursWarm(text));
+                anchor.push_back(anchorWarm(lines));
             } else {
-                anchor.push_back(anchorOnce(text));
-                mine.push_back(oursOnce(text));
+                anchor.push_back(anchorWarm(lines));
+                mine.push_back(oursWarm(text));
             }
         }
+        std::printf("%s\n", size.name);
         const Summary oursSummary = *summarise(mine);
-        std::printf("%s (%lld blocks, %lld UTF-16 units)\n", size.name,
-                    static_cast<long long>(text.count(u"\n\n"_s)), static_cast<long long>(text.size()));
+        const Summary anchorSummary = *summarise(anchor);
         printRow("MarkdownView", oursSummary, kLabelWidth);
-        if (size.withAnchor) {
-            const Summary anchorSummary = *summarise(anchor);
-            printRow("QTextDocument::setMarkdown", anchorSummary, kLabelWidth);
-            const bool sizeMet = printVerdict("MarkdownView", oursSummary, anchorSummary, kGoalRatio);
-            if (size.bytes == 1024 * 1024)
-                met = met && sizeMet;
-        }
-        ours.push_back(oursSummary);
+        printRow("QTextLayout", anchorSummary, kLabelWidth);
+        const bool met = printVerdict("MarkdownView", oursSummary, anchorSummary, kWarmGoal);
+        if (size.bytes == 1024 * 1024)
+            warmMet = met;
     }
-    const double perMbSmall = ours.front().median / (100.0 / 1024);
-    const double perMbLarge = ours.back().median / 10.0;
-    const bool linear = perMbLarge <= perMbSmall * kGrowthTolerance;
-    std::printf("growth: %.1f ms per MB at 100 KB, %.1f ms per MB at 10 MB (%.2fx); goal <= %.2fx: %s\n", perMbSmall,
-                perMbLarge, perMbLarge / perMbSmall, kGrowthTolerance, linear ? "met" : "NOT met");
-    return met && linear ? 0 : 1;
+    return timeMet && memoryMet && warmMet ? 0 : 1;
 }

@@ -21,6 +21,7 @@
 #include <QScrollArea>
 #include <QScopeGuard>
 #include <QScrollBar>
+#include <QVariantAnimation>
 #include <QWidgetAction>
 
 namespace {
@@ -330,6 +331,35 @@ TEST_F(DocEditorTest, TheOutlineComesWithTwoHeadingsFollowsScrollingAndJumps)
     EXPECT_FALSE(editor->outline());
     EXPECT_FALSE(editor->outlineButton()->isVisible());
     EXPECT_EQ(editor->headings().active().value(), 0);
+}
+
+TEST_F(DocEditorTest, AJumpToAFarHeadingLandsItAtItsPlaceOnceTheHeightsAreMeasured)
+{
+    // Paragraphs of varied length: their estimated heights are off.
+    QString markdown = u"# Start\n\n"_s;
+    for (int i = 0; i < 1200; ++i)
+        markdown += u"Words "_s.repeated(i % 37 + 1) + QString::number(i) + u"\n\n"_s;
+    markdown += u"## Far\n\n"_s + paragraphs(40, u"After"_s);
+    DocEditor *editor = openDoc(markdown);
+    MarkdownView *view = editor->preview();
+    ASSERT_TRUE(view);
+    const qsizetype far = markdown.indexOf(u"## Far"_s);
+    editor->jumpTo(far);
+    QScrollArea *scroll = editor->previewScroll();
+    const auto *jump = editor->findChild<QVariantAnimation *>();
+    ASSERT_TRUE(jump);
+    // Once the scroll has ended, 12 below the viewport's top, where the
+    // jump puts a heading.
+    auto landed = [&] {
+        if (jump->state() != QAbstractAnimation::Stopped || !view->isRefined())
+            return false;
+        const QList<MarkdownAnchor> anchors = view->anchors();
+        const auto heading = std::find_if(anchors.begin(), anchors.end(),
+                                          [&](const MarkdownAnchor &anchor) { return anchor.block.srcStart == far; });
+        return heading != anchors.end()
+               && std::abs(heading->rect.top() - scroll->viewport()->mapToGlobal(QPoint(0, 0)).y() - 12) <= 1;
+    };
+    EXPECT_TRUE(settle(landed));
 }
 
 TEST_F(DocEditorTest, ResizingAnImageRewritesItsAttributeBlockAndAnUnchangedOneStartsNoSave)

@@ -194,6 +194,16 @@ DocEditor::DocEditor(const EditorInputs &inputs, std::shared_ptr<EditorPaneActio
     m_jump->setEasingCurve(QEasingCurve::OutCubic);
     connect(m_jump, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
         m_previewScroll->verticalScrollBar()->setValue(qRound(value.toDouble()));
+        // Blocks passed on the way may have got their real heights: the end
+        // follows the block to where it is now (a nested call sets the bar).
+        if (m_jumpReaiming || !m_preview || m_jumpBlock < 0)
+            return;
+        const double target = _jumpTarget();
+        if (std::abs(target - m_jump->endValue().toDouble()) < 0.5)
+            return;
+        m_jumpReaiming = true;
+        m_jump->setEndValue(target);
+        m_jumpReaiming = false;
     });
 
     auto *column = new QVBoxLayout(this);
@@ -455,6 +465,11 @@ void DocEditor::_excerpt(const QString &quote, const QString &comment)
 bool DocEditor::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
+    // Images far down get their widgets when they come near the viewport.
+    if (type == QEvent::ChildAdded && watched == m_preview) {
+        if (auto *child = qobject_cast<QWidget *>(static_cast<QChildEvent *>(event)->child()))
+            child->installEventFilter(this);
+    }
     if ((type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) && m_mode == DocMode::Preview &&
         !m_editing && m_preview &&
         (watched == m_preview || m_preview->isAncestorOf(qobject_cast<QWidget *>(watched)))) {
@@ -584,9 +599,20 @@ void DocEditor::jumpTo(qsizetype offset)
     if (!target)
         return;
     m_jump->stop();
+    const auto found = std::find_if(anchors.cbegin(), anchors.cend(),
+                                    [offset](const MarkdownAnchor &anchor) { return anchor.block.srcStart == offset; });
+    m_jumpBlock = found == anchors.cend() ? -1 : int(found - anchors.cbegin());
     m_jump->setStartValue(double(bar->value()));
     m_jump->setEndValue(std::clamp(*target, 0.0, double(bar->maximum())));
     m_jump->start();
+}
+
+double DocEditor::_jumpTarget() const
+{
+    // 12 below the viewport's top, as MarkdownHit::offsetOfBlock places it.
+    const QRectF rect = m_preview->blockRect(m_jumpBlock);
+    const double top = m_preview->mapTo(m_previewScroll->widget(), rect.topLeft()).y();
+    return std::clamp(top - 12, 0.0, double(m_previewScroll->verticalScrollBar()->maximum()));
 }
 
 // ---- Look ----

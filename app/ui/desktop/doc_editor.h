@@ -103,6 +103,8 @@ private:
     std::optional<QRectF> _viewportRect() const;
     void _applyImageStyle(const QString &source, double fraction, MdAlign align);
     void _syncOutline();
+    // The scroll value that puts m_jumpBlock where a jump puts it.
+    double _jumpTarget() const;
     void _refreshHeads();
     void _showBody();
     void _renderPreview();
@@ -151,4 +153,8 @@ private:
     DocOutline *m_outline = nullptr;
     QPointer<PaperReaderView> m_reader;
     QVariantAnimation *m_jump = nullptr;
+    // The block a jump heads for; its place may change on the way as the
+    // blocks passed get their real heights.
+    int m_jumpBlock = -1;
+    bool m_jumpReaiming = false;
 };
