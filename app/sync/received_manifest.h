@@ -32,5 +32,7 @@ struct ReceivedManifest {
     // Throws WireJson::Invalid for a body that is no JSON object, a list
     // that is no array, or a summary that is no object with a text "uuid".
     // Of repeated keys the last one counts, as in any JSON object read here.
+    // The summaries may share body's bytes: body owns them (it is no
+    // QByteArray::fromRawData).
     static ReceivedManifest parse(const QByteArray &body);
 };

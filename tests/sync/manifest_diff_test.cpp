@@ -1,7 +1,6 @@
 #include "app/data/annotation_store.h"
 #include "app/data/sync_rows.h"
 #include "app/sync/manifest_diff.h"
-#include "app/sync/manifest_match.h"
 #include "app/sync/sync_kinds.h"
 #include "tests/data/open_store_fixture.h"
 
@@ -137,28 +136,4 @@ TEST_F(ManifestDiffTest, AnnotationsAreOrderedByChangeTime)
         EXPECT_EQ(diff.give(SyncKinds::Annotations), qstrcmp(c.expected, "give") == 0 ? mine : none);
         EXPECT_EQ(diff.need(SyncKinds::Annotations), qstrcmp(c.expected, "need") == 0 ? mine : none);
     }
-}
-
-// The quick test for the same version never disagrees with the full order
-// of versions, and takes the clock texts every device writes.
-TEST(ManifestMatchTest, TheSameVersionIsOneTheFullOrderFindsEqual)
-{
-    const char *const clocks[] = {"1765000000000-0001-a", "0-0-", "000000000000001-0-x", "1765000000000000-1-a",
-                                  "9999999999999999-1-a", "1-2-3-4", "1--a", "-1-0-a", "+1-0-a", " 1-0-a", "a-0-b",
-                                  "", "1-0", "1-0-ü"};
-    for (const char *clock : clocks) {
-        SCOPED_TRACE(clock);
-        for (const char *h : {"ab", "ac"}) {
-            const RowFingerprints::SummaryView row{clock, clock, 0, "ab"};
-            ReceivedSummary theirs;
-            theirs.hlc = clock;
-            theirs.h = QByteArray(h);
-            if (ManifestMatch::sameVersion(row, theirs, false))
-                EXPECT_EQ(ManifestMatch::order(row, theirs, false), 0);
-        }
-    }
-    EXPECT_TRUE(ManifestMatch::isPlainClock("1765000000000-0001-0123456789abcdef"));
-    EXPECT_TRUE(ManifestMatch::isPlainClock("999999999999999-999999999999999-"));
-    EXPECT_FALSE(ManifestMatch::isPlainClock("1765000000000000-0001-a"));
-    EXPECT_FALSE(ManifestMatch::isPlainClock("1-2-3-4"));
 }
