@@ -2,6 +2,7 @@
 
 #include "app/data/row_fingerprints.h"
 #include "app/data/sync_rows.h"
+#include "app/sync/manifest_match.h"
 #include "app/sync/remote_apply.h"
 #include "app/sync/row_versions.h"
 #include "app/sync/sync_kinds.h"
@@ -18,6 +19,18 @@ namespace {
 // About the text of one summary: a uuid, a clock text, a fingerprint and
 // their names.
 constexpr qsizetype bytesPerSummary = 120;
+
+// UTF-8 bytes of the store, valid for the call that passes them, without a
+// copy.
+QByteArray _bytes(std::string_view text)
+{
+    return QByteArray::fromRawData(text.data(), qsizetype(text.size()));
+}
+
+QString _text(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
 
 } // namespace
 
@@ -60,8 +73,8 @@ QCoro::Task<ManifestDiff> ManifestDiff::compute(NotesDb &db, const ReceivedManif
         const bool byTime = kind.markSynced == nullptr;
         const QList<ReceivedSummary> &received = manifest.summaries[size_t(k)];
         // By uuid, the place of its summary in received: of a uuid sent
-        // twice, the last.
-        QHash<QString, qsizetype> remote;
+        // twice, the last. The keys share the summaries' bytes.
+        QHash<QByteArray, qsizetype> remote;
         remote.reserve(received.size());
         for (qsizetype i = 0; i < received.size(); ++i)
             remote.insert(received[i].uuid, i);
@@ -69,34 +82,33 @@ QCoro::Task<ManifestDiff> ManifestDiff::compute(NotesDb &db, const ReceivedManif
         QStringList &give = out.give;
         QList<bool> held(received.size(), false);
         // Each row is compared on the store's thread while this waits, as
-        // it is read.
+        // it is read. A row both hold in the same version, as most are,
+        // costs no copy of its texts.
         const auto compare = [&](const RowFingerprints::SummaryView &row) {
-            const QString uuid = QString::fromUtf8(row.uuid);
-            const auto found = remote.constFind(uuid);
+            const auto found = remote.constFind(_bytes(row.uuid));
             if (found == remote.cend()) {
-                give.append(uuid);
+                give.append(_text(row.uuid));
                 return;
             }
             held[*found] = true;
             const ReceivedSummary &theirs = received[*found];
-            const QString h = QString::fromUtf8(row.h);
-            const int order = byTime
-                                  ? RowVersions::compareAnnotationVersions(row.updatedAt, h, theirs.updatedAt, theirs.h)
-                                  : RowVersions::compareVersions(QString::fromUtf8(row.hlc), h, theirs.hlc, theirs.h);
+            if (ManifestMatch::sameVersion(row, theirs, byTime))
+                return;
+            const int order = ManifestMatch::order(row, theirs, byTime);
             if (order > 0)
-                give.append(uuid);
+                give.append(_text(row.uuid));
             else if (order < 0)
-                out.need.append(uuid);
+                out.need.append(_text(row.uuid));
         };
         // Only the rows the other device holds too are compared, so only
         // theirs need a fingerprint.
-        const auto compared = [&remote](const QString &uuid) { return remote.contains(uuid); };
+        const auto compared = [&remote](const QString &uuid) { return remote.contains(uuid.toUtf8()); };
         co_await RowFingerprints::visitSummaries(db, *kind.table, kind.fingerprint, compare, {}, compared);
         for (const ReceivedSummary &summary : received) {
             const qsizetype place = remote.value(summary.uuid);
             if (!held[place]) {
                 held[place] = true;
-                out.need.append(summary.uuid);
+                out.need.append(QString::fromUtf8(summary.uuid));
             }
         }
     }

@@ -34,7 +34,7 @@ public:
     bool string(string_t &value) override
     {
         if (inEntry() && m_skipped == 0) {
-            const QString text = QString::fromStdString(value);
+            const QByteArray text = QByteArray::fromStdString(value);
             switch (m_member) {
             case Member::Uuid:
                 m_entry.uuid = text;

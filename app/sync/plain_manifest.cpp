@@ -9,16 +9,19 @@ using namespace ManifestKeys;
 
 namespace {
 
-QString _latin1(std::string_view text)
+// The text where it stands in the body, which the manifest keeps: no copy
+// of it.
+QByteArray _shared(std::string_view text)
 {
-    return QString::fromLatin1(text.data(), qsizetype(text.size()));
+    return QByteArray::fromRawData(text.data(), qsizetype(text.size()));
 }
 
 // Reads one body, front to back.
 class PlainReader {
 public:
     explicit PlainReader(const QByteArray &body)
-        : m_at(body.cbegin())
+        : m_body(body)
+        , m_at(body.cbegin())
         , m_end(body.cend())
     {
     }
@@ -26,6 +29,7 @@ public:
     std::optional<ReceivedManifest> read()
     {
         ReceivedManifest manifest;
+        manifest.body = m_body;
         space();
         if (!take('{'))
             return std::nullopt;
@@ -107,12 +111,12 @@ private:
                 if (!plainText(text))
                     return false;
                 if (member == Member::Uuid) {
-                    summary.uuid = _latin1(text);
+                    summary.uuid = _shared(text);
                     hasUuid = true;
                 } else if (member == Member::Hlc) {
-                    summary.hlc = _latin1(text);
+                    summary.hlc = _shared(text);
                 } else if (member == Member::H) {
-                    summary.h = _latin1(text);
+                    summary.h = _shared(text);
                 } else if (member == Member::UpdatedAt) {
                     summary.updatedAt = 0;
                 }
@@ -214,6 +218,7 @@ private:
         return true;
     }
 
+    const QByteArray &m_body;
     const char *m_at;
     const char *m_end;
 };

@@ -20,9 +20,10 @@ ReceivedManifest fromTree(const QByteArray &body)
             if (!entry.is_object() || !uuid)
                 throw WireJson::Invalid(std::string("a summary of ") + key + " has no uuid");
             ReceivedSummary summary;
-            summary.uuid = *uuid;
-            summary.hlc = WireJson::text(entry, "hlc");
-            summary.h = WireJson::optionalText(entry, "h");
+            summary.uuid = uuid->toUtf8();
+            summary.hlc = WireJson::text(entry, "hlc").toUtf8();
+            if (const std::optional<QString> h = WireJson::optionalText(entry, "h"))
+                summary.h = h->toUtf8();
             if (entry.contains("updated_at"))
                 summary.updatedAt = RowVersions::truncatedNumber(WireJson::toVariant(entry["updated_at"])).value_or(0);
             manifest.summaries[k].append(summary);
