@@ -253,11 +253,20 @@ void finishTree(Run &run)
     }
 }
 
+// The mirror's reads of notes wait in the worker's background lane: the
+// screen's reads overtake a run between any two of them.
+NoteListOptions backgroundRead()
+{
+    NoteListOptions options;
+    options.lane = DatabaseWorker::Lane::Background;
+    return options;
+}
+
 QCoro::Task<QList<Note>> readSlice(NotesDb &db, QList<qint64> ids)
 {
     if (ids.isEmpty())
         co_return QList<Note>();
-    NoteListOptions options;
+    NoteListOptions options = backgroundRead();
     options.ids = std::move(ids);
     co_return co_await db.list(options);
 }
@@ -289,7 +298,7 @@ QCoro::Task<MirrorStats> MarkdownMirror::syncAll(NotesDb &db) const
     for (const MemoryScene &scene : run->scenes)
         run->itemsByScene.insert(scene.uuid, co_await MemoryStore::listMemoryItems(db, scene.uuid));
 
-    QList<NoteHead> heads = co_await db.listHeads();
+    QList<NoteHead> heads = co_await db.listHeads(backgroundRead());
     // Named jobs: g++ 12 may destroy a temporary of a co_await expression
     // twice.
     auto start = [run, heads = std::move(heads), perSlice = m_notesPerSlice] {

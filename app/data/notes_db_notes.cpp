@@ -9,10 +9,10 @@
 
 #include "app/common/app_error.h"
 #include "app/common/trim_text.h"
-#include "app/data/ids.h"
 #include "app/data/markdown_convert.h"
 #include "app/data/markdown_save_over.h"
 #include "app/data/note_save_over.h"
+#include "app/data/note_row_values.h"
 #include "app/data/notes_db.h"
 #include "app/data/project_tree.h"
 #include "app/data/row_values.h"
@@ -48,17 +48,6 @@ QString _placeholders(qsizetype count)
     QStringList marks;
     marks.fill(u"?"_s, count);
     return marks.join(u", "_s);
-}
-
-// SQL NULL for an empty or missing text.
-QVariant _orNull(const QString &text)
-{
-    return text.isEmpty() ? QVariant() : QVariant(text);
-}
-
-QVariant _orNull(const std::optional<QString> &text)
-{
-    return text ? QVariant(*text) : QVariant();
 }
 
 Note _toNote(const SqlRow &row, const QStringList &tags)
@@ -279,89 +268,6 @@ SavedOver _saveMemoOver(SqliteConnection &db, qint64 id, const QString &base, co
     return saved;
 }
 
-// The columns of a memo's text and document.
-void _putMemoText(QVariantMap &values, const QString &text, const std::optional<NoteDoc> &doc)
-{
-    values.insert(u"title"_s, Note::titleOf(doc ? doc->join(true) : text));
-    values.insert(u"excerpt"_s, Note::excerptOf(doc ? doc->join(false) : text));
-    values.insert(u"text"_s, text);
-    values.insert(u"doc"_s, doc ? QVariant(doc->encode()) : QVariant());
-}
-
-// The columns of a document's or mind map's Markdown; plain is its plain text.
-void _putMarkdown(QVariantMap &values, const QString &markdown, const QString &plain)
-{
-    values.insert(u"title"_s, markdownTitle(markdown));
-    values.insert(u"excerpt"_s, Note::excerptOf(plain));
-    values.insert(u"text"_s, plain);
-    values.insert(u"content"_s, markdown);
-    values.insert(u"content_hash"_s, stableHash(markdown));
-}
-
-void _putStamp(QVariantMap &values, const NotesDb::Stamp &stamp)
-{
-    values.insert(u"updated_at"_s, stamp.nowMs);
-    values.insert(u"hlc"_s, stamp.hlc);
-}
-
-// A new row's columns that every kind shares.
-void _putNewRow(QVariantMap &values, const NotesDb::Stamp &stamp, const std::optional<QString> &projectUuid)
-{
-    values.insert(u"uuid"_s, newUuidV4());
-    values.insert(u"created_at"_s, stamp.nowMs);
-    _putStamp(values, stamp);
-    values.insert(u"rev"_s, 1);
-    values.insert(u"pinned"_s, 0);
-    values.insert(u"duration_ms"_s, 0);
-    values.insert(u"project_uuid"_s, _orNull(projectUuid));
-}
-
-QVariantMap _newMemoValues(const QString &text, const std::optional<NoteDoc> &doc,
-                           const std::optional<QString> &projectUuid, const NotesDb::Stamp &stamp)
-{
-    QVariantMap values;
-    values.insert(u"kind"_s, noteKindName(NoteKind::Memo));
-    _putMemoText(values, text, doc);
-    values.insert(u"content"_s, QVariant());
-    values.insert(u"content_hash"_s, QVariant());
-    values.insert(u"audio"_s, QVariant());
-    _putNewRow(values, stamp, projectUuid);
-    return values;
-}
-
-QVariantMap _memoEditValues(const QString &text, const NoteDoc &doc, const NotesDb::Stamp &stamp)
-{
-    QVariantMap values;
-    _putMemoText(values, text, doc);
-    _putStamp(values, stamp);
-    return values;
-}
-
-QVariantMap _newDocValues(const QString &markdown, const QString &plain, const CreateDocOptions &options,
-                          const NotesDb::Stamp &stamp)
-{
-    QVariantMap values;
-    values.insert(u"kind"_s, noteKindName(options.kind));
-    const DocFormat format = options.kind == NoteKind::Doc ? options.docFormat : DocFormat::Markdown;
-    values.insert(u"doc_format"_s, docFormatName(format));
-    _putMarkdown(values, markdown, plain);
-    values.insert(u"doc"_s, QVariant());
-    const QString sourcePath = trimText(options.sourcePath.value_or(QString()));
-    values.insert(u"source_path"_s, _orNull(sourcePath));
-    _putNewRow(values, stamp, options.projectUuid);
-    return values;
-}
-
-QVariantMap _markdownEditValues(const QString &markdown, const QString &plain, NoteKind kind,
-                                const NotesDb::Stamp &stamp)
-{
-    QVariantMap values;
-    values.insert(u"kind"_s, noteKindName(kind));
-    _putMarkdown(values, markdown, plain);
-    _putStamp(values, stamp);
-    return values;
-}
-
 // "%" + text + "%" for LIKE … ESCAPE '\', with the text's own "\", "%" and
 // "_" escaped so that they match only themselves.
 QString _containsPattern(const QString &text)
@@ -522,7 +428,7 @@ QList<Note> _noteOfRow(SqliteConnection &db, const SqlRow &row)
 QCoro::Task<Note> NotesDb::insert(QString text, std::optional<NoteDoc> doc, std::optional<QString> projectUuid)
 {
     const Stamp mark = stamp();
-    const QVariantMap values = _newMemoValues(text, doc, projectUuid, mark);
+    const QVariantMap values = NoteRowValues::newMemo(text, doc, projectUuid, mark);
     auto job = [values, text](SqliteConnection &db) { return _insertNote(db, values, text); };
     const QList<Note> read = co_await run(std::move(job));
     co_return read.first();
@@ -531,7 +437,7 @@ QCoro::Task<Note> NotesDb::insert(QString text, std::optional<NoteDoc> doc, std:
 QCoro::Task<> NotesDb::updateContent(qint64 id, QString text, NoteDoc doc)
 {
     const Stamp mark = stamp();
-    const QVariantMap values = _memoEditValues(text, doc, mark);
+    const QVariantMap values = NoteRowValues::memoEdit(text, doc, mark);
     auto job = [id, values, text](SqliteConnection &db) { _updateNote(db, id, values, text); };
     co_await run(std::move(job));
 }
@@ -540,7 +446,7 @@ QCoro::Task<Note> NotesDb::createDoc(QString markdown, CreateDocOptions options)
 {
     const Stamp mark = stamp();
     const QString plain = markdownPlainText(markdown);
-    const QVariantMap values = _newDocValues(markdown, plain, options, mark);
+    const QVariantMap values = NoteRowValues::newDoc(markdown, plain, options, mark);
     auto job = [values, plain](SqliteConnection &db) { return _insertNote(db, values, plain); };
     const QList<Note> read = co_await run(std::move(job));
     co_return read.first();
@@ -550,7 +456,7 @@ QCoro::Task<> NotesDb::saveMarkdown(qint64 id, QString markdown, NoteKind kind)
 {
     const Stamp mark = stamp();
     const QString plain = markdownPlainText(markdown);
-    const QVariantMap values = _markdownEditValues(markdown, plain, kind, mark);
+    const QVariantMap values = NoteRowValues::markdownEdit(markdown, plain, kind, mark);
     auto job = [id, values, plain](SqliteConnection &db) { _updateNote(db, id, values, plain); };
     co_await run(std::move(job));
 }
@@ -559,8 +465,8 @@ QCoro::Task<std::optional<Note>> saveMarkdownOver(NotesDb &db, qint64 id, QStrin
 {
     const NotesDb::Stamp mark = db.stamp();
     const QString plain = markdownPlainText(markdown);
-    const QVariantMap values = _markdownEditValues(markdown, plain, kind, mark);
-    QVariantMap copy = _newDocValues(markdown, plain, CreateDocOptions{.kind = kind}, mark);
+    const QVariantMap values = NoteRowValues::markdownEdit(markdown, plain, kind, mark);
+    QVariantMap copy = NoteRowValues::newDoc(markdown, plain, CreateDocOptions{.kind = kind}, mark);
     copy.insert(u"title"_s, SyncRows::conflictTitle(markdownTitle(markdown), mark.nowMs));
     auto job = [id, base, values, copy, plain](SqliteConnection &connection) {
         return _saveOver(connection, id, base, values, copy, plain);
@@ -575,8 +481,8 @@ QCoro::Task<SavedOver> saveMemoOver(NotesDb &db, qint64 id, QString base, NoteDo
 {
     const NotesDb::Stamp mark = db.stamp();
     const QString text = doc.join(true);
-    const QVariantMap values = _memoEditValues(text, doc, mark);
-    QVariantMap copy = _newMemoValues(text, doc, std::nullopt, mark);
+    const QVariantMap values = NoteRowValues::memoEdit(text, doc, mark);
+    QVariantMap copy = NoteRowValues::newMemo(text, doc, std::nullopt, mark);
     copy.insert(u"title"_s, SyncRows::conflictTitle(Note::titleOf(text), mark.nowMs));
     auto job = [id, base, values, copy, text](SqliteConnection &connection) {
         return _saveMemoOver(connection, id, base, values, copy, text);
@@ -589,7 +495,7 @@ QCoro::Task<bool> NotesDb::saveMarkdownIfUnchanged(qint64 id, QString expected, 
     // The clock ticks even when the write is refused; a tick changes no row.
     const Stamp mark = stamp();
     const QString plain = markdownPlainText(markdown);
-    const QVariantMap values = _markdownEditValues(markdown, plain, kind, mark);
+    const QVariantMap values = NoteRowValues::markdownEdit(markdown, plain, kind, mark);
     auto job = [id, expected, values, plain](SqliteConnection &db) {
         // One immediate transaction: the agents' script cannot write between
         // the check and the write.
@@ -646,7 +552,8 @@ QCoro::Task<std::optional<Note>> NotesDb::findByUuid(QString uuid)
 QCoro::Task<QList<Note>> NotesDb::list(NoteListOptions options)
 {
     const ListQuery query = co_await _listQuery(*this, options);
-    co_return co_await _readNotes(_joined(query.filter), query.args(), query.orderBy, options.limit, options.offset);
+    co_return co_await _readNotes(_joined(query.filter), query.args(), query.orderBy, options.limit, options.offset,
+                                  options.lane);
 }
 
 QCoro::Task<QList<NoteHead>> NotesDb::listHeads(NoteListOptions options)
@@ -656,7 +563,7 @@ QCoro::Task<QList<NoteHead>> NotesDb::listHeads(NoteListOptions options)
                 offset = options.offset](SqliteConnection &db) {
         return _selectHeads(db, where, args, orderBy, limit, offset);
     };
-    co_return co_await run(std::move(job));
+    co_return co_await run(std::move(job), options.lane);
 }
 
 QCoro::Task<int> NotesDb::countListed(NoteListOptions options)
@@ -702,10 +609,10 @@ QCoro::Task<Note> NotesDb::_fromRow(SqlRow row)
 }
 
 QCoro::Task<QList<Note>> NotesDb::_readNotes(QString where, QVariantList args, QString orderBy,
-                                             std::optional<int> limit, int offset)
+                                             std::optional<int> limit, int offset, DatabaseWorker::Lane lane)
 {
     auto job = [where, args, orderBy, limit, offset](SqliteConnection &db) {
         return _selectNotes(db, where, args, orderBy, limit, offset);
     };
-    co_return co_await run(std::move(job));
+    co_return co_await run(std::move(job), lane);
 }
