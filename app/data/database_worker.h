@@ -86,10 +86,12 @@ public:
 
     void await_suspend(std::coroutine_handle<> waiting)
     {
-        m_worker.post([this, waiting](SqliteConnection &db) {
-            m_outcome.capture([this, &db]() -> R { return m_job(db); });
-            m_worker.reply([waiting] { waiting.resume(); });
-        }, m_lane);
+        m_worker.post(
+            [this, waiting](SqliteConnection &db) {
+                m_outcome.capture([this, &db]() -> R { return m_job(db); });
+                m_worker.reply([waiting] { waiting.resume(); });
+            },
+            m_lane);
     }
 
     R await_resume() { return m_outcome.take(); }

@@ -198,6 +198,8 @@ public:
     QCoro::Task<QList<Note>> list(NoteListOptions options = {});
     // The notes of list(options) in the same order, each as its head.
     QCoro::Task<QList<NoteHead>> listHeads(NoteListOptions options = {});
+    // Their row ids, in the same order: a whole library's in one light read.
+    QCoro::Task<QList<qint64>> listIds(NoteListOptions options = {});
     // How many notes list(options) gives without its offset and limit.
     QCoro::Task<int> countListed(NoteListOptions options);
     // The note with uuid when list(options) without offset and limit holds
@@ -246,8 +248,7 @@ private:
     // Notes rows matching where (the code's own SQL, values bound from args)
     // in orderBy order, each read as by _fromRow.
     QCoro::Task<QList<Note>> _readNotes(QString where, QVariantList args, QString orderBy,
-                                        std::optional<int> limit = std::nullopt, int offset = 0,
-                                        DatabaseWorker::Lane lane = DatabaseWorker::Lane::Foreground);
+                                        std::optional<int> limit = std::nullopt, int offset = 0);
 
     DatabaseWorker m_worker;
     bool m_isOpen = false;

@@ -81,34 +81,41 @@ void _attachTags(SqliteConnection &db, QList<Note> &notes)
     }
 }
 
-// A SELECT of columns from the notes matching where, in orderBy order; args
-// binds the ?s of where and then those of orderBy, and values gets them
-// with the limit and offset.
-QString _selectSql(const QStringList &columns, const QString &where, const QVariantList &args, const QString &orderBy,
-                   std::optional<int> limit, int offset, QVariantList &values)
+// A read of notes rows: those matching where (args binds the ?s of where and
+// then those of orderBy) in orderBy order, from the limit-th after offset.
+struct NotesSelect {
+    QString from = notesTable;
+    QString where{};
+    QVariantList args{};
+    QString orderBy{};
+    std::optional<int> limit{};
+    int offset = 0;
+};
+
+// The SELECT of columns; values gets the arguments with the limit and offset.
+QString _selectSql(const QStringList &columns, const NotesSelect &select, QVariantList &values)
 {
-    QString sql = u"SELECT %1 FROM notes"_s.arg(columns.join(u", "_s));
-    if (!where.isEmpty())
-        sql += u" WHERE "_s + where;
-    if (!orderBy.isEmpty())
-        sql += u" ORDER BY "_s + orderBy;
-    values = args;
-    if (limit || offset > 0) {
+    QString sql = u"SELECT %1 FROM %2"_s.arg(columns.join(u", "_s), select.from);
+    if (!select.where.isEmpty())
+        sql += u" WHERE "_s + select.where;
+    if (!select.orderBy.isEmpty())
+        sql += u" ORDER BY "_s + select.orderBy;
+    values = select.args;
+    if (select.limit || select.offset > 0) {
         // SQLite takes an offset only after a limit; -1 is none.
         sql += u" LIMIT ? OFFSET ?"_s;
-        values.append(limit ? std::max(0, *limit) : -1);
-        values.append(std::max(0, offset));
+        values.append(select.limit ? std::max(0, *select.limit) : -1);
+        values.append(std::max(0, select.offset));
     }
     return sql;
 }
 
-// Notes of the rows matching where, built on the worker where the rows are
-// read, one reused row map at a time.
-QList<Note> _selectNotes(SqliteConnection &db, const QString &where, const QVariantList &args, const QString &orderBy,
-                         std::optional<int> limit = std::nullopt, int offset = 0)
+// Notes of the rows selected, built on the worker where the rows are read,
+// one reused row map at a time.
+QList<Note> _selectNotes(SqliteConnection &db, const NotesSelect &select)
 {
     QVariantList values;
-    const QString sql = _selectSql(noteColumns(), where, args, orderBy, limit, offset, values);
+    const QString sql = _selectSql(noteColumns(), select, values);
     QList<Note> notes;
     db.forEachRow(sql, values, [&notes](const SqlRow &row) { notes.append(_toNote(row, {})); });
     _attachTags(db, notes);
@@ -131,16 +138,26 @@ NoteHead _toHead(const SqlRow &row)
     return head;
 }
 
-QList<NoteHead> _selectHeads(SqliteConnection &db, const QString &where, const QVariantList &args,
-                             const QString &orderBy, std::optional<int> limit, int offset)
+QList<NoteHead> _selectHeads(SqliteConnection &db, const NotesSelect &select)
 {
     static const QStringList columns = {u"id"_s,    u"uuid"_s,       u"kind"_s,
                                         u"title"_s, u"created_at"_s, u"project_uuid"_s};
     QVariantList values;
-    const QString sql = _selectSql(columns, where, args, orderBy, limit, offset, values);
+    const QString sql = _selectSql(columns, select, values);
     QList<NoteHead> heads;
     db.forEachRow(sql, values, [&heads](const SqlRow &row) { heads.append(_toHead(row)); });
     return heads;
+}
+
+QList<qint64> _selectIds(SqliteConnection &db, const NotesSelect &select)
+{
+    QVariantList values;
+    const std::unique_ptr<SqliteStatement> statement = db.prepare(_selectSql({u"id"_s}, select, values));
+    statement->bind(values);
+    QList<qint64> ids;
+    while (statement->step())
+        ids.append(statement->integer(0));
+    return ids;
 }
 
 // A kind that is not "doc" or "mindmap" (none included) reads as memo, and
@@ -169,7 +186,7 @@ LiveNoteCounts _countLiveNotes(SqliteConnection &db)
 QList<Note> _selectNote(SqliteConnection &db, qint64 id)
 {
     const QVariantList args{id};
-    return _selectNotes(db, u"id = ?"_s, args, QString());
+    return _selectNotes(db, NotesSelect{.where = u"id = ?"_s, .args = args});
 }
 
 // Replaces the note's tag rows by the tags of text.
@@ -249,7 +266,8 @@ SavedOver _saveMemoOver(SqliteConnection &db, qint64 id, const QString &base, co
 {
     SavedOver saved;
     db.inTransaction([&] {
-        const QList<Note> held = _selectNotes(db, u"id = ? AND deleted_at IS NOT 0"_s, {id}, QString());
+        const NotesSelect select{.where = u"id = ? AND deleted_at IS NOT 0"_s, .args = {id}};
+        const QList<Note> held = _selectNotes(db, select);
         if (!held.isEmpty() && storedVersion(held.first()) == base) {
             db.update(notesTable, values, u"id = ?"_s, {id});
             _bumpRev(db, id);
@@ -351,12 +369,28 @@ void _restrictToNoSpace(Filter &filter)
 // that notes created in the same millisecond keep one order from read to
 // read and slices of the list fit together; the index of live notes by pin
 // and creation time ends in the row id too and still gives the order.
+//
+// A list of given notes looks its rows up by row id: the index that gives
+// the order would otherwise be walked whole, each of its entries tested
+// against the ids, which at 100,000 notes costs more than the rows read.
 struct ListQuery {
     Filter filter;
     QString orderBy;
     QVariantList orderArgs;
+    bool byIds = false;
 
     QVariantList args() const { return filter.args + orderArgs; }
+    NotesSelect select(const NoteListOptions &options) const
+    {
+        return NotesSelect{
+            .from = byIds ? u"notes NOT INDEXED"_s : notesTable,
+            .where = _joined(filter),
+            .args = args(),
+            .orderBy = orderBy,
+            .limit = options.limit,
+            .offset = options.offset,
+        };
+    }
 };
 
 QCoro::Task<ListQuery> _listQuery(NotesDb &db, NoteListOptions options)
@@ -379,6 +413,7 @@ QCoro::Task<ListQuery> _listQuery(NotesDb &db, NoteListOptions options)
     if (options.withoutSpace)
         _restrictToNoSpace(query.filter);
     if (options.ids) {
+        query.byIds = true;
         query.filter.conditions.append(u"id IN (%1)"_s.arg(_placeholders(options.ids->size())));
         for (const qint64 id : *options.ids)
             query.filter.args.append(id);
@@ -552,17 +587,21 @@ QCoro::Task<std::optional<Note>> NotesDb::findByUuid(QString uuid)
 QCoro::Task<QList<Note>> NotesDb::list(NoteListOptions options)
 {
     const ListQuery query = co_await _listQuery(*this, options);
-    co_return co_await _readNotes(_joined(query.filter), query.args(), query.orderBy, options.limit, options.offset,
-                                  options.lane);
+    auto job = [select = query.select(options)](SqliteConnection &db) { return _selectNotes(db, select); };
+    co_return co_await run(std::move(job), options.lane);
 }
 
 QCoro::Task<QList<NoteHead>> NotesDb::listHeads(NoteListOptions options)
 {
     const ListQuery query = co_await _listQuery(*this, options);
-    auto job = [where = _joined(query.filter), args = query.args(), orderBy = query.orderBy, limit = options.limit,
-                offset = options.offset](SqliteConnection &db) {
-        return _selectHeads(db, where, args, orderBy, limit, offset);
-    };
+    auto job = [select = query.select(options)](SqliteConnection &db) { return _selectHeads(db, select); };
+    co_return co_await run(std::move(job), options.lane);
+}
+
+QCoro::Task<QList<qint64>> NotesDb::listIds(NoteListOptions options)
+{
+    const ListQuery query = co_await _listQuery(*this, options);
+    auto job = [select = query.select(options)](SqliteConnection &db) { return _selectIds(db, select); };
     co_return co_await run(std::move(job), options.lane);
 }
 
@@ -609,10 +648,10 @@ QCoro::Task<Note> NotesDb::_fromRow(SqlRow row)
 }
 
 QCoro::Task<QList<Note>> NotesDb::_readNotes(QString where, QVariantList args, QString orderBy,
-                                             std::optional<int> limit, int offset, DatabaseWorker::Lane lane)
+                                             std::optional<int> limit, int offset)
 {
-    auto job = [where, args, orderBy, limit, offset](SqliteConnection &db) {
-        return _selectNotes(db, where, args, orderBy, limit, offset);
-    };
-    co_return co_await run(std::move(job), lane);
+    auto job = [select =
+                    NotesSelect{.where = where, .args = args, .orderBy = orderBy, .limit = limit, .offset = offset}](
+                   SqliteConnection &db) { return _selectNotes(db, select); };
+    co_return co_await run(std::move(job));
 }
