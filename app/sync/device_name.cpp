@@ -46,8 +46,8 @@ QCoro::Task<std::optional<QString>> _prettyFromHostnamed(QDBusConnection bus)
 {
     if (!bus.isConnected())
         co_return std::nullopt;
-    QDBusMessage get = QDBusMessage::createMethodCall(hostnamedService, hostnamedPath,
-                                                      u"org.freedesktop.DBus.Properties"_s, u"Get"_s);
+    QDBusMessage get =
+        QDBusMessage::createMethodCall(hostnamedService, hostnamedPath, u"org.freedesktop.DBus.Properties"_s, u"Get"_s);
     get << hostnamedInterface << u"PrettyHostname"_s;
     QDBusPendingCallWatcher watcher(bus.asyncCall(get, hostnamedTimeoutMs));
     if (!watcher.isFinished())

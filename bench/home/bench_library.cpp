@@ -50,7 +50,7 @@ void insertRows(SqliteConnection &db, const QList<NewRow> &rows)
                 QStringList marks;
                 marks.fill(u"?"_s, columns.size());
                 insert = db.prepare(u"INSERT INTO notes(%1) VALUES (%2) RETURNING id"_s.arg(columns.join(u", "_s),
-                                                                                          marks.join(u", "_s)));
+                                                                                            marks.join(u", "_s)));
             }
             insert->reset();
             insert->bind(row.values.values());

@@ -120,8 +120,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "mirror failed: %s\n", qPrintable(seed.failure));
         return 1;
     }
-    std::printf("%d notes (library written in %.1f s); the mirror holds %d files; %d rounds\n", count,
-                writtenMs / 1e3, filesUnder(mirrorRoot), rounds);
+    std::printf("%d notes (library written in %.1f s); the mirror holds %d files; %d rounds\n", count, writtenMs / 1e3,
+                filesUnder(mirrorRoot), rounds);
 
     std::vector<double> mirrorMs, mirrorCpuMs;
     std::vector<double> copyMs, copyCpuMs;
