@@ -16,13 +16,25 @@ DatabaseWorker::~DatabaseWorker()
         m_thread.join();
 }
 
-void DatabaseWorker::post(std::function<void(SqliteConnection &)> work)
+void DatabaseWorker::post(std::function<void(SqliteConnection &)> work, Lane lane)
 {
     {
         std::lock_guard lock(m_mutex);
-        m_queue.push_back(std::move(work));
+        (lane == Lane::Foreground ? m_foreground : m_background).push_back(std::move(work));
     }
     m_wake.notify_one();
+}
+
+int DatabaseWorker::waiting(Lane lane)
+{
+    std::lock_guard lock(m_mutex);
+    return int((lane == Lane::Foreground ? m_foreground : m_background).size());
+}
+
+qint64 DatabaseWorker::started(Lane lane)
+{
+    std::lock_guard lock(m_mutex);
+    return lane == Lane::Foreground ? m_startedForeground : m_startedBackground;
 }
 
 void DatabaseWorker::reply(std::function<void()> callback)
@@ -36,11 +48,14 @@ void DatabaseWorker::loop()
         std::function<void(SqliteConnection &)> work;
         {
             std::unique_lock lock(m_mutex);
-            m_wake.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
-            if (m_queue.empty())
+            m_wake.wait(lock, [this] { return m_stopping || !m_foreground.empty() || !m_background.empty(); });
+            const bool foreground = !m_foreground.empty();
+            auto &queue = foreground ? m_foreground : m_background;
+            if (queue.empty())
                 return;
-            work = std::move(m_queue.front());
-            m_queue.pop_front();
+            work = std::move(queue.front());
+            queue.pop_front();
+            ++(foreground ? m_startedForeground : m_startedBackground);
         }
         work(m_connection);
     }

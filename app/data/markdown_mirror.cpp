@@ -253,11 +253,35 @@ void finishTree(Run &run)
     }
 }
 
+// The mirror's reads of notes wait in the worker's background lane: the
+// screen's reads overtake a run between any two of them.
+NoteListOptions backgroundRead()
+{
+    NoteListOptions options;
+    options.lane = DatabaseWorker::Lane::Background;
+    return options;
+}
+
+// The live notes' heads in list order: their ids in one light read, then
+// the heads a slice at a time.
+QCoro::Task<QList<NoteHead>> readHeads(NotesDb &db, qsizetype perSlice)
+{
+    const QList<qint64> ids = co_await db.listIds(backgroundRead());
+    QList<NoteHead> heads;
+    heads.reserve(ids.size());
+    for (qsizetype start = 0; start < ids.size(); start += perSlice) {
+        NoteListOptions options = backgroundRead();
+        options.ids = ids.mid(start, perSlice);
+        heads.append(co_await db.listHeads(options));
+    }
+    co_return heads;
+}
+
 QCoro::Task<QList<Note>> readSlice(NotesDb &db, QList<qint64> ids)
 {
     if (ids.isEmpty())
         co_return QList<Note>();
-    NoteListOptions options;
+    NoteListOptions options = backgroundRead();
     options.ids = std::move(ids);
     co_return co_await db.list(options);
 }
@@ -289,7 +313,7 @@ QCoro::Task<MirrorStats> MarkdownMirror::syncAll(NotesDb &db) const
     for (const MemoryScene &scene : run->scenes)
         run->itemsByScene.insert(scene.uuid, co_await MemoryStore::listMemoryItems(db, scene.uuid));
 
-    QList<NoteHead> heads = co_await db.listHeads();
+    QList<NoteHead> heads = co_await readHeads(db, m_notesPerSlice);
     // Named jobs: g++ 12 may destroy a temporary of a co_await expression
     // twice.
     auto start = [run, heads = std::move(heads), perSlice = m_notesPerSlice] {

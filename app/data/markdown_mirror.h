@@ -26,7 +26,8 @@ class NotesDb;
 // it.
 class MarkdownMirror {
 public:
-    // Notes are read, rendered and written this many at a time.
+    // Notes are listed, and then read, rendered and written, this many at a
+    // time.
     static constexpr int defaultNotesPerSlice = 200;
 
     // dir is the notes folder, ROOT/notes; the other folders and MEMORY.md
@@ -39,11 +40,13 @@ public:
     static std::optional<QString> defaultDir();
 
     // One full export of db, writing only the files whose text changed. The
-    // notes are first listed by name only; then their texts are read a slice
-    // at a time, each slice rendered and written on a background thread while
-    // the next is read, and dropped, so a run holds a slice of the library's
-    // text whatever its size. A failure on disk ends the run (see
-    // MirrorStats::failure); a failure of the database propagates.
+    // notes are first listed by name only, a slice at a time; then their
+    // texts are read a slice at a time, each slice rendered and written on a
+    // background thread while the next is read, and dropped, so a run holds a
+    // slice of the library's text whatever its size. Every read waits in the
+    // database worker's background lane, so the screen's reads overtake a
+    // run. A failure on disk ends the run (see MirrorStats::failure); a
+    // failure of the database propagates.
     QCoro::Task<MirrorStats> syncAll(NotesDb &db) const;
 
     // File names. Every part that comes from the library is made safe for

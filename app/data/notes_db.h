@@ -44,6 +44,9 @@ struct NoteListOptions {
     int offset = 0;
     // At most this many notes, the first ones in the list's order.
     std::optional<int> limit{};
+    // Where the reads wait on the database worker: work in the background
+    // reads in the background lane, so that the screen's reads go first.
+    DatabaseWorker::Lane lane = DatabaseWorker::Lane::Foreground;
 };
 
 // The live notes of each kind, as the home screen counts them.
@@ -140,10 +143,14 @@ public:
     // Runs job(connection) on the database worker and yields its value;
     // the job's exception is rethrown here. For the store's operations.
     template <typename F>
-    auto run(F job)
+    auto run(F job, DatabaseWorker::Lane lane = DatabaseWorker::Lane::Foreground)
     {
-        return m_worker.run(std::move(job));
+        return m_worker.run(std::move(job), lane);
     }
+    // How many jobs sent in lane wait for the worker, and how many it has
+    // started.
+    int waitingJobs(DatabaseWorker::Lane lane) { return m_worker.waiting(lane); }
+    qint64 startedJobs(DatabaseWorker::Lane lane) { return m_worker.started(lane); }
 
     // Whether searches go through the search index: it holds every note. A
     // file that had none gets it filled in the background, from
@@ -196,6 +203,8 @@ public:
     QCoro::Task<QList<Note>> list(NoteListOptions options = {});
     // The notes of list(options) in the same order, each as its head.
     QCoro::Task<QList<NoteHead>> listHeads(NoteListOptions options = {});
+    // Their row ids, in the same order: a whole library's in one light read.
+    QCoro::Task<QList<qint64>> listIds(NoteListOptions options = {});
     // How many notes list(options) gives without its offset and limit.
     QCoro::Task<int> countListed(NoteListOptions options);
     // The note with uuid when list(options) without offset and limit holds

@@ -9,10 +9,10 @@
 
 #include "app/common/app_error.h"
 #include "app/common/trim_text.h"
-#include "app/data/ids.h"
 #include "app/data/markdown_convert.h"
 #include "app/data/markdown_save_over.h"
 #include "app/data/note_save_over.h"
+#include "app/data/note_row_values.h"
 #include "app/data/notes_db.h"
 #include "app/data/project_tree.h"
 #include "app/data/row_values.h"
@@ -50,17 +50,6 @@ QString _placeholders(qsizetype count)
     return marks.join(u", "_s);
 }
 
-// SQL NULL for an empty or missing text.
-QVariant _orNull(const QString &text)
-{
-    return text.isEmpty() ? QVariant() : QVariant(text);
-}
-
-QVariant _orNull(const std::optional<QString> &text)
-{
-    return text ? QVariant(*text) : QVariant();
-}
-
 Note _toNote(const SqlRow &row, const QStringList &tags)
 {
     // The blocks of a note are worked out when its doc is first read, on the
@@ -92,34 +81,41 @@ void _attachTags(SqliteConnection &db, QList<Note> &notes)
     }
 }
 
-// A SELECT of columns from the notes matching where, in orderBy order; args
-// binds the ?s of where and then those of orderBy, and values gets them
-// with the limit and offset.
-QString _selectSql(const QStringList &columns, const QString &where, const QVariantList &args, const QString &orderBy,
-                   std::optional<int> limit, int offset, QVariantList &values)
+// A read of notes rows: those matching where (args binds the ?s of where and
+// then those of orderBy) in orderBy order, from the limit-th after offset.
+struct NotesSelect {
+    QString from = notesTable;
+    QString where{};
+    QVariantList args{};
+    QString orderBy{};
+    std::optional<int> limit{};
+    int offset = 0;
+};
+
+// The SELECT of columns; values gets the arguments with the limit and offset.
+QString _selectSql(const QStringList &columns, const NotesSelect &select, QVariantList &values)
 {
-    QString sql = u"SELECT %1 FROM notes"_s.arg(columns.join(u", "_s));
-    if (!where.isEmpty())
-        sql += u" WHERE "_s + where;
-    if (!orderBy.isEmpty())
-        sql += u" ORDER BY "_s + orderBy;
-    values = args;
-    if (limit || offset > 0) {
+    QString sql = u"SELECT %1 FROM %2"_s.arg(columns.join(u", "_s), select.from);
+    if (!select.where.isEmpty())
+        sql += u" WHERE "_s + select.where;
+    if (!select.orderBy.isEmpty())
+        sql += u" ORDER BY "_s + select.orderBy;
+    values = select.args;
+    if (select.limit || select.offset > 0) {
         // SQLite takes an offset only after a limit; -1 is none.
         sql += u" LIMIT ? OFFSET ?"_s;
-        values.append(limit ? std::max(0, *limit) : -1);
-        values.append(std::max(0, offset));
+        values.append(select.limit ? std::max(0, *select.limit) : -1);
+        values.append(std::max(0, select.offset));
     }
     return sql;
 }
 
-// Notes of the rows matching where, built on the worker where the rows are
-// read, one reused row map at a time.
-QList<Note> _selectNotes(SqliteConnection &db, const QString &where, const QVariantList &args, const QString &orderBy,
-                         std::optional<int> limit = std::nullopt, int offset = 0)
+// Notes of the rows selected, built on the worker where the rows are read,
+// one reused row map at a time.
+QList<Note> _selectNotes(SqliteConnection &db, const NotesSelect &select)
 {
     QVariantList values;
-    const QString sql = _selectSql(noteColumns(), where, args, orderBy, limit, offset, values);
+    const QString sql = _selectSql(noteColumns(), select, values);
     QList<Note> notes;
     db.forEachRow(sql, values, [&notes](const SqlRow &row) { notes.append(_toNote(row, {})); });
     _attachTags(db, notes);
@@ -142,16 +138,26 @@ NoteHead _toHead(const SqlRow &row)
     return head;
 }
 
-QList<NoteHead> _selectHeads(SqliteConnection &db, const QString &where, const QVariantList &args,
-                             const QString &orderBy, std::optional<int> limit, int offset)
+QList<NoteHead> _selectHeads(SqliteConnection &db, const NotesSelect &select)
 {
     static const QStringList columns = {u"id"_s,    u"uuid"_s,       u"kind"_s,
                                         u"title"_s, u"created_at"_s, u"project_uuid"_s};
     QVariantList values;
-    const QString sql = _selectSql(columns, where, args, orderBy, limit, offset, values);
+    const QString sql = _selectSql(columns, select, values);
     QList<NoteHead> heads;
     db.forEachRow(sql, values, [&heads](const SqlRow &row) { heads.append(_toHead(row)); });
     return heads;
+}
+
+QList<qint64> _selectIds(SqliteConnection &db, const NotesSelect &select)
+{
+    QVariantList values;
+    const std::unique_ptr<SqliteStatement> statement = db.prepare(_selectSql({u"id"_s}, select, values));
+    statement->bind(values);
+    QList<qint64> ids;
+    while (statement->step())
+        ids.append(statement->integer(0));
+    return ids;
 }
 
 // A kind that is not "doc" or "mindmap" (none included) reads as memo, and
@@ -180,7 +186,7 @@ LiveNoteCounts _countLiveNotes(SqliteConnection &db)
 QList<Note> _selectNote(SqliteConnection &db, qint64 id)
 {
     const QVariantList args{id};
-    return _selectNotes(db, u"id = ?"_s, args, QString());
+    return _selectNotes(db, NotesSelect{.where = u"id = ?"_s, .args = args});
 }
 
 // Replaces the note's tag rows by the tags of text.
@@ -260,7 +266,8 @@ SavedOver _saveMemoOver(SqliteConnection &db, qint64 id, const QString &base, co
 {
     SavedOver saved;
     db.inTransaction([&] {
-        const QList<Note> held = _selectNotes(db, u"id = ? AND deleted_at IS NOT 0"_s, {id}, QString());
+        const NotesSelect select{.where = u"id = ? AND deleted_at IS NOT 0"_s, .args = {id}};
+        const QList<Note> held = _selectNotes(db, select);
         if (!held.isEmpty() && storedVersion(held.first()) == base) {
             db.update(notesTable, values, u"id = ?"_s, {id});
             _bumpRev(db, id);
@@ -277,89 +284,6 @@ SavedOver _saveMemoOver(SqliteConnection &db, qint64 id, const QString &base, co
         saved.version = storedVersion(*saved.copy);
     });
     return saved;
-}
-
-// The columns of a memo's text and document.
-void _putMemoText(QVariantMap &values, const QString &text, const std::optional<NoteDoc> &doc)
-{
-    values.insert(u"title"_s, Note::titleOf(doc ? doc->join(true) : text));
-    values.insert(u"excerpt"_s, Note::excerptOf(doc ? doc->join(false) : text));
-    values.insert(u"text"_s, text);
-    values.insert(u"doc"_s, doc ? QVariant(doc->encode()) : QVariant());
-}
-
-// The columns of a document's or mind map's Markdown; plain is its plain text.
-void _putMarkdown(QVariantMap &values, const QString &markdown, const QString &plain)
-{
-    values.insert(u"title"_s, markdownTitle(markdown));
-    values.insert(u"excerpt"_s, Note::excerptOf(plain));
-    values.insert(u"text"_s, plain);
-    values.insert(u"content"_s, markdown);
-    values.insert(u"content_hash"_s, stableHash(markdown));
-}
-
-void _putStamp(QVariantMap &values, const NotesDb::Stamp &stamp)
-{
-    values.insert(u"updated_at"_s, stamp.nowMs);
-    values.insert(u"hlc"_s, stamp.hlc);
-}
-
-// A new row's columns that every kind shares.
-void _putNewRow(QVariantMap &values, const NotesDb::Stamp &stamp, const std::optional<QString> &projectUuid)
-{
-    values.insert(u"uuid"_s, newUuidV4());
-    values.insert(u"created_at"_s, stamp.nowMs);
-    _putStamp(values, stamp);
-    values.insert(u"rev"_s, 1);
-    values.insert(u"pinned"_s, 0);
-    values.insert(u"duration_ms"_s, 0);
-    values.insert(u"project_uuid"_s, _orNull(projectUuid));
-}
-
-QVariantMap _newMemoValues(const QString &text, const std::optional<NoteDoc> &doc,
-                           const std::optional<QString> &projectUuid, const NotesDb::Stamp &stamp)
-{
-    QVariantMap values;
-    values.insert(u"kind"_s, noteKindName(NoteKind::Memo));
-    _putMemoText(values, text, doc);
-    values.insert(u"content"_s, QVariant());
-    values.insert(u"content_hash"_s, QVariant());
-    values.insert(u"audio"_s, QVariant());
-    _putNewRow(values, stamp, projectUuid);
-    return values;
-}
-
-QVariantMap _memoEditValues(const QString &text, const NoteDoc &doc, const NotesDb::Stamp &stamp)
-{
-    QVariantMap values;
-    _putMemoText(values, text, doc);
-    _putStamp(values, stamp);
-    return values;
-}
-
-QVariantMap _newDocValues(const QString &markdown, const QString &plain, const CreateDocOptions &options,
-                          const NotesDb::Stamp &stamp)
-{
-    QVariantMap values;
-    values.insert(u"kind"_s, noteKindName(options.kind));
-    const DocFormat format = options.kind == NoteKind::Doc ? options.docFormat : DocFormat::Markdown;
-    values.insert(u"doc_format"_s, docFormatName(format));
-    _putMarkdown(values, markdown, plain);
-    values.insert(u"doc"_s, QVariant());
-    const QString sourcePath = trimText(options.sourcePath.value_or(QString()));
-    values.insert(u"source_path"_s, _orNull(sourcePath));
-    _putNewRow(values, stamp, options.projectUuid);
-    return values;
-}
-
-QVariantMap _markdownEditValues(const QString &markdown, const QString &plain, NoteKind kind,
-                                const NotesDb::Stamp &stamp)
-{
-    QVariantMap values;
-    values.insert(u"kind"_s, noteKindName(kind));
-    _putMarkdown(values, markdown, plain);
-    _putStamp(values, stamp);
-    return values;
 }
 
 // "%" + text + "%" for LIKE … ESCAPE '\', with the text's own "\", "%" and
@@ -445,12 +369,28 @@ void _restrictToNoSpace(Filter &filter)
 // that notes created in the same millisecond keep one order from read to
 // read and slices of the list fit together; the index of live notes by pin
 // and creation time ends in the row id too and still gives the order.
+//
+// A list of given notes looks its rows up by row id: the index that gives
+// the order would otherwise be walked whole, each of its entries tested
+// against the ids, which at 100,000 notes costs more than the rows read.
 struct ListQuery {
     Filter filter;
     QString orderBy;
     QVariantList orderArgs;
+    bool byIds = false;
 
     QVariantList args() const { return filter.args + orderArgs; }
+    NotesSelect select(const NoteListOptions &options) const
+    {
+        return NotesSelect{
+            .from = byIds ? u"notes NOT INDEXED"_s : notesTable,
+            .where = _joined(filter),
+            .args = args(),
+            .orderBy = orderBy,
+            .limit = options.limit,
+            .offset = options.offset,
+        };
+    }
 };
 
 QCoro::Task<ListQuery> _listQuery(NotesDb &db, NoteListOptions options)
@@ -473,6 +413,7 @@ QCoro::Task<ListQuery> _listQuery(NotesDb &db, NoteListOptions options)
     if (options.withoutSpace)
         _restrictToNoSpace(query.filter);
     if (options.ids) {
+        query.byIds = true;
         query.filter.conditions.append(u"id IN (%1)"_s.arg(_placeholders(options.ids->size())));
         for (const qint64 id : *options.ids)
             query.filter.args.append(id);
@@ -522,7 +463,7 @@ QList<Note> _noteOfRow(SqliteConnection &db, const SqlRow &row)
 QCoro::Task<Note> NotesDb::insert(QString text, std::optional<NoteDoc> doc, std::optional<QString> projectUuid)
 {
     const Stamp mark = stamp();
-    const QVariantMap values = _newMemoValues(text, doc, projectUuid, mark);
+    const QVariantMap values = NoteRowValues::newMemo(text, doc, projectUuid, mark);
     auto job = [values, text](SqliteConnection &db) { return _insertNote(db, values, text); };
     const QList<Note> read = co_await run(std::move(job));
     co_return read.first();
@@ -531,7 +472,7 @@ QCoro::Task<Note> NotesDb::insert(QString text, std::optional<NoteDoc> doc, std:
 QCoro::Task<> NotesDb::updateContent(qint64 id, QString text, NoteDoc doc)
 {
     const Stamp mark = stamp();
-    const QVariantMap values = _memoEditValues(text, doc, mark);
+    const QVariantMap values = NoteRowValues::memoEdit(text, doc, mark);
     auto job = [id, values, text](SqliteConnection &db) { _updateNote(db, id, values, text); };
     co_await run(std::move(job));
 }
@@ -540,7 +481,7 @@ QCoro::Task<Note> NotesDb::createDoc(QString markdown, CreateDocOptions options)
 {
     const Stamp mark = stamp();
     const QString plain = markdownPlainText(markdown);
-    const QVariantMap values = _newDocValues(markdown, plain, options, mark);
+    const QVariantMap values = NoteRowValues::newDoc(markdown, plain, options, mark);
     auto job = [values, plain](SqliteConnection &db) { return _insertNote(db, values, plain); };
     const QList<Note> read = co_await run(std::move(job));
     co_return read.first();
@@ -550,7 +491,7 @@ QCoro::Task<> NotesDb::saveMarkdown(qint64 id, QString markdown, NoteKind kind)
 {
     const Stamp mark = stamp();
     const QString plain = markdownPlainText(markdown);
-    const QVariantMap values = _markdownEditValues(markdown, plain, kind, mark);
+    const QVariantMap values = NoteRowValues::markdownEdit(markdown, plain, kind, mark);
     auto job = [id, values, plain](SqliteConnection &db) { _updateNote(db, id, values, plain); };
     co_await run(std::move(job));
 }
@@ -559,8 +500,8 @@ QCoro::Task<std::optional<Note>> saveMarkdownOver(NotesDb &db, qint64 id, QStrin
 {
     const NotesDb::Stamp mark = db.stamp();
     const QString plain = markdownPlainText(markdown);
-    const QVariantMap values = _markdownEditValues(markdown, plain, kind, mark);
-    QVariantMap copy = _newDocValues(markdown, plain, CreateDocOptions{.kind = kind}, mark);
+    const QVariantMap values = NoteRowValues::markdownEdit(markdown, plain, kind, mark);
+    QVariantMap copy = NoteRowValues::newDoc(markdown, plain, CreateDocOptions{.kind = kind}, mark);
     copy.insert(u"title"_s, SyncRows::conflictTitle(markdownTitle(markdown), mark.nowMs));
     auto job = [id, base, values, copy, plain](SqliteConnection &connection) {
         return _saveOver(connection, id, base, values, copy, plain);
@@ -575,8 +516,8 @@ QCoro::Task<SavedOver> saveMemoOver(NotesDb &db, qint64 id, QString base, NoteDo
 {
     const NotesDb::Stamp mark = db.stamp();
     const QString text = doc.join(true);
-    const QVariantMap values = _memoEditValues(text, doc, mark);
-    QVariantMap copy = _newMemoValues(text, doc, std::nullopt, mark);
+    const QVariantMap values = NoteRowValues::memoEdit(text, doc, mark);
+    QVariantMap copy = NoteRowValues::newMemo(text, doc, std::nullopt, mark);
     copy.insert(u"title"_s, SyncRows::conflictTitle(Note::titleOf(text), mark.nowMs));
     auto job = [id, base, values, copy, text](SqliteConnection &connection) {
         return _saveMemoOver(connection, id, base, values, copy, text);
@@ -589,7 +530,7 @@ QCoro::Task<bool> NotesDb::saveMarkdownIfUnchanged(qint64 id, QString expected, 
     // The clock ticks even when the write is refused; a tick changes no row.
     const Stamp mark = stamp();
     const QString plain = markdownPlainText(markdown);
-    const QVariantMap values = _markdownEditValues(markdown, plain, kind, mark);
+    const QVariantMap values = NoteRowValues::markdownEdit(markdown, plain, kind, mark);
     auto job = [id, expected, values, plain](SqliteConnection &db) {
         // One immediate transaction: the agents' script cannot write between
         // the check and the write.
@@ -646,17 +587,22 @@ QCoro::Task<std::optional<Note>> NotesDb::findByUuid(QString uuid)
 QCoro::Task<QList<Note>> NotesDb::list(NoteListOptions options)
 {
     const ListQuery query = co_await _listQuery(*this, options);
-    co_return co_await _readNotes(_joined(query.filter), query.args(), query.orderBy, options.limit, options.offset);
+    auto job = [select = query.select(options)](SqliteConnection &db) { return _selectNotes(db, select); };
+    co_return co_await run(std::move(job), options.lane);
 }
 
 QCoro::Task<QList<NoteHead>> NotesDb::listHeads(NoteListOptions options)
 {
     const ListQuery query = co_await _listQuery(*this, options);
-    auto job = [where = _joined(query.filter), args = query.args(), orderBy = query.orderBy, limit = options.limit,
-                offset = options.offset](SqliteConnection &db) {
-        return _selectHeads(db, where, args, orderBy, limit, offset);
-    };
-    co_return co_await run(std::move(job));
+    auto job = [select = query.select(options)](SqliteConnection &db) { return _selectHeads(db, select); };
+    co_return co_await run(std::move(job), options.lane);
+}
+
+QCoro::Task<QList<qint64>> NotesDb::listIds(NoteListOptions options)
+{
+    const ListQuery query = co_await _listQuery(*this, options);
+    auto job = [select = query.select(options)](SqliteConnection &db) { return _selectIds(db, select); };
+    co_return co_await run(std::move(job), options.lane);
 }
 
 QCoro::Task<int> NotesDb::countListed(NoteListOptions options)
@@ -704,8 +650,8 @@ QCoro::Task<Note> NotesDb::_fromRow(SqlRow row)
 QCoro::Task<QList<Note>> NotesDb::_readNotes(QString where, QVariantList args, QString orderBy,
                                              std::optional<int> limit, int offset)
 {
-    auto job = [where, args, orderBy, limit, offset](SqliteConnection &db) {
-        return _selectNotes(db, where, args, orderBy, limit, offset);
-    };
+    auto job = [select =
+                    NotesSelect{.where = where, .args = args, .orderBy = orderBy, .limit = limit, .offset = offset}](
+                   SqliteConnection &db) { return _selectNotes(db, select); };
     co_return co_await run(std::move(job));
 }

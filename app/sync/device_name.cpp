@@ -3,18 +3,21 @@
 #include "app/common/log_categories.h"
 #include "app/common/tr.h"
 
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusVariant>
 #include <QFile>
-#include <QFileInfo>
 #include <QHostInfo>
-#include <QProcess>
-#include <QStandardPaths>
-#include <qcoro/qcoroprocess.h>
+#include <qcoro/qcorosignal.h>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int commandTimeoutMs = 3000;
+const QString hostnamedService = u"org.freedesktop.hostname1"_s;
+const QString hostnamedPath = u"/org/freedesktop/hostname1"_s;
+const QString hostnamedInterface = u"org.freedesktop.hostname1"_s;
+constexpr int hostnamedTimeoutMs = 1000;
 
 // A shell-style value: quotes removed, backslash escapes undone.
 QString _unquote(const QString &raw)
@@ -36,26 +39,31 @@ QString _unquote(const QString &raw)
     return value;
 }
 
-QCoro::Task<std::optional<QString>> _prettyFromCommand(QString program)
+// The pretty name systemd-hostnamed holds, asked for over D-Bus: no
+// process is started, and a bus or service that is missing or slow costs at
+// most the call's time limit.
+QCoro::Task<std::optional<QString>> _prettyFromHostnamed(QDBusConnection bus)
 {
-    // A program that is not there is told at once, not after the start's time limit.
-    if (QStandardPaths::findExecutable(program).isEmpty() && !QFileInfo(program).isExecutable())
+    if (!bus.isConnected())
         co_return std::nullopt;
-    QProcess process;
-    process.setProgram(program);
-    process.setArguments({u"--pretty"_s});
-    auto running = qCoro(process);
-    if (!co_await running.start(QIODevice::ReadOnly, std::chrono::milliseconds(commandTimeoutMs))) {
-        qCDebug(lcSync) << "cannot run" << program << ":" << process.errorString();
-        co_return std::nullopt;
-    }
-    if (!co_await running.waitForFinished(commandTimeoutMs)) {
-        qCInfo(lcSync) << program << "did not finish; the host name is used instead";
-        process.kill();
+    QDBusMessage get =
+        QDBusMessage::createMethodCall(hostnamedService, hostnamedPath, u"org.freedesktop.DBus.Properties"_s, u"Get"_s);
+    get << hostnamedInterface << u"PrettyHostname"_s;
+    QDBusPendingCallWatcher watcher(bus.asyncCall(get, hostnamedTimeoutMs));
+    if (!watcher.isFinished())
+        co_await qCoro(&watcher, &QDBusPendingCallWatcher::finished);
+    const QDBusMessage reply = watcher.reply();
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+        qCDebug(lcSync) << "no pretty host name from" << hostnamedService << ":" << watcher.error().message();
         co_return std::nullopt;
     }
-    const QString name = QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0 || name.isEmpty())
+    QVariant value = reply.arguments().first();
+    while (value.metaType() == QMetaType::fromType<QDBusVariant>())
+        value = value.value<QDBusVariant>().variant();
+    if (value.metaType() != QMetaType::fromType<QString>())
+        co_return std::nullopt;
+    const QString name = value.toString().trimmed();
+    if (name.isEmpty())
         co_return std::nullopt;
     co_return name;
 }
@@ -82,7 +90,8 @@ QCoro::Task<QString> detect(Sources sources)
         if (const std::optional<QString> pretty = prettyHostnameOf(QString::fromUtf8(info.readAll())))
             co_return *pretty;
     }
-    if (const std::optional<QString> pretty = co_await _prettyFromCommand(sources.hostnamectl))
+    const QDBusConnection bus = sources.bus.value_or(QDBusConnection::systemBus());
+    if (const std::optional<QString> pretty = co_await _prettyFromHostnamed(bus))
         co_return *pretty;
     const QString host = sources.hostName.isEmpty() ? QHostInfo::localHostName() : sources.hostName;
     co_return cleanHost(host, trPair(u"这台电脑"_s, u"This computer"_s));

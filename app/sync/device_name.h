@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDBusConnection>
 #include <QString>
 #include <optional>
 #include <qcoro/qcorotask.h>
@@ -12,7 +13,8 @@ namespace DeviceName {
 // Where the name is looked up.
 struct Sources {
     QString machineInfoPath = QStringLiteral("/etc/machine-info");
-    QString hostnamectl = QStringLiteral("hostnamectl");
+    // The bus systemd-hostnamed answers on; the system bus when empty.
+    std::optional<QDBusConnection> bus;
     QString hostName; // the machine's host name when empty
 };
 

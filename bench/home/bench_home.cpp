@@ -4,7 +4,7 @@
 // note list holds rows and the editor shows the first note (the start-up
 // load selects it), not only the page colour or a progress ring.
 //
-// The library is written once through the store into a throw-away HOME and
+// The library is written once with the store's rows into a throw-away HOME and
 // XDG tree that both programs get; every launch after the warm-up starts
 // from the same files. Both programs are launched in turn in every round.
 // Goals: at most 2x the bare window up to 10,000 notes, 2.5x beyond (run

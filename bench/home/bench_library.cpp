@@ -1,33 +1,74 @@
 #include "bench/home/bench_library.h"
 
+#include "app/data/markdown_convert.h"
+#include "app/data/note_row_values.h"
 #include "app/data/notes_db.h"
 #include "bench/bench_notes.h"
 
 #include <algorithm>
-#include <vector>
+#include <map>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-// One generated note, written through the store.
-QCoro::Task<> writeNote(NotesDb &db, int i, QStringList spaces)
+// Notes written per transaction: few commits, and a bounded share of the
+// library held at once.
+constexpr int notesPerBatch = 10000;
+
+// One note's row as the store's insert makes it, and the text its tags come
+// from.
+struct NewRow {
+    QVariantMap values;
+    QString tagText;
+};
+
+NewRow newRow(NotesDb &db, int i, const QStringList &spaces)
 {
     const BenchNote note = benchNote(i);
-    if (note.memo) {
-        co_await db.insert(note.text, note.doc);
-        co_return;
-    }
+    if (note.memo)
+        return {NoteRowValues::newMemo(note.text, note.doc, std::nullopt, db.stamp()), note.text};
     CreateDocOptions options;
     if (note.inSpace)
         options.projectUuid = spaces[i % spaces.size()];
-    co_await db.createDoc(note.markdown, options);
+    const QString plain = markdownPlainText(note.markdown);
+    return {NoteRowValues::newDoc(note.markdown, plain, options, db.stamp()), plain};
+}
+
+// The rows and their tags in one transaction, each statement prepared once.
+void insertRows(SqliteConnection &db, const QList<NewRow> &rows)
+{
+    std::map<QStringList, std::unique_ptr<SqliteStatement>> inserts; // by the columns a row sets
+    const std::unique_ptr<SqliteStatement> tag =
+        db.prepare(u"INSERT OR IGNORE INTO note_tags(note_id, name) VALUES (?, ?)"_s);
+    db.inTransaction([&] {
+        for (const NewRow &row : rows) {
+            const QStringList columns = row.values.keys();
+            std::unique_ptr<SqliteStatement> &insert = inserts[columns];
+            if (!insert) {
+                QStringList marks;
+                marks.fill(u"?"_s, columns.size());
+                insert = db.prepare(u"INSERT INTO notes(%1) VALUES (%2) RETURNING id"_s.arg(columns.join(u", "_s),
+                                                                                            marks.join(u", "_s)));
+            }
+            insert->reset();
+            insert->bind(row.values.values());
+            insert->step();
+            const qint64 id = insert->integer(0);
+            while (insert->step()) {
+            }
+            for (const QString &name : Note::parseTags(row.tagText)) {
+                tag->reset();
+                tag->bind({id, name});
+                tag->step();
+            }
+        }
+    });
 }
 
 } // namespace
 
-// The writes go out in batches: the store's worker runs them in the order
-// sent.
 QCoro::Task<> writeBenchLibrary(QString root, int count)
 {
     NotesDb &db = NotesDb::instance();
@@ -37,12 +78,14 @@ QCoro::Task<> writeBenchLibrary(QString root, int count)
         const Project project = co_await db.createProject(u"Space "_s + benchWord(s * 7), QString());
         spaces << project.uuid;
     }
-    constexpr int batch = 250;
-    for (int first = 0; first < count; first += batch) {
-        std::vector<QCoro::Task<>> writes;
-        for (int i = first; i < std::min(count, first + batch); ++i)
-            writes.push_back(writeNote(db, i, spaces));
-        for (QCoro::Task<> &write : writes)
-            co_await std::move(write);
+    for (int first = 0; first < count; first += notesPerBatch) {
+        QList<NewRow> rows;
+        rows.reserve(notesPerBatch);
+        for (int i = first; i < std::min(count, first + notesPerBatch); ++i)
+            rows.append(newRow(db, i, spaces));
+        // A named job: g++ 12 may destroy a temporary of a co_await
+        // expression twice.
+        auto job = [rows = std::move(rows)](SqliteConnection &connection) { insertRows(connection, rows); };
+        co_await db.run(std::move(job));
     }
 }

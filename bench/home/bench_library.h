@@ -5,6 +5,7 @@
 
 // The generated library the home-screen benches load: count notes as
 // benchNote() makes them (bench/bench_notes.h), the documents meant for a
-// Space spread over twelve Spaces. Written through the store into root
-// (opened as NotesDb::instance()).
+// Space spread over twelve Spaces. Written into root (opened as
+// NotesDb::instance()) with the rows and tags the store's own inserts make,
+// but many notes to a transaction.
 QCoro::Task<> writeBenchLibrary(QString root, int count);

@@ -109,7 +109,10 @@ int main(int argc, char **argv)
     const QString copyRoot = work.filePath(u"copy"_s);
     QDir().mkpath(dataDir);
     QDir().mkpath(work.filePath(u"home"_s));
+    QElapsedTimer writing;
+    writing.start();
     QCoro::waitFor(writeBenchLibrary(dataDir, count));
+    const double writtenMs = elapsedMs(writing);
 
     // The tree the copies copy, and a check that it is complete.
     const MirrorStats seed = mirrorInto(mirrorRoot);
@@ -117,7 +120,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "mirror failed: %s\n", qPrintable(seed.failure));
         return 1;
     }
-    std::printf("%d notes; the mirror holds %d files; %d rounds\n", count, filesUnder(mirrorRoot), rounds);
+    std::printf("%d notes (library written in %.1f s); the mirror holds %d files; %d rounds\n", count, writtenMs / 1e3,
+                filesUnder(mirrorRoot), rounds);
 
     std::vector<double> mirrorMs, mirrorCpuMs;
     std::vector<double> copyMs, copyCpuMs;

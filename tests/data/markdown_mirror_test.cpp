@@ -8,7 +8,10 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QMap>
+#include <QTest>
 #include <algorithm>
+#include <atomic>
+#include <semaphore>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -141,6 +144,75 @@ TEST_F(MarkdownMirrorTest, NotesWrittenSliceBySliceGiveTheTreeOfOneWholeRun)
     EXPECT_EQ(again.written, 0) << "nothing changed";
     EXPECT_EQ(again.deleted, 0);
     EXPECT_EQ(again.unchanged, sliced.written);
+}
+
+// Holds the database worker in a job of its own until released, so that
+// what is sent meanwhile queues up behind it.
+class WorkerHold {
+public:
+    explicit WorkerHold(NotesDb &db)
+        : m_job(db.run([this](SqliteConnection &) {
+            m_entered = true;
+            m_gate.acquire();
+        }))
+    {
+    }
+    ~WorkerHold() { release(); }
+    Q_DISABLE_COPY_MOVE(WorkerHold)
+
+    bool entered() const { return m_entered; }
+    void release()
+    {
+        if (m_released.exchange(true))
+            return;
+        m_gate.release();
+        DbTest::wait(std::move(m_job));
+    }
+
+private:
+    std::atomic<bool> m_entered = false;
+    std::atomic<bool> m_released = false;
+    std::binary_semaphore m_gate{0};
+    QCoro::Task<> m_job;
+};
+
+TEST_F(MarkdownMirrorTest, TheScreensReadsGoBeforeTheMirrorsNextSlice)
+{
+    constexpr int notes = 120;
+    for (int i = 0; i < notes; ++i)
+        memo(u"memo %1"_s.arg(i));
+    std::optional<MirrorStats> stats;
+    auto mirrorRun = [](NotesDb &db, QString dir, std::optional<MirrorStats> &out) -> QCoro::Task<> {
+        out = co_await MarkdownMirror(dir, 1).syncAll(db);
+    }(db(), notesDir(), stats);
+
+    // Under way: the first slices are written and more are to come.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QDir(notesDir()).count() > 2 || stats; }, 60000));
+    ASSERT_FALSE(stats) << "the run ended before it could be overtaken";
+    const auto background = DatabaseWorker::Lane::Background;
+    std::optional<WorkerHold> first(db());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first->entered() && db().waitingJobs(background) > 0; }, 60000));
+    const qint64 slicesStarted = db().startedJobs(background);
+
+    // The screen asks while the mirror's next slice waits; one more hold
+    // after it keeps that slice from running once the screen is answered.
+    std::optional<QList<Note>> shown;
+    auto screen = [](NotesDb &db, std::optional<QList<Note>> &out) -> QCoro::Task<> {
+        out = co_await db.list(NoteListOptions{.limit = 20});
+    }(db(), shown);
+    WorkerHold second(db());
+    first.reset();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown.has_value(); }, 60000));
+    EXPECT_EQ(shown->size(), 20);
+    EXPECT_EQ(db().startedJobs(background), slicesStarted) << "the mirror's slice ran before the screen's read";
+    EXPECT_EQ(db().waitingJobs(background), 1);
+    EXPECT_FALSE(stats);
+
+    second.release();
+    DbTest::wait(std::move(screen));
+    DbTest::wait(std::move(mirrorRun));
+    ASSERT_TRUE(stats && stats->failure.isEmpty());
+    EXPECT_EQ(entries(u"notes"_s).size(), notes);
 }
 
 // The permission bits of path itself (a link is not followed).

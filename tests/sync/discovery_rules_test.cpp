@@ -5,6 +5,7 @@
 #include "tests/support/coro_wait.h"
 #include "tests/support/qt_printers.h"
 
+#include <QDBusConnection>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -102,7 +103,50 @@ TEST(DeviceNameTest, HostNamesLoseTheirLocalSuffixOnce)
         EXPECT_EQ(DeviceName::cleanHost(host, fallback), name) << host.toStdString();
 }
 
-TEST(DeviceNameTest, ThePrettyNameComesFirstThenTheCommandThenTheHostName)
+// Answers like systemd-hostnamed: its pretty name is a property of
+// org.freedesktop.hostname1, read through org.freedesktop.DBus.Properties.
+class FakeHostnamed : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.hostname1")
+    Q_PROPERTY(QString PrettyHostname MEMBER prettyHostname)
+public:
+    QString prettyHostname;
+};
+
+// The fake service on the test's private session bus, standing in for the
+// system bus; gone again at the end of the test.
+class HostnamedOnBus {
+public:
+    static constexpr const char *service = "org.freedesktop.hostname1";
+    static constexpr const char *path = "/org/freedesktop/hostname1";
+
+    HostnamedOnBus()
+        : m_bus(QDBusConnection::sessionBus())
+    {
+        m_registered = m_bus.isConnected() &&
+                       m_bus.registerObject(QString::fromLatin1(path), &fake, QDBusConnection::ExportAllProperties) &&
+                       m_bus.registerService(QString::fromLatin1(service));
+    }
+    ~HostnamedOnBus()
+    {
+        m_bus.unregisterService(QString::fromLatin1(service));
+        m_bus.unregisterObject(QString::fromLatin1(path));
+    }
+    Q_DISABLE_COPY_MOVE(HostnamedOnBus)
+
+    bool registered() const { return m_registered; }
+    const QDBusConnection &bus() const { return m_bus; }
+    // Leaves the bus, so that calls find no one answering.
+    void stop() { m_bus.unregisterService(QString::fromLatin1(service)); }
+
+    FakeHostnamed fake;
+
+private:
+    QDBusConnection m_bus;
+    bool m_registered = false;
+};
+
+TEST(DeviceNameTest, ThePrettyNameComesFirstThenHostnamedThenTheHostName)
 {
     EXPECT_EQ(DeviceName::prettyHostnameOf(u"CHASSIS=laptop\nPRETTY_HOSTNAME=\"Anna's \\\"Desk\\\"\"\n"_s),
               u"Anna's \"Desk\""_s);
@@ -110,31 +154,33 @@ TEST(DeviceNameTest, ThePrettyNameComesFirstThenTheCommandThenTheHostName)
     EXPECT_EQ(DeviceName::prettyHostnameOf(u"PRETTY_HOSTNAME=\nCHASSIS=desktop"_s), std::nullopt);
     EXPECT_EQ(DeviceName::prettyHostnameOf(u"CHASSIS=desktop"_s), std::nullopt);
 
+    HostnamedOnBus hostnamed;
+    if (!hostnamed.registered())
+        GTEST_SKIP() << "no private session bus to stand in for systemd-hostnamed";
     QTemporaryDir dir;
     const QString info = dir.filePath(u"machine-info"_s);
-    const QString command = dir.filePath(u"hostnamectl"_s);
-    const auto write = [](const QString &path, const QByteArray &text, bool executable = false) {
+    const auto write = [](const QString &path, const QByteArray &text) {
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(text);
-        file.close();
-        if (executable)
-            file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
     };
-    DeviceName::Sources sources{info, command, u"Box.lan"_s};
+    DeviceName::Sources sources{info, hostnamed.bus(), u"Box.lan"_s};
     write(info, "PRETTY_HOSTNAME=\"Living Room\"\n");
-    write(command, "#!/bin/sh\nprintf '  Kitchen\\n'\n", true);
+    hostnamed.fake.prettyHostname = u"  Kitchen\n"_s;
     EXPECT_EQ(TestCoro::wait(DeviceName::detect(sources)), u"Living Room"_s);
     write(info, "CHASSIS=desktop\n");
     EXPECT_EQ(TestCoro::wait(DeviceName::detect(sources)), u"Kitchen"_s);
-    write(command, "#!/bin/sh\nexit 0\n", true); // no name printed
+    hostnamed.fake.prettyHostname = u"  "_s; // no pretty name set
     EXPECT_EQ(TestCoro::wait(DeviceName::detect(sources)), u"Box"_s);
-    write(command, "#!/bin/sh\necho Kitchen; exit 1\n", true);
+    hostnamed.fake.prettyHostname = u"Kitchen"_s;
+    hostnamed.stop();
     EXPECT_EQ(TestCoro::wait(DeviceName::detect(sources)), u"Box"_s);
-    sources.hostnamectl = dir.filePath(u"missing"_s);
+    sources.bus = QDBusConnection(u"not connected"_s); // no bus at all
     sources.hostName = u".local"_s;
     setEnglishShown(true);
     EXPECT_EQ(TestCoro::wait(DeviceName::detect(sources)), u"This computer"_s);
     setEnglishShown(false);
     EXPECT_EQ(TestCoro::wait(DeviceName::detect(sources)), u"这台电脑"_s);
 }
+
+#include "discovery_rules_test.moc"
