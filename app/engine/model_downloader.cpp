@@ -164,18 +164,22 @@ QCoro::Task<bool> ModelDownloader::download(ModelPack pack)
     _set(pack, {DownloadPhase::Downloading, 0, 0, std::nullopt});
     std::exception_ptr failure;
     bool installed = false;
+    auto stop = std::make_shared<std::atomic_bool>(false);
+    std::unique_ptr<ZipStreamUnpacker> ahead;
     try {
         QCoro::Task<> fetching = _fetch(pack, attempt,
                                           packUrl(pack, m_options.server.isEmpty() ? serverBase() : m_options.server).toString(),
-                                          tempPath);
+                                          tempPath, info.target.isEmpty() ? &ahead : nullptr, stop);
         co_await std::move(fetching);
         if (!_stopped(pack, attempt)) {
-            QCoro::Task<bool> installing = _install(pack, tempPath, modelsDir);
+            QCoro::Task<bool> installing = _install(pack, tempPath, modelsDir, ahead.get(), stop);
             installed = co_await std::move(installing);
         }
     } catch (...) {
         failure = std::current_exception();
     }
+    // Removes what was unpacked ahead and not installed.
+    ahead.reset();
     if (QFileInfo::exists(tempPath) && !QFile::remove(tempPath))
         qCWarning(lcEngine) << "could not remove the downloaded pack" << tempPath;
     if (_stopped(pack, attempt)) {
@@ -221,7 +225,8 @@ bool ModelDownloader::_stopped(ModelPack pack, int attempt) const
     return m_cancelled.contains(pack) || m_attempts.value(pack) != attempt;
 }
 
-QCoro::Task<> ModelDownloader::_fetch(ModelPack pack, int attempt, QString url, QString tempPath)
+QCoro::Task<> ModelDownloader::_fetch(ModelPack pack, int attempt, QString url, QString tempPath,
+                                      std::unique_ptr<ZipStreamUnpacker> *ahead, std::shared_ptr<std::atomic_bool> stop)
 {
     QNetworkAccessManager manager;
     QNetworkRequest request{QUrl(url)};
@@ -253,6 +258,9 @@ QCoro::Task<> ModelDownloader::_fetch(ModelPack pack, int attempt, QString url, 
             QDir().mkpath(QFileInfo(tempPath).path());
             if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
                 failWriting(file);
+            if (ahead)
+                *ahead = std::make_unique<ZipStreamUnpacker>(tempPath, QFileInfo(tempPath).path(),
+                                                             m_options.limits.maxBytes, stop);
             headRead = true;
         }
         if (headRead) {
@@ -261,6 +269,11 @@ QCoro::Task<> ModelDownloader::_fetch(ModelPack pack, int attempt, QString url, 
                 if (file.write(chunk) != chunk.size())
                     failWriting(file);
                 received += chunk.size();
+            }
+            if (ahead && *ahead && received > 0) {
+                if (!file.flush())
+                    failWriting(file);
+                (*ahead)->grown(received);
             }
             if (received > m_options.limits.maxBytes)
                 failWith(QStringLiteral("模型包过大"), QStringLiteral("The model pack is larger than allowed"));
@@ -286,10 +299,13 @@ QCoro::Task<> ModelDownloader::_fetch(ModelPack pack, int attempt, QString url, 
     if (!file.flush())
         failWriting(file);
     file.close();
+    if (ahead && *ahead)
+        (*ahead)->finish();
     _set(pack, {DownloadPhase::Downloading, received, total, std::nullopt});
 }
 
-QCoro::Task<bool> ModelDownloader::_install(ModelPack pack, QString tempPath, QString modelsDir)
+QCoro::Task<bool> ModelDownloader::_install(ModelPack pack, QString tempPath, QString modelsDir,
+                                            ZipStreamUnpacker *ahead, std::shared_ptr<std::atomic_bool> stop)
 {
     const ModelPackInfo &info = modelPackInfo(pack);
     const PackDownloadState downloaded = stateOf(pack);
@@ -299,11 +315,12 @@ QCoro::Task<bool> ModelDownloader::_install(ModelPack pack, QString tempPath, QS
     }
     // Registered before the phase is published, so a cancel from a
     // listener of that change already stops the unpacking.
-    auto cancelled = std::make_shared<std::atomic_bool>(false);
+    const std::shared_ptr<std::atomic_bool> cancelled = std::move(stop);
     m_unpacking.insert(pack, cancelled);
     _set(pack, {DownloadPhase::Extracting, downloaded.received, downloaded.total, std::nullopt});
-    auto job = [id = info.id, tempPath, modelsDir, limits = m_options.limits, cancelled] {
-        return installArchivePack(id, tempPath, modelsDir, limits, cancelled.get());
+    // ahead lives in download()'s frame, which awaits this job.
+    auto job = [id = info.id, tempPath, modelsDir, limits = m_options.limits, cancelled, ahead] {
+        return installArchivePack(id, tempPath, modelsDir, limits, cancelled.get(), ahead);
     };
     std::exception_ptr failure;
     ArchiveInstall install;

@@ -21,9 +21,9 @@ class QNetworkReply;
 // Downloads the offline model packs from the download server into the
 // models folder, one download at a time per pack, and tells its listeners
 // (changed()) at every change of a pack's state. The body streams to a
-// temporary file in the models folder; a zip pack is then unpacked on a
-// worker thread and installed whole (see pack_extractor.h), a single-file
-// pack renamed into place. States live in memory only: every start begins
+// temporary file in the models folder; a zip pack is unpacked on a worker
+// thread as it arrives and installed whole once the download is complete
+// (see pack_extractor.h), a single-file pack renamed into place. States live in memory only: every start begins
 // with all packs idle. UI thread only.
 class ModelDownloader : public QObject {
     Q_OBJECT
@@ -76,10 +76,14 @@ private:
     void _set(ModelPack pack, PackDownloadState state);
     // The download numbered attempt was cancelled or replaced by a newer one.
     bool _stopped(ModelPack pack, int attempt) const;
-    QCoro::Task<> _fetch(ModelPack pack, int attempt, QString url, QString tempPath);
+    // With ahead set, a zip pack starts unpacking into it as it arrives
+    // (stopped by stop).
+    QCoro::Task<> _fetch(ModelPack pack, int attempt, QString url, QString tempPath,
+                         std::unique_ptr<ZipStreamUnpacker> *ahead, std::shared_ptr<std::atomic_bool> stop);
     // True when the pack was put in place (false: its unpacking was
-    // cancelled).
-    QCoro::Task<bool> _install(ModelPack pack, QString tempPath, QString modelsDir);
+    // cancelled, by stop).
+    QCoro::Task<bool> _install(ModelPack pack, QString tempPath, QString modelsDir, ZipStreamUnpacker *ahead,
+                               std::shared_ptr<std::atomic_bool> stop);
 
     Options m_options;
     QMap<ModelPack, PackDownloadState> m_states;

@@ -86,8 +86,34 @@ void writeEntry(zip_t *archive, zip_uint64_t index, const QString &destination, 
 
 // Unpacks every entry into staging, leaving out the refused ones. False
 // when cancelled.
+bool renamePath(const QString &from, const QString &to)
+{
+    return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+// Moves entry index's copy unpacked ahead to destination when it is that
+// entry: same name, method, sizes and checksum. False: unpack it here.
+bool takeUnpackedAhead(zip_t *archive, zip_uint64_t index, UnpackedAheadMap &ahead, const QString &destination)
+{
+    if (ahead.isEmpty())
+        return false;
+    zip_stat_t stat;
+    if (zip_stat_index(archive, index, ZIP_FL_ENC_RAW, &stat) != 0)
+        return false;
+    constexpr zip_uint64_t needed = ZIP_STAT_NAME | ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD;
+    if ((stat.valid & needed) != needed)
+        return false;
+    const auto found = ahead.constFind(QByteArray(stat.name));
+    if (found == ahead.constEnd())
+        return false;
+    const UnpackedAhead entry = *found;
+    ahead.erase(found);
+    return entry.crc == stat.crc && entry.size == qint64(stat.size) && entry.compressedSize == qint64(stat.comp_size)
+           && entry.method == stat.comp_method && renamePath(entry.path, destination);
+}
+
 bool unpack(const QString &packId, const QString &archivePath, const QString &staging, const PackLimits &limits,
-            const std::atomic_bool *cancelled, QList<RefusedEntry> &refused)
+            const std::atomic_bool *cancelled, QList<RefusedEntry> &refused, UnpackedAheadMap ahead)
 {
     ZipArchive archive = openArchive(archivePath);
     const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
@@ -135,17 +161,22 @@ bool unpack(const QString &packId, const QString &archivePath, const QString &st
             continue;
         }
         makeFolder(QFileInfo(destination).path());
+        if (cancelled && cancelled->load())
+            return false;
+        if (takeUnpackedAhead(archive.get(), zip_uint64_t(i), ahead, destination)) {
+            zip_stat_t stat;
+            zip_stat_index(archive.get(), zip_uint64_t(i), 0, &stat);
+            written += qint64(stat.size);
+            if (written > limits.maxBytes)
+                fail(QStringLiteral("模型包解压后过大"), QStringLiteral("The model pack unpacks to more than allowed"));
+            continue;
+        }
         bool stopped = false;
         writeEntry(archive.get(), zip_uint64_t(i), destination, written, limits, cancelled, stopped);
         if (stopped)
             return false;
     }
     return true;
-}
-
-bool renamePath(const QString &from, const QString &to)
-{
-    return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
 }
 
 // Removes path: a folder with everything in it, anything else (a symbolic
@@ -237,7 +268,8 @@ std::optional<QString> mapPackEntry(const QString &packId, const QString &rawNam
 }
 
 ArchiveInstall installArchivePack(const QString &packId, const QString &archivePath, const QString &modelsDir,
-                                  const PackLimits &limits, const std::atomic_bool *cancelled)
+                                  const PackLimits &limits, const std::atomic_bool *cancelled,
+                                  ZipStreamUnpacker *ahead)
 {
     // Inside the models folder, so the final moves are renames on one file
     // system. Removed with whatever it still holds.
@@ -249,7 +281,8 @@ ArchiveInstall installArchivePack(const QString &packId, const QString &archiveP
         failFolder(QStringLiteral("无法创建解压目录：") + staging.errorString(),
                    QStringLiteral("Cannot create the unpacking folder: ") + staging.errorString());
     ArchiveInstall result;
-    if (!unpack(packId, archivePath, staging.path(), limits, cancelled, result.refused))
+    UnpackedAheadMap unpackedAhead = ahead ? ahead->takeEntries() : UnpackedAheadMap();
+    if (!unpack(packId, archivePath, staging.path(), limits, cancelled, result.refused, std::move(unpackedAhead)))
         return result;
     // Once the moves begin they all run: a pack is installed whole or not
     // at all.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/engine/zip_stream_unpacker.h"
+
 #include <QList>
 #include <QString>
 #include <atomic>
@@ -58,9 +60,12 @@ struct ArchiveInstall {
 // Unpacks archivePath (a zip) for pack packId and installs it under
 // modelsDir. cancelled, when set before the unpacked pack is moved into
 // place, stops it; nothing is installed then. An archive whose every entry
-// was refused fails with a text naming each refusal.
+// was refused fails with a text naming each refusal. Entries ahead already
+// unpacked (while the archive downloaded) are moved in instead of unpacked
+// again where they match the archive's directory.
 ArchiveInstall installArchivePack(const QString &packId, const QString &archivePath, const QString &modelsDir,
-                                  const PackLimits &limits, const std::atomic_bool *cancelled = nullptr);
+                                  const PackLimits &limits, const std::atomic_bool *cancelled = nullptr,
+                                  ZipStreamUnpacker *ahead = nullptr);
 
 // Moves a downloaded single file to target (relative to modelsDir),
 // replacing what is there.

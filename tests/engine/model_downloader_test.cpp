@@ -205,6 +205,11 @@ TEST_F(ModelDownloaderTest, FailuresLeaveTheModelsFolderAsItWas)
         {"symbolic link", {200, makeZip({{u"tts/model.onnx"_s, "/etc/passwd", true}}), true, -1}, "tts/model.onnx"},
         {"unpacks too large", {200, makeZip({{u"tts/model.onnx"_s, big}}), true, -1}, ""},
         {"download too large", {200, big, true, -1}, ""},
+        // Every entry has arrived, and may have been unpacked, before the
+        // connection drops in the archive's directory.
+        {"cut in the directory", {200, ttsPack(), true, ttsPack().size() - 40, true}, ""},
+        {"cut in the directory, no length", {200, ttsPack(), false, ttsPack().size() - 40, true}, ""},
+        {"cut in an entry", {200, ttsPack(), true, 60, true}, ""},
     };
     const QMap<QString, QByteArray> before = snapshot(modelsDir);
     for (const auto &row : cases) {

@@ -37,6 +37,8 @@ void PackServer::_serve(QTcpSocket *socket)
     socket->write(head + "\r\n");
     if (answer.stallAfter >= 0) {
         socket->write(answer.body.left(answer.stallAfter));
+        if (answer.cutAtStall)
+            socket->disconnectFromHost();
         return;
     }
     socket->write(answer.body);

@@ -11,7 +11,8 @@
 
 // A small HTTP/1.1 server on the loopback interface for download tests. Each
 // path answers with a set status and body, with or without a length; a body
-// may stop after some bytes and hang there (the connection stays open).
+// may stop after some bytes and hang there (the connection stays open) or
+// be cut off there.
 class PackServer : public QObject {
     Q_OBJECT
 public:
@@ -21,6 +22,8 @@ public:
         bool sendLength = true;
         // Bytes sent before the answer stalls; -1 sends everything.
         qint64 stallAfter = -1;
+        // At stallAfter the connection closes instead of hanging.
+        bool cutAtStall = false;
     };
 
     PackServer();
