@@ -232,8 +232,10 @@ QCoro::Task<> ModelDownloader::_fetch(ModelPack pack, int attempt, QString url, 
     QNetworkRequest request{QUrl(url)};
     request.setTransferTimeout(m_options.idleTimeoutMs);
     QNetworkReply *reply = manager.get(request);
-    // Bounds what Qt holds in memory between two reads.
-    reply->setReadBufferSize(qint64(4) << 20);
+    // Bounds what Qt holds in memory between two reads. Room for a few
+    // reads keeps its network thread taking data while this thread is busy;
+    // a full buffer stalls the connection until the next read.
+    reply->setReadBufferSize(qint64(16) << 20);
     m_replies.insert(pack, reply);
     ReplyWake wake(reply);
 
