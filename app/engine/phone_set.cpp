@@ -9,6 +9,8 @@ constexpr int kFirstEnglishVowel = 43;
 constexpr int kFirstInitial = 76; // first Mandarin initial
 constexpr int kFirstFinal = 89;   // first Mandarin final
 constexpr int kSymbolCount = 138;
+// Token ids are stored in two bytes each.
+static_assert(kSymbolCount <= 32767);
 
 constexpr QChar kPrimaryMark = u'\u02C8';   // ˈ
 constexpr QChar kSecondaryMark = u'\u02CC'; // ˌ
