@@ -99,7 +99,14 @@ TEST(ThreeDevicesTest, ConcurrentWorkConvergesThroughAFlakyNetwork)
 
     // Everyone edits it and writes notes of its own; then they sync, all at
     // once, over a bad network.
-    // Each edit is made on top of the document as that device has it.
+    // The automatic sync that follows a device's writes would pass its edit
+    // on before the next device edits, on a slow machine: that device's
+    // edit then holds the first one, and the text rightly turns up twice. So
+    // the devices edit cut off from one another, once the syncs that were
+    // running (which joining with a quick sync waits for) are over.
+    link.setFaults(FlakyLink::Faults{100, 0, 0, 0});
+    for (auto &device : devices)
+        device->call(Json{{"cmd", "quickSync"}});
     for (int i = 0; i < 3; ++i) {
         devices[i]->call(Json{{"cmd", "appendMarkdown"}, {"uuid", shared["uuid"]},
                               {"text", "\n\nEdited on device " + std::to_string(i) + "."}});
@@ -107,6 +114,7 @@ TEST(ThreeDevicesTest, ConcurrentWorkConvergesThroughAFlakyNetwork)
             devices[i]->call(Json{{"cmd", "createDoc"},
                                   {"markdown", "# Note " + std::to_string(i) + "-" + std::to_string(k) + "\n\nText."}});
     }
+    const int faultsWhileCutOff = link.faults();
     link.setFaults(FlakyLink::Faults{20, 20, 20, 300});
     for (int round = 0; round < 6; ++round) {
         std::vector<int> running;
@@ -115,7 +123,7 @@ TEST(ThreeDevicesTest, ConcurrentWorkConvergesThroughAFlakyNetwork)
         for (int i = 0; i < 3; ++i)
             devices[i]->wait(running[i]); // a failed exchange is a verdict, not an error
     }
-    EXPECT_GT(link.faults(), 0);
+    EXPECT_GT(link.faults(), faultsWhileCutOff);
 
     // Once the network is clean again, a few rounds settle everything.
     link.setFaults({});
