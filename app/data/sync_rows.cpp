@@ -443,7 +443,7 @@ QCoro::Task<> markMemoryItemsSynced(NotesDb &db, QHash<QString, QString> hlcByUu
     co_await _mark(db, itemsTable, hlcByUuid);
 }
 
-QCoro::Task<> markReceived(NotesDb &db, QString table, QHash<QString, QString> hlcByUuid)
+QCoro::Task<> markSyncedWhereUnchanged(NotesDb &db, QString table, QHash<QString, QString> hlcByUuid)
 {
     columnsOf(table); // throws for an unknown table
     co_await _mark(db, table, hlcByUuid, MarkScope::SameVersion);

@@ -84,11 +84,13 @@ QCoro::Task<> markSynced(NotesDb &db, QHash<QString, QString> hlcByUuid);
 QCoro::Task<> markProjectsSynced(NotesDb &db, QHash<QString, QString> hlcByUuid);
 QCoro::Task<> markMemoryScenesSynced(NotesDb &db, QHash<QString, QString> hlcByUuid);
 QCoro::Task<> markMemoryItemsSynced(NotesDb &db, QHash<QString, QString> hlcByUuid);
-// The same for rows a peer gave, in table (notes, projects, memory_scenes
-// or memory_items), but only where the row still holds that clock text: a
-// row changed since it was read (an edit that landed during the exchange)
-// stays unexchanged, its sync_hlc still the version its edit was made from.
-QCoro::Task<> markReceived(NotesDb &db, QString table, QHash<QString, QString> hlcByUuid);
+// The same for rows of table (notes, projects, memory_scenes or
+// memory_items) given or sent in an exchange, but only where the row still
+// holds that clock text. A row changed since it was read stays as it is: an
+// edit that landed during the exchange stays unexchanged, its sync_hlc still
+// the version it was made from, and a peer's version written meanwhile stays
+// a received one, never taken for an edit of this device.
+QCoro::Task<> markSyncedWhereUnchanged(NotesDb &db, QString table, QHash<QString, QString> hlcByUuid);
 
 // The names of the regular files directly in the audio folder and the
 // images folder (symbolic links and folders left out). Videos take no part

@@ -85,7 +85,7 @@ QCoro::Task<> ReceivedRows::apply(ManifestAnswerReader::Batch batch)
     }
     // An applied row is stored as exchanged already.
     if (kind.markSynced && !held.isEmpty())
-        co_await SyncRows::markReceived(m_db, *kind.table, held);
+        co_await SyncRows::markSyncedWhereUnchanged(m_db, *kind.table, held);
     if (!media.isEmpty() && m_mediaOf)
         m_mediaOf(media);
 }

@@ -310,8 +310,11 @@ QCoro::Task<> SyncExchange::pushBatch(const SyncKind &kind, QList<QVariantMap> r
                 if (acceptedSet.contains(uuid))
                     synced.insert(uuid, RowValues::text(rows[i], u"hlc"_s));
             }
+            // A row of this batch may have taken a peer's newer version
+            // while the push awaited its answer: that row keeps it as
+            // received.
             if (!synced.isEmpty())
-                co_await kind.markSynced(m_engine.db(), synced);
+                co_await SyncRows::markSyncedWhereUnchanged(m_engine.db(), *kind.table, synced);
         }
         first = end;
     }

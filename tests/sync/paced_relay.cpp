@@ -18,12 +18,24 @@ void PacedRelay::pace(qint64 sliceBytes, int pauseMs)
     m_pauseMs = pauseMs;
 }
 
+void PacedRelay::release()
+{
+    m_holdAfter = -1;
+    m_holding = false;
+    // Each connection's pacer passes what it holds.
+    for (const QPointer<QTimer> &pacer : std::as_const(m_pacers)) {
+        if (pacer)
+            pacer->start(0);
+    }
+}
+
 void PacedRelay::accept()
 {
     while (QTcpSocket *client = m_listener.nextPendingConnection()) {
         auto *server = new QTcpSocket(client);
         auto *pacer = new QTimer(client);
         pacer->setSingleShot(true);
+        m_pacers.append(pacer);
         server->connectToHost(QHostAddress::LocalHost, quint16(m_targetPort));
         // What the client sent (until the trigger shows), and the answer
         // bytes waiting for their slice.
@@ -44,8 +56,10 @@ void PacedRelay::accept()
             qint64 slice = qMin<qint64>(m_sliceBytes, waiting->size());
             if (m_holdAfter >= 0)
                 slice = qMin<qint64>(slice, qMax<qint64>(0, m_holdAfter - m_passed));
-            if (slice <= 0)
-                return; // held: the rest never passes
+            if (slice <= 0) {
+                m_holding = true; // the rest passes only once released
+                return;
+            }
             client->write(waiting->left(slice));
             waiting->remove(0, slice);
             m_passed += slice;

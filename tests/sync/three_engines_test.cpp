@@ -2,7 +2,10 @@
 #include "app/data/ids.h"
 #include "tests/support/qt_printers.h"
 #include "tests/sync/device_process.h"
+#include "tests/sync/paced_relay.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -46,6 +49,37 @@ protected:
         return *Hlc::parse(QString::fromStdString(row["hlc"].get<std::string>()));
     }
 
+    // A document made on the first device and given to the two others; its
+    // uuid.
+    Json shareDocument()
+    {
+        const Json doc = at(0).call(Json{{"cmd", "createDoc"}, {"markdown", "# Shared\n\nThe start."}});
+        at(0).syncWith(at(1));
+        at(0).syncWith(at(2));
+        return doc["uuid"];
+    }
+
+    // Two devices' edits of the document, made at once, older first by
+    // clock, each with the text it wrote.
+    struct ConcurrentEdits {
+        DeviceProcess &older;
+        std::string olderText;
+        DeviceProcess &newer;
+        std::string newerText;
+    };
+    ConcurrentEdits editAtOnce(const Json &uuid, int first, int second)
+    {
+        const auto textOf = [](int i) {
+            static const char *const names[] = {"first", "second", "third"};
+            return std::string("# Shared\n\nEdited on the ") + names[i] + " device.";
+        };
+        edit(at(first), uuid, textOf(first));
+        edit(at(second), uuid, textOf(second));
+        if (clockOf(at(second), uuid) < clockOf(at(first), uuid))
+            std::swap(first, second);
+        return {at(first), textOf(first), at(second), textOf(second)};
+    }
+
     // Every device exchanges with every other, twice over.
     void settle()
     {
@@ -86,20 +120,14 @@ TEST_F(ThreeEnginesTest, AnEditPassedOnBeforeANewerConcurrentOneSurvivesAsAConfl
 {
     for (const bool throughTheThird : {false, true}) {
         SCOPED_TRACE(throughTheThird ? "the winner passed on by the third device" : "the winner sent directly");
-        const Json doc = at(0).call(Json{{"cmd", "createDoc"}, {"markdown", "# Shared\n\nThe start."}});
-        at(0).syncWith(at(1));
-        at(0).syncWith(at(2));
+        const Json uuid = shareDocument();
 
-        edit(at(0), doc["uuid"], "# Shared\n\nEdited on the first device.");
-        edit(at(1), doc["uuid"], "# Shared\n\nEdited on the second device.");
         // The edit with the smaller clock loses, whichever device made it.
-        const bool firstLoses = clockOf(at(0), doc["uuid"]) < clockOf(at(1), doc["uuid"]);
-        DeviceProcess &loser = at(firstLoses ? 0 : 1);
-        DeviceProcess &winner = at(firstLoses ? 1 : 0);
-        const std::string lost = firstLoses ? "# Shared\n\nEdited on the first device."
-                                            : "# Shared\n\nEdited on the second device.";
-        const std::string won = firstLoses ? "# Shared\n\nEdited on the second device."
-                                           : "# Shared\n\nEdited on the first device.";
+        const ConcurrentEdits edits = editAtOnce(uuid, 0, 1);
+        DeviceProcess &loser = edits.older;
+        DeviceProcess &winner = edits.newer;
+        const std::string &lost = edits.olderText;
+        const std::string &won = edits.newerText;
 
         loser.syncWith(at(2));  // the losing edit is sent and received first
         winner.syncWith(at(2)); // then the winner replaces it on the third
@@ -137,4 +165,45 @@ TEST_F(ThreeEnginesTest, EditsInTurnThroughARelayMakeNoCopy)
             EXPECT_EQ(documents(at(i)), (std::vector<std::pair<std::string, bool>>{{text, false}}))
                 << "turn " << turn << ", device " << i;
     }
+}
+
+// A device's push of its edit is answered only after a newer concurrent
+// edit of the note reached the device from another one. The version the
+// device then holds is that other device's, not an edit of its own: when a
+// later edit that did not see it arrives, only its author keeps it as a
+// conflict copy, so it is kept once.
+TEST_F(ThreeEnginesTest, AVersionReceivedWhileAPushAwaitsItsAnswerIsKeptAsACopyOnlyByItsAuthor)
+{
+    const Json uuid = shareDocument();
+    // The older edit is pushed to the second device; the newer one reaches
+    // its device while that push awaits its answer.
+    const ConcurrentEdits edits = editAtOnce(uuid, 0, 2);
+    DeviceProcess &pusher = edits.older;
+
+    PacedRelay relay(at(1).port(), "POST /push");
+    relay.holdAfter(0);
+    const int pushing = pusher.send(
+        Json{{"cmd", "syncWith"}, {"peer", at(1).id().toStdString()}, {"host", "127.0.0.1"}, {"port", relay.port()}});
+    // Hung guard only: the relay holds the answer as soon as it comes.
+    const QDeadlineTimer hung(120000);
+    while (!relay.holding() && !hung.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    ASSERT_TRUE(relay.holding());
+    edits.newer.syncWith(pusher); // the pusher keeps its own edit as a copy
+    relay.release();
+    pusher.wait(pushing);
+
+    // The second device took the pushed edit and edits on top of it.
+    const std::string onTop = edits.olderText + " Then the second.";
+    edit(at(1), uuid, onTop);
+    ASSERT_LT(clockOf(edits.newer, uuid), clockOf(at(1), uuid));
+    at(1).syncWith(pusher);
+    at(1).syncWith(edits.newer);
+    settle();
+
+    std::vector<std::pair<std::string, bool>> expected = {
+        {edits.olderText, true}, {edits.newerText, true}, {onTop, false}};
+    std::sort(expected.begin(), expected.end());
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(documents(at(i)), expected) << "device " << i;
 }
