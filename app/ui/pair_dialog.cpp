@@ -9,7 +9,6 @@
 #include "app/sync/request_signing.h"
 #include "app/sync/sync_service.h"
 #include "app/ui/card_size.h"
-#include "app/ui/device_glyph.h"
 #include "app/ui/l10n.h"
 #include "app/ui/line_glyph.h"
 #include "app/ui/modal_answer.h"
@@ -240,7 +239,10 @@ QWidget *PairDialog::deviceRow(const Peer &peer)
     auto *row = new QHBoxLayout(rowWidget);
     row->setContentsMargins(12, 9, 10, 9);
     row->setSpacing(10);
-    row->addWidget(new DeviceGlyph(peer.name.toLower().contains(QStringLiteral("mac")), 22, Pal::meta()));
+    auto *glyph = new LineGlyph(
+        peer.name.toLower().contains(QStringLiteral("mac")) ? LineGlyphKind::Laptop : LineGlyphKind::Phone, 22);
+    glyph->setColor(Pal::meta());
+    row->addWidget(glyph);
     auto *texts = new QVBoxLayout();
     texts->setSpacing(2);
     const QString shown = displayText(peer.name.isEmpty() ? peer.host : peer.name);
