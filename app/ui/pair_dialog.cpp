@@ -14,6 +14,7 @@
 #include "app/ui/modal_answer.h"
 #include "app/ui/pair_address.h"
 #include "app/ui/pal.h"
+#include "app/ui/panel_body.h"
 #include "app/ui/panel_label.h"
 #include "app/ui/panel_button.h"
 #include "app/ui/progress_ring.h"
@@ -180,13 +181,7 @@ void PairDialog::render()
     m_rescanSpinner->setVisible(m_scanning);
     m_rescan->setEnabled(!m_scanning && !m_connecting);
 
-    if (m_body) {
-        m_bodyHolder->removeWidget(m_body);
-        // Later: the old body may hold the button whose click is running.
-        m_body->hide();
-        m_body->deleteLater();
-        m_body = nullptr;
-    }
+    dropPanelBody(m_bodyHolder, m_body);
     if (waiting) {
         m_body = waitingCard();
     } else if (!m_discovered.isEmpty()) {
