@@ -6,68 +6,84 @@
 
 using namespace Qt::StringLiterals;
 
-QString memoryItemKindName(MemoryItemKind kind)
+namespace {
+
+// What a kind is stored as and what the interface calls it, in Chinese and
+// English: its short label, the title of its section and the hint of its
+// input.
+struct KindTexts {
+    QString name;
+    QString zhLabel;
+    QString enLabel;
+    QString zhTitle;
+    QString enTitle;
+    QString zhHint;
+    QString enHint;
+};
+
+KindTexts _kindTexts(MemoryItemKind kind)
 {
     switch (kind) {
     case MemoryItemKind::Principle:
-        return u"principle"_s;
+        return {u"principle"_s,
+                u"标准"_s,
+                u"Principle"_s,
+                u"标准与方法"_s,
+                u"Principles & Methods"_s,
+                u"记录你做事的判断尺子、风格偏好、流程或忌讳"_s,
+                u"Record your judgment criteria, style preferences, workflows, or pitfalls to avoid"_s};
     case MemoryItemKind::Example:
-        return u"example"_s;
+        return {u"example"_s,
+                u"示例"_s,
+                u"Example"_s,
+                u"典型示例"_s,
+                u"Examples"_s,
+                u"贴一段最能代表你水准和口味的样本，告诉 Agent 照这个味儿来"_s,
+                u"Paste a representative sample showing your quality bar and taste for Agents to follow"_s};
     case MemoryItemKind::Knowledge:
         break;
     }
-    return u"knowledge"_s;
+    return {u"knowledge"_s,
+            u"认知"_s,
+            u"Knowledge"_s,
+            u"认知与背景"_s,
+            u"Knowledge & Context"_s,
+            u"记录你在这个领域的观点、知识基线或阶段性结论"_s,
+            u"Record your views, knowledge baseline, or key conclusions in this area"_s};
+}
+
+} // namespace
+
+QString memoryItemKindName(MemoryItemKind kind)
+{
+    return _kindTexts(kind).name;
 }
 
 MemoryItemKind memoryItemKindFromName(const QString &name)
 {
-    if (name == u"principle"_s)
-        return MemoryItemKind::Principle;
-    if (name == u"example"_s)
-        return MemoryItemKind::Example;
+    for (const MemoryItemKind kind : {MemoryItemKind::Principle, MemoryItemKind::Example}) {
+        if (name == _kindTexts(kind).name)
+            return kind;
+    }
     return MemoryItemKind::Knowledge;
 }
 
 QString memoryItemKindLabel(MemoryItemKind kind)
 {
-    switch (kind) {
-    case MemoryItemKind::Principle:
-        return trPair(u"标准"_s, u"Principle"_s);
-    case MemoryItemKind::Example:
-        return trPair(u"示例"_s, u"Example"_s);
-    case MemoryItemKind::Knowledge:
-        break;
-    }
-    return trPair(u"认知"_s, u"Knowledge"_s);
+    const KindTexts texts = _kindTexts(kind);
+    return trPair(texts.zhLabel, texts.enLabel);
 }
 
 QString memoryItemKindSectionTitle(MemoryItemKind kind)
 {
-    switch (kind) {
-    case MemoryItemKind::Principle:
-        return trPair(u"标准与方法"_s, u"Principles & Methods"_s);
-    case MemoryItemKind::Example:
-        return trPair(u"典型示例"_s, u"Examples"_s);
-    case MemoryItemKind::Knowledge:
-        break;
-    }
-    return trPair(u"认知与背景"_s, u"Knowledge & Context"_s);
+    const KindTexts texts = _kindTexts(kind);
+    return trPair(texts.zhTitle, texts.enTitle);
 }
 
 QString memoryItemKindHint(MemoryItemKind kind)
 {
-    switch (kind) {
-    case MemoryItemKind::Principle:
-        return trPair(u"记录你做事的判断尺子、风格偏好、流程或忌讳"_s,
-                      u"Record your judgment criteria, style preferences, workflows, or pitfalls to avoid"_s);
-    case MemoryItemKind::Example:
-        return trPair(u"贴一段最能代表你水准和口味的样本，告诉 Agent 照这个味儿来"_s,
-                      u"Paste a representative sample showing your quality bar and taste for Agents to follow"_s);
-    case MemoryItemKind::Knowledge:
-        break;
-    }
-    return trPair(u"记录你在这个领域的观点、知识基线或阶段性结论"_s,
-                  u"Record your views, knowledge baseline, or key conclusions in this area"_s);
+    const KindTexts texts = _kindTexts(kind);
+    return trPair(texts.zhHint, texts.enHint);
 }
 
 QString memoryItemStatusName(MemoryItemStatus status)

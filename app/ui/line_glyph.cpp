@@ -527,6 +527,20 @@ void eye(QPainter &p, const QColor &color, bool crossed)
         p.drawLine(QPointF(4, 4), QPointF(20, 20));
 }
 
+// A laptop (a screen over a base line) or a phone, in a thinner line than
+// the other glyphs.
+void device(QPainter &p, const QColor &color, bool laptop)
+{
+    stroke(p, color, 1.6);
+    if (laptop) {
+        p.drawRoundedRect(QRectF(4.5, 5.5, 15, 10), 1.5, 1.5);
+        p.drawLine(QPointF(2.5, 18.5), QPointF(21.5, 18.5));
+    } else {
+        p.drawRoundedRect(QRectF(7, 3, 10, 18), 2, 2);
+        p.drawLine(QPointF(11, 18), QPointF(13, 18));
+    }
+}
+
 void draw(QPainter &p, LineGlyphKind kind, const QColor &color)
 {
     using K = LineGlyphKind;
@@ -622,6 +636,10 @@ void draw(QPainter &p, LineGlyphKind kind, const QColor &color)
         return eye(p, color, false);
     case K::EyeOff:
         return eye(p, color, true);
+    case K::Laptop:
+        return device(p, color, true);
+    case K::Phone:
+        return device(p, color, false);
     }
 }
 

@@ -8,7 +8,8 @@ class QPainter;
 
 // The application's small line icons, each drawn in one colour on a 24-unit
 // design grid. One painter serves the sidebar, the note list, the settings
-// dialog and the trash, so a shape looks the same wherever it appears.
+// dialog, the trash and the device rows, so a shape looks the same wherever
+// it appears.
 enum class LineGlyphKind {
     // Navigation and chrome
     Bolt,
@@ -57,6 +58,9 @@ enum class LineGlyphKind {
     // Showing and hiding a secret
     Eye,
     EyeOff,
+    // A row that names a device
+    Laptop,
+    Phone,
 };
 
 // A square icon of one glyph. It takes no mouse input, so it can sit inside

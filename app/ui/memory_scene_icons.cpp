@@ -2,55 +2,51 @@
 
 #include "app/common/tr.h"
 
-namespace {
-
-const QString _fallbackKey = QStringLiteral("auto_awesome");
-
-} // namespace
-
 const QList<MemorySceneIcon> &memorySceneIcons()
 {
     // Code points of the Material Icons font: person_outline, menu_book,
     // edit_note, code, campaign, science, work_outline, lightbulb_outline,
     // auto_awesome.
     static const QList<MemorySceneIcon> icons = {
-        {QStringLiteral("person"), QChar(0xe7ff)},   {QStringLiteral("menu_book"), QChar(0xea19)},
-        {QStringLiteral("edit_note"), QChar(0xe745)}, {QStringLiteral("code"), QChar(0xe86f)},
-        {QStringLiteral("campaign"), QChar(0xef49)},  {QStringLiteral("science"), QChar(0xea4b)},
-        {QStringLiteral("work"), QChar(0xe943)},      {QStringLiteral("lightbulb"), QChar(0xe90f)},
-        {_fallbackKey, QChar(MemoryGlyph::sparkles)},
+        {QStringLiteral("person"), QChar(0xe7ff), QStringLiteral("个人"), QStringLiteral("Personal")},
+        {QStringLiteral("menu_book"), QChar(0xea19), QStringLiteral("阅读"), QStringLiteral("Reading")},
+        {QStringLiteral("edit_note"), QChar(0xe745), QStringLiteral("写作"), QStringLiteral("Writing")},
+        {QStringLiteral("code"), QChar(0xe86f), QStringLiteral("开发"), QStringLiteral("Dev")},
+        {QStringLiteral("campaign"), QChar(0xef49), QStringLiteral("营销"), QStringLiteral("Marketing")},
+        {QStringLiteral("science"), QChar(0xea4b), QStringLiteral("研究"), QStringLiteral("Research")},
+        {QStringLiteral("work"), QChar(0xe943), QStringLiteral("业务"), QStringLiteral("Work")},
+        {QStringLiteral("lightbulb"), QChar(0xe90f), QStringLiteral("思考"), QStringLiteral("Thinking")},
+        {QStringLiteral("auto_awesome"), QChar(MemoryGlyph::sparkles), QStringLiteral("通用"),
+         QStringLiteral("General")},
     };
     return icons;
 }
 
+namespace {
+
+// The entry of key; the last one, "auto_awesome", stands for every key the
+// table does not hold.
+const MemorySceneIcon &_entry(const QString &key)
+{
+    const QList<MemorySceneIcon> &icons = memorySceneIcons();
+    for (const MemorySceneIcon &icon : icons) {
+        if (icon.key == key)
+            return icon;
+    }
+    return icons.constLast();
+}
+
+} // namespace
+
 QChar memorySceneIconData(const QString &key)
 {
-    for (const MemorySceneIcon &icon : memorySceneIcons()) {
-        if (icon.key == key)
-            return icon.glyph;
-    }
-    return QChar(MemoryGlyph::sparkles);
+    return _entry(key).glyph;
 }
 
 QString memorySceneIconLabel(const QString &key)
 {
-    if (key == QLatin1String("person"))
-        return trPair(QStringLiteral("个人"), QStringLiteral("Personal"));
-    if (key == QLatin1String("menu_book"))
-        return trPair(QStringLiteral("阅读"), QStringLiteral("Reading"));
-    if (key == QLatin1String("edit_note"))
-        return trPair(QStringLiteral("写作"), QStringLiteral("Writing"));
-    if (key == QLatin1String("code"))
-        return trPair(QStringLiteral("开发"), QStringLiteral("Dev"));
-    if (key == QLatin1String("campaign"))
-        return trPair(QStringLiteral("营销"), QStringLiteral("Marketing"));
-    if (key == QLatin1String("science"))
-        return trPair(QStringLiteral("研究"), QStringLiteral("Research"));
-    if (key == QLatin1String("work"))
-        return trPair(QStringLiteral("业务"), QStringLiteral("Work"));
-    if (key == QLatin1String("lightbulb"))
-        return trPair(QStringLiteral("思考"), QStringLiteral("Thinking"));
-    return trPair(QStringLiteral("通用"), QStringLiteral("General"));
+    const MemorySceneIcon &icon = _entry(key);
+    return trPair(icon.zhLabel, icon.enLabel);
 }
 
 QFont memoryIconFont(int pixelSize)

@@ -11,6 +11,9 @@
 struct MemorySceneIcon {
     QString key;
     QChar glyph;
+    // The label, Chinese and English.
+    QString zhLabel;
+    QString enLabel;
 };
 
 const QList<MemorySceneIcon> &memorySceneIcons();

@@ -80,37 +80,48 @@ int columnMaxWidth(bool profile)
     return profile ? 940 : 740;
 }
 
+namespace {
+
+// What the profile scene calls a kind's section and the hint under it.
+struct ProfileKindTexts {
+    QString zhTitle;
+    QString enTitle;
+    QString zhHint;
+    QString enHint;
+};
+
+ProfileKindTexts _profileTexts(MemoryItemKind kind)
+{
+    switch (kind) {
+    case MemoryItemKind::Principle:
+        return {u"沟通与原则"_s, u"Communication & Principles"_s, u"思考习惯、沟通偏好、判断尺子与协作忌讳"_s,
+                u"Thinking habits, communication preferences, criteria, and pet peeves"_s};
+    case MemoryItemKind::Example:
+        return {u"代表性样本"_s, u"Signature Examples"_s, u"最能代表你审美与表达水准的片段，让 Agent 照这个味儿来"_s,
+                u"Samples that best reflect your taste and voice for Agents to follow"_s};
+    case MemoryItemKind::Knowledge:
+        break;
+    }
+    return {u"关于我"_s, u"About Me"_s, u"个人背景、长期关注方向、知识基线与核心观点"_s,
+            u"Background, long-term focus, knowledge baseline, and core views"_s};
+}
+
+} // namespace
+
 QString sectionTitle(MemoryItemKind kind, bool profile)
 {
     if (!profile)
         return memoryItemKindSectionTitle(kind);
-    switch (kind) {
-    case MemoryItemKind::Principle:
-        return trPair(u"沟通与原则"_s, u"Communication & Principles"_s);
-    case MemoryItemKind::Example:
-        return trPair(u"代表性样本"_s, u"Signature Examples"_s);
-    case MemoryItemKind::Knowledge:
-        break;
-    }
-    return trPair(u"关于我"_s, u"About Me"_s);
+    const ProfileKindTexts texts = _profileTexts(kind);
+    return trPair(texts.zhTitle, texts.enTitle);
 }
 
 QString sectionHint(MemoryItemKind kind, bool profile)
 {
     if (!profile)
         return memoryItemKindHint(kind);
-    switch (kind) {
-    case MemoryItemKind::Principle:
-        return trPair(u"思考习惯、沟通偏好、判断尺子与协作忌讳"_s,
-                      u"Thinking habits, communication preferences, criteria, and pet peeves"_s);
-    case MemoryItemKind::Example:
-        return trPair(u"最能代表你审美与表达水准的片段，让 Agent 照这个味儿来"_s,
-                      u"Samples that best reflect your taste and voice for Agents to follow"_s);
-    case MemoryItemKind::Knowledge:
-        break;
-    }
-    return trPair(u"个人背景、长期关注方向、知识基线与核心观点"_s,
-                  u"Background, long-term focus, knowledge baseline, and core views"_s);
+    const ProfileKindTexts texts = _profileTexts(kind);
+    return trPair(texts.zhHint, texts.enHint);
 }
 
 QString addLabel(MemoryItemKind kind, bool profile)

@@ -9,12 +9,12 @@
 #include "app/sync/request_signing.h"
 #include "app/sync/sync_service.h"
 #include "app/ui/card_size.h"
-#include "app/ui/device_glyph.h"
 #include "app/ui/l10n.h"
 #include "app/ui/line_glyph.h"
 #include "app/ui/modal_answer.h"
 #include "app/ui/pair_address.h"
 #include "app/ui/pal.h"
+#include "app/ui/panel_body.h"
 #include "app/ui/panel_label.h"
 #include "app/ui/panel_button.h"
 #include "app/ui/progress_ring.h"
@@ -181,13 +181,7 @@ void PairDialog::render()
     m_rescanSpinner->setVisible(m_scanning);
     m_rescan->setEnabled(!m_scanning && !m_connecting);
 
-    if (m_body) {
-        m_bodyHolder->removeWidget(m_body);
-        // Later: the old body may hold the button whose click is running.
-        m_body->hide();
-        m_body->deleteLater();
-        m_body = nullptr;
-    }
+    dropPanelBody(m_bodyHolder, m_body);
     if (waiting) {
         m_body = waitingCard();
     } else if (!m_discovered.isEmpty()) {
@@ -240,7 +234,10 @@ QWidget *PairDialog::deviceRow(const Peer &peer)
     auto *row = new QHBoxLayout(rowWidget);
     row->setContentsMargins(12, 9, 10, 9);
     row->setSpacing(10);
-    row->addWidget(new DeviceGlyph(peer.name.toLower().contains(QStringLiteral("mac")), 22, Pal::meta()));
+    auto *glyph = new LineGlyph(
+        peer.name.toLower().contains(QStringLiteral("mac")) ? LineGlyphKind::Laptop : LineGlyphKind::Phone, 22);
+    glyph->setColor(Pal::meta());
+    row->addWidget(glyph);
     auto *texts = new QVBoxLayout();
     texts->setSpacing(2);
     const QString shown = displayText(peer.name.isEmpty() ? peer.host : peer.name);

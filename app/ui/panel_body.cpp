@@ -3,13 +3,28 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+namespace {
+
+void _retire(QWidget *widget)
+{
+    widget->hide();
+    widget->deleteLater();
+}
+
+} // namespace
+
+void dropPanelBody(QLayout *pageColumn, QWidget *&body)
+{
+    if (!body)
+        return;
+    pageColumn->removeWidget(body);
+    _retire(body);
+    body = nullptr;
+}
+
 QVBoxLayout *startPanelBody(QVBoxLayout *pageColumn, QWidget *&body, int spacing)
 {
-    if (body) {
-        pageColumn->removeWidget(body);
-        body->hide();
-        body->deleteLater();
-    }
+    dropPanelBody(pageColumn, body);
     body = new QWidget();
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
@@ -23,4 +38,15 @@ void finishPanelBody(QVBoxLayout *pageColumn, QWidget *body)
         column->addStretch(1);
     pageColumn->addWidget(body);
     body->show();
+}
+
+void clearPanelBody(QLayout *column)
+{
+    while (QLayoutItem *item = column->takeAt(0)) {
+        if (QWidget *widget = item->widget())
+            _retire(widget);
+        else if (QLayout *inner = item->layout())
+            clearPanelBody(inner);
+        delete item;
+    }
 }

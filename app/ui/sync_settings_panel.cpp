@@ -7,7 +7,6 @@
 #include "app/common/tr.h"
 #include "app/sync/sync_service.h"
 #include "app/ui/confirm_dialog.h"
-#include "app/ui/device_glyph.h"
 #include "app/ui/l10n.h"
 #include "app/ui/panel_body.h"
 #include "app/ui/line_glyph.h"
@@ -212,7 +211,9 @@ QWidget *SyncSettingsPanel::peerRow(const TrustedDevice &device)
     auto *row = new QHBoxLayout(rowWidget);
     row->setContentsMargins(14, 10, 10, 10);
     row->setSpacing(12);
-    auto *glyph = new DeviceGlyph(SyncPanelRules::showsLaptop(device.name), 22, Pal::meta());
+    auto *glyph =
+        new LineGlyph(SyncPanelRules::showsLaptop(device.name) ? LineGlyphKind::Laptop : LineGlyphKind::Phone, 22);
+    glyph->setColor(Pal::meta());
     glyph->setObjectName(QStringLiteral("syncDeviceGlyph"));
     row->addWidget(glyph);
 

@@ -11,6 +11,7 @@
 #include "app/ui/markdown_view.h"
 #include "app/ui/note_doc_view.h"
 #include "app/ui/pal.h"
+#include "app/ui/panel_body.h"
 #include "app/ui/progress_ring.h"
 #include "app/ui/screen_guard.h"
 #include "app/ui/display_text.h"
@@ -204,20 +205,6 @@ QPushButton *chipButton(const TrashFilterEntry &entry, bool current)
                                  "QPushButton:hover { background: %3; }")
                       .arg(css(Pal::meta()), css(Pal::border()), css(Pal::cardAlt())));
     return chip;
-}
-
-void clearLayout(QLayout *layout)
-{
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            // Gone from the screen at once; deleted once the event that may
-            // have come from it is over.
-            w->hide();
-            w->deleteLater();
-        } else if (QLayout *inner = item->layout())
-            clearLayout(inner);
-        delete item;
-    }
 }
 
 } // namespace
@@ -520,7 +507,7 @@ void TrashPage::renderList()
 {
     d->badge->setText(QString::number(m_state.totalCount()));
 
-    clearLayout(d->chips);
+    clearPanelBody(d->chips);
     const QList<TrashFilterEntry> chips = m_state.availableFilters();
     d->chipScroll->setVisible(!chips.isEmpty());
     for (const TrashFilterEntry &entry : chips) {
@@ -531,7 +518,7 @@ void TrashPage::renderList()
     }
     d->chips->addStretch(1);
 
-    clearLayout(d->items);
+    clearPanelBody(d->items);
     const QList<Project> projects = m_state.shownProjects();
     const QList<Note> notes = m_state.shownNotes();
     const int textWidth = d->listPane->width() - 2 * kListPadding - 44;
@@ -600,7 +587,7 @@ void TrashPage::renderList()
 
 void TrashPage::renderPreview()
 {
-    clearLayout(d->preview);
+    clearPanelBody(d->preview);
     if (const std::optional<Project> project = m_state.selectedProject()) {
         d->preview->addWidget(projectPreview(*project), 1);
     } else if (const std::optional<Note> note = m_state.selectedNote()) {

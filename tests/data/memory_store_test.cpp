@@ -5,6 +5,7 @@
 #include "tests/data/shown_language.h"
 #include "tests/support/qt_printers.h"
 
+#include <QSet>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -743,6 +744,27 @@ TEST(MemoryRecordsTest, EnumerationsRoundTripByNameAndFallBackToTheirDefaults)
         EXPECT_EQ(memoryItemKindFromName(unknown), MemoryItemKind::Knowledge);
         EXPECT_EQ(memoryItemStatusFromName(unknown), MemoryItemStatus::Active);
     }
+}
+
+// Each kind shows its own label, section title and hint in both languages;
+// the title names the label, so a row of one kind never carries another's.
+TEST(MemoryRecordsTest, EachKindHasItsOwnTextsInBothLanguages)
+{
+    for (const bool english : {false, true}) {
+        ShownLanguage shown(english);
+        QSet<QString> texts;
+        for (MemoryItemKind kind : {MemoryItemKind::Knowledge, MemoryItemKind::Principle, MemoryItemKind::Example}) {
+            const QString label = memoryItemKindLabel(kind);
+            EXPECT_FALSE(label.isEmpty());
+            EXPECT_TRUE(memoryItemKindSectionTitle(kind).contains(label))
+                << memoryItemKindSectionTitle(kind).toStdString();
+            texts << label << memoryItemKindSectionTitle(kind) << memoryItemKindHint(kind);
+        }
+        EXPECT_EQ(texts.size(), 9);
+        EXPECT_FALSE(texts.contains(QString()));
+    }
+    ShownLanguage english(true);
+    EXPECT_EQ(memoryItemKindLabel(MemoryItemKind::Principle), u"Principle"_s);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSet>
 
 namespace {
 
@@ -46,6 +47,26 @@ TEST_F(MemoryDialogsTest, SceneIconsFallBackToTheSparklesAndGeneral)
         EXPECT_EQ(memorySceneIconData(other), memorySceneIconData(u"auto_awesome"_s));
     }
     EXPECT_NE(memorySceneIconData(u"person"_s), memorySceneIconData(u"auto_awesome"_s));
+}
+
+// Each icon reads its own name in both languages; only the fallback reads
+// "General".
+TEST_F(MemoryDialogsTest, EverySceneIconHasItsOwnLabelInBothLanguages)
+{
+    for (const bool english : {false, true}) {
+        showEnglish(english);
+        const QString general = english ? u"General"_s : u"通用"_s;
+        QSet<QString> labels;
+        for (const MemorySceneIcon &icon : memorySceneIcons()) {
+            const QString label = memorySceneIconLabel(icon.key);
+            EXPECT_FALSE(label.isEmpty()) << icon.key.toStdString();
+            EXPECT_EQ(label == general, icon.key == u"auto_awesome"_s) << icon.key.toStdString();
+            labels.insert(label);
+        }
+        EXPECT_EQ(labels.size(), memorySceneIcons().size());
+    }
+    showEnglish(false);
+    EXPECT_EQ(memorySceneIconLabel(u"code"_s), u"开发"_s);
 }
 
 TEST_F(MemoryDialogsTest, SceneFormRefusesABlankNameAndKeepsAnUnknownIcon)

@@ -32,6 +32,7 @@
 #include <QProcess>
 #include <QStyleOptionMenuItem>
 #include <QPushButton>
+#include <QSet>
 #include <QTest>
 #include <QTextEdit>
 
@@ -121,6 +122,41 @@ TEST_F(MemoryScenePageTextsTest, TheEmptyOutlineShowsItsAmpersand)
     auto *bootstrap = outline->findChild<QPushButton *>(u"emptyOutlineBootstrap"_s);
     ASSERT_NE(bootstrap, nullptr);
     EXPECT_TRUE(QKeySequence::mnemonic(bootstrap->text()).isEmpty()) << qPrintable(bootstrap->text());
+    AppLocale::instance().setValue(AppLanguage::Zh);
+    AppLocale::instance().syncWithPlatform();
+}
+
+// The profile names each kind's section and hint its own way, in both
+// languages, and a title never stands beside another kind's hint.
+TEST_F(MemoryScenePageTextsTest, TheProfileNamesEachKindItsOwnWay)
+{
+    const struct {
+        MemoryItemKind kind;
+        QString title;
+        QString hintStart;
+    } english[] = {
+        {MemoryItemKind::Knowledge, u"About Me"_s, u"Background"_s},
+        {MemoryItemKind::Principle, u"Communication & Principles"_s, u"Thinking habits"_s},
+        {MemoryItemKind::Example, u"Signature Examples"_s, u"Samples"_s},
+    };
+    for (const bool inEnglish : {false, true}) {
+        AppLocale::instance().setValue(inEnglish ? AppLanguage::En : AppLanguage::Zh);
+        AppLocale::instance().syncWithPlatform();
+        QSet<QString> texts;
+        for (const auto &row : english) {
+            const QString title = sectionTitle(row.kind, true);
+            const QString hint = sectionHint(row.kind, true);
+            EXPECT_NE(title, sectionTitle(row.kind, false));
+            EXPECT_NE(hint, sectionHint(row.kind, false));
+            if (inEnglish) {
+                EXPECT_EQ(title, row.title);
+                EXPECT_TRUE(hint.startsWith(row.hintStart)) << hint.toStdString();
+            }
+            texts << title << hint;
+        }
+        EXPECT_EQ(texts.size(), 6);
+        EXPECT_FALSE(texts.contains(QString()));
+    }
     AppLocale::instance().setValue(AppLanguage::Zh);
     AppLocale::instance().syncWithPlatform();
 }

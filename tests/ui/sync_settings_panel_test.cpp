@@ -1,5 +1,5 @@
 #include "app/common/tr.h"
-#include "app/ui/device_glyph.h"
+#include "app/ui/line_glyph.h"
 #include "app/ui/sync_settings_panel.h"
 
 #include "app/data/sqlite_connection.h"
@@ -88,7 +88,7 @@ TEST_F(SyncSettingsPanelTest, OneDeviceIsUnpairedAfterItsQuestionAndThePageEmpti
     EXPECT_EQ(shownTexts("syncCountBadge"), QStringList{u"1"_s});
     EXPECT_EQ(shownTexts("syncRowName"), QStringList{u"Pixel"_s});
     EXPECT_EQ(shownTexts("syncRowTime"), QStringList{u"还没同步过"_s});
-    EXPECT_FALSE(shown<DeviceGlyph>("syncDeviceGlyph").first()->isLaptop());
+    EXPECT_EQ(shown<LineGlyph>("syncDeviceGlyph").first()->kind(), LineGlyphKind::Phone);
     ASSERT_TRUE(button("syncRowAction"));
     EXPECT_EQ(button("syncRowAction")->text(), u"解绑"_s);
 
@@ -123,10 +123,10 @@ TEST_F(SyncSettingsPanelTest, InAGroupEachRowRemovesItsDeviceAndCancelKeepsIt)
     EXPECT_EQ(shownTexts("syncRowName"), (QStringList{u"Study iMac"_s, u"b2b2b2b2b2b2b2b2"_s, u"Pixel"_s}));
     EXPECT_EQ(shownTexts("syncRowTime"),
               (QStringList{u"Last synced · 1m ago"_s, u"Last synced · 1d ago"_s, u"Never synced"_s}));
-    const QList<DeviceGlyph *> glyphs = shown<DeviceGlyph>("syncDeviceGlyph");
+    const QList<LineGlyph *> glyphs = shown<LineGlyph>("syncDeviceGlyph");
     ASSERT_EQ(glyphs.size(), 3);
-    EXPECT_TRUE(glyphs.at(0)->isLaptop());
-    EXPECT_FALSE(glyphs.at(1)->isLaptop());
+    EXPECT_EQ(glyphs.at(0)->kind(), LineGlyphKind::Laptop);
+    EXPECT_EQ(glyphs.at(1)->kind(), LineGlyphKind::Phone);
     for (QPushButton *action : shown<QPushButton>("syncRowAction"))
         EXPECT_EQ(action->text(), u"Remove"_s);
 

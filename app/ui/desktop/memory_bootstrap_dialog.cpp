@@ -8,6 +8,7 @@
 #include "app/ui/modal_answer.h"
 #include "app/ui/modal_barrier.h"
 #include "app/ui/pal.h"
+#include "app/ui/panel_body.h"
 #include "app/ui/screen_guard.h"
 
 #include <QCheckBox>
@@ -292,11 +293,7 @@ void MemoryBootstrapDialog::refresh()
 
 void MemoryBootstrapDialog::fillSources()
 {
-    while (QLayoutItem *item = m_sourcesColumn->takeAt(0)) {
-        if (QWidget *w = item->widget())
-            w->deleteLater();
-        delete item;
-    }
+    clearPanelBody(m_sourcesColumn);
     if (m_scanning) {
         auto *waiting = new QLabel(trPair(u"正在探测本机 Agent 记忆源…"_s, u"Scanning local Agent memory sources…"_s));
         waiting->setAlignment(Qt::AlignCenter);

@@ -19,6 +19,7 @@
 #include "app/ui/modal_barrier.h"
 #include "app/ui/color_opacity.h"
 #include "app/ui/pal.h"
+#include "app/ui/panel_body.h"
 #include "app/ui/progress_ring.h"
 #include "app/ui/ui_text.h"
 
@@ -342,11 +343,7 @@ void ProposalReviewDialog::_refreshList()
 
 void ProposalReviewDialog::_refreshDetail()
 {
-    if (m_body) {
-        m_bodyHolder->removeWidget(m_body);
-        m_body->deleteLater();
-        m_body = nullptr;
-    }
+    dropPanelBody(m_bodyHolder, m_body);
     if (!m_selected)
         return;
     const Proposal &proposal = *m_selected;

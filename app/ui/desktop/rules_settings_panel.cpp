@@ -8,6 +8,7 @@
 #include "app/ui/desktop/agent_panel_texts.h"
 #include "app/ui/line_glyph.h"
 #include "app/ui/pal.h"
+#include "app/ui/panel_body.h"
 #include "app/ui/progress_ring.h"
 #include "app/ui/screen_guard.h"
 
@@ -309,11 +310,7 @@ void RulesSettingsPanel::refresh()
 void RulesSettingsPanel::clearBody()
 {
     m_rowActions.clear();
-    while (QLayoutItem *item = m_body->takeAt(0)) {
-        if (QWidget *w = item->widget())
-            w->deleteLater();
-        delete item;
-    }
+    clearPanelBody(m_body);
 }
 
 QWidget *RulesSettingsPanel::row(const QString &name, const QString &chipText, const QColor &chipColor,
