@@ -259,7 +259,7 @@ void benchSynthSmall(const VoiceEngine &engine, const QTemporaryDir &work, int r
 
 double bareAsrBuild(const QString &folder)
 {
-    const TolvinAsrConfig config(folder, 4);
+    const TolvinAsrConfig config(folder.toStdString(), 4);
     const SherpaOnnxApi *sherpa = InferenceLibraries::sherpa();
     if (!sherpa) {
         std::fprintf(stderr, "%s\n", qPrintable(InferenceLibraries::loadError()));

@@ -179,8 +179,9 @@ TEST_F(CheckMemoryFixture, TheFirstStartRecognisesInTheHelperAsTheNextDoesInProc
 TEST_F(CheckMemoryFixture, AHelperKilledWhileRecognisingFailsTheSetAndTheEngineLivesOn)
 {
     const QString folder = TinyModels::freshAsrFolder();
-    // More than a pipe holds: the helper dies while the engine still writes.
-    const QVariantMap tone{{QStringLiteral("pcm"), pcmTone(16000, 5.0)}};
+    // More than the helper's socket holds: the helper dies while the engine
+    // still writes.
+    const QVariantMap tone{{QStringLiteral("pcm"), pcmTone(16000, 20.0)}};
     {
         QFile flag(dieOnRequest);
         ASSERT_TRUE(flag.open(QIODevice::WriteOnly));
@@ -200,7 +201,8 @@ TEST_F(CheckMemoryFixture, AHelperKilledWhileRecognisingFailsTheSetAndTheEngineL
     const auto second = start();
     ASSERT_EQ(load(*second, folder).value(QStringLiteral("ok")), true);
     EXPECT_EQ(checks(), 2);
-    EXPECT_EQ(transcribe(*second, tone).value(QStringLiteral("text")), QStringLiteral("hi"));
+    EXPECT_EQ(transcribe(*second, {{QStringLiteral("pcm"), pcmTone(16000, 5.0)}}).value(QStringLiteral("text")),
+              QStringLiteral("hi"));
 }
 
 TEST_F(CheckMemoryFixture, ASetThatBuiltIsNotCheckedAgainOnTheNextStart)
