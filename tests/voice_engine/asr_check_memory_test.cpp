@@ -215,6 +215,9 @@ TEST_F(CheckMemoryFixture, ASetThatBuiltIsNotCheckedAgainOnTheNextStart)
         ASSERT_EQ(load(*first, folder).value(QStringLiteral("ok")), true);
         EXPECT_EQ(checks(), 1);
     }
+    // The verdict replaced the file whole; nothing was left beside it.
+    EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("asr-check.json*")}, QDir::Files),
+              QStringList{QStringLiteral("asr-check.json")});
     const auto second = start();
     ASSERT_EQ(load(*second, folder).value(QStringLiteral("ok")), true);
     EXPECT_EQ(checks(), 1);
