@@ -69,7 +69,10 @@ namespace {
 constexpr int kIds = 40;
 constexpr double kGoalRatio = 1.05;
 constexpr int kLabelWidth = 38;
-constexpr int kLoadRounds = 5;
+// A tiny set's loads are short and a busy machine shakes them most: more
+// rounds for it, where they cost little.
+constexpr int kTinyLoadRounds = 15;
+constexpr int kHeavyLoadRounds = 5;
 constexpr double kMinRunMs = 50.0;
 constexpr int kSmallModelSize = 64;
 constexpr double kFirstStartGoal = 1.2;
@@ -357,13 +360,14 @@ double engineAsrLoad(const VoiceEngine &engine, const QString &folder)
 bool benchAsrLoad(const VoiceEngine &engine, const QTemporaryDir &work, const QString &rememberedSets)
 {
     std::printf("loadAsr: the engine's load (first start: built in the helper process that serves it; later "
-                "starts: fingerprinted, then built in process) vs a bare build in the same state, %d rounds\n",
-                kLoadRounds);
+                "starts: fingerprinted, then built in process) vs a bare build in the same state\n");
     const struct {
         const char *name;
         const char *kind;
         int size;
-    } sets[] = {{"tiny set (0.3 MB)", "asr", 0}, {"set with 300 MB of weights", "asr-heavy", 300}};
+        int rounds;
+    } sets[] = {{"tiny set (0.3 MB)", "asr", 0, kTinyLoadRounds},
+                {"set with 300 MB of weights", "asr-heavy", 300, kHeavyLoadRounds}};
     bool met = true;
     for (const auto &set : sets) {
         const QString folder = work.filePath(QString::fromLatin1(set.kind));
@@ -371,7 +375,7 @@ bool benchAsrLoad(const VoiceEngine &engine, const QTemporaryDir &work, const QS
             std::exit(1);
         bareAsrBuild(folder); // the first read fills the page cache for every side
         std::vector<double> bare, fresh, opening, first, later;
-        for (int i = 0; i < kLoadRounds; ++i) { // the sides take turns at going first
+        for (int i = 0; i < set.rounds; ++i) { // the sides take turns at going first
             const auto firstStart = [&] {
                 QFile::remove(rememberedSets); // a program that never saw the set
                 first.push_back(engineAsrLoad(engine, folder));
