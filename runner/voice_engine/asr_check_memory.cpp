@@ -219,23 +219,22 @@ void AsrCheckMemory::forget(const QString &folder) const
 AsrCheckOutcome checkAsrBuildsOnce(const AsrCheckMemory &memory, const QString &program, const QString &folder,
                                    int32_t threads)
 {
+    // A remembered set is known by its fingerprint alone.
+    if (memory.remembers(folder)) {
+        const std::optional<QByteArray> fingerprint = memory.fingerprint(folder, threads);
+        if (fingerprint && memory.knownToBuild(folder, *fingerprint))
+            return {};
+    }
     // Any write to the set while the helper reads it changes its identity: a
     // set whose identity held over the whole load is the set the helper
     // built, and its fingerprint, taken within that time, may be remembered.
     const std::optional<QByteArray> unchanged = memory.identity(folder, threads);
-    std::optional<QByteArray> fingerprint;
-    if (memory.remembers(folder)) {
-        fingerprint = memory.fingerprint(folder, threads);
-        if (fingerprint && memory.knownToBuild(folder, *fingerprint))
-            return {};
-    }
     AsrCheckOutcome outcome;
     outcome.helper = AsrHelperProcess::launch(program, folder, threads, &outcome.refusal);
     if (!outcome.helper)
         return outcome;
-    // A set never seen is hashed while the helper builds it, not before.
-    if (!fingerprint)
-        fingerprint = memory.fingerprint(folder, threads);
+    // The set is hashed while the helper builds it, not before.
+    const std::optional<QByteArray> fingerprint = memory.fingerprint(folder, threads);
     if (!outcome.helper->waitUntilBuilt(&outcome.refusal)) {
         outcome.helper.reset();
         return outcome;
