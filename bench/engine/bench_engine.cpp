@@ -15,20 +15,31 @@
 //    The same overhead is also printed in milliseconds per call against a
 //    small model, where the channel's own cost is not hidden behind a long
 //    Run.
-// 2. "loadAsr": the engine's load against a bare build of the recognizer in
-//    this process, for the tiny recognition set and for one carrying a real
-//    pack's weight, interleaved. A set the engine has not seen is built in a
-//    helper process (so a bad model file cannot end the program), which then
-//    serves recognition: the set is still built once. One it has seen build,
+// 2. "loadAsr": the engine's load against a bare build of the recognizer,
+//    for the tiny recognition set and for one carrying a real pack's weight,
+//    interleaved. A set the engine has not seen is built in a helper process
+//    (so a bad model file cannot end the program), which then serves
+//    recognition: the set is still built once. One it has seen build,
 //    unchanged, is known by its files' fingerprint and built in the engine's
 //    own process. So the engine's load is timed twice: as the first start
 //    (no remembered sets) and as every later start (the set remembered, its
-//    files hashed again). Goals: the first start at most 1.2x the bare
-//    build, later starts at most 1.1x (medians).
-//
+//    files hashed again).
+//    Each is held to a bare build in the same state. A later start builds
+//    in this process, where the runtime is warm: its anchor is a bare build
+//    here. A first start builds in a process that has just started, which
+//    pays the runtime's one-time initialisation (ONNX operator schemas and
+//    CPU kernels registered, about 100 ms of allocation whatever the set's
+//    size) as the program's own process would on its first build: its
+//    anchor is a bare build in a fresh process (this program run again,
+//    timed from before it opens the speech libraries to the built
+//    recognizer). What the first start adds to that is the helper's own
+//    start and its socket. Goals: the first start at most 1.2x its anchor,
+//    later starts at most 1.1x (medians). The first start against the warm
+//    build is printed too.
 // Every figure is printed as min / median / max over its rounds.
 //
 // usage: bench_engine [matrix size, default 1152] [rounds, default 30]
+//        bench_engine --cold-build FOLDER THREADS (the fresh-process anchor)
 
 #include "app/engine/voice_engine.h"
 #include "bench/bench_summary.h"
@@ -47,6 +58,8 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <iterator>
 #include <functional>
 #include <future>
 #include <vector>
@@ -56,11 +69,17 @@ namespace {
 constexpr int kIds = 40;
 constexpr double kGoalRatio = 1.05;
 constexpr int kLabelWidth = 38;
-constexpr int kLoadRounds = 5;
+// A tiny set's loads are short and a busy machine shakes them most: more
+// rounds for it, where they cost little.
+constexpr int kTinyLoadRounds = 15;
+constexpr int kHeavyLoadRounds = 5;
 constexpr double kMinRunMs = 50.0;
 constexpr int kSmallModelSize = 64;
 constexpr double kFirstStartGoal = 1.2;
 constexpr double kLaterStartGoal = 1.1;
+// The engine's default, which the bare builds use as well.
+constexpr int kAsrThreads = 4;
+const char *const kColdBuildFlag = "--cold-build";
 
 bool makeModel(const QString &kind, const QString &out, int size)
 {
@@ -257,20 +276,66 @@ void benchSynthSmall(const VoiceEngine &engine, const QTemporaryDir &work, int r
     printRow("overhead per call (call - its Run)", summarise(overheadMs), kLabelWidth);
 }
 
-double bareAsrBuild(const QString &folder)
+const SherpaOnnxApi &speechLibraries()
 {
-    const TolvinAsrConfig config(folder, 4);
     const SherpaOnnxApi *sherpa = InferenceLibraries::sherpa();
     if (!sherpa) {
         std::fprintf(stderr, "%s\n", qPrintable(InferenceLibraries::loadError()));
         std::exit(1);
     }
+    return *sherpa;
+}
+
+double bareAsrBuild(const QString &folder)
+{
+    const TolvinAsrConfig config(folder.toStdString(), kAsrThreads);
+    const SherpaOnnxApi &sherpa = speechLibraries();
     QElapsedTimer timer;
     timer.start();
-    const SherpaOnnxOfflineRecognizer *recognizer = sherpa->CreateOfflineRecognizer(config.get());
+    const SherpaOnnxOfflineRecognizer *recognizer = sherpa.CreateOfflineRecognizer(config.get());
     const double ms = elapsedMs(timer);
-    sherpa->DestroyOfflineRecognizer(recognizer);
+    sherpa.DestroyOfflineRecognizer(recognizer);
     return ms;
+}
+
+// The anchor's side in the fresh process: opens the speech libraries and
+// builds the recognizer, then prints the milliseconds until the libraries
+// were open and until the recognizer was built.
+int coldBuildHere(const char *folder, int threads)
+{
+    QElapsedTimer timer;
+    timer.start();
+    const SherpaOnnxApi &sherpa = speechLibraries();
+    const double opened = elapsedMs(timer);
+    const TolvinAsrConfig config(folder, threads);
+    const SherpaOnnxOfflineRecognizer *recognizer = sherpa.CreateOfflineRecognizer(config.get());
+    const double built = elapsedMs(timer);
+    if (!recognizer)
+        return 1;
+    std::printf("%.3f %.3f\n", opened, built);
+    return 0;
+}
+
+struct ColdBuild {
+    double opened = 0;
+    double built = 0;
+};
+
+// A bare build in a process that has just started, as the program's own
+// process would pay it on a first start.
+ColdBuild freshProcessAsrBuild(const QString &folder)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QLatin1String(kColdBuildFlag), folder, QString::number(kAsrThreads)});
+    const bool finished = child.waitForFinished(-1);
+    const QList<QByteArray> figures = child.readAllStandardOutput().trimmed().split(' ');
+    if (!finished || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0 || figures.size() != 2) {
+        std::fprintf(stderr, "the bare build in a fresh process failed\n");
+        std::exit(1);
+    }
+    return {figures[0].toDouble(), figures[1].toDouble()};
 }
 
 double engineAsrLoad(const VoiceEngine &engine, const QString &folder)
@@ -295,42 +360,60 @@ double engineAsrLoad(const VoiceEngine &engine, const QString &folder)
 bool benchAsrLoad(const VoiceEngine &engine, const QTemporaryDir &work, const QString &rememberedSets)
 {
     std::printf("loadAsr: the engine's load (first start: built in the helper process that serves it; later "
-                "starts: fingerprinted, then built in process) vs a bare build, %d rounds\n",
-                kLoadRounds);
+                "starts: fingerprinted, then built in process) vs a bare build in the same state\n");
     const struct {
         const char *name;
         const char *kind;
         int size;
-    } sets[] = {{"tiny set (0.3 MB)", "asr", 0}, {"set with 300 MB of weights", "asr-heavy", 300}};
+        int rounds;
+    } sets[] = {{"tiny set (0.3 MB)", "asr", 0, kTinyLoadRounds},
+                {"set with 300 MB of weights", "asr-heavy", 300, kHeavyLoadRounds}};
     bool met = true;
     for (const auto &set : sets) {
         const QString folder = work.filePath(QString::fromLatin1(set.kind));
         if (!makeModel(QString::fromLatin1(set.kind), folder, set.size))
             std::exit(1);
         bareAsrBuild(folder); // the first read fills the page cache for every side
-        std::vector<double> bare, first, later;
-        for (int i = 0; i < kLoadRounds; ++i) { // the sides take turns at going first
+        std::vector<double> bare, fresh, opening, first, later;
+        for (int i = 0; i < set.rounds; ++i) { // the sides take turns at going first
             const auto firstStart = [&] {
                 QFile::remove(rememberedSets); // a program that never saw the set
                 first.push_back(engineAsrLoad(engine, folder));
             };
             const auto laterStart = [&] { later.push_back(engineAsrLoad(engine, folder)); };
             const auto bareBuild = [&] { bare.push_back(bareAsrBuild(folder)); };
-            const std::function<void()> order[3] = {firstStart, laterStart, bareBuild};
-            for (int k = 0; k < 3; ++k)
-                order[(i + k) % 3]();
+            const auto freshBuild = [&] {
+                const ColdBuild cold = freshProcessAsrBuild(folder);
+                fresh.push_back(cold.built);
+                opening.push_back(cold.opened);
+            };
+            const std::function<void()> order[] = {firstStart, laterStart, bareBuild, freshBuild};
+            const int sides = int(std::size(order));
+            for (int k = 0; k < sides; ++k)
+                order[(i + k) % sides]();
         }
         const Summary bareSummary = *summarise(bare);
+        const Summary freshSummary = *summarise(fresh);
+        const Summary firstSummary = *summarise(first);
         std::printf("  %s\n", set.name);
-        printRow("bare build", bareSummary, kLabelWidth);
-        printRow("the engine's load, first start", summarise(first), kLabelWidth);
+        printRow("bare build, runtime warm (here)", bareSummary, kLabelWidth);
+        printRow("bare build in a fresh process", freshSummary, kLabelWidth);
+        printRow("  of which opening the libraries", summarise(opening), kLabelWidth);
+        printRow("the engine's load, first start", firstSummary, kLabelWidth);
         printRow("the engine's load, later starts", summarise(later), kLabelWidth);
-        // What a process of its own costs whatever the set's size: its start
-        // and the speech libraries' loading, paid on the first start only.
-        std::printf("  the first start adds %.0f ms to the bare build (medians)\n",
-                    summarise(first)->median - bareSummary.median);
-        met = printVerdict("first start", *summarise(first), bareSummary, kFirstStartGoal) && met;
-        met = printVerdict("later starts", *summarise(later), bareSummary, kLaterStartGoal) && met;
+        // What a process of its own costs beyond the build it would do
+        // anyway: its start and the socket, paid on the first start only.
+        std::printf("  the first start adds %.0f ms to the bare build in a fresh process (medians)\n",
+                    firstSummary.median - freshSummary.median);
+        std::printf("  first start against the warm bare build: %.2fx (medians); opening the speech libraries "
+                    "and the runtime's one-time initialisation, which any process pays on its first build, "
+                    "take %.0f ms of it\n",
+                    firstSummary.median / bareSummary.median, freshSummary.median - bareSummary.median);
+        met = printVerdict("first start, against a fresh process", firstSummary, freshSummary, kFirstStartGoal) &&
+              met;
+        met = printVerdict("later starts, against the warm build", *summarise(later), bareSummary,
+                           kLaterStartGoal) &&
+              met;
     }
     return met;
 }
@@ -339,6 +422,8 @@ bool benchAsrLoad(const VoiceEngine &engine, const QTemporaryDir &work, const QS
 
 int main(int argc, char **argv)
 {
+    if (argc == 4 && std::strcmp(argv[1], kColdBuildFlag) == 0)
+        return coldBuildHere(argv[2], std::atoi(argv[3]));
     // The sets the engine remembers live in a data folder of the bench's own.
     QTemporaryDir data;
     qputenv("XDG_DATA_HOME", data.path().toUtf8());

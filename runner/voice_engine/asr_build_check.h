@@ -1,5 +1,6 @@
 #pragma once
 
+#include "runner/voice_engine/asr_check_codes.h"
 #include "runner/voice_engine/asr_helper_process.h"
 
 #include <QString>
@@ -16,14 +17,6 @@
 //
 // asr_check_memory.h remembers the sets that built; from the next start on
 // they are built in the program itself (measured by bench_engine).
-
-// The helper's file name; it lives in the same folder as the program.
-inline constexpr const char *kAsrCheckProgramName = "tessaline-asr-check";
-
-// Exit codes of the helper.
-inline constexpr int kAsrCheckBuilds = 0;
-inline constexpr int kAsrCheckRefused = 1;
-inline constexpr int kAsrCheckUsage = 2;
 
 // What the check made of a set: refused (the message for the "loadAsr"
 // reply), built by a helper that now serves it, or, with neither, known to

@@ -8,10 +8,12 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 #include <algorithm>
+#include <cstdio>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <xxhash.h>
 
 namespace {
@@ -177,14 +179,23 @@ bool AsrCheckMemory::knownToBuild(const QString &folder, const QByteArray &finge
 
 namespace {
 
-void writeSets(const QString &file, const QJsonObject &sets)
+// Written beside and renamed over, so a reader never sees half of the file.
+// A verdict that a set builds only spares a check: lost in a crash of the
+// system, the set is checked again, nothing worse. So the first load does not
+// wait for the disk to take it (a sync on a busy disk costs it up to tens of
+// milliseconds). A forgotten verdict is what keeps a set that failed out of
+// the program's own process, and waits for the disk.
+void writeSets(const QString &file, const QJsonObject &sets, bool waitForDisk)
 {
     QDir().mkpath(QFileInfo(file).absolutePath());
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly))
+    QTemporaryFile out(file + QStringLiteral(".XXXXXX"));
+    if (!out.open())
         return;
-    out.write(QJsonDocument(QJsonObject{{kSetsKey, sets}}).toJson(QJsonDocument::Compact));
-    out.commit();
+    const QByteArray bytes = QJsonDocument(QJsonObject{{kSetsKey, sets}}).toJson(QJsonDocument::Compact);
+    if (out.write(bytes) != bytes.size() || !out.flush() || (waitForDisk && ::fsync(out.handle()) != 0))
+        return;
+    if (::rename(QFile::encodeName(out.fileName()).constData(), QFile::encodeName(file).constData()) == 0)
+        out.setAutoRemove(false);
 }
 
 } // namespace
@@ -193,7 +204,7 @@ void AsrCheckMemory::rememberBuilds(const QString &folder, const QByteArray &fin
 {
     QJsonObject sets = readSets(m_file);
     sets.insert(setKey(folder), QString::fromLatin1(fingerprint));
-    writeSets(m_file, sets);
+    writeSets(m_file, sets, false);
 }
 
 void AsrCheckMemory::forget(const QString &folder) const
@@ -201,30 +212,29 @@ void AsrCheckMemory::forget(const QString &folder) const
     QJsonObject sets = readSets(m_file);
     if (sets.contains(setKey(folder))) {
         sets.remove(setKey(folder));
-        writeSets(m_file, sets);
+        writeSets(m_file, sets, true);
     }
 }
 
 AsrCheckOutcome checkAsrBuildsOnce(const AsrCheckMemory &memory, const QString &program, const QString &folder,
                                    int32_t threads)
 {
+    // A remembered set is known by its fingerprint alone.
+    if (memory.remembers(folder)) {
+        const std::optional<QByteArray> fingerprint = memory.fingerprint(folder, threads);
+        if (fingerprint && memory.knownToBuild(folder, *fingerprint))
+            return {};
+    }
     // Any write to the set while the helper reads it changes its identity: a
     // set whose identity held over the whole load is the set the helper
     // built, and its fingerprint, taken within that time, may be remembered.
     const std::optional<QByteArray> unchanged = memory.identity(folder, threads);
-    std::optional<QByteArray> fingerprint;
-    if (memory.remembers(folder)) {
-        fingerprint = memory.fingerprint(folder, threads);
-        if (fingerprint && memory.knownToBuild(folder, *fingerprint))
-            return {};
-    }
     AsrCheckOutcome outcome;
     outcome.helper = AsrHelperProcess::launch(program, folder, threads, &outcome.refusal);
     if (!outcome.helper)
         return outcome;
-    // A set never seen is hashed while the helper builds it, not before.
-    if (!fingerprint)
-        fingerprint = memory.fingerprint(folder, threads);
+    // The set is hashed while the helper builds it, not before.
+    const std::optional<QByteArray> fingerprint = memory.fingerprint(folder, threads);
     if (!outcome.helper->waitUntilBuilt(&outcome.refusal)) {
         outcome.helper.reset();
         return outcome;

@@ -1,28 +1,29 @@
 #include "runner/voice_engine/asr_decode.h"
 
-#include "runner/voice_engine/engine_values.h"
-#include "runner/voice_engine/inference_libraries.h"
+#include "runner/voice_engine/little_endian.h"
+#include "runner/voice_engine/speech_library_loader.h"
 
 #include <vector>
 
-std::optional<QByteArray> decodePcmPiece(const SherpaOnnxApi &sherpa, const SherpaOnnxOfflineRecognizer *recognizer,
-                                         const QByteArray &pcm, int32_t rate, const QByteArray &language)
+std::optional<std::string> decodePcmPiece(const SherpaOnnxApi &sherpa, const SherpaOnnxOfflineRecognizer *recognizer,
+                                          std::string_view pcm, int32_t rate, const std::string &language)
 {
-    const qsizetype n = pcm.size() / 2;
-    std::vector<float> samples(size_t(n), 0.0f);
-    for (qsizetype i = 0; i < n; ++i)
-        samples[size_t(i)] = float(readLE16(pcm.constData() + 2 * i)) / 32768.0f;
+    const size_t n = pcm.size() / 2;
+    std::vector<float> samples(n, 0.0f);
+    for (size_t i = 0; i < n; ++i)
+        samples[i] = float(readLE16(pcm.data() + 2 * i)) / 32768.0f;
     const SherpaOnnxOfflineStream *stream = sherpa.CreateOfflineStream(recognizer);
     if (!stream)
         return std::nullopt;
-    if (!language.isEmpty())
-        sherpa.OfflineStreamSetOption(stream, "language", language.constData());
+    if (!language.empty())
+        sherpa.OfflineStreamSetOption(stream, "language", language.c_str());
     sherpa.AcceptWaveformOffline(stream, rate, samples.data(), int32_t(n));
     sherpa.DecodeOfflineStream(recognizer, stream);
 
-    QByteArray text;
+    std::string text;
     if (const SherpaOnnxOfflineRecognizerResult *result = sherpa.GetOfflineStreamResult(stream)) {
-        text = QByteArray(result->text);
+        if (result->text)
+            text = result->text;
         sherpa.DestroyOfflineRecognizerResult(result);
     }
     sherpa.DestroyOfflineStream(stream);

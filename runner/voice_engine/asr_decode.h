@@ -2,9 +2,10 @@
 
 #include "runner/voice_engine/sherpa_onnx_api.h"
 
-#include <QByteArray>
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <string_view>
 
 struct SherpaOnnxApi;
 
@@ -13,6 +14,7 @@ struct SherpaOnnxApi;
 // (empty when it gave no result), or nothing when the library gave no
 // stream. A trailing odd byte is ignored; an empty `language` sets no stream
 // option. The engine calls it in its own process and the check helper in
-// its, so both give the same text for the same audio.
-std::optional<QByteArray> decodePcmPiece(const SherpaOnnxApi &sherpa, const SherpaOnnxOfflineRecognizer *recognizer,
-                                         const QByteArray &pcm, int32_t rate, const QByteArray &language);
+// its, so both give the same text for the same audio. Plain C++: the helper
+// links no Qt.
+std::optional<std::string> decodePcmPiece(const SherpaOnnxApi &sherpa, const SherpaOnnxOfflineRecognizer *recognizer,
+                                          std::string_view pcm, int32_t rate, const std::string &language);

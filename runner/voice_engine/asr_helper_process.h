@@ -5,12 +5,16 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-
-class QProcess;
+#include <sys/types.h>
 
 // A check helper (asr_build_check.h) that built the recognizer and stays to
 // serve it (asr_helper_wire.h): the set is read and built once, in a process
 // whose death the engine survives. Used from the engine's worker thread only.
+//
+// The helper is started with posix_spawn, which does not copy the engine's
+// (possibly large) address space as a fork would, and talks over one local
+// socket that is its standard input and output: writes to a helper that died
+// fail with an error instead of raising SIGPIPE in the program.
 class AsrHelperProcess {
 public:
     ~AsrHelperProcess();
@@ -32,10 +36,14 @@ public:
     bool decode(const QByteArray &pcm, int32_t rate, const QByteArray &language, std::optional<QByteArray> *text);
 
 private:
-    explicit AsrHelperProcess(std::unique_ptr<QProcess> process);
-    // Exactly `size` bytes of the helper's output, or false.
-    bool read(qsizetype size, QByteArray *into);
+    AsrHelperProcess(pid_t pid, int socket);
+    // Exactly `size` bytes from the helper, or false (and the helper ended).
+    bool read(char *into, qsizetype size);
+    bool write(const char *from, qsizetype size);
+    // Moves the bytes to or from the helper, waiting while it is busy.
+    bool transfer(char *bytes, qsizetype size, bool sending);
     void end();
 
-    std::unique_ptr<QProcess> m_process;
+    pid_t m_pid = -1;
+    int m_socket = -1;
 };

@@ -1,12 +1,13 @@
 #include "runner/voice_engine/asr_helper_serve.h"
 
-#include "runner/voice_engine/asr_build_check.h"
+#include "runner/voice_engine/asr_check_codes.h"
 #include "runner/voice_engine/asr_decode.h"
 #include "runner/voice_engine/asr_helper_wire.h"
 
-#include <QByteArray>
+#include <algorithm>
 #include <cerrno>
 #include <new>
+#include <string>
 #include <unistd.h>
 
 namespace {
@@ -15,9 +16,9 @@ enum class Read { Whole, EndAtStart, Broken };
 
 // Reads exactly `size` bytes; the end of the input before the first byte is
 // told apart from an end in the middle.
-Read readWhole(int fd, char *into, qsizetype size)
+Read readWhole(int fd, char *into, size_t size)
 {
-    qsizetype got = 0;
+    size_t got = 0;
     while (got < size) {
         const ssize_t n = ::read(fd, into + got, size_t(size - got));
         if (n < 0 && errno == EINTR)
@@ -29,7 +30,7 @@ Read readWhole(int fd, char *into, qsizetype size)
     return Read::Whole;
 }
 
-bool writeWhole(int fd, const char *from, qsizetype size)
+bool writeWhole(int fd, const char *from, size_t size)
 {
     while (size > 0) {
         const ssize_t n = ::write(fd, from, size_t(size));
@@ -43,9 +44,10 @@ bool writeWhole(int fd, const char *from, qsizetype size)
     return true;
 }
 
-bool writeWhole(int fd, const QByteArray &bytes)
+template <size_t N>
+bool writeWhole(int fd, const std::array<char, N> &bytes)
 {
-    return writeWhole(fd, bytes.constData(), bytes.size());
+    return writeWhole(fd, bytes.data(), N);
 }
 
 } // namespace
@@ -62,22 +64,22 @@ int serveRecognition(const SherpaOnnxApi &sherpa, const SherpaOnnxOfflineRecogni
         AsrRequestHeader request;
         if (read == Read::Broken || !decodeAsrRequestHeader(head, &request))
             return kAsrCheckUsage;
-        QByteArray language(request.languageBytes, Qt::Uninitialized);
-        QByteArray pcm(request.pcmBytes, Qt::Uninitialized);
+        std::string language(size_t(request.languageBytes), '\0');
+        std::string pcm(size_t(request.pcmBytes), '\0');
         if (readWhole(in, language.data(), language.size()) != Read::Whole ||
             readWhole(in, pcm.data(), pcm.size()) != Read::Whole)
             return kAsrCheckUsage;
         AsrReplyHeader reply;
-        std::optional<QByteArray> text;
+        std::optional<std::string> text;
         try {
             text = decodePcmPiece(sherpa, recognizer, pcm, request.rate, language);
             reply.status = text ? AsrReplyStatus::Text : AsrReplyStatus::NoStream;
         } catch (const std::bad_alloc &) {
             reply.status = AsrReplyStatus::OutOfMemory;
         }
-        reply.textBytes = text ? int32_t(qMin<qsizetype>(text->size(), kAsrWireMaxText)) : 0;
+        reply.textBytes = text ? int32_t(std::min<size_t>(text->size(), kAsrWireMaxText)) : 0;
         if (!writeWhole(out, encodeAsrReplyHeader(reply)) ||
-            (text && !writeWhole(out, text->constData(), reply.textBytes)))
+            (text && !writeWhole(out, text->data(), size_t(reply.textBytes))))
             return kAsrCheckBuilds;
     }
 }

@@ -1,32 +1,22 @@
 #include "runner/voice_engine/asr_helper_wire.h"
 
-#include "runner/voice_engine/engine_values.h"
+#include "runner/voice_engine/little_endian.h"
 
-#include <QtEndian>
-
-namespace {
-
-QByteArray encodeNumbers(std::initializer_list<int32_t> numbers)
+std::array<char, kAsrRequestHeaderSize> encodeAsrRequestHeader(const AsrRequestHeader &header)
 {
-    QByteArray bytes(qsizetype(numbers.size()) * 4, Qt::Uninitialized);
-    char *at = bytes.data();
-    for (const int32_t number : numbers) {
-        qToLittleEndian<int32_t>(number, at);
-        at += 4;
-    }
+    std::array<char, kAsrRequestHeaderSize> bytes;
+    writeLE32(header.rate, bytes.data());
+    writeLE32(header.languageBytes, bytes.data() + 4);
+    writeLE32(header.pcmBytes, bytes.data() + 8);
     return bytes;
 }
 
-} // namespace
-
-QByteArray encodeAsrRequestHeader(const AsrRequestHeader &header)
+std::array<char, kAsrReplyHeaderSize> encodeAsrReplyHeader(const AsrReplyHeader &header)
 {
-    return encodeNumbers({header.rate, header.languageBytes, header.pcmBytes});
-}
-
-QByteArray encodeAsrReplyHeader(const AsrReplyHeader &header)
-{
-    return encodeNumbers({int32_t(header.status), header.textBytes});
+    std::array<char, kAsrReplyHeaderSize> bytes;
+    writeLE32(int32_t(header.status), bytes.data());
+    writeLE32(header.textBytes, bytes.data() + 4);
+    return bytes;
 }
 
 bool decodeAsrRequestHeader(const char *bytes, AsrRequestHeader *header)

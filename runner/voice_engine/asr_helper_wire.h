@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QByteArray>
+#include <array>
 #include <cstdint>
 
 // What the engine and a serving check helper (asr_helper_process.h) say over
@@ -37,8 +37,8 @@ struct AsrReplyHeader {
     int32_t textBytes = 0;
 };
 
-QByteArray encodeAsrRequestHeader(const AsrRequestHeader &header);
-QByteArray encodeAsrReplyHeader(const AsrReplyHeader &header);
+std::array<char, kAsrRequestHeaderSize> encodeAsrRequestHeader(const AsrRequestHeader &header);
+std::array<char, kAsrReplyHeaderSize> encodeAsrReplyHeader(const AsrReplyHeader &header);
 
 // The header at `bytes` (of the header's size), or false when a length is
 // negative or out of bounds, or the status unknown.

@@ -62,15 +62,3 @@ qint64 elapsedMs(EngineClock::time_point start)
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(EngineClock::now() - start).count();
 }
-
-int32_t readLE32(const char *at)
-{
-    const auto *b = reinterpret_cast<const unsigned char *>(at);
-    return int32_t(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24);
-}
-
-int16_t readLE16(const char *at)
-{
-    const auto *b = reinterpret_cast<const unsigned char *>(at);
-    return int16_t(uint16_t(b[0] | b[1] << 8));
-}

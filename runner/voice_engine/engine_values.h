@@ -1,5 +1,7 @@
 #pragma once
 
+#include "runner/voice_engine/little_endian.h"
+
 #include <QByteArray>
 #include <QLoggingCategory>
 #include <QString>
@@ -35,6 +37,3 @@ using EngineClock = std::chrono::steady_clock;
 // Whole milliseconds since `start`, truncated toward zero.
 qint64 elapsedMs(EngineClock::time_point start);
 
-// The signed little-endian value at `at`.
-int32_t readLE32(const char *at);
-int16_t readLE16(const char *at);

@@ -1,22 +1,8 @@
 #pragma once
 
-#include "runner/voice_engine/onnx_runtime_api.h"
-#include "runner/voice_engine/sherpa_onnx_api.h"
+#include "runner/voice_engine/speech_library_loader.h"
 
 #include <QString>
-
-// The sherpa-onnx functions the engine calls, taken from the loaded library.
-struct SherpaOnnxApi {
-    decltype(&SherpaOnnxCreateOfflineRecognizer) CreateOfflineRecognizer = nullptr;
-    decltype(&SherpaOnnxDestroyOfflineRecognizer) DestroyOfflineRecognizer = nullptr;
-    decltype(&SherpaOnnxCreateOfflineStream) CreateOfflineStream = nullptr;
-    decltype(&SherpaOnnxDestroyOfflineStream) DestroyOfflineStream = nullptr;
-    decltype(&SherpaOnnxOfflineStreamSetOption) OfflineStreamSetOption = nullptr;
-    decltype(&SherpaOnnxAcceptWaveformOffline) AcceptWaveformOffline = nullptr;
-    decltype(&SherpaOnnxDecodeOfflineStream) DecodeOfflineStream = nullptr;
-    decltype(&SherpaOnnxGetOfflineStreamResult) GetOfflineStreamResult = nullptr;
-    decltype(&SherpaOnnxDestroyOfflineRecognizerResult) DestroyOfflineRecognizerResult = nullptr;
-};
 
 // The speech libraries, ONNX Runtime and sherpa-onnx, which lie beside the
 // program. They are loaded the first time speech is used rather than linked

@@ -5,7 +5,7 @@
 // the layout below was checked against the binary, and the static_asserts at
 // the end hold it in place. Only the members we set are named; the model
 // families we never configure are kept as opaque, zero-filled bytes. The
-// functions give their types to SherpaOnnxApi (inference_libraries.h), which
+// functions give their types to SherpaOnnxApi (speech_library_loader.h), which
 // is how they are called: the program does not link the library.
 
 #include <cstddef>

@@ -87,30 +87,6 @@ QString trimWhere(QStringView text, Pred drop)
 
 } // namespace
 
-TolvinAsrConfig::TolvinAsrConfig(const QString &folder, int32_t threads)
-    : m_convFrontend((folder + QStringLiteral("/conv_frontend.onnx")).toUtf8())
-    , m_encoder((folder + QStringLiteral("/encoder.int8.onnx")).toUtf8())
-    , m_decoder((folder + QStringLiteral("/decoder.int8.onnx")).toUtf8())
-    , m_tokenizer((folder + QStringLiteral("/tokenizer")).toUtf8())
-{
-    // Everything not set here stays zero, which leaves the library's default.
-    m_config.feat_config.sample_rate = 16000;
-    m_config.feat_config.feature_dim = 80;
-    m_config.model_config.num_threads = threads;
-    SherpaOnnxQwen3AsrModelConfig &qwen = m_config.model_config.qwen3_asr;
-    qwen.conv_frontend = m_convFrontend.constData();
-    qwen.encoder = m_encoder.constData();
-    qwen.decoder = m_decoder.constData();
-    qwen.tokenizer = m_tokenizer.constData();
-    qwen.max_total_len = 512;
-    qwen.max_new_tokens = 512;
-    qwen.temperature = 0.0f;
-    qwen.top_p = 1.0f;
-    qwen.seed = 0;
-    m_config.decoding_method = "";
-    m_config.max_active_paths = 4;
-}
-
 TolvinAsr::TolvinAsr(BuildCheck check, ServingFailed servingFailed)
     : m_check(std::move(check))
     , m_servingFailed(std::move(servingFailed))
@@ -171,7 +147,7 @@ QVariantMap TolvinAsr::load(const QString &folder, int32_t threads)
         const SherpaOnnxApi *sherpa = InferenceLibraries::sherpa();
         if (!sherpa)
             return librariesMissing();
-        const TolvinAsrConfig config(folder, threads);
+        const TolvinAsrConfig config(folder.toStdString(), threads);
         m_recognizer = sherpa->CreateOfflineRecognizer(config.get());
         if (!m_recognizer)
             return Err(asrCreateFailedMessage());
@@ -185,8 +161,12 @@ QVariantMap TolvinAsr::load(const QString &folder, int32_t threads)
 std::optional<QByteArray> TolvinAsr::decode(const QByteArray &pcm, int32_t rate, const QString &language,
                                             QString *error)
 {
-    if (!m_helper) // A recognizer exists, so the library is loaded.
-        return decodePcmPiece(*InferenceLibraries::sherpa(), m_recognizer, pcm, rate, language.toUtf8());
+    if (!m_helper) { // A recognizer exists, so the library is loaded.
+        const std::optional<std::string> text = decodePcmPiece(
+            *InferenceLibraries::sherpa(), m_recognizer, {pcm.constData(), size_t(pcm.size())}, rate,
+            language.toStdString());
+        return text ? std::optional<QByteArray>(QByteArray::fromStdString(*text)) : std::nullopt;
+    }
     std::optional<QByteArray> text;
     if (m_helper->decode(pcm, rate, language.toUtf8(), &text))
         return text;

@@ -2,6 +2,7 @@
 
 #include "runner/voice_engine/asr_build_check.h"
 #include "runner/voice_engine/sherpa_onnx_api.h"
+#include "runner/voice_engine/tolvin_asr_config.h"
 
 #include <QByteArray>
 #include <QString>
@@ -10,24 +11,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-
-// The recognizer configuration for a Qwen3-ASR folder, with the texts it
-// points to. Not copyable: the configuration points into its own members.
-class TolvinAsrConfig {
-public:
-    TolvinAsrConfig(const QString &folder, int32_t threads);
-    TolvinAsrConfig(const TolvinAsrConfig &) = delete;
-    TolvinAsrConfig &operator=(const TolvinAsrConfig &) = delete;
-
-    const SherpaOnnxOfflineRecognizerConfig *get() const { return &m_config; }
-
-private:
-    QByteArray m_convFrontend;
-    QByteArray m_encoder;
-    QByteArray m_decoder;
-    QByteArray m_tokenizer;
-    SherpaOnnxOfflineRecognizerConfig m_config{};
-};
 
 // Speech recognition with the "tolvin" pack (a Qwen3-ASR model) through
 // sherpa-onnx: one recognizer, built by load and used by every transcribe,

@@ -179,8 +179,9 @@ TEST_F(CheckMemoryFixture, TheFirstStartRecognisesInTheHelperAsTheNextDoesInProc
 TEST_F(CheckMemoryFixture, AHelperKilledWhileRecognisingFailsTheSetAndTheEngineLivesOn)
 {
     const QString folder = TinyModels::freshAsrFolder();
-    // More than a pipe holds: the helper dies while the engine still writes.
-    const QVariantMap tone{{QStringLiteral("pcm"), pcmTone(16000, 5.0)}};
+    // More than the helper's socket holds: the helper dies while the engine
+    // still writes.
+    const QVariantMap tone{{QStringLiteral("pcm"), pcmTone(16000, 20.0)}};
     {
         QFile flag(dieOnRequest);
         ASSERT_TRUE(flag.open(QIODevice::WriteOnly));
@@ -200,7 +201,8 @@ TEST_F(CheckMemoryFixture, AHelperKilledWhileRecognisingFailsTheSetAndTheEngineL
     const auto second = start();
     ASSERT_EQ(load(*second, folder).value(QStringLiteral("ok")), true);
     EXPECT_EQ(checks(), 2);
-    EXPECT_EQ(transcribe(*second, tone).value(QStringLiteral("text")), QStringLiteral("hi"));
+    EXPECT_EQ(transcribe(*second, {{QStringLiteral("pcm"), pcmTone(16000, 5.0)}}).value(QStringLiteral("text")),
+              QStringLiteral("hi"));
 }
 
 TEST_F(CheckMemoryFixture, ASetThatBuiltIsNotCheckedAgainOnTheNextStart)
@@ -213,6 +215,9 @@ TEST_F(CheckMemoryFixture, ASetThatBuiltIsNotCheckedAgainOnTheNextStart)
         ASSERT_EQ(load(*first, folder).value(QStringLiteral("ok")), true);
         EXPECT_EQ(checks(), 1);
     }
+    // The verdict replaced the file whole; nothing was left beside it.
+    EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("asr-check.json*")}, QDir::Files),
+              QStringList{QStringLiteral("asr-check.json")});
     const auto second = start();
     ASSERT_EQ(load(*second, folder).value(QStringLiteral("ok")), true);
     EXPECT_EQ(checks(), 1);

@@ -8,6 +8,8 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <cstring>
+#include <elf.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
@@ -205,6 +207,53 @@ TEST(Recognition, ACheckProgramWithoutTheSpeechLibrariesSaysWhichIsMissing)
     EXPECT_EQ(check.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(check.exitCode(), kAsrCheckRefused);
     EXPECT_TRUE(check.readAllStandardError().contains("libonnxruntime.so"));
+}
+
+
+// The libraries a 64-bit ELF program names as needed, in its own words.
+QList<QByteArray> neededLibraries(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray elf = file.readAll();
+    const auto at = [&elf](quint64 offset, auto *into) {
+        if (offset + sizeof *into > quint64(elf.size()))
+            return false;
+        std::memcpy(into, elf.constData() + offset, sizeof *into);
+        return true;
+    };
+    Elf64_Ehdr header{};
+    if (!at(0, &header) || std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64)
+        return {};
+    QList<QByteArray> needed;
+    for (int i = 0; i < header.e_shnum; ++i) {
+        Elf64_Shdr dynamic{};
+        Elf64_Shdr strings{};
+        if (!at(header.e_shoff + quint64(i) * header.e_shentsize, &dynamic) || dynamic.sh_type != SHT_DYNAMIC ||
+            !at(header.e_shoff + quint64(dynamic.sh_link) * header.e_shentsize, &strings))
+            continue;
+        Elf64_Dyn entry{};
+        for (quint64 e = dynamic.sh_offset; at(e, &entry) && entry.d_tag != DT_NULL; e += sizeof entry) {
+            if (entry.d_tag == DT_NEEDED && strings.sh_offset + entry.d_un.d_val < quint64(elf.size()))
+                needed.append(QByteArray(elf.constData() + strings.sh_offset + entry.d_un.d_val));
+        }
+    }
+    return needed;
+}
+
+// The helper is started on every first load of a set, and the engine waits
+// for it: it needs nothing but the C++ runtime, and opens the speech
+// libraries itself.
+TEST(Recognition, TheCheckProgramLinksNoQt)
+{
+    const QList<QByteArray> needed = neededLibraries(QCoreApplication::applicationDirPath() + QLatin1Char('/') +
+                                                     QLatin1String(kAsrCheckProgramName));
+    ASSERT_TRUE(needed.contains("libc.so.6")) << needed.join(' ').toStdString();
+    for (const QByteArray &library : needed) {
+        EXPECT_FALSE(library.startsWith("libQt")) << library.toStdString();
+        EXPECT_FALSE(library.contains("onnx")) << library.toStdString();
+    }
 }
 
 } // namespace
