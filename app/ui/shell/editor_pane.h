@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/data/note.h"
+#include "app/ui/editors/pane_editor.h"
 #include "app/ui/theme/rebuildable.h"
 
 #include <QPointer>

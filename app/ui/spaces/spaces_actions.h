@@ -2,6 +2,7 @@
 
 #include "app/data/note.h"
 #include "app/data/project.h"
+#include "app/ui/home/desktop_home_state.h"
 #include "app/ui/home/sidebar_articles_drop.h"
 
 #include <QObject>
