@@ -3,7 +3,7 @@
 #include "app/export/export_service.h"
 #include "app/host_link.h"
 #include "app/loaded_files.h"
-#include "app/ui/paper_reader_view.h"
+#include "app/ui/reader/paper_reader_view.h"
 #include "channel/app_host.h"
 
 // The entry point the host program resolves after loading the library. It

@@ -7,13 +7,13 @@
 #include "app/data/notes_db.h"
 #include "app/host_link.h"
 #include "app/sync/sync_service.h"
-#include "app/ui/app_locale.h"
-#include "app/ui/app_theme.h"
-#include "app/ui/boot_failure.h"
-#include "app/ui/desktop/desktop_app.h"
-#include "app/ui/first_paint.h"
-#include "app/ui/interface_font.h"
-#include "app/ui/platform_appearance.h"
+#include "app/ui/theme/app_locale.h"
+#include "app/ui/theme/app_theme.h"
+#include "app/ui/shell/boot_failure.h"
+#include "app/ui/shell/desktop_app.h"
+#include "app/ui/sync/first_paint.h"
+#include "app/ui/theme/interface_font.h"
+#include "app/ui/theme/platform_appearance.h"
 
 #include <QApplication>
 #include <QDebug>

@@ -20,9 +20,9 @@
 // Usage: bench_list_scroll [rounds] [--notes N]
 
 #include "app/data/notes_db.h"
-#include "app/ui/desktop/desktop_home_state.h"
-#include "app/ui/desktop/note_list_pane.h"
-#include "app/ui/desktop/note_list_view.h"
+#include "app/ui/home/desktop_home_state.h"
+#include "app/ui/shell/note_list_pane.h"
+#include "app/ui/shell/note_list_view.h"
 #include "bench/bench_summary.h"
 #include "bench/home/bench_library.h"
 

@@ -10,8 +10,8 @@
 // pointer away and with it resting over the stage; nothing while hidden.
 
 #include "app/data/memory_item.h"
-#include "app/ui/pal.h"
-#include "app/ui/persona_showcase_stage.h"
+#include "app/ui/theme/pal.h"
+#include "app/ui/persona/persona_showcase_stage.h"
 #include "bench/bench_summary.h"
 
 #include <QApplication>

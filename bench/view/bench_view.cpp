@@ -24,7 +24,7 @@
 //
 //     bench_view [rounds, default 5, at least 5]
 
-#include "app/ui/markdown_view.h"
+#include "app/ui/markdown/markdown_view.h"
 #include "bench/bench_summary.h"
 
 #include <QApplication>

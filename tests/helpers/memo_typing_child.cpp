@@ -16,11 +16,11 @@
 // platform.
 
 #include "app/data/notes_db.h"
-#include "app/ui/block_text_field.h"
-#include "app/ui/desktop/desktop_home_state.h"
-#include "app/ui/desktop/editor_pane.h"
-#include "app/ui/desktop/memo_editor_pane.h"
-#include "app/ui/rich_note_editor.h"
+#include "app/ui/memo/block_text_field.h"
+#include "app/ui/home/desktop_home_state.h"
+#include "app/ui/shell/editor_pane.h"
+#include "app/ui/memo/memo_editor_pane.h"
+#include "app/ui/memo/rich_note_editor.h"
 
 #include <QApplication>
 #include <QRandomGenerator>

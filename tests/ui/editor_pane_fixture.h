@@ -1,15 +1,15 @@
 #pragma once
 
 #include "app/data/sqlite_connection.h"
-#include "app/ui/block_text_field.h"
-#include "app/ui/desktop/desktop_home_state.h"
-#include "app/ui/desktop/doc_editor.h"
-#include "app/ui/desktop/editor_icon_button.h"
-#include "app/ui/desktop/editor_pane.h"
-#include "app/ui/desktop/editor_pane_actions.h"
-#include "app/ui/desktop/memo_editor_pane.h"
-#include "app/ui/desktop/mind_map_editor.h"
-#include "app/ui/rich_note_editor.h"
+#include "app/ui/memo/block_text_field.h"
+#include "app/ui/home/desktop_home_state.h"
+#include "app/ui/document/doc_editor.h"
+#include "app/ui/editors/editor_icon_button.h"
+#include "app/ui/shell/editor_pane.h"
+#include "app/ui/editors/editor_pane_actions.h"
+#include "app/ui/memo/memo_editor_pane.h"
+#include "app/ui/mind_map/mind_map_editor.h"
+#include "app/ui/memo/rich_note_editor.h"
 #include "tests/ui/home_fixture.h"
 
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ui/desktop/desktop_home.h"
+#include "app/ui/shell/desktop_home.h"
 #include "tests/support/coro_wait.h"
 
 #include <QApplication>

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "app/common/preferences.h"
-#include "app/ui/app_locale.h"
-#include "app/ui/app_theme.h"
-#include "app/ui/pal.h"
-#include "app/ui/platform_appearance.h"
+#include "app/ui/theme/app_locale.h"
+#include "app/ui/theme/app_theme.h"
+#include "app/ui/theme/pal.h"
+#include "app/ui/theme/platform_appearance.h"
 
 #include <QHash>
 #include <gtest/gtest.h>

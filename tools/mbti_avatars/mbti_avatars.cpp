@@ -10,7 +10,7 @@
 // it, so no artwork is kept in the repository.
 
 #include "app/data/mbti.h"
-#include "app/ui/mbti_family_colors.h"
+#include "app/ui/persona/mbti_family_colors.h"
 
 #include <QDir>
 #include <QGuiApplication>

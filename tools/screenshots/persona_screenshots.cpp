@@ -13,11 +13,11 @@
 
 #include "app/data/notes_db.h"
 #include "app/data/sqlite_connection.h"
-#include "app/ui/app_locale.h"
-#include "app/ui/desktop/proposal_review_dialog.h"
-#include "app/ui/mbti_picker_dialog.h"
-#include "app/ui/pal.h"
-#include "app/ui/persona_showcase_stage.h"
+#include "app/ui/theme/app_locale.h"
+#include "app/ui/proposals/proposal_review_dialog.h"
+#include "app/ui/persona/mbti_picker_dialog.h"
+#include "app/ui/theme/pal.h"
+#include "app/ui/persona/persona_showcase_stage.h"
 
 #include <QApplication>
 #include <QDir>

@@ -5,7 +5,7 @@
 // size, the export channel and the paper reader's web view as the host
 // program provides them.
 #include "app/export/export_service.h"
-#include "app/ui/paper_reader_view.h"
+#include "app/ui/reader/paper_reader_view.h"
 #include "channel/app_host.h"
 #include "runner/html_pdf_bridge.h"
 #include "runner/paper_reader/paper_reader_native_view.h"

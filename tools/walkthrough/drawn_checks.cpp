@@ -1,8 +1,8 @@
 #include "tools/walkthrough/drawn_checks.h"
 
-#include "app/ui/card_size.h"
-#include "app/ui/desktop/editor_header.h"
-#include "app/ui/modal_barrier.h"
+#include "app/ui/widgets/card_size.h"
+#include "app/ui/editors/editor_header.h"
+#include "app/ui/widgets/modal_barrier.h"
 #include "tools/walkthrough/drawn_text.h"
 
 #include <QAbstractButton>

@@ -10,10 +10,10 @@
 #include "app/common/credential_store.h"
 #include "app/data/note.h"
 #include "app/data/project.h"
-#include "app/ui/app_locale.h"
-#include "app/ui/app_theme.h"
-#include "app/ui/desktop/desktop_settings_tab.h"
-#include "app/ui/desktop/doc_mode.h"
+#include "app/ui/theme/app_locale.h"
+#include "app/ui/theme/app_theme.h"
+#include "app/ui/settings/desktop_settings_tab.h"
+#include "app/ui/document/doc_mode.h"
 #include "tools/screenshots/screenshot_host.h"
 
 #include <QPointer>

@@ -2,9 +2,9 @@
 // dictation.
 #include "tools/walkthrough/new_user_walk.h"
 
-#include "app/ui/desktop/doc_editor.h"
-#include "app/ui/desktop/home_lists.h"
-#include "app/ui/pdf_import_dialog.h"
+#include "app/ui/document/doc_editor.h"
+#include "app/ui/home/home_lists.h"
+#include "app/ui/reader/pdf_import_dialog.h"
 #include "tools/walkthrough/ui_probe.h"
 
 #include <QFileDialog>

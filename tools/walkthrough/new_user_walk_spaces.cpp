@@ -2,14 +2,14 @@
 // filled and opened with its menu, then the list's search and row menus.
 #include "tools/walkthrough/new_user_walk.h"
 
-#include "app/ui/desktop/doc_editor.h"
-#include "app/ui/desktop/editor_header.h"
-#include "app/ui/desktop/home_lists.h"
-#include "app/ui/desktop/mind_map_editor.h"
-#include "app/ui/desktop/note_list_view.h"
-#include "app/ui/desktop/project_dialog.h"
-#include "app/ui/desktop/project_picker.h"
-#include "app/ui/desktop/space_row.h"
+#include "app/ui/document/doc_editor.h"
+#include "app/ui/editors/editor_header.h"
+#include "app/ui/home/home_lists.h"
+#include "app/ui/mind_map/mind_map_editor.h"
+#include "app/ui/shell/note_list_view.h"
+#include "app/ui/spaces/project_dialog.h"
+#include "app/ui/editors/project_picker.h"
+#include "app/ui/spaces/space_row.h"
 #include "tools/walkthrough/ui_probe.h"
 
 #include <QAbstractButton>

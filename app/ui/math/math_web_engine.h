@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ui/math_engine.h"
+#include "app/ui/markdown/math_engine.h"
 
 #include <QList>
 #include <QPointer>

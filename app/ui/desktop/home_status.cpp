@@ -1,9 +1,0 @@
-#include "app/ui/desktop/home_status.h"
-
-bool HomeStatus::setDetectedAgents(QStringList names)
-{
-    if (names == m_detectedAgents)
-        return false;
-    m_detectedAgents = std::move(names);
-    return true;
-}

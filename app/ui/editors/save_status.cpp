@@ -1,0 +1,53 @@
+#include "app/ui/editors/save_status.h"
+
+#include "app/common/tr.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString _failedText()
+{
+    return trPair(u"保存失败"_s, u"Save failed"_s);
+}
+
+QString _savingText()
+{
+    return trPair(u"保存中…"_s, u"Saving…"_s);
+}
+
+QString _savedText(const QString &time)
+{
+    return trPair(u"已保存 "_s, u"Saved "_s) + time;
+}
+
+} // namespace
+
+QString memoStatusText(const SaveStatus &status)
+{
+    if (status.failed)
+        return _failedText();
+    if (status.saving)
+        return _savingText();
+    if (!status.savedTime.isEmpty())
+        return _savedText(status.savedTime);
+    return trPair(u"已同步"_s, u"Synced"_s);
+}
+
+QString docStatusText(const SaveStatus &status, const QString &source)
+{
+    const QString count = QString::number(source.toUcs4().size());
+    const QString chars = trPair(count + u" 字"_s, count + u" chars"_s);
+    if (status.failed)
+        return _failedText() + u" · "_s + chars;
+    if (status.saving)
+        return _savingText();
+    if (status.savedTime.isEmpty())
+        return chars;
+    return _savedText(status.savedTime) + u" · "_s + chars;
+}
+
+QString saveFailedMessage(const QString &cause)
+{
+    return trPair(u"保存失败："_s, u"Save failed: "_s) + cause;
+}
