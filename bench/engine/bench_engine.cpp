@@ -57,6 +57,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -217,8 +218,28 @@ QString loadSynthModel(const VoiceEngine &engine, const QTemporaryDir &work, con
     return model;
 }
 
+// On a quiet, fast machine the default products run in under kMinRunMs, where
+// timer and scheduler noise decide the ratio. The Run grows with the cube of
+// the products' size, so grow it until a bare Run takes twice that.
+int sizeForLongEnoughRun(const VoiceEngine &engine, const QTemporaryDir &work, int size)
+{
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        BareSession bare(loadSynthModel(engine, work, "tts-heavy.onnx", size));
+        std::vector<double> ms;
+        for (int i = 0; i < 3; ++i)
+            ms.push_back(bare.run());
+        std::sort(ms.begin(), ms.end());
+        if (ms[1] >= 2 * kMinRunMs)
+            break;
+        const double grow = std::cbrt(2 * kMinRunMs / std::max(ms[1], 1.0));
+        size = int(std::ceil(size * grow / 64.0)) * 64;
+    }
+    return size;
+}
+
 bool benchSynth(const VoiceEngine &engine, const QTemporaryDir &work, int size, int rounds)
 {
+    size = sizeForLongEnoughRun(engine, work, size);
     BareSession bare(loadSynthModel(engine, work, "tts-heavy.onnx", size));
     ChannelCall call;
     for (int i = 0; i < 3; ++i) { // warm both up
