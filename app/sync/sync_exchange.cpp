@@ -125,7 +125,7 @@ QCoro::Task<SyncReport> SyncExchange::exchange()
     const SyncEngine::Limits &limits = m_engine.limits();
     SyncReport report;
     const QString groupSecret = co_await m_engine.mesh().secret();
-    const QByteArray body = co_await manifest(groupSecret);
+    const QByteArray body = co_await manifest(groupSecret, co_await differingRanges());
     MediaPull::Settings media{[this]() -> HttpClient & { return *m_client; },
                               [this](const QString &name) { return mediaUrl(name); }, limits.mediaStallMs,
                               limits.mediaBodyBytes};
@@ -161,7 +161,28 @@ QCoro::Task<SyncReport> SyncExchange::exchange()
     co_return report;
 }
 
-QCoro::Task<QByteArray> SyncExchange::manifest(const QString &groupSecret)
+QCoro::Task<std::optional<ManifestRanges::Ranges>> SyncExchange::differingRanges()
+{
+    const SyncEngine::Limits &limits = m_engine.limits();
+    const ManifestRanges::Digests ours = co_await ManifestRanges::read(m_engine.db());
+    const HttpResult answer =
+        co_await m_client->send("POST", url(u"/manifest/ranges"_s), jsonType,
+                                WireJson::dump(ManifestRanges::digestsJson(ours)), limits.manifestStallMs,
+                                limits.jsonBodyBytes);
+    // A device that does not know ranges (404), or refuses this one (the
+    // manifest then tells why), is sent the whole manifest.
+    if (answer.status != 200)
+        co_return std::nullopt;
+    try {
+        const Json ranges = WireJson::parseObject(answer.body);
+        co_return ManifestRanges::rangesFrom(ranges.contains("ranges") ? ranges["ranges"] : Json());
+    } catch (const WireJson::Invalid &error) {
+        qCWarning(lcSync) << "a peer's differing ranges were not understood:" << error.what();
+        co_return std::nullopt;
+    }
+}
+
+QCoro::Task<QByteArray> SyncExchange::manifest(const QString &groupSecret, std::optional<ManifestRanges::Ranges> only)
 {
     NotesDb &db = m_engine.db();
     const QString hlc = (co_await SyncRows::metaGet(db, u"mesh_hlc"_s)).value_or(QString());
@@ -182,7 +203,7 @@ QCoro::Task<QByteArray> SyncExchange::manifest(const QString &groupSecret)
     }
     manifest.key("mesh_peers");
     manifest.value(peers);
-    co_await ManifestDiff::writeSummaries(db, manifest);
+    co_await ManifestDiff::writeSummaries(db, manifest, std::move(only));
     manifest.endObject();
     co_return manifest.take();
 }
