@@ -107,31 +107,41 @@ Range rangeOf(std::string_view uuid)
 
 namespace {
 
-// With against, the rows of the ranges it lacks are only counted.
-QCoro::Task<Digests> _read(NotesDb &db, const Digests *against)
+// The digests of every range; with unknown, only of the rows that have
+// a fingerprint kept, the ranges of those without going to unknown.
+QCoro::Task<Digests> _read(NotesDb &db, Ranges *unknown)
 {
     Digests digests;
+    std::array<std::string, kindCount> buffers;
+    QList<RowFingerprints::TableVisit> visits;
     for (size_t k = 0; k < kindCount; ++k) {
         const SyncKind &kind = SyncKinds::all()[k];
         const bool byTime = kind.markSynced == nullptr;
         QHash<Range, Digest> &out = digests[k];
-        const QHash<Range, Digest> *theirs = against ? &(*against)[k] : nullptr;
-        std::string buffer;
+        QSet<Range> *lacking = unknown ? &(*unknown)[k] : nullptr;
+        std::string &buffer = buffers[k];
         // Summed on the store's thread while this waits.
-        const auto sum = [&out, &buffer, byTime, theirs](const RowFingerprints::SummaryView &row) {
+        const auto sum = [&out, &buffer, byTime, lacking](const RowFingerprints::SummaryView &row) {
             const Range range = rangeOf(row.uuid);
+            if (lacking && row.h.empty()) {
+                lacking->insert(range);
+                return;
+            }
             Digest &digest = out[range];
             ++digest.rows;
-            if (!theirs || theirs->contains(range))
-                digest.sum += _hashOf(row, byTime, buffer);
+            digest.sum += _hashOf(row, byTime, buffer);
         };
         RowFingerprints::FingerprintWanted wanted;
-        if (theirs)
-            wanted = [theirs](const QString &uuid) {
-                const QByteArray bytes = uuid.toUtf8();
-                return theirs->contains(rangeOf(std::string_view(bytes.constData(), size_t(bytes.size()))));
-            };
-        co_await RowFingerprints::visitSummaries(db, *kind.table, kind.fingerprint, sum, {}, wanted);
+        if (unknown)
+            wanted = [](const QString &) { return false; };
+        visits.append({*kind.table, kind.fingerprint, sum, wanted});
+    }
+    co_await RowFingerprints::visitSummariesOf(db, std::move(visits));
+    if (unknown) {
+        for (size_t k = 0; k < kindCount; ++k) {
+            for (const Range range : std::as_const((*unknown)[k]))
+                digests[k].remove(range);
+        }
     }
     co_return digests;
 }
@@ -143,10 +153,23 @@ QCoro::Task<Digests> read(NotesDb &db)
     co_return co_await _read(db, nullptr);
 }
 
-QCoro::Task<Ranges> differingFrom(NotesDb &db, Digests theirs)
+QCoro::Task<Kept> readKept(NotesDb &db)
 {
-    const Digests ours = co_await _read(db, &theirs);
-    co_return differing(ours, theirs);
+    Kept kept;
+    kept.digests = co_await _read(db, &kept.unknown);
+    co_return kept;
+}
+
+Json keptJson(const Kept &kept)
+{
+    return Json{{"digests", digestsJson(kept.digests)}, {"unknown", rangesJson(kept.unknown)}};
+}
+
+Kept keptFrom(const Json &json)
+{
+    if (!json.is_object() || !json.contains("digests") || !json.contains("unknown"))
+        throw WireJson::Invalid("invalid range digests");
+    return Kept{digestsFrom(json["digests"]), rangesFrom(json["unknown"])};
 }
 
 Json digestsJson(const Digests &digests)
@@ -173,16 +196,17 @@ Digests digestsFrom(const Json &json)
     return digests;
 }
 
-Ranges differing(const Digests &ours, const Digests &theirs)
+Ranges differing(const Digests &ours, const Kept &theirs)
 {
-    Ranges ranges;
+    Ranges ranges = theirs.unknown;
     for (size_t k = 0; k < kindCount; ++k) {
+        const QHash<Range, Digest> &told = theirs.digests[k];
         for (auto it = ours[k].cbegin(); it != ours[k].cend(); ++it) {
-            const auto found = theirs[k].constFind(it.key());
-            if (found == theirs[k].cend() || !(*found == *it))
+            const auto found = told.constFind(it.key());
+            if (found == told.cend() || !(*found == *it))
                 ranges[k].insert(it.key());
         }
-        for (auto it = theirs[k].cbegin(); it != theirs[k].cend(); ++it) {
+        for (auto it = told.cbegin(); it != told.cend(); ++it) {
             if (!ours[k].contains(it.key()))
                 ranges[k].insert(it.key());
         }

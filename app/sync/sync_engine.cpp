@@ -352,10 +352,8 @@ QCoro::Task<HttpResponse> SyncEngine::onManifest(HttpRequest request)
 
 QCoro::Task<HttpResponse> SyncEngine::onManifestRanges(HttpRequest request)
 {
-    ManifestRanges::Digests theirs = ManifestRanges::digestsFrom(WireJson::parseObject(request.body));
-    Json answer = Json::object();
-    answer["ranges"] = ManifestRanges::rangesJson(co_await ManifestRanges::differingFrom(m_db, std::move(theirs)));
-    co_return jsonAnswer(200, answer);
+    Q_UNUSED(request);
+    co_return jsonAnswer(200, ManifestRanges::keptJson(co_await ManifestRanges::readKept(m_db)));
 }
 
 QCoro::Task<HttpResponse> SyncEngine::onPush(HttpRequest request)

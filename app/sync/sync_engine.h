@@ -127,7 +127,7 @@ private:
 
     WireJson::Json hello() const;
     QCoro::Task<HttpResponse> onManifest(HttpRequest request);
-    // The ranges of rows in which the asker's digests and this store differ.
+    // The digests of this store's ranges of rows, for the asker to compare.
     QCoro::Task<HttpResponse> onManifestRanges(HttpRequest request);
     QCoro::Task<HttpResponse> onPush(HttpRequest request);
     HttpResponse serveMedia(const QString &name) const;

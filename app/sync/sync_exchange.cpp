@@ -164,20 +164,27 @@ QCoro::Task<SyncReport> SyncExchange::exchange()
 QCoro::Task<std::optional<ManifestRanges::Ranges>> SyncExchange::differingRanges()
 {
     const SyncEngine::Limits &limits = m_engine.limits();
-    const ManifestRanges::Digests ours = co_await ManifestRanges::read(m_engine.db());
-    const HttpResult answer =
-        co_await m_client->send("POST", url(u"/manifest/ranges"_s), jsonType,
-                                WireJson::dump(ManifestRanges::digestsJson(ours)), limits.manifestStallMs,
-                                limits.jsonBodyBytes);
+    // The other device sums its rows while this one does.
+    QCoro::Task<HttpResult> asked = m_client->send("POST", url(u"/manifest/ranges"_s), jsonType, "{}",
+                                                   limits.manifestStallMs, limits.jsonBodyBytes);
+    std::exception_ptr failure;
+    ManifestRanges::Digests ours;
+    try {
+        ours = co_await ManifestRanges::read(m_engine.db());
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    const HttpResult answer = co_await std::move(asked);
+    if (failure)
+        std::rethrow_exception(failure);
     // A device that does not know ranges (404), or refuses this one (the
     // manifest then tells why), is sent the whole manifest.
     if (answer.status != 200)
         co_return std::nullopt;
     try {
-        const Json ranges = WireJson::parseObject(answer.body);
-        co_return ManifestRanges::rangesFrom(ranges.contains("ranges") ? ranges["ranges"] : Json());
+        co_return ManifestRanges::differing(ours, ManifestRanges::keptFrom(WireJson::parseObject(answer.body)));
     } catch (const WireJson::Invalid &error) {
-        qCWarning(lcSync) << "a peer's differing ranges were not understood:" << error.what();
+        qCWarning(lcSync) << "a peer's range digests were not understood:" << error.what();
         co_return std::nullopt;
     }
 }

@@ -87,10 +87,11 @@ protected:
 
 } // namespace
 
-// The manifest holds the summaries of the ranges the peer found different,
-// and says which they are; a peer that does not know ranges, or answers
-// them in a shape not understood, gets every summary.
-TEST_F(ManifestRangesTest, TheManifestHoldsTheRangesThePeerFoundDifferentOrEverything)
+// The manifest holds the summaries of the ranges whose digests differ from
+// the peer's, or that the peer could not tell, and says which they are; a
+// peer that does not know ranges, or tells them in a shape not understood,
+// gets every summary.
+TEST_F(ManifestRangesTest, TheManifestHoldsTheRangesThatDifferOrEverything)
 {
     const ManifestRanges::Range oneRange = ManifestRanges::rangeOf(m_notes[7].toStdString());
     QStringList inOneRange;
@@ -104,28 +105,37 @@ TEST_F(ManifestRangesTest, TheManifestHoldsTheRangesThePeerFoundDifferentOrEvery
     ManifestRanges::Ranges one;
     one[0].insert(oneRange);
 
+    const ManifestRanges::Kept same{TestCoro::wait(ManifestRanges::read(db())), {}};
+    ManifestRanges::Kept otherSum = same;
+    otherSum.digests[0][oneRange].sum ^= 1;
+    ManifestRanges::Kept untold = same;
+    untold.digests[0].remove(oneRange);
+    untold.unknown = one;
+
     struct Case {
         const char *what;
-        std::optional<Json> rangesAnswer;
-        bool namesRanges;
+        std::optional<Json> answer;
+        std::optional<Json> ranges; // named by the manifest
         QStringList notes;
     };
     const std::vector<Case> cases = {
-        {"a peer that does not know ranges", std::nullopt, false, every},
-        {"a peer in a shape not understood", Json{{"ranges", "all"}}, false, every},
-        {"nothing differs", Json{{"ranges", ManifestRanges::rangesJson({})}}, true, {}},
-        {"one range of notes differs", Json{{"ranges", ManifestRanges::rangesJson(one)}}, true, inOneRange},
+        {"a peer that does not know ranges", std::nullopt, std::nullopt, every},
+        {"a peer in a shape not understood", Json{{"ranges", "all"}}, std::nullopt, every},
+        {"nothing differs", ManifestRanges::keptJson(same), ManifestRanges::rangesJson({}), {}},
+        {"one range's digest differs", ManifestRanges::keptJson(otherSum), ManifestRanges::rangesJson(one),
+         inOneRange},
+        {"the peer could not tell one range", ManifestRanges::keptJson(untold), ManifestRanges::rangesJson(one),
+         inOneRange},
     };
-    const Json ownDigests = ManifestRanges::digestsJson(TestCoro::wait(ManifestRanges::read(db())));
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         RecordingPeer peer;
-        peer.rangesAnswer = c.rangesAnswer;
+        peer.rangesAnswer = c.answer;
         const Json manifest = manifestSentTo(peer);
-        EXPECT_EQ(WireJson::parseObject(peer.bodies.value("/manifest/ranges")), ownDigests);
-        EXPECT_EQ(manifest.contains("ranges"), c.namesRanges);
-        if (c.namesRanges) {
-            EXPECT_EQ(manifest["ranges"], c.rangesAnswer->at("ranges"));
+        EXPECT_TRUE(peer.bodies.contains("/manifest/ranges"));
+        EXPECT_EQ(manifest.contains("ranges"), c.ranges.has_value());
+        if (c.ranges) {
+            EXPECT_EQ(manifest["ranges"], *c.ranges);
         }
         EXPECT_EQ(uuidsIn(manifest["notes"]), c.notes);
     }
@@ -140,6 +150,10 @@ TEST(ManifestRangesWireTest, DigestsAndRangesReadBackAndAnythingElseIsRefused)
     ManifestRanges::Ranges ranges;
     ranges[2] = {0x01, 0x80};
     EXPECT_EQ(ManifestRanges::rangesFrom(ManifestRanges::rangesJson(ranges)), ranges);
+    const ManifestRanges::Kept kept = ManifestRanges::keptFrom(ManifestRanges::keptJson({digests, ranges}));
+    EXPECT_EQ(kept.digests, digests);
+    EXPECT_EQ(kept.unknown, ranges);
+    EXPECT_THROW(ManifestRanges::keptFrom(Json{{"digests", Json::object()}}), WireJson::Invalid);
 
     for (const char *bad : {R"([])", R"({"notes": []})", R"({"notes": {"0": "1-0000000000000000"}})",
                             R"({"notes": {"00": "0-0000000000000000"}})", R"({"notes": {"00": "1-00"}})",
