@@ -191,6 +191,36 @@ bool _keepMissing(SqliteConnection &db, const QString &table, Fingerprint finger
     return !unwantedLeft;
 }
 
+// One table's summaries, inside one transaction, so that no other writer
+// of the file can change a row between its reading and the keeping of its
+// fingerprint.
+void _visitTable(SqliteConnection &connection, const QString &table, Fingerprint fingerprint,
+                 const SummaryVisitor &visit, const SummaryCount &expect, const FingerprintWanted &wanted)
+{
+    connection.inTransaction([&] {
+        // After a few edits only their rows lack a fingerprint: those are
+        // kept first, and all are read from what is kept.
+        std::optional<qint64> rows = _everyRowKept(connection, table);
+        if (!rows && _keepMissing(connection, table, fingerprint, wanted))
+            rows = _everyRowKept(connection, table);
+        if (rows) {
+            if (expect)
+                expect(*rows);
+            _visitKept(connection, table, visit);
+            return;
+        }
+        const QList<Summary> summaries = _readFilling(connection, table, fingerprint, wanted);
+        if (expect)
+            expect(summaries.size());
+        for (const Summary &summary : summaries) {
+            const QByteArray uuid = summary.uuid.toUtf8();
+            const QByteArray hlc = summary.hlc.toUtf8();
+            const QByteArray h = summary.h.toUtf8();
+            visit(SummaryView{_view(uuid), _view(hlc), summary.updatedAt, _view(h)});
+        }
+    });
+}
+
 } // namespace
 
 void ensureTable(SqliteConnection &db)
@@ -228,28 +258,18 @@ QCoro::Task<> visitSummaries(NotesDb &db, QString table, Fingerprint fingerprint
 {
     columnsOf(table); // throws for an unknown table
     auto job = [table, fingerprint, visit, expect, wanted](SqliteConnection &connection) {
-        connection.inTransaction([&] {
-            // After a few edits only their rows lack a fingerprint: those
-            // are kept first, and all are read from what is kept.
-            std::optional<qint64> rows = _everyRowKept(connection, table);
-            if (!rows && _keepMissing(connection, table, fingerprint, wanted))
-                rows = _everyRowKept(connection, table);
-            if (rows) {
-                if (expect)
-                    expect(*rows);
-                _visitKept(connection, table, visit);
-                return;
-            }
-            const QList<Summary> summaries = _readFilling(connection, table, fingerprint, wanted);
-            if (expect)
-                expect(summaries.size());
-            for (const Summary &summary : summaries) {
-                const QByteArray uuid = summary.uuid.toUtf8();
-                const QByteArray hlc = summary.hlc.toUtf8();
-                const QByteArray h = summary.h.toUtf8();
-                visit(SummaryView{_view(uuid), _view(hlc), summary.updatedAt, _view(h)});
-            }
-        });
+        _visitTable(connection, table, fingerprint, visit, expect, wanted);
+    };
+    co_await db.run(std::move(job));
+}
+
+QCoro::Task<> visitSummariesOf(NotesDb &db, QList<TableVisit> visits)
+{
+    for (const TableVisit &visit : std::as_const(visits))
+        columnsOf(visit.table); // throws for an unknown table
+    auto job = [visits](SqliteConnection &connection) {
+        for (const TableVisit &visit : visits)
+            _visitTable(connection, visit.table, visit.fingerprint, visit.visit, {}, visit.wanted);
     };
     co_await db.run(std::move(job));
 }

@@ -62,6 +62,16 @@ using FingerprintWanted = std::function<bool(const QString &uuid)>;
 QCoro::Task<> visitSummaries(NotesDb &db, QString table, Fingerprint fingerprint, SummaryVisitor visit,
                              SummaryCount expect = {}, FingerprintWanted wanted = {});
 
+// visitSummaries of several tables, one after the other in one store job:
+// a single wait instead of one for each.
+struct TableVisit {
+    QString table;
+    Fingerprint fingerprint = nullptr;
+    SummaryVisitor visit;
+    FingerprintWanted wanted;
+};
+QCoro::Task<> visitSummariesOf(NotesDb &db, QList<TableVisit> visits);
+
 // The whole rows of table with these uuids, in the order given (uuids
 // without a row left out), as SyncRows' by-uuid readers give them; their
 // fingerprints are kept on the way.

@@ -4,6 +4,7 @@
 #include "app/common/log_categories.h"
 
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <sqlite3.h>
 
 namespace {
@@ -252,6 +253,21 @@ void SqliteConnection::inTransaction(const std::function<void()> &work)
             qCWarning(lcData).noquote() << "Rolling back a failed write failed:" << sqlite3_errmsg(m_db);
         throw;
     }
+}
+
+void SqliteConnection::inUnflushedTransaction(const std::function<void()> &work)
+{
+    // In write-ahead-log mode, NORMAL leaves the log unflushed at commit;
+    // the next flushed commit or checkpoint takes these pages along.
+    const SqlRows level = rawQuery(QStringLiteral("PRAGMA synchronous"));
+    const int flushed = level.isEmpty() ? 2 : level.first().value(QStringLiteral("synchronous")).toInt();
+    execute(QStringLiteral("PRAGMA synchronous = NORMAL"));
+    // The level is a number read from SQLite itself.
+    const auto restore = qScopeGuard([this, flushed] {
+        sqlite3_exec(m_db, QByteArray("PRAGMA synchronous = " + QByteArray::number(flushed)).constData(), nullptr,
+                     nullptr, nullptr);
+    });
+    inTransaction(work);
 }
 
 int SqliteConnection::userVersion()

@@ -83,6 +83,12 @@ public:
     // or, when work throws or the process dies half-way, none does. The
     // failure goes on to the caller.
     void inTransaction(const std::function<void()> &work);
+    // The same, but its commit does not wait for the disk: a power cut
+    // right after it may lose this transaction (whole, never a half, never
+    // one committed before it). For bookkeeping that the next occasion
+    // writes again anyway, such as when a peer was last seen, which would
+    // otherwise cost a flush of the disk each time.
+    void inUnflushedTransaction(const std::function<void()> &work);
 
     // PRAGMA user_version.
     int userVersion();

@@ -207,7 +207,9 @@ QCoro::Task<> touchPeer(NotesDb &db, QString id, QString host, QString name)
         }
         sql += u" WHERE peer_id = ?"_s;
         args.append(id);
-        connection.rawUpdate(sql, args);
+        // When a peer was last seen is written again at the next exchange:
+        // an exchange that changed nothing waits for no disk flush.
+        connection.inUnflushedTransaction([&] { connection.rawUpdate(sql, args); });
     };
     co_await db.run(std::move(job));
 }

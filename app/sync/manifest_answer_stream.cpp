@@ -87,7 +87,10 @@ QCoro::Task<QByteArray> ManifestAnswerStream::piece()
     text.beginObject();
     if (!m_headSent) {
         m_headSent = true;
-        m_bases = co_await NoteLineage::exchangedBases(m_db);
+        // Only notes given need them: an exchange that gives none reads no
+        // lineage.
+        if (!m_diff.give(SyncKinds::Notes).isEmpty())
+            m_bases = co_await NoteLineage::exchangedBases(m_db);
         startReading();
         QByteArray piece = std::exchange(m_head, {});
         const SyncKind &kind = SyncKinds::of(SyncKinds::Notes);

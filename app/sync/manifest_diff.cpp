@@ -34,18 +34,34 @@ QString _text(std::string_view text)
 
 } // namespace
 
-QCoro::Task<> ManifestDiff::writeSummaries(NotesDb &db, JsonText &manifest)
+QCoro::Task<> ManifestDiff::writeSummaries(NotesDb &db, JsonText &manifest,
+                                          std::optional<ManifestRanges::Ranges> only)
 {
-    for (const SyncKind &kind : SyncKinds::all()) {
+    if (only) {
+        manifest.key("ranges");
+        manifest.value(ManifestRanges::rangesJson(*only));
+    }
+    for (size_t k = 0; k < SyncKinds::all().size(); ++k) {
+        const SyncKind &kind = SyncKinds::all()[k];
         const bool byTime = kind.markSynced == nullptr;
         manifest.key(kind.rowsKey);
         manifest.beginArray();
+        const QSet<ManifestRanges::Range> *ranges = only ? &(*only)[k] : nullptr;
+        if (ranges && ranges->isEmpty()) {
+            manifest.endArray();
+            continue;
+        }
         // Written on the store's thread while this waits, from the texts as
         // the store holds them, into memory taken at once for all of them.
-        const auto expect = [&manifest](qsizetype rows) { manifest.reserve(rows * bytesPerSummary); };
+        const auto expect = [&manifest, ranges](qsizetype rows) {
+            if (!ranges)
+                manifest.reserve(rows * bytesPerSummary);
+        };
         co_await RowFingerprints::visitSummaries(
             db, *kind.table, kind.fingerprint,
-            [&manifest, byTime](const RowFingerprints::SummaryView &row) {
+            [&manifest, byTime, ranges](const RowFingerprints::SummaryView &row) {
+                if (ranges && !ranges->contains(ManifestRanges::rangeOf(row.uuid)))
+                    return;
                 manifest.beginObject();
                 manifest.key("uuid");
                 manifest.utf8Value(row.uuid);
@@ -68,10 +84,14 @@ QCoro::Task<> ManifestDiff::writeSummaries(NotesDb &db, JsonText &manifest)
 QCoro::Task<ManifestDiff> ManifestDiff::compute(NotesDb &db, const ReceivedManifest &manifest)
 {
     ManifestDiff diff;
+    std::optional<ManifestRanges::Ranges> only;
+    if (const auto named = manifest.head.find("ranges"); named != manifest.head.end() && !named->is_null())
+        only = ManifestRanges::rangesFrom(*named);
     for (int k = 0; k < 5; ++k) {
         const SyncKind &kind = SyncKinds::all()[size_t(k)];
         const bool byTime = kind.markSynced == nullptr;
         const QList<ReceivedSummary> &received = manifest.summaries[size_t(k)];
+        const QSet<ManifestRanges::Range> *ranges = only ? &(*only)[size_t(k)] : nullptr;
         // By uuid, the place of its summary in received: of a uuid sent
         // twice, the last. The keys share the summaries' bytes.
         QHash<QByteArray, qsizetype> remote;
@@ -85,6 +105,8 @@ QCoro::Task<ManifestDiff> ManifestDiff::compute(NotesDb &db, const ReceivedManif
         // it is read. A row both hold in the same version, as most are,
         // costs no copy of its texts.
         const auto compare = [&](const RowFingerprints::SummaryView &row) {
+            if (ranges && !ranges->contains(ManifestRanges::rangeOf(row.uuid)))
+                return;
             const auto found = remote.constFind(_bytes(row.uuid));
             if (found == remote.cend()) {
                 give.append(_text(row.uuid));
@@ -103,7 +125,8 @@ QCoro::Task<ManifestDiff> ManifestDiff::compute(NotesDb &db, const ReceivedManif
         // Only the rows the other device holds too are compared, so only
         // theirs need a fingerprint.
         const auto compared = [&remote](const QString &uuid) { return remote.contains(uuid.toUtf8()); };
-        co_await RowFingerprints::visitSummaries(db, *kind.table, kind.fingerprint, compare, {}, compared);
+        if (!ranges || !ranges->isEmpty())
+            co_await RowFingerprints::visitSummaries(db, *kind.table, kind.fingerprint, compare, {}, compared);
         for (const ReceivedSummary &summary : received) {
             const qsizetype place = remote.value(summary.uuid);
             if (!held[place]) {

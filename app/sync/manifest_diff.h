@@ -2,12 +2,14 @@
 
 #include "app/sync/wire_json.h"
 #include "app/sync/json_text.h"
+#include "app/sync/manifest_ranges.h"
 #include "app/sync/received_manifest.h"
 
 #include <QList>
 #include <QStringList>
 #include <QVariantMap>
 #include <array>
+#include <optional>
 #include <qcoro/qcorotask.h>
 
 class NotesDb;
@@ -20,10 +22,14 @@ class ManifestDiff {
 public:
     // One summary per stored row of each kind, as members of an open
     // manifest object under the kinds' keys: {"uuid", "hlc", "h"}, for
-    // annotations {"uuid", "updated_at", "h"}.
-    static QCoro::Task<> writeSummaries(NotesDb &db, JsonText &manifest);
+    // annotations {"uuid", "updated_at", "h"}. With only, the summaries of
+    // the rows in those ranges alone, after a "ranges" member naming them.
+    static QCoro::Task<> writeSummaries(NotesDb &db, JsonText &manifest,
+                                        std::optional<ManifestRanges::Ranges> only = std::nullopt);
 
-    // Compares a received manifest with the store.
+    // Compares a received manifest with the store. A manifest that names
+    // its "ranges" is compared with the rows of those ranges alone: the
+    // others were found alike before it was sent.
     static QCoro::Task<ManifestDiff> compute(NotesDb &db, const ReceivedManifest &manifest);
 
     // The uuids of the rows of a kind (by SyncKinds::Index) to give, in

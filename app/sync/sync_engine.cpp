@@ -13,6 +13,7 @@
 #include "app/sync/json_answer.h"
 #include "app/sync/manifest_answer_stream.h"
 #include "app/sync/manifest_diff.h"
+#include "app/sync/manifest_ranges.h"
 #include "app/sync/media_files.h"
 #include "app/sync/pairing_responder.h"
 #include "app/sync/percent_decoding.h"
@@ -284,6 +285,8 @@ QCoro::Task<HttpResponse> SyncEngine::route(HttpRequest request)
         co_return co_await onGroupLeave(std::move(request));
     if (path == "/manifest")
         co_return co_await onManifest(std::move(request));
+    if (path == "/manifest/ranges")
+        co_return co_await onManifestRanges(std::move(request));
     if (path == "/push")
         co_return co_await onPush(std::move(request));
     if (path.startsWith(mediaPrefix)) {
@@ -345,6 +348,12 @@ QCoro::Task<HttpResponse> SyncEngine::onManifest(HttpRequest request)
     response.bodySource = std::make_shared<ManifestAnswerStream>(m_db, answer.take(), std::move(diff),
                                                                  std::move(missingMedia), m_limits.batchRows);
     co_return response;
+}
+
+QCoro::Task<HttpResponse> SyncEngine::onManifestRanges(HttpRequest request)
+{
+    Q_UNUSED(request);
+    co_return jsonAnswer(200, ManifestRanges::keptJson(co_await ManifestRanges::readKept(m_db)));
 }
 
 QCoro::Task<HttpResponse> SyncEngine::onPush(HttpRequest request)

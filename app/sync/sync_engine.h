@@ -127,6 +127,8 @@ private:
 
     WireJson::Json hello() const;
     QCoro::Task<HttpResponse> onManifest(HttpRequest request);
+    // The digests of this store's ranges of rows, for the asker to compare.
+    QCoro::Task<HttpResponse> onManifestRanges(HttpRequest request);
     QCoro::Task<HttpResponse> onPush(HttpRequest request);
     HttpResponse serveMedia(const QString &name) const;
     QCoro::Task<HttpResponse> receiveMedia(QString name, HttpRequest request);

@@ -125,7 +125,7 @@ QCoro::Task<SyncReport> SyncExchange::exchange()
     const SyncEngine::Limits &limits = m_engine.limits();
     SyncReport report;
     const QString groupSecret = co_await m_engine.mesh().secret();
-    const QByteArray body = co_await manifest(groupSecret);
+    const QByteArray body = co_await manifest(groupSecret, co_await differingRanges());
     MediaPull::Settings media{[this]() -> HttpClient & { return *m_client; },
                               [this](const QString &name) { return mediaUrl(name); }, limits.mediaStallMs,
                               limits.mediaBodyBytes};
@@ -161,7 +161,35 @@ QCoro::Task<SyncReport> SyncExchange::exchange()
     co_return report;
 }
 
-QCoro::Task<QByteArray> SyncExchange::manifest(const QString &groupSecret)
+QCoro::Task<std::optional<ManifestRanges::Ranges>> SyncExchange::differingRanges()
+{
+    const SyncEngine::Limits &limits = m_engine.limits();
+    // The other device sums its rows while this one does.
+    QCoro::Task<HttpResult> asked = m_client->send("POST", url(u"/manifest/ranges"_s), jsonType, "{}",
+                                                   limits.manifestStallMs, limits.jsonBodyBytes);
+    std::exception_ptr failure;
+    ManifestRanges::Digests ours;
+    try {
+        ours = co_await ManifestRanges::read(m_engine.db());
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    const HttpResult answer = co_await std::move(asked);
+    if (failure)
+        std::rethrow_exception(failure);
+    // A device that does not know ranges (404), or refuses this one (the
+    // manifest then tells why), is sent the whole manifest.
+    if (answer.status != 200)
+        co_return std::nullopt;
+    try {
+        co_return ManifestRanges::differing(ours, ManifestRanges::keptFrom(WireJson::parseObject(answer.body)));
+    } catch (const WireJson::Invalid &error) {
+        qCWarning(lcSync) << "a peer's range digests were not understood:" << error.what();
+        co_return std::nullopt;
+    }
+}
+
+QCoro::Task<QByteArray> SyncExchange::manifest(const QString &groupSecret, std::optional<ManifestRanges::Ranges> only)
 {
     NotesDb &db = m_engine.db();
     const QString hlc = (co_await SyncRows::metaGet(db, u"mesh_hlc"_s)).value_or(QString());
@@ -182,7 +210,7 @@ QCoro::Task<QByteArray> SyncExchange::manifest(const QString &groupSecret)
     }
     manifest.key("mesh_peers");
     manifest.value(peers);
-    co_await ManifestDiff::writeSummaries(db, manifest);
+    co_await ManifestDiff::writeSummaries(db, manifest, std::move(only));
     manifest.endObject();
     co_return manifest.take();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/data/trusted_device.h"
+#include "app/sync/manifest_ranges.h"
 #include "app/sync/remote_apply.h"
 #include "app/sync/sync_report.h"
 #include "app/sync/wire_json.h"
@@ -19,7 +20,8 @@ class ReceivedRows;
 class SyncEngine;
 
 // One exchange with one trusted device, driven from this side: send a
-// manifest of everything held here, apply the rows the other device gives,
+// manifest of everything held here (of the ranges of rows that differ,
+// when the other device tells its digests of them, ManifestRanges), apply the rows the other device gives,
 // fetch the media files the live notes now lack, push the rows and media
 // it needs, and record what was exchanged. What it writes stays written
 // when it fails half-way; the next exchange goes on from there.
@@ -40,7 +42,11 @@ public:
 
 private:
     QCoro::Task<SyncReport> exchange();
-    QCoro::Task<QByteArray> manifest(const QString &groupSecret);
+    // The ranges whose rows differ here and on the other device, when it
+    // tells its digests of them; nothing when it does not know ranges.
+    QCoro::Task<std::optional<ManifestRanges::Ranges>> differingRanges();
+    // The manifest: of the rows in only, when given, else of every row.
+    QCoro::Task<QByteArray> manifest(const QString &groupSecret, std::optional<ManifestRanges::Ranges> only);
     // Sends the manifest; on 401/403 tries once more with the group's
     // derived pair secret. A 200 answer's body goes to rows as it arrives;
     // returns the answer's status and any other answer's body.

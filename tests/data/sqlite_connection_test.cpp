@@ -100,6 +100,26 @@ TEST_F(SqliteConnectionTest, OpensInWalModeAndRecordsTheVersion)
     EXPECT_EQ(again.userVersion(), 3);
 }
 
+// Its writes land, or none does, like any transaction's; the commits after
+// it wait for the disk again, whether it succeeded or failed.
+TEST_F(SqliteConnectionTest, AnUnflushedTransactionLeavesTheCommitsAfterItFlushed)
+{
+    const auto level = [this] { return m_db.rawQuery(u"PRAGMA synchronous"_s).first().first().toInt(); };
+    const int flushed = level();
+    m_db.inUnflushedTransaction([&] {
+        EXPECT_LT(level(), flushed);
+        m_db.execute(u"INSERT INTO items(name) VALUES ('kept')"_s);
+    });
+    EXPECT_EQ(level(), flushed);
+    EXPECT_THROW(m_db.inUnflushedTransaction([&] {
+        m_db.execute(u"INSERT INTO items(name) VALUES ('dropped')"_s);
+        throw AppError(u"boom"_s);
+    }),
+                 AppError);
+    EXPECT_EQ(level(), flushed);
+    EXPECT_EQ(DbTest::readFile(path(), u"SELECT name FROM items"_s).size(), 1);
+}
+
 TEST_F(SqliteConnectionTest, AFailingCreateOrUpgradeLeavesNothingBehind)
 {
     const QString fresh = m_dir.filePath(u"fresh.db"_s);

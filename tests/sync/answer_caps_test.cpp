@@ -2,6 +2,7 @@
 #include "app/data/ids.h"
 #include "app/sync/http_client.h"
 #include "app/sync/http_server.h"
+#include "app/sync/json_answer.h"
 #include "app/sync/sync_engine.h"
 #include "tests/data/notes_db_fixture.h"
 #include "tests/support/coro_wait.h"
@@ -117,7 +118,10 @@ TEST_F(HostilePeerTest, AnExchangeStopsAtAManifestAnswerOverTheJsonCap)
     limits.jsonBodyBytes = cap;
     engine.setLimits(limits);
     int asked = 0;
-    AnswerServer hostile([&](const QByteArray &) {
+    AnswerServer hostile([&](const QByteArray &path) {
+        // Ranges unknown: the whole manifest follows.
+        if (path == "/manifest/ranges")
+            return errorAnswer(404, "not found");
         ++asked;
         return bytesAnswer("{\"device\":\"" + QByteArray(cap, 'd') + "\"}", true);
     });
