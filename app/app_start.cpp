@@ -2,9 +2,9 @@
 
 #include "app/common/app_error.h"
 #include "app/common/tr.h"
-#include "app/data/image_store.h"
-#include "app/data/markdown_mirror_service.h"
-#include "app/data/notes_db.h"
+#include "app/data/notes/image_store.h"
+#include "app/data/mirror/markdown_mirror_service.h"
+#include "app/data/store/notes_db.h"
 #include "app/host_link.h"
 #include "app/sync/sync_service.h"
 #include "app/ui/theme/app_locale.h"

@@ -1,5 +1,5 @@
 // A web clipper's request body, read and turned into the note's Markdown.
-#include "app/sync/clip_request.h"
+#include "app/sync/clip/clip_request.h"
 #include "fuzz/fuzz_input.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // A datagram received on the discovery port from anyone on the network.
-#include "app/sync/discovery_datagram.h"
+#include "app/sync/discovery/discovery_datagram.h"
 #include "fuzz/fuzz_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)

@@ -2,7 +2,7 @@
 // in the order they are read, separated by "@@" lines; an empty part leaves
 // its file out.
 #include "app/common/app_error.h"
-#include "app/engine/g2p_tables.h"
+#include "app/engine/g2p/g2p_tables.h"
 #include "fuzz/fuzz_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)

@@ -1,7 +1,7 @@
 // Clock texts as peers and the agents' script write them, taken into a
 // clock. Input: a local clock text, "@@", a remote clock text, "@@", a wall
 // time in decimal.
-#include "app/data/hlc.h"
+#include "app/data/store/hlc.h"
 #include "fuzz/fuzz_input.h"
 
 namespace {

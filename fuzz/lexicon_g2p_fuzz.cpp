@@ -2,7 +2,7 @@
 // read aloud with them. Input: lexicon.tsv, homographs.json,
 // homograph_rules.tsv and the text, separated by "@@" lines.
 #include "app/common/app_error.h"
-#include "app/engine/lexicon_g2p.h"
+#include "app/engine/g2p/lexicon_g2p.h"
 #include "fuzz/fuzz_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)

@@ -1,6 +1,6 @@
 // Markdown into a memo document and back, its title and plain text.
-#include "app/data/markdown_convert.h"
-#include "app/data/note_doc.h"
+#include "app/data/markdown/markdown_convert.h"
+#include "app/data/notes/note_doc.h"
 #include "fuzz/fuzz_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)

@@ -1,5 +1,5 @@
 // Every line rule of the Markdown reader on every line of the input.
-#include "app/data/markdown_line_rules.h"
+#include "app/data/markdown/markdown_line_rules.h"
 #include "fuzz/fuzz_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)

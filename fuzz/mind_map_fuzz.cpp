@@ -1,7 +1,7 @@
 // A mind-map outline, its linked notes, and links added to it. Input: the
 // outline, "@@", then one entry a line as uuid TAB title [TAB group].
 #include "app/common/trim_text.h"
-#include "app/data/mind_map.h"
+#include "app/data/notes/mind_map.h"
 #include "fuzz/fuzz_input.h"
 
 namespace {

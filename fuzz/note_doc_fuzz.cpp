@@ -1,5 +1,5 @@
 // A memo document's stored JSON, and the plain-text memos of old.
-#include "app/data/note_doc.h"
+#include "app/data/notes/note_doc.h"
 #include "fuzz/fuzz_input.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // Input: g2p.json, g2p.bin, align.json and the word, separated by "@@"
 // lines.
 #include "app/common/app_error.h"
-#include "app/engine/oov_model.h"
+#include "app/engine/g2p/oov_model.h"
 #include "fuzz/fuzz_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)

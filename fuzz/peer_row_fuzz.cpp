@@ -1,7 +1,7 @@
 // A peer's row as JSON, checked for each synchronised table.
 #include "app/common/app_error.h"
-#include "app/data/hlc.h"
-#include "app/data/peer_row_values.h"
+#include "app/data/store/hlc.h"
+#include "app/data/sync/peer_row_values.h"
 #include "fuzz/fuzz_input.h"
 
 #include <QJsonDocument>

@@ -3,8 +3,8 @@
 // tokens separated by spaces, "@@", letter chunks separated by spaces
 // (left out when empty).
 #include "app/engine/aligner.h"
-#include "app/engine/arpabet_convert.h"
-#include "app/engine/phone_set.h"
+#include "app/engine/g2p/arpabet_convert.h"
+#include "app/engine/g2p/phone_set.h"
 #include "fuzz/fuzz_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)

@@ -1,6 +1,6 @@
 // The Mandarin tables and a text read with them. Input: zh_chars.tsv,
 // zh_phrases.tsv, zh_pinyin.tsv and the text, separated by "@@" lines.
-#include "app/engine/zh_g2p.h"
+#include "app/engine/g2p/zh_g2p.h"
 #include "fuzz/fuzz_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)

@@ -8,7 +8,7 @@
 #include "app/common/library_folder.h"
 #include "app/common/log_categories.h"
 #include "app/common/tr.h"
-#include "app/data/notes_db.h"
+#include "app/data/store/notes_db.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 #include "app/engine/aligner.h"
 
 #include "app/common/app_error.h"
-#include "app/engine/data_file.h"
-#include "app/engine/word_limits.h"
+#include "app/engine/g2p/data_file.h"
+#include "app/engine/text/word_limits.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -1,8 +1,8 @@
 #include "app/export/document_html.h"
 
 #include "app/common/tr.h"
-#include "app/data/inline_markdown.h"
-#include "app/data/markdown_blocks.h"
+#include "app/data/markdown/inline_markdown.h"
+#include "app/data/markdown/markdown_blocks.h"
 
 #include <QUrl>
 #include <cmath>

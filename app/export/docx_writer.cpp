@@ -3,9 +3,9 @@
 #include "app/common/app_error.h"
 #include "app/common/log_categories.h"
 #include "app/common/tr.h"
-#include "app/data/image_store.h"
-#include "app/data/inline_markdown.h"
-#include "app/data/markdown_blocks.h"
+#include "app/data/notes/image_store.h"
+#include "app/data/markdown/inline_markdown.h"
+#include "app/data/markdown/markdown_blocks.h"
 #include "app/export/docx_parts.h"
 #include "app/export/zip_writer.h"
 

@@ -2,7 +2,7 @@
 
 #include "app/common/app_error.h"
 #include "app/common/tr.h"
-#include "app/data/image_store.h"
+#include "app/data/notes/image_store.h"
 #include "app/export/document_html.h"
 #include "app/export/docx_writer.h"
 #include "app/export/host_export_error.h"

@@ -5,8 +5,8 @@
 #include "app/common/preferences.h"
 #include "app/common/tr.h"
 #include "app/common/trim_text.h"
-#include "app/data/image_store.h"
-#include "app/data/notes_db.h"
+#include "app/data/notes/image_store.h"
+#include "app/data/store/notes_db.h"
 #include "app/export/mineru_markdown.h"
 
 #include <QDir>

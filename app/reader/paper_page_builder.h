@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/data/markdown_blocks.h"
-#include "app/data/note_annotation.h"
+#include "app/data/markdown/markdown_blocks.h"
+#include "app/data/notes/note_annotation.h"
 
 #include <QList>
 #include <QString>

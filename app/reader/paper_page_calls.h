@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/data/annotation_store.h"
-#include "app/data/note_annotation.h"
+#include "app/data/notes/annotation_store.h"
+#include "app/data/notes/note_annotation.h"
 
 #include <QList>
 #include <QString>

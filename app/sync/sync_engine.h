@@ -1,14 +1,14 @@
 #pragma once
 
-#include "app/data/trusted_device.h"
-#include "app/sync/http_client.h"
-#include "app/sync/http_message.h"
-#include "app/sync/http_server_limits.h"
-#include "app/sync/mesh_group.h"
-#include "app/sync/pair_request.h"
-#include "app/sync/peer.h"
+#include "app/data/sync/trusted_device.h"
+#include "app/sync/transport/http_client.h"
+#include "app/sync/transport/http_message.h"
+#include "app/sync/transport/http_server_limits.h"
+#include "app/sync/pairing/mesh_group.h"
+#include "app/sync/pairing/pair_request.h"
+#include "app/sync/pairing/peer.h"
 #include "app/sync/sync_report.h"
-#include "app/sync/wire_json.h"
+#include "app/sync/exchange/wire_json.h"
 
 #include <QHostAddress>
 #include <QObject>

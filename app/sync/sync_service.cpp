@@ -2,10 +2,10 @@
 
 #include "app/common/clock.h"
 #include "app/common/log_categories.h"
-#include "app/data/notes_db.h"
-#include "app/data/trusted_devices.h"
-#include "app/sync/device_name.h"
-#include "app/sync/discovery.h"
+#include "app/data/store/notes_db.h"
+#include "app/data/sync/trusted_devices.h"
+#include "app/sync/discovery/device_name.h"
+#include "app/sync/discovery/discovery.h"
 #include "app/sync/quick_sync_summary.h"
 #include "app/sync/sync_engine.h"
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "app/common/value_notifier.h"
-#include "app/data/trusted_device.h"
-#include "app/sync/pair_request.h"
-#include "app/sync/peer.h"
+#include "app/data/sync/trusted_device.h"
+#include "app/sync/pairing/pair_request.h"
+#include "app/sync/pairing/peer.h"
 #include "app/sync/quick_sync_result.h"
 
 #include <QCoro/QCoroTask>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/engine/tokenized_text.h"
+#include "app/engine/text/tokenized_text.h"
 
 #include <QList>
 #include <QString>

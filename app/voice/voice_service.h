@@ -2,9 +2,9 @@
 
 #include "app/common/value_notifier.h"
 #include "app/engine/asr_result.h"
-#include "app/engine/lexicon_g2p.h"
-#include "app/engine/model_paths.h"
-#include "app/engine/model_status.h"
+#include "app/engine/g2p/lexicon_g2p.h"
+#include "app/engine/models/model_paths.h"
+#include "app/engine/models/model_status.h"
 #include "app/voice/speech_chunker.h"
 #include "app/voice/speech_progress.h"
 

@@ -3,7 +3,7 @@
 // unpacking it, interleaved round by round. Figures are throughput (pack MB
 // per second of wall time), min / median / max over the rounds; the goal is
 // at least half the anchor's median.
-#include "app/engine/model_downloader.h"
+#include "app/engine/models/model_downloader.h"
 #include "bench/bench_summary.h"
 #include "tests/engine/pack_server.h"
 

@@ -13,7 +13,7 @@
 //   bench_export --docx-once MARKDOWN OUT
 //   bench_export --pdf-once HTML BASEDIR OUT
 
-#include "app/data/image_store.h"
+#include "app/data/notes/image_store.h"
 #include "app/export/document_html.h"
 #include "app/export/docx_writer.h"
 #include "bench/bench_summary.h"

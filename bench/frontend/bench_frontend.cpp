@@ -28,7 +28,7 @@
 // Usage: bench_frontend [words] [shape]   (default 100000 words; with a
 // shape, only the size cases whose name contains it are run, for profiling)
 
-#include "app/engine/lexicon_g2p.h"
+#include "app/engine/g2p/lexicon_g2p.h"
 #include "app/voice/speech_chunker.h"
 #include "bench/bench_summary.h"
 #include "bench/frontend/bench_corpus.h"

@@ -1,8 +1,8 @@
 #include "bench/frontend/frontend_shapes.h"
 
-#include "app/engine/g2p_tables.h"
-#include "app/engine/lexicon_g2p.h"
-#include "app/engine/zh_g2p.h"
+#include "app/engine/g2p/g2p_tables.h"
+#include "app/engine/g2p/lexicon_g2p.h"
+#include "app/engine/g2p/zh_g2p.h"
 #include "app/voice/speech_chunker.h"
 #include "bench/frontend/bench_corpus.h"
 

@@ -20,8 +20,8 @@
 
 #include "bench/bench_summary.h"
 #include "bench/home/bench_library.h"
-#include "app/data/note.h"
-#include "app/data/notes_db.h"
+#include "app/data/notes/note.h"
+#include "app/data/store/notes_db.h"
 #include "bench/home/x11_grab.h"
 #include "bench/startup/bare_window_colour.h"
 #include "tests/runner/x11_probe.h"

@@ -1,8 +1,8 @@
 #include "bench/home/bench_library.h"
 
-#include "app/data/markdown_convert.h"
-#include "app/data/note_row_values.h"
-#include "app/data/notes_db.h"
+#include "app/data/markdown/markdown_convert.h"
+#include "app/data/store/note_row_values.h"
+#include "app/data/store/notes_db.h"
 #include "bench/bench_notes.h"
 
 #include <algorithm>

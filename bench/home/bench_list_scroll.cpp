@@ -19,7 +19,7 @@
 //
 // Usage: bench_list_scroll [rounds] [--notes N]
 
-#include "app/data/notes_db.h"
+#include "app/data/store/notes_db.h"
 #include "app/ui/home/desktop_home_state.h"
 #include "app/ui/shell/note_list_pane.h"
 #include "app/ui/shell/note_list_view.h"

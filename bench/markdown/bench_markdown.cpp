@@ -35,8 +35,8 @@
 //
 //     bench_markdown [rounds, default 7, at least 5]
 
-#include "app/data/inline_markdown.h"
-#include "app/data/markdown_blocks.h"
+#include "app/data/markdown/inline_markdown.h"
+#include "app/data/markdown/markdown_blocks.h"
 #include "bench/bench_summary.h"
 
 #include <md4c.h>

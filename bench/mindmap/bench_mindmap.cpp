@@ -12,7 +12,7 @@
 //
 //     bench_mindmap [rounds, default 5, at least 5]
 
-#include "app/data/mind_map.h"
+#include "app/data/notes/mind_map.h"
 #include "app/ui/mind_map/mind_map_view.h"
 #include "bench/bench_summary.h"
 

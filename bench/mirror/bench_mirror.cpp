@@ -20,8 +20,8 @@
 //
 //     bench_mirror [--notes N] [--rounds R]   (or: bench_mirror [notes] [rounds])
 
-#include "app/data/markdown_mirror.h"
-#include "app/data/notes_db.h"
+#include "app/data/mirror/markdown_mirror.h"
+#include "app/data/store/notes_db.h"
 #include "bench/bench_summary.h"
 #include "bench/home/bench_library.h"
 

@@ -9,7 +9,7 @@
 // Budget (the anchor): at most 10 % of one core while animating, with the
 // pointer away and with it resting over the stage; nothing while hidden.
 
-#include "app/data/memory_item.h"
+#include "app/data/memory/memory_item.h"
 #include "app/ui/theme/pal.h"
 #include "app/ui/persona/persona_showcase_stage.h"
 #include "bench/bench_summary.h"

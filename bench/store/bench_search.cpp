@@ -27,9 +27,9 @@
 //
 //     bench_search [notes, default 100000] [rounds, default 9]
 
-#include "app/data/notes_db.h"
-#include "app/data/search_index.h"
-#include "app/data/sqlite_connection.h"
+#include "app/data/store/notes_db.h"
+#include "app/data/store/search_index.h"
+#include "app/data/store/sqlite_connection.h"
 #include "bench/bench_summary.h"
 
 #include <QCoreApplication>

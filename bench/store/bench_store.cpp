@@ -30,10 +30,10 @@
 //
 //     bench_store [notes] [rounds]
 
-#include "app/data/ids.h"
-#include "app/data/markdown_convert.h"
-#include "app/data/note.h"
-#include "app/data/notes_db.h"
+#include "app/data/store/ids.h"
+#include "app/data/markdown/markdown_convert.h"
+#include "app/data/notes/note.h"
+#include "app/data/store/notes_db.h"
 #include "bench/bench_notes.h"
 #include "bench/bench_summary.h"
 

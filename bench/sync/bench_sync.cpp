@@ -33,11 +33,11 @@
 // 100,000 notes each device's peak memory under 300 MB; the second sync at
 // most 2% of the first. Verdicts on the medians.
 
-#include "app/data/ids.h"
-#include "app/data/notes_db.h"
-#include "app/sync/http_client.h"
-#include "app/sync/http_server.h"
-#include "app/sync/media_files.h"
+#include "app/data/store/ids.h"
+#include "app/data/store/notes_db.h"
+#include "app/sync/transport/http_client.h"
+#include "app/sync/transport/http_server.h"
+#include "app/sync/media/media_files.h"
 #include "app/sync/sync_engine.h"
 #include "bench/bench_summary.h"
 #include "tests/sync/device_process.h"

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "app/agents/mcp_installer.h"
-#include "app/data/memory_store.h"
-#include "app/data/notes_db.h"
-#include "app/data/sqlite_connection.h"
+#include "app/data/memory/memory_store.h"
+#include "app/data/store/notes_db.h"
+#include "app/data/store/sqlite_connection.h"
 #include "tests/support/coro_wait.h"
 
 #include <QJsonDocument>

@@ -1,6 +1,6 @@
-#include "app/data/memory_store.h"
-#include "app/data/proposal_store.h"
-#include "app/data/sqlite_connection.h"
+#include "app/data/memory/memory_store.h"
+#include "app/data/memory/proposal_store.h"
+#include "app/data/store/sqlite_connection.h"
 #include "tests/agents/mcp_library.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/data/inline_markdown.h"
-#include "app/data/note_doc.h"
+#include "app/data/markdown/inline_markdown.h"
+#include "app/data/notes/note_doc.h"
 #include "tests/support/qt_printers.h"
 
 #include <ostream>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/data/sqlite_connection.h"
+#include "app/data/store/sqlite_connection.h"
 #include "tests/support/coro_wait.h"
 
 #include <QString>

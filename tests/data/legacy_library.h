@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/data/notes_db.h"
+#include "app/data/store/notes_db.h"
 #include "tests/data/db_test_support.h"
 
 #include <QDir>

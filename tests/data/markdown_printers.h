@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/data/markdown_blocks.h"
+#include "app/data/markdown/markdown_blocks.h"
 #include "tests/support/qt_printers.h"
 
 #include <ostream>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/data/markdown_mirror.h"
+#include "app/data/mirror/markdown_mirror.h"
 #include "tests/data/notes_db_fixture.h"
 
 #include <QDir>

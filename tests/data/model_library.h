@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/common/fake_clock.h"
-#include "app/data/notes_db.h"
+#include "app/data/store/notes_db.h"
 #include "tests/data/space_test_support.h"
 
 #include <QString>

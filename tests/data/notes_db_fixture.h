@@ -2,7 +2,7 @@
 
 #include "app/common/clock.h"
 #include "app/common/fake_clock.h"
-#include "app/data/notes_db.h"
+#include "app/data/store/notes_db.h"
 #include "tests/data/db_test_support.h"
 
 #include <QDir>

@@ -2,7 +2,7 @@
 
 #include "app/common/app_error.h"
 #include "app/common/tr.h"
-#include "app/data/notes_db.h"
+#include "app/data/store/notes_db.h"
 #include "tests/data/db_test_support.h"
 
 #include <QString>

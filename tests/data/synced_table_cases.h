@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/data/notes_db.h"
-#include "app/data/sync_rows.h"
+#include "app/data/store/notes_db.h"
+#include "app/data/sync/sync_rows.h"
 
 #include <QStringList>
 #include <QVariantMap>

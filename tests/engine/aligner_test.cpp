@@ -1,7 +1,7 @@
 #include "app/engine/aligner.h"
 
 #include "app/common/app_error.h"
-#include "app/engine/word_limits.h"
+#include "app/engine/text/word_limits.h"
 #include "tests/engine/oov_fixture.h"
 
 #include <QJsonDocument>

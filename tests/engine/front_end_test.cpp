@@ -3,7 +3,7 @@
 // and word spans, and made-up synthesis durations are mapped back to words
 // at their UTF-16 offsets in the note.
 
-#include "app/engine/lexicon_g2p.h"
+#include "app/engine/g2p/lexicon_g2p.h"
 #include "app/voice/speech_chunker.h"
 
 #include "tests/engine/oov_fixture.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/engine/phone_set.h"
-#include "app/engine/tokenized_text.h"
+#include "app/engine/g2p/phone_set.h"
+#include "app/engine/text/tokenized_text.h"
 
 #include <QString>
 #include <QStringList>

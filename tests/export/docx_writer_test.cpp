@@ -1,4 +1,4 @@
-#include "app/data/image_store.h"
+#include "app/data/notes/image_store.h"
 #include "app/export/docx_writer.h"
 
 #include <QDir>

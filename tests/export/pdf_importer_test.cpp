@@ -1,6 +1,6 @@
 #include "app/common/preferences.h"
 #include "app/common/tr.h"
-#include "app/data/image_store.h"
+#include "app/data/notes/image_store.h"
 #include "app/export/pdf_importer.h"
 #include "tests/data/notes_db_fixture.h"
 #include "tests/export/fake_converter.h"

@@ -11,7 +11,7 @@
 //
 // Every mode prints {"event":"ready"} once its socket is open.
 
-#include "app/sync/discovery.h"
+#include "app/sync/discovery/discovery.h"
 
 #include <QCoreApplication>
 #include <QNetworkDatagram>

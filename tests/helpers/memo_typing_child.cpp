@@ -15,7 +15,7 @@
 // The parent provides the environment: a private HOME and the offscreen
 // platform.
 
-#include "app/data/notes_db.h"
+#include "app/data/store/notes_db.h"
 #include "app/ui/memo/block_text_field.h"
 #include "app/ui/home/desktop_home_state.h"
 #include "app/ui/shell/editor_pane.h"

@@ -19,13 +19,13 @@
 
 #include "app/common/app_error.h"
 #include "app/common/credential_store.h"
-#include "app/data/notes_db.h"
-#include "app/data/sync_rows.h"
-#include "app/data/trusted_devices.h"
-#include "app/sync/media_files.h"
+#include "app/data/store/notes_db.h"
+#include "app/data/sync/sync_rows.h"
+#include "app/data/sync/trusted_devices.h"
+#include "app/sync/media/media_files.h"
 #include "app/sync/sync_engine.h"
-#include "app/sync/sync_kinds.h"
-#include "app/sync/wire_json.h"
+#include "app/sync/exchange/sync_kinds.h"
+#include "app/sync/exchange/wire_json.h"
 #include "tests/helpers/file_credential_store.h"
 
 #include <QCoreApplication>

@@ -15,13 +15,13 @@
 
 #include "app/common/app_error.h"
 #include "app/common/credential_store.h"
-#include "app/data/notes_db.h"
-#include "app/data/trusted_devices.h"
-#include "app/sync/discovery.h"
+#include "app/data/store/notes_db.h"
+#include "app/data/sync/trusted_devices.h"
+#include "app/sync/discovery/discovery.h"
 #include "app/sync/sync_engine.h"
-#include "app/sync/sync_kinds.h"
+#include "app/sync/exchange/sync_kinds.h"
 #include "app/sync/sync_service.h"
-#include "app/sync/wire_json.h"
+#include "app/sync/exchange/wire_json.h"
 #include "tests/helpers/command_lines.h"
 #include "tests/helpers/file_credential_store.h"
 

@@ -1,4 +1,4 @@
-#include "app/data/annotation_store.h"
+#include "app/data/notes/annotation_store.h"
 #include "app/ui/theme/pal.h"
 #include "app/ui/reader/paper_annotations_panel.h"
 #include "app/ui/reader/paper_image_lightbox.h"

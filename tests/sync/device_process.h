@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/sync/wire_json.h"
+#include "app/sync/exchange/wire_json.h"
 
 #include <QHash>
 #include <QProcess>

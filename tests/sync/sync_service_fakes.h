@@ -2,7 +2,7 @@
 
 #include "app/common/app_error.h"
 #include "app/common/value_notifier.h"
-#include "app/sync/discovery.h"
+#include "app/sync/discovery/discovery.h"
 #include "app/sync/sync_engine.h"
 
 #include <QHash>

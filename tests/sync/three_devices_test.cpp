@@ -1,4 +1,4 @@
-#include "app/data/ids.h"
+#include "app/data/store/ids.h"
 #include "tests/support/qt_printers.h"
 #include "tests/sync/device_process.h"
 #include "tests/sync/flaky_link.h"

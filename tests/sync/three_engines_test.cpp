@@ -1,5 +1,5 @@
-#include "app/data/hlc.h"
-#include "app/data/ids.h"
+#include "app/data/store/hlc.h"
+#include "app/data/store/ids.h"
 #include "tests/support/qt_printers.h"
 #include "tests/sync/device_process.h"
 #include "tests/sync/paced_relay.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/data/ids.h"
+#include "app/data/store/ids.h"
 #include "tests/sync/device_process.h"
 
 #include <QTemporaryDir>

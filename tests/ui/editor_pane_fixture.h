@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/data/sqlite_connection.h"
+#include "app/data/store/sqlite_connection.h"
 #include "app/ui/memo/block_text_field.h"
 #include "app/ui/home/desktop_home_state.h"
 #include "app/ui/document/doc_editor.h"

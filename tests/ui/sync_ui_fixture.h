@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/common/credential_store.h"
-#include "app/data/ids.h"
-#include "app/data/trusted_devices.h"
+#include "app/data/store/ids.h"
+#include "app/data/sync/trusted_devices.h"
 #include "app/sync/sync_service.h"
 #include "tests/ui/home_fixture.h"
 

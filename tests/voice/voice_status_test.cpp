@@ -1,4 +1,4 @@
-#include "app/engine/model_paths.h"
+#include "app/engine/models/model_paths.h"
 #include "app/voice/voice_service.h"
 #include "tests/support/coro_wait.h"
 

@@ -9,7 +9,7 @@
 // blush) and the mouth (J: a calm smile, P: an open grin). The build runs
 // it, so no artwork is kept in the repository.
 
-#include "app/data/mbti.h"
+#include "app/data/memory/mbti.h"
 #include "app/ui/persona/mbti_family_colors.h"
 
 #include <QDir>

@@ -13,9 +13,9 @@
 // both up).
 #include "app/app_start.h"
 #include "app/common/credential_store.h"
-#include "app/data/memory_store.h"
-#include "app/data/notes_db.h"
-#include "app/data/sqlite_connection.h"
+#include "app/data/memory/memory_store.h"
+#include "app/data/store/notes_db.h"
+#include "app/data/store/sqlite_connection.h"
 #include "app/host_link.h"
 #include "app/sync/sync_service.h"
 #include "app/ui/settings/ai_settings_panel.h"

@@ -11,8 +11,8 @@
 // made in a temporary folder (scripts/persona_screenshots.sh runs it with a
 // private HOME).
 
-#include "app/data/notes_db.h"
-#include "app/data/sqlite_connection.h"
+#include "app/data/store/notes_db.h"
+#include "app/data/store/sqlite_connection.h"
 #include "app/ui/theme/app_locale.h"
 #include "app/ui/proposals/proposal_review_dialog.h"
 #include "app/ui/persona/mbti_picker_dialog.h"

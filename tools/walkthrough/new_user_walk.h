@@ -8,8 +8,8 @@
 // The step machinery and the finders live in new_user_walk.cpp; the steps of
 // each area in new_user_walk_<area>.cpp.
 #include "app/common/credential_store.h"
-#include "app/data/note.h"
-#include "app/data/project.h"
+#include "app/data/notes/note.h"
+#include "app/data/notes/project.h"
 #include "app/ui/theme/app_locale.h"
 #include "app/ui/theme/app_theme.h"
 #include "app/ui/settings/desktop_settings_tab.h"

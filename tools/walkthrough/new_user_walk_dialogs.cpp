@@ -6,8 +6,8 @@
 #include "tools/walkthrough/new_user_walk.h"
 
 #include "app/common/tr.h"
-#include "app/data/notes_db.h"
-#include "app/data/sqlite_connection.h"
+#include "app/data/store/notes_db.h"
+#include "app/data/store/sqlite_connection.h"
 #include "app/ui/settings/ai_settings_panel.h"
 #include "app/ui/shell/desktop_home.h"
 #include "app/ui/document/doc_editor.h"

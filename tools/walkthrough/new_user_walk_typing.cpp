@@ -5,7 +5,7 @@
 #include "tools/walkthrough/new_user_walk.h"
 
 #include "app/common/tr.h"
-#include "app/data/notes_db.h"
+#include "app/data/store/notes_db.h"
 #include "app/ui/memo/block_text_field.h"
 #include "app/ui/shell/desktop_home.h"
 #include "app/ui/document/doc_editor.h"

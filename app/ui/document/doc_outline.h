@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/common/value_notifier.h"
-#include "app/data/markdown_blocks.h"
+#include "app/data/markdown/markdown_blocks.h"
 
 #include <QList>
 #include <QPointer>

@@ -2,7 +2,7 @@
 
 #include "app/common/tr.h"
 #include "app/common/trim_text.h"
-#include "app/data/markdown_convert.h"
+#include "app/data/markdown/markdown_convert.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/data/note.h"
-#include "app/data/project.h"
-#include "app/data/proposal.h"
+#include "app/data/notes/note.h"
+#include "app/data/notes/project.h"
+#include "app/data/memory/proposal.h"
 #include "app/ui/editors/autosave.h"
 #include "app/ui/home/desktop_home_state.h"
 #include "app/ui/editors/editor_store_sync.h"

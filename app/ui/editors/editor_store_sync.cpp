@@ -2,7 +2,7 @@
 
 #include "app/common/app_error.h"
 #include "app/common/log_categories.h"
-#include "app/data/notes_db.h"
+#include "app/data/store/notes_db.h"
 #include "app/ui/editors/save_queue.h"
 
 namespace {

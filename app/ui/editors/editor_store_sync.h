@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/data/note.h"
-#include "app/data/note_save_over.h"
+#include "app/data/notes/note.h"
+#include "app/data/mirror/note_save_over.h"
 #include "app/ui/editors/autosave.h"
 #include "app/ui/editors/editor_save_line.h"
 

@@ -1,7 +1,7 @@
 #include "app/ui/editors/project_picker.h"
 
 #include "app/common/tr.h"
-#include "app/data/project_tree.h"
+#include "app/data/notes/project_tree.h"
 #include "app/ui/theme/pal.h"
 
 #include <QGuiApplication>

@@ -1,7 +1,7 @@
 #include "app/ui/export/export_block.h"
 
-#include "app/data/image_store.h"
-#include "app/data/inline_markdown.h"
+#include "app/data/notes/image_store.h"
+#include "app/data/markdown/inline_markdown.h"
 #include "app/ui/markdown/math_typesetter.h"
 #include "app/ui/export/table_column_widths.h"
 

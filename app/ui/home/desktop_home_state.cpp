@@ -1,11 +1,11 @@
 #include "app/ui/home/desktop_home_state.h"
 
 #include "app/common/log_categories.h"
-#include "app/data/local_doc_linker.h"
-#include "app/data/memory_store.h"
-#include "app/data/notes_db.h"
-#include "app/data/proposal_store.h"
-#include "app/data/trusted_devices.h"
+#include "app/data/workspace/local_doc_linker.h"
+#include "app/data/memory/memory_store.h"
+#include "app/data/store/notes_db.h"
+#include "app/data/memory/proposal_store.h"
+#include "app/data/sync/trusted_devices.h"
 #include "app/ui/widgets/screen_guard.h"
 #include "app/voice/voice_service.h"
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/data/memory_scene.h"
-#include "app/data/note.h"
-#include "app/data/notes_db.h"
-#include "app/data/project.h"
+#include "app/data/memory/memory_scene.h"
+#include "app/data/notes/note.h"
+#include "app/data/store/notes_db.h"
+#include "app/data/notes/project.h"
 
 #include <QList>
 #include <QMap>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/engine/model_status.h"
+#include "app/engine/models/model_status.h"
 
 #include <QStringList>
 #include <optional>

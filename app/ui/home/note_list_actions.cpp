@@ -1,8 +1,8 @@
 #include "app/ui/home/note_list_actions.h"
 
 #include "app/common/tr.h"
-#include "app/data/notes_db.h"
-#include "app/data/trash_store.h"
+#include "app/data/store/notes_db.h"
+#include "app/data/store/trash_store.h"
 #include "app/ui/widgets/confirm_dialog.h"
 #include "app/ui/home/desktop_home_state.h"
 #include "app/ui/home/note_list_rules.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/common/clock.h"
-#include "app/data/note.h"
+#include "app/data/notes/note.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/data/note.h"
-#include "app/data/notes_db.h"
+#include "app/data/notes/note.h"
+#include "app/data/store/notes_db.h"
 #include "app/ui/home/note_list_rules.h"
 
 #include <QAbstractListModel>

@@ -2,7 +2,7 @@
 
 #include "app/common/tr.h"
 #include "app/common/trim_text.h"
-#include "app/data/project_tree.h"
+#include "app/data/notes/project_tree.h"
 
 #include <QDateTime>
 

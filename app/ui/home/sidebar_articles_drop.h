@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/data/note.h"
+#include "app/data/notes/note.h"
 
 #include <QMimeData>
 #include <QString>

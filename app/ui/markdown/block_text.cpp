@@ -1,6 +1,6 @@
 #include "app/ui/markdown/block_text.h"
 
-#include "app/data/inline_markdown.h"
+#include "app/data/markdown/inline_markdown.h"
 #include "app/ui/theme/pal.h"
 
 BlockText::BlockText(const QString &source, const TextLook &look, Qt::Alignment alignment)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/data/inline_markdown.h"
+#include "app/data/markdown/inline_markdown.h"
 
 #include <QColor>
 #include <QFont>

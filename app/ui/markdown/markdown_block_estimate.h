@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/data/markdown_blocks.h"
+#include "app/data/markdown/markdown_blocks.h"
 #include "app/ui/markdown/column_heights.h"
 
 // What a block's height depends on apart from the width, read once from its

@@ -1,6 +1,6 @@
 #include "app/ui/markdown/markdown_hit.h"
 
-#include "app/data/inline_markdown.h"
+#include "app/data/markdown/inline_markdown.h"
 
 #include <QHash>
 #include <algorithm>

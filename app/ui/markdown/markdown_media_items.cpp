@@ -1,5 +1,5 @@
 #include "app/common/tr.h"
-#include "app/data/image_store.h"
+#include "app/data/notes/image_store.h"
 #include "app/ui/markdown/inline_spans.h"
 #include "app/ui/markdown/markdown_items.h"
 #include "app/ui/markdown/math_view.h"

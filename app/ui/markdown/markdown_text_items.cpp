@@ -1,4 +1,4 @@
-#include "app/data/code_highlighter.h"
+#include "app/data/markdown/code_highlighter.h"
 #include "app/ui/markdown/block_text.h"
 #include "app/ui/markdown/markdown_items.h"
 #include "app/ui/theme/pal.h"

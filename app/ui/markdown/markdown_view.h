@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/data/markdown_blocks.h"
+#include "app/data/markdown/markdown_blocks.h"
 #include "app/ui/markdown/column_heights.h"
 #include "app/ui/markdown/markdown_anchor.h"
 #include "app/ui/markdown/markdown_block_estimate.h"

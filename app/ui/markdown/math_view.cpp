@@ -1,6 +1,6 @@
 #include "app/ui/markdown/math_view.h"
 
-#include "app/data/math_tag.h"
+#include "app/data/markdown/math_tag.h"
 #include "app/ui/markdown/inline_spans.h"
 
 #include <QFontMetricsF>

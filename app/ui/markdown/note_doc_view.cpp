@@ -1,7 +1,7 @@
 #include "app/ui/markdown/note_doc_view.h"
 
 #include "app/common/trim_text.h"
-#include "app/data/image_store.h"
+#include "app/data/notes/image_store.h"
 #include "app/ui/speech/audio_play_pill.h"
 #include "app/ui/markdown/inline_spans.h"
 #include "app/ui/markdown/inline_text_layout.h"

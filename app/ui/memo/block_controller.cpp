@@ -1,7 +1,7 @@
 #include "app/ui/memo/block_controller.h"
 
 #include "app/common/ecma_regex.h"
-#include "app/data/note.h"
+#include "app/data/notes/note.h"
 
 bool isTextBlockKind(BlockKind kind)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/data/note_doc.h"
+#include "app/data/notes/note_doc.h"
 
 #include <QList>
 #include <QString>

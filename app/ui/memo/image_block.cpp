@@ -1,6 +1,6 @@
 #include "app/ui/memo/image_block.h"
 
-#include "app/data/image_store.h"
+#include "app/data/notes/image_store.h"
 #include "app/ui/markdown/image_block_size.h"
 #include "app/ui/theme/pal.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/data/note_doc.h"
+#include "app/data/notes/note_doc.h"
 #include "app/ui/theme/rebuildable.h"
 #include "app/ui/memo/rich_note_editor_state.h"
 

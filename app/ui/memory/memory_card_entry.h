@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/data/memory_item.h"
+#include "app/data/memory/memory_item.h"
 #include "app/ui/memory/hoverable_region.h"
 
 #include <QPoint>

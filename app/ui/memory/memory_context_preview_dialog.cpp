@@ -1,7 +1,7 @@
 #include "app/ui/memory/memory_context_preview_dialog.h"
 
 #include "app/common/tr.h"
-#include "app/data/memory_context_renderer.h"
+#include "app/data/memory/memory_context_renderer.h"
 #include "app/ui/widgets/card_size.h"
 #include "app/ui/home/home_toast.h"
 #include "app/ui/widgets/dialog_parts.h"

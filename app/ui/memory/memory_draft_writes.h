@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/data/memory_store.h"
+#include "app/data/memory/memory_store.h"
 #include "app/ui/memory/memory_item_form.h"
 
 // What a card dialog's draft writes through the store, for each way a card

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/data/memory_store.h"
+#include "app/data/memory/memory_store.h"
 
 #include <QString>
 #include <variant>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/data/memory_item.h"
-#include "app/data/memory_scene.h"
+#include "app/data/memory/memory_item.h"
+#include "app/data/memory/memory_scene.h"
 
 #include <QList>
 #include <QString>

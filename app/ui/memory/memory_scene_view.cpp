@@ -2,7 +2,7 @@
 
 #include "app/common/log_categories.h"
 #include "app/common/tr.h"
-#include "app/data/memory_store.h"
+#include "app/data/memory/memory_store.h"
 #include "app/ui/memory/memory_bootstrap_dialog.h"
 #include "app/ui/memory/memory_context_preview_dialog.h"
 #include "app/ui/memory/memory_page_write.h"

@@ -1,7 +1,7 @@
 #include "app/ui/memory/memory_scenes_actions.h"
 
 #include "app/common/log_categories.h"
-#include "app/data/memory_store.h"
+#include "app/data/memory/memory_store.h"
 #include "app/ui/widgets/confirm_dialog.h"
 #include "app/ui/home/desktop_home_state.h"
 #include "app/ui/memory/memory_scene_messages.h"

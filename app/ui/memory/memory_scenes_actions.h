@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/data/memory_scene.h"
+#include "app/data/memory/memory_scene.h"
 
 #include <QObject>
 #include <QPointer>

@@ -2,8 +2,8 @@
 
 #include "app/common/log_categories.h"
 #include "app/common/tr.h"
-#include "app/data/markdown_convert.h"
-#include "app/data/notes_db.h"
+#include "app/data/markdown/markdown_convert.h"
+#include "app/data/store/notes_db.h"
 #include "app/ui/editors/editor_header.h"
 #include "app/ui/editors/editor_icon_button.h"
 #include "app/ui/editors/editor_pane_actions.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/data/mind_map.h"
-#include "app/data/note.h"
-#include "app/data/project.h"
+#include "app/data/notes/mind_map.h"
+#include "app/data/notes/note.h"
+#include "app/data/notes/project.h"
 
 #include <QList>
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/data/mind_map.h"
+#include "app/data/notes/mind_map.h"
 #include "app/ui/mind_map/mind_map_layout.h"
 #include "app/ui/mind_map/mind_map_view_state.h"
 #include "app/ui/theme/rebuildable.h"

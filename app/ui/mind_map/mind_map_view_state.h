@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/data/mind_map.h"
+#include "app/data/notes/mind_map.h"
 
 #include <QPointF>
 #include <QSet>

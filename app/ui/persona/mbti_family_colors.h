@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/data/mbti.h"
+#include "app/data/memory/mbti.h"
 #include "app/ui/theme/brightness.h"
 
 #include <QColor>

@@ -1,7 +1,7 @@
 #include "app/ui/persona/persona_showcase_stage.h"
 
 #include "app/common/trim_text.h"
-#include "app/data/mbti.h"
+#include "app/data/memory/mbti.h"
 #include "app/ui/widgets/click_area.h"
 #include "app/ui/widgets/line_glyph.h"
 #include "app/ui/persona/mbti_avatar.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/data/mbti.h"
-#include "app/data/memory_item.h"
+#include "app/data/memory/mbti.h"
+#include "app/data/memory/memory_item.h"
 
 #include <QList>
 #include <QPointF>

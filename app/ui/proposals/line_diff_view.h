@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/data/note_diff.h"
+#include "app/data/notes/note_diff.h"
 
 #include <QAbstractListModel>
 #include <QListView>

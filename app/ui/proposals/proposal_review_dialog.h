@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/data/note.h"
-#include "app/data/proposal.h"
+#include "app/data/notes/note.h"
+#include "app/data/memory/proposal.h"
 
 #include <QDialog>
 #include <QList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/data/project.h"
+#include "app/data/notes/project.h"
 
 #include <optional>
 #include <qcoro/qcorotask.h>

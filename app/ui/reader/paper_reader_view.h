@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/data/note_annotation.h"
+#include "app/data/notes/note_annotation.h"
 #include "app/reader/paper_page_calls.h"
 #include "app/ui/theme/rebuildable.h"
 #include "channel/method_channel.h"

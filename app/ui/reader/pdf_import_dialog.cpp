@@ -2,7 +2,7 @@
 
 #include "app/common/log_categories.h"
 #include "app/common/tr.h"
-#include "app/data/notes_db.h"
+#include "app/data/store/notes_db.h"
 #include "app/export/pdf_importer.h"
 #include "app/ui/widgets/dialog_parts.h"
 #include "app/ui/widgets/dialog_result.h"

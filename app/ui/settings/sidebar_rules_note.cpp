@@ -1,7 +1,7 @@
 #include "app/ui/settings/sidebar_rules_note.h"
 
-#include "app/data/notes_db.h"
-#include "app/data/sync_rows.h"
+#include "app/data/store/notes_db.h"
+#include "app/data/sync/sync_rows.h"
 #include "app/ui/theme/l10n.h"
 
 const QString SidebarRulesNote::metaKey = QStringLiteral("agent_rules_uuid");

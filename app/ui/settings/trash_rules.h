@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/data/note.h"
-#include "app/data/project.h"
+#include "app/data/notes/note.h"
+#include "app/data/notes/project.h"
 
 #include <QList>
 #include <QString>

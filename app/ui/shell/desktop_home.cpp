@@ -19,7 +19,7 @@
 #include "app/ui/memory/memory_scene_view.h"
 #include "app/ui/memory/memory_scenes_actions.h"
 #include "app/ui/memory/memory_scenes_section.h"
-#include "app/data/memory_store.h"
+#include "app/data/memory/memory_store.h"
 #include "app/ui/shell/note_list_pane.h"
 #include "app/ui/shell/sidebar.h"
 #include "app/ui/shell/sidebar_agent_hint.h"

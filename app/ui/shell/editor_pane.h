@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/data/note.h"
+#include "app/data/notes/note.h"
 #include "app/ui/editors/pane_editor.h"
 #include "app/ui/theme/rebuildable.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/data/local_doc_linker.h"
+#include "app/data/workspace/local_doc_linker.h"
 
 #include <QList>
 #include <QSet>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/data/local_doc_linker.h"
+#include "app/data/workspace/local_doc_linker.h"
 #include "app/ui/shell/link_docs_selection.h"
 
 #include <QDialog>

@@ -4,7 +4,7 @@
 #include "app/common/log_categories.h"
 #include "app/common/tr.h"
 #include "app/common/trim_text.h"
-#include "app/data/notes_db.h"
+#include "app/data/store/notes_db.h"
 #include "app/ui/home/desktop_home_state.h"
 #include "app/ui/shell/import_file_dialog.h"
 #include "app/ui/shell/link_local_docs_dialog.h"

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/data/local_doc_linker.h"
-#include "app/data/note.h"
-#include "app/data/project.h"
-#include "app/engine/model_pack.h"
+#include "app/data/workspace/local_doc_linker.h"
+#include "app/data/notes/note.h"
+#include "app/data/notes/project.h"
+#include "app/engine/models/model_pack.h"
 #include "app/export/pdf_import.h"
 
 #include <QByteArray>

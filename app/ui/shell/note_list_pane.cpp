@@ -6,7 +6,7 @@
 #include "app/common/clock.h"
 #include "app/common/tr.h"
 #include "app/common/trim_text.h"
-#include "app/data/project_tree.h"
+#include "app/data/notes/project_tree.h"
 #include "app/ui/home/desktop_home_state.h"
 #include "app/ui/home/note_list_actions.h"
 #include "app/ui/widgets/line_glyph.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/data/note.h"
+#include "app/data/notes/note.h"
 #include "app/ui/settings/desktop_settings_tab.h"
 #include "app/ui/home/sidebar_rules.h"
 #include "app/ui/theme/rebuildable.h"

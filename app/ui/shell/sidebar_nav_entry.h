@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/data/note.h"
+#include "app/data/notes/note.h"
 #include "app/ui/widgets/sidebar_drop_target.h"
 #include "app/ui/home/sidebar_rules.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/data/project.h"
+#include "app/data/notes/project.h"
 #include "app/ui/spaces/project_form.h"
 
 #include <QDialog>

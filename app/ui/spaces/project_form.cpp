@@ -2,7 +2,7 @@
 
 #include "app/common/tr.h"
 #include "app/common/trim_text.h"
-#include "app/data/confirmed_folders.h"
+#include "app/data/workspace/confirmed_folders.h"
 
 ProjectForm::ProjectForm(const QList<Project> &projects, std::optional<Project> initial,
                          std::optional<QString> initialParentUuid)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/data/project.h"
-#include "app/data/project_tree.h"
+#include "app/data/notes/project.h"
+#include "app/data/notes/project_tree.h"
 
 #include <QList>
 #include <QString>

@@ -2,8 +2,8 @@
 
 #include "app/common/app_error.h"
 #include "app/common/log_categories.h"
-#include "app/data/confirmed_folders.h"
-#include "app/data/notes_db.h"
+#include "app/data/workspace/confirmed_folders.h"
+#include "app/data/store/notes_db.h"
 #include "app/ui/widgets/confirm_dialog.h"
 #include "app/ui/home/desktop_home_state.h"
 #include "app/ui/spaces/project_dialog.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/data/note.h"
-#include "app/data/project.h"
+#include "app/data/notes/note.h"
+#include "app/data/notes/project.h"
 #include "app/ui/home/desktop_home_state.h"
 #include "app/ui/home/sidebar_articles_drop.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/data/project_tree.h"
+#include "app/data/notes/project_tree.h"
 #include "app/ui/theme/rebuildable.h"
 
 #include <QList>

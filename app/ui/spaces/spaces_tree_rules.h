@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/data/note.h"
-#include "app/data/project.h"
-#include "app/data/project_tree.h"
+#include "app/data/notes/note.h"
+#include "app/data/notes/project.h"
+#include "app/data/notes/project_tree.h"
 
 #include <QList>
 #include <QSet>

@@ -2,7 +2,7 @@
 
 #include "app/common/bare_file_name.h"
 #include "app/common/log_categories.h"
-#include "app/data/notes_db.h"
+#include "app/data/store/notes_db.h"
 #include "app/ui/speech/fixed_digit_text.h"
 #include "app/ui/theme/pal.h"
 #include "app/common/value_notifier.h"

@@ -1,7 +1,7 @@
 #include "app/ui/speech/model_banner.h"
 
 #include "app/common/tr.h"
-#include "app/engine/model_downloader.h"
+#include "app/engine/models/model_downloader.h"
 #include "app/ui/theme/l10n.h"
 #include "app/ui/widgets/progress_ring.h"
 #include "app/ui/theme/pal.h"

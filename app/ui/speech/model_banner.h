@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/engine/model_pack.h"
-#include "app/engine/model_status.h"
+#include "app/engine/models/model_pack.h"
+#include "app/engine/models/model_status.h"
 #include "app/ui/speech/model_banner_rules.h"
 #include "app/ui/theme/rebuildable.h"
 

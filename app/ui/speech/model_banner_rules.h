@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/engine/model_pack.h"
-#include "app/engine/model_status.h"
-#include "app/engine/pack_download_state.h"
+#include "app/engine/models/model_pack.h"
+#include "app/engine/models/model_status.h"
+#include "app/engine/models/pack_download_state.h"
 
 #include <QList>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "app/ui/speech/model_download_prompt.h"
 
 #include "app/common/tr.h"
-#include "app/engine/model_downloader.h"
+#include "app/engine/models/model_downloader.h"
 #include "app/ui/widgets/confirm_dialog.h"
 #include "app/ui/widgets/screen_guard.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/engine/model_pack.h"
+#include "app/engine/models/model_pack.h"
 
 #include <qcoro/qcorotask.h>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/data/inline_markdown.h"
-#include "app/data/markdown_blocks.h"
-#include "app/data/note_doc.h"
+#include "app/data/markdown/inline_markdown.h"
+#include "app/data/markdown/markdown_blocks.h"
+#include "app/data/notes/note_doc.h"
 #include "app/voice/speech_progress.h"
 
 #include <QList>

@@ -2,7 +2,7 @@
 
 #include "app/common/log_categories.h"
 #include "app/common/tr.h"
-#include "app/sync/extension_origin.h"
+#include "app/sync/clip/extension_origin.h"
 #include "app/ui/theme/display_text.h"
 #include "app/ui/widgets/modal_answer.h"
 #include "app/ui/theme/pal.h"

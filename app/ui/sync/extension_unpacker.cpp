@@ -2,7 +2,7 @@
 
 #include "app/common/app_error.h"
 #include "app/common/zip_handles.h"
-#include "app/engine/pack_extractor.h"
+#include "app/engine/models/pack_extractor.h"
 
 #include <QDir>
 #include <QFile>

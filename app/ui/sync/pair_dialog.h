@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/sync/peer.h"
+#include "app/sync/pairing/peer.h"
 #include "app/ui/widgets/modal_barrier.h"
 
 #include <QList>

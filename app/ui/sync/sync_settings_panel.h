@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/data/trusted_device.h"
+#include "app/data/sync/trusted_device.h"
 #include "app/ui/theme/rebuildable.h"
 
 #include <QList>

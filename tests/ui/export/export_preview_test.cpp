@@ -1,5 +1,5 @@
 #include "app/ui/export/export_preview.h"
-#include "app/data/markdown_blocks.h"
+#include "app/data/markdown/markdown_blocks.h"
 #include "app/ui/export/export_block.h"
 #include "app/ui/markdown/math_typesetter.h"
 #include "app/ui/export/table_column_widths.h"

@@ -1,5 +1,5 @@
-#include "app/data/memory_store.h"
-#include "app/data/trash_store.h"
+#include "app/data/memory/memory_store.h"
+#include "app/data/store/trash_store.h"
 #include "app/ui/home/desktop_home_state.h"
 #include "tests/ui/home_fixture.h"
 

@@ -9,8 +9,8 @@
 // (the child only appends, so that text is a prefix of what is stored) and
 // that SQLite finds the file intact.
 
-#include "app/data/notes_db.h"
-#include "app/data/sqlite_connection.h"
+#include "app/data/store/notes_db.h"
+#include "app/data/store/sqlite_connection.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,5 +1,5 @@
-#include "app/data/notes_db.h"
-#include "app/data/trusted_devices.h"
+#include "app/data/store/notes_db.h"
+#include "app/data/sync/trusted_devices.h"
 #include "app/sync/sync_engine.h"
 #include "app/sync/sync_service.h"
 #include "app/ui/memo/block_text_field.h"

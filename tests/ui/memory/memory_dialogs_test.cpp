@@ -1,4 +1,4 @@
-#include "app/data/memory_store.h"
+#include "app/data/memory/memory_store.h"
 #include "app/ui/editors/note_memory_preset.h"
 #include "app/ui/memory/memory_chip.h"
 #include "app/ui/memory/memory_item_dialog.h"

@@ -1,6 +1,6 @@
 #include "app/agents/mcp_installer.h"
-#include "app/data/memory_store.h"
-#include "app/data/sqlite_connection.h"
+#include "app/data/memory/memory_store.h"
+#include "app/data/store/sqlite_connection.h"
 #include "app/ui/shell/desktop_home.h"
 #include "app/ui/home/home_toast.h"
 #include "app/ui/memory/memory_context_preview_dialog.h"

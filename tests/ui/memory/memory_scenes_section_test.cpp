@@ -1,5 +1,5 @@
-#include "app/data/memory_store.h"
-#include "app/data/sqlite_connection.h"
+#include "app/data/memory/memory_store.h"
+#include "app/data/store/sqlite_connection.h"
 #include "app/ui/theme/app_locale.h"
 #include "app/ui/home/desktop_home_state.h"
 #include "app/ui/memory/memory_scene_nav_row.h"

@@ -1,4 +1,4 @@
-#include "app/data/proposal_store.h"
+#include "app/data/memory/proposal_store.h"
 #include "app/ui/home/home_toast.h"
 #include "app/ui/proposals/proposal_review_dialog.h"
 #include "app/ui/proposals/proposal_review_opener.h"

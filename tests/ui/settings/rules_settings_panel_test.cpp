@@ -1,6 +1,6 @@
 #include "app/agents/agent_file.h"
 #include "app/agents/mcp_installer.h"
-#include "app/data/notes_db.h"
+#include "app/data/store/notes_db.h"
 #include "app/ui/settings/agent_panel_texts.h"
 #include "app/ui/settings/rules_settings_panel.h"
 #include "tests/agents/file_text.h"

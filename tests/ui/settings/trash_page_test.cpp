@@ -1,6 +1,6 @@
 #include "tests/support/qt_printers.h"
 #include "app/common/tr.h"
-#include "app/data/trash_store.h"
+#include "app/data/store/trash_store.h"
 #include "app/ui/settings/trash_page.h"
 #include "tests/ui/home_fixture.h"
 

@@ -1,9 +1,9 @@
 #include "app/ui/shell/editor_pane.h"
 
-#include "app/data/markdown_convert.h"
-#include "app/data/proposal_store.h"
-#include "app/data/sqlite_connection.h"
-#include "app/data/trash_store.h"
+#include "app/data/markdown/markdown_convert.h"
+#include "app/data/memory/proposal_store.h"
+#include "app/data/store/sqlite_connection.h"
+#include "app/data/store/trash_store.h"
 #include "app/ui/memo/block_text_field.h"
 #include "app/ui/home/desktop_home_state.h"
 #include "app/ui/editors/editor_pane_actions.h"

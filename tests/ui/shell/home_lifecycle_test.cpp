@@ -1,6 +1,6 @@
 #include "tests/support/qt_printers.h"
 #include "app/common/tr.h"
-#include "app/data/trash_store.h"
+#include "app/data/store/trash_store.h"
 #include "app/sync/sync_service.h"
 #include "app/ui/shell/desktop_home.h"
 #include "app/ui/settings/desktop_settings_dialog.h"

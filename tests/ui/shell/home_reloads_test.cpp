@@ -1,7 +1,7 @@
 // Every editor, every way in: what is typed survives every reload the home
 // screen makes while the note is open.
-#include "app/data/memory_store.h"
-#include "app/data/sync_rows.h"
+#include "app/data/memory/memory_store.h"
+#include "app/data/sync/sync_rows.h"
 #include "app/sync/sync_service.h"
 #include "app/ui/memo/block_text_field.h"
 #include "app/ui/markdown/markdown_view.h"

@@ -1,6 +1,6 @@
 #include "app/common/app_error.h"
 #include "app/common/tr.h"
-#include "app/data/notes_db.h"
+#include "app/data/store/notes_db.h"
 #include "app/ui/home/desktop_home_state.h"
 #include "app/ui/shell/new_note_actions.h"
 #include "app/ui/shell/note_list_pane.h"

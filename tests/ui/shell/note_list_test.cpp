@@ -1,6 +1,6 @@
 #include "app/common/tr.h"
-#include "app/data/notes_db.h"
-#include "app/data/trash_store.h"
+#include "app/data/store/notes_db.h"
+#include "app/data/store/trash_store.h"
 #include "app/ui/home/desktop_home_state.h"
 #include "app/ui/home/note_list_actions.h"
 #include "app/ui/home/note_list_model.h"

@@ -1,4 +1,4 @@
-#include "app/data/confirmed_folders.h"
+#include "app/data/workspace/confirmed_folders.h"
 #include "app/ui/shell/link_docs_selection.h"
 #include "app/ui/spaces/project_form.h"
 #include "app/ui/spaces/space_messages.h"

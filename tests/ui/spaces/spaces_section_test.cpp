@@ -1,6 +1,6 @@
 #include "app/common/tr.h"
-#include "app/data/confirmed_folders.h"
-#include "app/data/sqlite_connection.h"
+#include "app/data/workspace/confirmed_folders.h"
+#include "app/data/store/sqlite_connection.h"
 #include "app/ui/home/desktop_home_state.h"
 #include "app/ui/editors/editor_pane_actions.h"
 #include "app/ui/shell/link_local_docs_dialog.h"

@@ -1,6 +1,6 @@
 #include "app/ui/speech/audio_play_pill.h"
 
-#include "app/data/notes_db.h"
+#include "app/data/store/notes_db.h"
 #include "app/ui/speech/fixed_digit_text.h"
 #include "app/voice/audio_playback.h"
 #include "tests/support/qt_printers.h"

@@ -2,7 +2,7 @@
 
 #include "app/common/app_error.h"
 #include "app/common/tr.h"
-#include "app/engine/model_downloader.h"
+#include "app/engine/models/model_downloader.h"
 #include "app/ui/theme/app_locale.h"
 #include "tests/engine/pack_server.h"
 #include "tests/support/coro_wait.h"

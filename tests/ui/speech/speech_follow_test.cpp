@@ -1,6 +1,6 @@
 #include "app/ui/speech/speech_follow.h"
 
-#include "app/data/markdown_blocks.h"
+#include "app/data/markdown/markdown_blocks.h"
 #include "app/ui/editors/read_aloud_follower.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "app/common/library_folder.h"
 #include "app/common/app_error.h"
 #include "app/common/tr.h"
-#include "app/sync/clip_token.h"
+#include "app/sync/clip/clip_token.h"
 #include "app/ui/sync/clip_settings_panel.h"
 #include "app/ui/sync/extension_unpacker.h"
 #include "tests/support/qt_printers.h"

@@ -2,7 +2,7 @@
 #include "app/ui/sync/sync_settings_panel.h"
 #include "app/ui/widgets/line_glyph.h"
 
-#include "app/data/sqlite_connection.h"
+#include "app/data/store/sqlite_connection.h"
 #include "tests/support/qt_printers.h"
 #include "tests/sync/sync_service_fakes.h"
 #include "tests/ui/sync_ui_fixture.h"

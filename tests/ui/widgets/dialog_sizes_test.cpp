@@ -1,6 +1,6 @@
 #include "app/common/credential_store.h"
-#include "app/data/memory_store.h"
-#include "app/data/sqlite_connection.h"
+#include "app/data/memory/memory_store.h"
+#include "app/data/store/sqlite_connection.h"
 #include "app/sync/sync_service.h"
 #include "app/ui/settings/ai_settings_panel.h"
 #include "app/ui/widgets/confirm_dialog.h"

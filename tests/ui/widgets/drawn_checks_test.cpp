@@ -1,4 +1,4 @@
-#include "app/data/note.h"
+#include "app/data/notes/note.h"
 #include "app/ui/widgets/card_size.h"
 #include "app/ui/editors/editor_header.h"
 #include "app/ui/widgets/modal_barrier.h"
