@@ -1,5 +1,5 @@
 // Types into a real memo editor until it is killed: the child process of the
-// memo kill trial (tests/ui/memo_kill_trial_test.cpp).
+// memo kill trial (tests/ui/memo/memo_kill_trial_test.cpp).
 //
 //     memo_typing_child <library folder> <seed>
 //
