@@ -33,9 +33,11 @@
 //    anchor is a bare build in a fresh process (this program run again,
 //    timed from before it opens the speech libraries to the built
 //    recognizer). What the first start adds to that is the helper's own
-//    start and its socket. Goals: the first start at most 1.2x its anchor,
-//    later starts at most 1.1x (medians). The first start against the warm
-//    build is printed too.
+//    start and its socket. The helper has the kernel back the heap its
+//    build takes in one call before it builds; a process left to the
+//    library, like the anchor's, takes a fault for each of those pages.
+//    Goals: the first start at most 1.2x its anchor, later starts at most
+//    1.1x (medians). The first start against the warm build is printed too.
 // Every figure is printed as min / median / max over its rounds.
 //
 // usage: bench_engine [matrix size, default 1152] [rounds, default 30]
@@ -71,9 +73,11 @@ constexpr int kIds = 40;
 constexpr double kGoalRatio = 1.05;
 constexpr int kLabelWidth = 38;
 // A tiny set's loads are short and a busy machine shakes them most: more
-// rounds for it, where they cost little.
-constexpr int kTinyLoadRounds = 15;
-constexpr int kHeavyLoadRounds = 5;
+// rounds for it, where they cost little. A heavy set's build is mostly page
+// faults (some 300,000 of them), whose cost on a shared machine swings by a
+// third from one build to the next: its medians need rounds too.
+constexpr int kTinyLoadRounds = 25;
+constexpr int kHeavyLoadRounds = 11;
 constexpr double kMinRunMs = 50.0;
 constexpr int kSmallModelSize = 64;
 constexpr double kFirstStartGoal = 1.2;

@@ -4,6 +4,7 @@
 #include "runner/voice_engine/asr_helper_process.h"
 
 #include <QString>
+#include <functional>
 #include <memory>
 
 // sherpa-onnx ends the whole process (abort or exit) when a model file exists
@@ -20,10 +21,13 @@
 
 // What the check made of a set: refused (the message for the "loadAsr"
 // reply), built by a helper that now serves it, or, with neither, known to
-// build, so the engine builds it in its own process.
+// build, so the engine builds it in its own process. A helper's success is
+// remembered by `rememberVerdict`, which nobody waits for: the engine runs it
+// once the load is answered.
 struct AsrCheckOutcome {
     QString refusal;
     std::unique_ptr<AsrHelperProcess> helper;
+    std::function<void()> rememberVerdict;
 };
 
 // The message when the library refuses the set (or dies on it).

@@ -11,6 +11,7 @@
 
 #include "runner/voice_engine/asr_check_codes.h"
 #include "runner/voice_engine/asr_helper_serve.h"
+#include "runner/voice_engine/heap_preparation.h"
 #include "runner/voice_engine/speech_library_loader.h"
 #include "runner/voice_engine/tolvin_asr_config.h"
 
@@ -21,6 +22,9 @@
 #include <unistd.h>
 
 namespace {
+
+// What building a recognizer takes of the heap, whatever the set's size.
+constexpr size_t kBuildHeapBytes = size_t(8) << 20;
 
 // A whole decimal number that fits an int, or false.
 bool parseThreads(const char *text, int32_t *threads)
@@ -38,6 +42,9 @@ bool parseThreads(const char *text, int32_t *threads)
 
 int main(int argc, char **argv)
 {
+    // Before anything is allocated: the build's heap is backed in one call
+    // rather than a fault per page.
+    prepareHeap(kBuildHeapBytes);
     int32_t threads = 0;
     if (argc != 3 || !parseThreads(argv[2], &threads)) {
         std::fprintf(stderr, "usage: %s FOLDER THREADS\n", kAsrCheckProgramName);

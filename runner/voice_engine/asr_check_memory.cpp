@@ -239,7 +239,13 @@ AsrCheckOutcome checkAsrBuildsOnce(const AsrCheckMemory &memory, const QString &
         outcome.helper.reset();
         return outcome;
     }
-    if (fingerprint && unchanged && memory.identity(folder, threads) == unchanged)
-        memory.rememberBuilds(folder, *fingerprint);
+    if (fingerprint && unchanged) {
+        // Taken after the answer, the identity covers a longer time than the
+        // load: a set written to in between is only checked again.
+        outcome.rememberVerdict = [memory, folder, threads, unchanged, fingerprint] {
+            if (memory.identity(folder, threads) == unchanged)
+                memory.rememberBuilds(folder, *fingerprint);
+        };
+    }
     return outcome;
 }

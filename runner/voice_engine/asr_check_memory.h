@@ -51,7 +51,8 @@ private:
 };
 
 // The engine's check: a set whose fingerprint is remembered is known to
-// build; any other is started in the helper, whose success is remembered
-// when no file of the set changed while it read them.
+// build; any other is started in the helper, whose success the outcome's
+// `rememberVerdict` keeps when no file of the set changed from before the
+// helper started until it runs.
 AsrCheckOutcome checkAsrBuildsOnce(const AsrCheckMemory &memory, const QString &program, const QString &folder,
                                    int32_t threads);

@@ -10,6 +10,7 @@
 #include <QVariantMap>
 #include <exception>
 #include <new>
+#include <utility>
 
 namespace {
 
@@ -36,8 +37,13 @@ VoiceEngineCore::VoiceEngineCore(Options options)
     const AsrCheckMemory memory(
         options.asrCheckMemoryFile.isEmpty() ? AsrCheckMemory::defaultFile() : options.asrCheckMemoryFile, program);
     m_asr = std::make_unique<TolvinAsr>(
-        [program, memory](const QString &folder, int32_t threads) {
-            return checkAsrBuildsOnce(memory, program, folder, threads);
+        [this, program, memory](const QString &folder, int32_t threads) {
+            AsrCheckOutcome outcome = checkAsrBuildsOnce(memory, program, folder, threads);
+            // Writing the verdict down waits until the load is answered: the
+            // queue runs it before anything asked after the load.
+            if (outcome.rememberVerdict)
+                m_queue->post(std::exchange(outcome.rememberVerdict, {}));
+            return outcome;
         },
         [memory](const QString &folder) { memory.forget(folder); });
 }
