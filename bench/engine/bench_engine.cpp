@@ -25,8 +25,12 @@
 //    (no remembered sets) and as every later start (the set remembered, its
 //    files hashed again).
 //    Each is held to a bare build in the same state. A later start builds
-//    in this process, where the runtime is warm: its anchor is a bare build
-//    here. A first start builds in a process that has just started, which
+//    in this process, where the runtime is warm, on the engine's worker
+//    thread: its anchor is a bare build here, on a worker thread of the
+//    bench's own (a worker's allocations come from a heap of its own, which
+//    grows and shrinks otherwise than the main thread's; a 300 MB build
+//    took 10-25 % longer on a worker than on the main thread, with the same
+//    page faults). A first start builds in a process that has just started, which
 //    pays the runtime's one-time initialisation (ONNX operator schemas and
 //    CPU kernels registered, about 100 ms of allocation whatever the set's
 //    size) as the program's own process would on its first build: its
@@ -46,6 +50,7 @@
 #include "app/engine/voice_engine.h"
 #include "bench/bench_summary.h"
 #include "runner/voice_engine/asr_check_memory.h"
+#include "runner/voice_engine/engine_queue.h"
 #include "runner/voice_engine/inference_libraries.h"
 #include "runner/voice_engine/onnx_runtime_api.h"
 #include "runner/voice_engine/tolvin_asr.h"
@@ -311,16 +316,21 @@ const SherpaOnnxApi &speechLibraries()
     return *sherpa;
 }
 
-double bareAsrBuild(const QString &folder)
+// Builds and takes down the recognizer on `worker`, timing the build alone.
+double bareAsrBuild(EngineQueue &worker, const QString &folder)
 {
-    const TolvinAsrConfig config(folder.toStdString(), kAsrThreads);
-    const SherpaOnnxApi &sherpa = speechLibraries();
-    QElapsedTimer timer;
-    timer.start();
-    const SherpaOnnxOfflineRecognizer *recognizer = sherpa.CreateOfflineRecognizer(config.get());
-    const double ms = elapsedMs(timer);
-    sherpa.DestroyOfflineRecognizer(recognizer);
-    return ms;
+    std::promise<double> built;
+    worker.post([&built, &folder] {
+        const TolvinAsrConfig config(folder.toStdString(), kAsrThreads);
+        const SherpaOnnxApi &sherpa = speechLibraries();
+        QElapsedTimer timer;
+        timer.start();
+        const SherpaOnnxOfflineRecognizer *recognizer = sherpa.CreateOfflineRecognizer(config.get());
+        const double ms = elapsedMs(timer);
+        sherpa.DestroyOfflineRecognizer(recognizer);
+        built.set_value(ms);
+    });
+    return built.get_future().get();
 }
 
 // The anchor's side in the fresh process: opens the speech libraries and
@@ -393,12 +403,13 @@ bool benchAsrLoad(const VoiceEngine &engine, const QTemporaryDir &work, const QS
         int rounds;
     } sets[] = {{"tiny set (0.3 MB)", "asr", 0, kTinyLoadRounds},
                 {"set with 300 MB of weights", "asr-heavy", 300, kHeavyLoadRounds}};
+    EngineQueue worker(QStringLiteral("bench.bare"));
     bool met = true;
     for (const auto &set : sets) {
         const QString folder = work.filePath(QString::fromLatin1(set.kind));
         if (!makeModel(QString::fromLatin1(set.kind), folder, set.size))
             std::exit(1);
-        bareAsrBuild(folder); // the first read fills the page cache for every side
+        bareAsrBuild(worker, folder); // the first read fills the page cache for every side
         std::vector<double> bare, fresh, opening, first, later;
         for (int i = 0; i < set.rounds; ++i) { // the sides take turns at going first
             const auto firstStart = [&] {
@@ -406,7 +417,7 @@ bool benchAsrLoad(const VoiceEngine &engine, const QTemporaryDir &work, const QS
                 first.push_back(engineAsrLoad(engine, folder));
             };
             const auto laterStart = [&] { later.push_back(engineAsrLoad(engine, folder)); };
-            const auto bareBuild = [&] { bare.push_back(bareAsrBuild(folder)); };
+            const auto bareBuild = [&] { bare.push_back(bareAsrBuild(worker, folder)); };
             const auto freshBuild = [&] {
                 const ColdBuild cold = freshProcessAsrBuild(folder);
                 fresh.push_back(cold.built);
@@ -421,7 +432,7 @@ bool benchAsrLoad(const VoiceEngine &engine, const QTemporaryDir &work, const QS
         const Summary freshSummary = *summarise(fresh);
         const Summary firstSummary = *summarise(first);
         std::printf("  %s\n", set.name);
-        printRow("bare build, runtime warm (here)", bareSummary, kLabelWidth);
+        printRow("bare build on a worker, runtime warm", bareSummary, kLabelWidth);
         printRow("bare build in a fresh process", freshSummary, kLabelWidth);
         printRow("  of which opening the libraries", summarise(opening), kLabelWidth);
         printRow("the engine's load, first start", firstSummary, kLabelWidth);
