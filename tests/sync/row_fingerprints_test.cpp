@@ -28,7 +28,7 @@ protected:
         qsizetype total = 0;
         for (const SyncKind &kind : SyncKinds::all()) {
             SCOPED_TRACE(kind.rowsKey);
-            const bool byTime = kind.markSynced == nullptr;
+            const bool byTime = !kind.hasClock;
             QStringList expected;
             for (const QVariantMap &row : wait(kind.allRows(db()))) {
                 const QString version =

@@ -128,6 +128,9 @@ class WireTest(unittest.TestCase):
             ("forged token", (PEER, base64.b64encode(b"x" * 32).decode(), slot_now()), "/manifest", 403, "bad-auth"),
             ("expired slot", (PEER, PEER_SECRET, slot_now() - 3), "/manifest", 403, "bad-auth"),
             ("slot too far ahead", (PEER, PEER_SECRET, slot_now() + 3), "/manifest", 403, "bad-auth"),
+            ("unsigned range digests", None, "/manifest/ranges", 401, "unbound"),
+            ("forged token for range digests", (PEER, base64.b64encode(b"x" * 32).decode(), slot_now()),
+             "/manifest/ranges", 403, "bad-auth"),
         ]
         for name, sign, path, status, error in cases:
             with self.subTest(name):
@@ -137,7 +140,7 @@ class WireTest(unittest.TestCase):
     def test_a_token_covers_only_its_own_method_and_path(self):
         slot = slot_now()
         stolen = token(PEER_SECRET, "POST", "/push", slot)
-        for method, path in [("POST", "/manifest"), ("GET", "/push")]:
+        for method, path in [("POST", "/manifest"), ("POST", "/manifest/ranges"), ("GET", "/push")]:
             with self.subTest(f"{method} {path}"):
                 code, body, _ = self.request(method, path, b"{}", headers={
                     "x-device": PEER, "x-slot": str(slot), "x-auth": stolen})

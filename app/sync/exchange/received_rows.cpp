@@ -84,7 +84,7 @@ QCoro::Task<> ReceivedRows::apply(ManifestAnswerReader::Batch batch)
         }
     }
     // An applied row is stored as exchanged already.
-    if (kind.markSynced && !held.isEmpty())
+    if (kind.hasClock && !held.isEmpty())
         co_await SyncRows::markSyncedWhereUnchanged(m_db, *kind.table, held);
     if (!media.isEmpty() && m_mediaOf)
         m_mediaOf(media);

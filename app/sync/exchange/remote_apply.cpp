@@ -97,7 +97,7 @@ KindWrites _decideKind(NotesDb &db, SyncKinds::Index index, const QList<QVariant
                        QHash<QString, QVariantMap> local, QList<ApplyOutcome> &outcomes)
 {
     const SyncKind &kind = SyncKinds::of(index);
-    const bool byTime = kind.markSynced == nullptr;
+    const bool byTime = !kind.hasClock;
     KindWrites out;
     out.writes.table = *kind.table;
     out.writes.fingerprint = kind.fingerprint;
@@ -191,7 +191,7 @@ QCoro::Task<Outcomes> applyReceived(NotesDb &db, SyncKinds::RowsByKind received)
         outcomes[index].resize(rows.size());
         if (rows.isEmpty())
             continue;
-        const bool byTime = SyncKinds::of(index).markSynced == nullptr;
+        const bool byTime = !SyncKinds::of(index).hasClock;
         QStringList uuids;
         for (const QVariantMap &row : rows) {
             if (const QString uuid = _applicableUuid(row, byTime); !uuid.isEmpty())

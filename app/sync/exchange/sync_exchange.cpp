@@ -330,7 +330,7 @@ QCoro::Task<> SyncExchange::pushBatch(const SyncKind &kind, QList<QVariantMap> r
         const Json accepted = _parseAnswer(pushed.body);
         const QStringList uuids = _texts(WireJson::arrayOrEmpty(accepted, kind.acceptedKey));
         report.pushed += int(uuids.size());
-        if (kind.markSynced) {
+        if (kind.hasClock) {
             const QSet<QString> acceptedSet(uuids.cbegin(), uuids.cend());
             QHash<QString, QString> synced;
             for (qsizetype i = first; i < end; ++i) {

@@ -13,15 +13,15 @@ const std::array<SyncKind, 5> &all()
 {
     static const std::array<SyncKind, 5> kinds = {{
         {"notes", "give", "need", "accepted", &WireJson::noteKeys, &notesTable, &SyncRows::allRowsRaw, &SyncRows::rowByUuid,
-         &RowVersions::rowFingerprint, &SyncRows::markSynced},
+         &RowVersions::rowFingerprint, true},
         {"projects", "give_projects", "need_projects", "accepted_projects", &WireJson::projectKeys, &projectsTable,
-         &SyncRows::allProjectRowsRaw, &SyncRows::projectRowByUuid, &RowVersions::projectFingerprint, &SyncRows::markProjectsSynced},
+         &SyncRows::allProjectRowsRaw, &SyncRows::projectRowByUuid, &RowVersions::projectFingerprint, true},
         {"memory_scenes", "give_memory_scenes", "need_memory_scenes", "accepted_memory_scenes", &WireJson::sceneKeys, &scenesTable,
-         &SyncRows::allMemorySceneRowsRaw, &SyncRows::memorySceneRowByUuid, &RowVersions::memorySceneFingerprint, &SyncRows::markMemoryScenesSynced},
+         &SyncRows::allMemorySceneRowsRaw, &SyncRows::memorySceneRowByUuid, &RowVersions::memorySceneFingerprint, true},
         {"memory_items", "give_memory_items", "need_memory_items", "accepted_memory_items", &WireJson::itemKeys, &itemsTable,
-         &SyncRows::allMemoryItemRowsRaw, &SyncRows::memoryItemRowByUuid, &RowVersions::memoryItemFingerprint, &SyncRows::markMemoryItemsSynced},
+         &SyncRows::allMemoryItemRowsRaw, &SyncRows::memoryItemRowByUuid, &RowVersions::memoryItemFingerprint, true},
         {"annotations", "give_annotations", "need_annotations", "accepted_annotations", &WireJson::annotationKeys, &annotationsTable,
-         &SyncRows::allAnnotationRowsRaw, &SyncRows::annotationRowByUuid, &RowVersions::annotationFingerprint, nullptr},
+         &SyncRows::allAnnotationRowsRaw, &SyncRows::annotationRowByUuid, &RowVersions::annotationFingerprint, false},
     }};
     return kinds;
 }

@@ -15,7 +15,8 @@ class NotesDb;
 
 // The five synchronised row kinds with everything the wire and the store
 // need of each: the keys of the manifest, of the give, need and accepted
-// lists, the table, how rows are read, fingerprinted and marked exchanged.
+// lists, the table, how rows are read and fingerprinted, how versions are
+// told apart.
 struct SyncKind {
     const char *rowsKey;     // manifest and push: "notes", "projects", ...
     const char *giveKey;     // manifest answer: "give", "give_projects", ...
@@ -26,8 +27,10 @@ struct SyncKind {
     QCoro::Task<QList<QVariantMap>> (*allRows)(NotesDb &);
     QCoro::Task<std::optional<QVariantMap>> (*rowByUuid)(NotesDb &, QString);
     QString (*fingerprint)(const QVariantMap &);
-    // Records exchanged clock texts; none for annotations, which have no clock.
-    QCoro::Task<> (*markSynced)(NotesDb &, QHash<QString, QString>);
+    // Whether rows carry a clock text ("hlc"), which tells their versions
+    // apart and is recorded as exchanged; annotations have none and are
+    // told apart by "updated_at".
+    bool hasClock;
 };
 
 namespace SyncKinds {

@@ -43,7 +43,7 @@ QCoro::Task<> ManifestDiff::writeSummaries(NotesDb &db, JsonText &manifest,
     }
     for (size_t k = 0; k < SyncKinds::all().size(); ++k) {
         const SyncKind &kind = SyncKinds::all()[k];
-        const bool byTime = kind.markSynced == nullptr;
+        const bool byTime = !kind.hasClock;
         manifest.key(kind.rowsKey);
         manifest.beginArray();
         const QSet<ManifestRanges::Range> *ranges = only ? &(*only)[k] : nullptr;
@@ -89,7 +89,7 @@ QCoro::Task<ManifestDiff> ManifestDiff::compute(NotesDb &db, const ReceivedManif
         only = ManifestRanges::rangesFrom(*named);
     for (int k = 0; k < 5; ++k) {
         const SyncKind &kind = SyncKinds::all()[size_t(k)];
-        const bool byTime = kind.markSynced == nullptr;
+        const bool byTime = !kind.hasClock;
         const QList<ReceivedSummary> &received = manifest.summaries[size_t(k)];
         const QSet<ManifestRanges::Range> *ranges = only ? &(*only)[size_t(k)] : nullptr;
         // By uuid, the place of its summary in received: of a uuid sent

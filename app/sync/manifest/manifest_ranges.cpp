@@ -116,7 +116,7 @@ QCoro::Task<Digests> _read(NotesDb &db, Ranges *unknown)
     QList<RowFingerprints::TableVisit> visits;
     for (size_t k = 0; k < kindCount; ++k) {
         const SyncKind &kind = SyncKinds::all()[k];
-        const bool byTime = kind.markSynced == nullptr;
+        const bool byTime = !kind.hasClock;
         QHash<Range, Digest> &out = digests[k];
         QSet<Range> *lacking = unknown ? &(*unknown)[k] : nullptr;
         std::string &buffer = buffers[k];

@@ -14,10 +14,10 @@ class NotesDb;
 // uuids sharing a beginning still spread), and a digest of each range: the
 // number of its rows and a sum of a hash of each row's summary (uuid,
 // version, fingerprint), so that the order in which a store holds them does
-// not matter. Two devices whose digests of a
-// range are equal hold that range alike; only the rows of the ranges whose
-// digests differ need to be compared, and a library that did not change
-// since the last exchange sends no summary at all.
+// not matter. Two devices whose digests of a range are equal hold that range
+// alike; only the rows of the ranges whose digests differ need to be
+// compared, and a library that did not change since the last exchange sends
+// no summary at all.
 //
 // A device that knows ranges answers "/manifest/ranges" with its digests
 // (computed while the asker computes its own); the asker then sends a
@@ -65,9 +65,6 @@ Ranges differing(const Digests &ours, const Kept &theirs);
 WireJson::Json digestsJson(const Digests &digests);
 // Throws WireJson::Invalid for anything but that shape.
 Digests digestsFrom(const WireJson::Json &json);
-
-// The ranges of each kind whose digests differ, or that one side lacks.
-Ranges differing(const Digests &ours, const Digests &theirs);
 
 // {"notes": ["<range>", ...], ...}, every kind present.
 WireJson::Json rangesJson(const Ranges &ranges);

@@ -58,7 +58,7 @@ enum class LineGlyphKind {
     // Showing and hiding a secret
     Eye,
     EyeOff,
-    // A row that names a device
+    // The device a row names.
     Laptop,
     Phone,
 };
