@@ -1,14 +1,6 @@
 #include "app/voice/audio_playback.h"
 
-#include "app/voice/media_library.h"
-
 namespace {
-
-AudioPlayback *&testInstance()
-{
-    static AudioPlayback *playback = nullptr;
-    return playback;
-}
 
 quint64 nextPlayId()
 {
@@ -17,19 +9,6 @@ quint64 nextPlayId()
 }
 
 } // namespace
-
-AudioPlayback &AudioPlayback::instance()
-{
-    if (AudioPlayback *replaced = testInstance())
-        return *replaced;
-    static AudioPlayback *playback = MediaLibrary::shared().playbackOrSilence().release();
-    return *playback;
-}
-
-void AudioPlayback::setInstanceForTesting(AudioPlayback *playback)
-{
-    testInstance() = playback;
-}
 
 quint64 AudioPlayback::play(const QObject *owner, const QString &path)
 {

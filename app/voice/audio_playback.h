@@ -12,17 +12,11 @@
 // reused for the next file cannot end, start or move that file with what
 // the previous file reported late.
 //
-// instance() is the shared player of recorded files: it plays through Qt
-// Multimedia from the media library (when that cannot be loaded, every
-// playback ends at once), and tests install their own subclass. UI thread
-// only.
+// The players of the media library play through the sound server (see
+// MediaLibrary); tests make their own subclasses. UI thread only.
 class AudioPlayback : public QObject {
     Q_OBJECT
 public:
-    static AudioPlayback &instance();
-    // Tests only: replaces the shared player (nullptr restores the default).
-    static void setInstanceForTesting(AudioPlayback *playback);
-
     // Ends the current playback, then plays path for owner. Returns the new
     // playback's id; its reports (started, ended, failed) may come before
     // this returns.

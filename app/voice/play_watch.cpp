@@ -13,7 +13,15 @@ PlayWatch::PlayWatch(AudioPlayback &player)
                   << QObject::connect(&player, &AudioPlayback::failed, &m_wake,
                                       [this](quint64 play, const QString &why) { _take({play, Report::Failed, why}); })
                   << QObject::connect(&player, &AudioPlayback::ended, &m_wake,
-                                      [this](quint64 play) { _take({play, Report::Ended, {}}); });
+                                      [this](quint64 play) { _take({play, Report::Ended, {}}); })
+                  // The player reports positions of its current playback only.
+                  << QObject::connect(&player, &AudioPlayback::positionChanged, &m_wake, [this](qint64 ms) {
+                         if (ms <= m_position)
+                             return;
+                         m_position = ms;
+                         m_movedAtMs = Clock::instance().nowMs();
+                         m_wake.start(0);
+                     });
 }
 
 PlayWatch::~PlayWatch()
@@ -61,10 +69,35 @@ QCoro::Task<bool> PlayWatch::untilStarted(qint64 limitMs)
     return _waitFor(&PlayWatch::_startedOrOver, limitMs);
 }
 
-QCoro::Task<> PlayWatch::untilEnded(qint64 limitMs)
+namespace {
+
+// A position this close to the end is the end: the last report of a
+// playing file comes a little before it.
+constexpr qint64 endSlackMs = 200;
+
+} // namespace
+
+QCoro::Task<PlayWatch::Ending> PlayWatch::untilEnded(qint64 lengthMs, qint64 graceMs, qint64 stallMs)
 {
-    QCoro::Task<bool> waiting = _waitFor(&PlayWatch::_over, limitMs);
-    co_await std::move(waiting);
+    Clock &clock = Clock::instance();
+    const qint64 waitStart = clock.nowMs();
+    const std::unique_ptr<OneShotTimer> limit = clock.createTimer();
+    while (!m_ended) {
+        qint64 deadline = waitStart + lengthMs + graceMs;
+        Ending verdict = Ending::TimedOut;
+        if (m_position >= 0 && m_position >= lengthMs - endSlackMs) {
+            deadline = m_movedAtMs + std::max<qint64>(0, lengthMs - m_position) + graceMs;
+        } else if (m_position >= 0) {
+            deadline = m_movedAtMs + stallMs;
+            verdict = Ending::Stalled;
+        }
+        const qint64 now = clock.nowMs();
+        if (now >= deadline)
+            co_return verdict;
+        limit->start(deadline - now, [this] { m_wake.start(0); });
+        co_await qCoro(&m_wake, &QTimer::timeout);
+    }
+    co_return Ending::Over;
 }
 
 QCoro::Task<bool> PlayWatch::_waitFor(bool (PlayWatch::*done)() const, qint64 limitMs)

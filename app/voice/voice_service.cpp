@@ -13,7 +13,9 @@
 #include "app/voice/oversized_chunks.h"
 #include "app/voice/play_watch.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QPointer>
 #include <cmath>
 #include <qcoro/qcorosignal.h>
 
@@ -24,7 +26,8 @@ VoiceService *g_override = nullptr;
 // Slightly longer than a chunk's audio: a player that never reports the end
 // of a file does not hold the run up for longer.
 constexpr qint64 endGraceMs = 800;
-// A player that has not begun a chunk by then is taken as broken.
+// A player that has not begun a chunk by then, or whose chunk stands still
+// that long short of its end, is taken as broken: the output makes no sound.
 constexpr qint64 playStartLimitMs = 5000;
 constexpr int wordTickMs = 33;
 constexpr double defaultFrameSec = 256.0 / 24000.0;
@@ -68,9 +71,17 @@ VoiceService::VoiceService()
 VoiceService::VoiceService(Parts parts)
     : m_parts(std::move(parts))
 {
+    // Streams left open when the process ends would be torn down by the
+    // sound server's client library from its own exit handlers, in whatever
+    // order they run.
+    if (QCoreApplication *app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, &VoiceService::releaseOutputs);
 }
 
-VoiceService::~VoiceService() = default;
+VoiceService::~VoiceService()
+{
+    releaseOutputs();
+}
 
 VoiceService &VoiceService::instance()
 {
@@ -222,7 +233,21 @@ AudioPlayback &VoiceService::_chunkPlayer(int index)
 
 AudioPlayback &VoiceService::_filePlayer()
 {
-    return m_parts.filePlayer ? m_parts.filePlayer() : AudioPlayback::instance();
+    if (m_parts.filePlayer)
+        return m_parts.filePlayer();
+    if (!m_filePlayer)
+        m_filePlayer = MediaLibrary::shared().playbackOrSilence();
+    return *m_filePlayer;
+}
+
+void VoiceService::releaseOutputs()
+{
+    stop();
+    // The players end their streams as they go; the sound server's client
+    // goes with the last of them.
+    for (std::unique_ptr<AudioPlayback> &player : m_chunkPlayers)
+        player.reset();
+    m_filePlayer.reset();
 }
 
 QCoro::Task<> VoiceService::stop()
@@ -230,7 +255,7 @@ QCoro::Task<> VoiceService::stop()
     ++m_generation;
     m_speaking = false;
     m_progress.setValue(std::nullopt);
-    _filePlayer().stop(this);
+    _stopFilePlayer();
     for (const std::unique_ptr<AudioPlayback> &player : m_chunkPlayers) {
         if (player)
             player->stop(this);
@@ -240,8 +265,17 @@ QCoro::Task<> VoiceService::stop()
 
 QCoro::Task<> VoiceService::stopPlayback()
 {
-    _filePlayer().stop(this);
+    _stopFilePlayer();
     co_return;
+}
+
+// A file player that was never made has nothing to stop.
+void VoiceService::_stopFilePlayer()
+{
+    if (m_parts.filePlayer)
+        m_parts.filePlayer().stop(this);
+    else if (m_filePlayer)
+        m_filePlayer->stop(this);
 }
 
 QCoro::Task<> VoiceService::playFile(QString path)
@@ -253,14 +287,16 @@ QCoro::Task<> VoiceService::playFile(QString path)
         co_return;
     // The length of 16 kHz mono 16-bit audio after the canonical header.
     const qint64 bytes = std::clamp<qint64>(file.size() - 44, 0, qint64(1) << 40);
-    const qint64 limitMs = std::llround(double(bytes) / 2.0 / 16000.0 * 1000.0) + endGraceMs;
+    const qint64 lengthMs = std::llround(double(bytes) / 2.0 / 16000.0 * 1000.0);
     AudioPlayback &player = _filePlayer();
     const QMetaObject::Connection positions =
         connect(&player, &AudioPlayback::positionChanged, this, &VoiceService::playbackPosition);
     PlayWatch watch(player);
     watch.bind(player.play(this, path));
-    QCoro::Task<> waiting = watch.untilEnded(limitMs);
-    co_await std::move(waiting);
+    QCoro::Task<PlayWatch::Ending> waiting = watch.untilEnded(lengthMs, endGraceMs, playStartLimitMs);
+    const QPointer<AudioPlayback> livePlayer(&player);
+    if (co_await std::move(waiting) != PlayWatch::Ending::Over && livePlayer)
+        livePlayer->stop(this); // nothing of it plays on, unheard of
     disconnect(positions);
 }
 
@@ -369,6 +405,7 @@ QCoro::Task<> VoiceService::_playChunk(SpeechChunk chunk, QString noteUuid, int 
     const QList<SpeechWordTiming> timings = result.timings;
     int lastIndex = -1;
     AudioPlayback &player = _chunkPlayer(m_nextPlayer);
+    const QPointer<AudioPlayback> livePlayer(&player);
     m_nextPlayer = 1 - m_nextPlayer;
 
     auto findWord = [&timings](qint64 t) {
@@ -424,23 +461,27 @@ QCoro::Task<> VoiceService::_playChunk(SpeechChunk chunk, QString noteUuid, int 
         PlayWatch watch(player);
         watch.bind(player.play(this, result.wavPath));
         QCoro::Task<bool> starting = watch.untilStarted(playStartLimitMs);
-        if (!co_await std::move(starting)) {
-            player.stop(this);
+        if (!co_await std::move(starting))
             throw AppError(trPair(QStringLiteral("音频 5 秒内没有开始播放"),
                                   QStringLiteral("The audio did not start playing within 5 s")));
-        }
         if (const std::optional<QString> &why = watch.failure())
             throw AppError(trPair(QStringLiteral("无法播放音频：") + *why, QStringLiteral("Could not play the audio: ") + *why));
         if (_current(generation)) {
             startedAt = clock.nowMs();
-            QCoro::Task<> waiting = watch.untilEnded(std::llround(result.durationSec * 1000.0) + endGraceMs);
-            co_await std::move(waiting);
-        } else {
-            player.stop(this);
+            QCoro::Task<PlayWatch::Ending> waiting =
+                watch.untilEnded(std::llround(result.durationSec * 1000.0), endGraceMs, playStartLimitMs);
+            if (co_await std::move(waiting) == PlayWatch::Ending::Stalled)
+                throw AppError(trPair(QStringLiteral("音频播放停住超过 5 秒"),
+                                      QStringLiteral("The audio stopped playing for more than 5 s")));
         }
     } catch (...) {
         failure = std::current_exception();
     }
+    // Whatever of the chunk is left is not to be heard later, beside the
+    // next chunk on the other player. (The players are gone when the
+    // application has quit meanwhile.)
+    if (livePlayer)
+        livePlayer->stop(this);
     startedAt.reset();
     ticker->cancel();
     disconnect(positions);

@@ -33,8 +33,7 @@ class VoiceService : public QObject {
     Q_OBJECT
 public:
     // What the service talks to; empty members take the defaults (the host's
-    // engine channel, players of the media library, the shared file player,
-    // ModelPaths::resolve()).
+    // engine channel, players of the media library, ModelPaths::resolve()).
     struct Parts {
         ChannelMessenger *messenger = nullptr;
         std::function<std::unique_ptr<AudioPlayback>()> makeChunkPlayer{};
@@ -73,6 +72,10 @@ public:
     // Ends any run and stops every player. Listeners see the idle state
     // before this returns.
     QCoro::Task<> stop();
+    // Stops everything and lets go of every player, and with the last of
+    // them of the sound server, on this thread: the application quits. A
+    // later call plays through new players.
+    void releaseOutputs();
 
     // Plays a recorded audio file; ends with the file, with stopPlayback(),
     // or at the latest 800 ms after the file's estimated length.
@@ -109,10 +112,12 @@ private:
                              int count);
     AudioPlayback &_chunkPlayer(int index);
     AudioPlayback &_filePlayer();
+    void _stopFilePlayer();
     bool _current(int generation) const { return m_generation == generation && m_speaking; }
 
     Parts m_parts;
     LexiconG2P m_g2p;
+    std::unique_ptr<AudioPlayback> m_filePlayer;
     std::array<std::unique_ptr<AudioPlayback>, 2> m_chunkPlayers;
     int m_nextPlayer = 0;
     std::optional<ModelPaths> m_paths;

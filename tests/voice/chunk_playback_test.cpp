@@ -27,6 +27,8 @@ enum class Behaviour {
     LateEnd,        // starts, and reports the end 3 s after the second
     Fails,          // says the file cannot be played
     NeverStarts,    // says nothing at all
+    Stalls,         // starts, reaches 300 ms and stands still there
+    Slow,           // plays the second in 2.5 s, reporting where it is, then the end
 };
 
 constexpr qint64 fileMs = 1000;
@@ -73,6 +75,16 @@ protected:
             reportFailed(play, u"broken file"_s);
             break;
         case Behaviour::NeverStarts:
+            break;
+        case Behaviour::Stalls:
+            reportStarted(play);
+            after(300, [this, play] { reportPosition(play, 300); });
+            break;
+        case Behaviour::Slow:
+            reportStarted(play);
+            for (qint64 step = 1; step <= 25; ++step)
+                after(step * 100, [this, play, step] { reportPosition(play, step * 40); });
+            after(2500, [this, play] { reportEnded(play); });
             break;
         }
     }
@@ -239,6 +251,13 @@ TEST_F(ChunkPlaybackTest, EachPlayerPlaysEveryChunkForAsLongAsItsReportsAllow)
          trPair(u"无法播放音频：broken file"_s, u"Could not play the audio: broken file"_s)},
         {"a player that never starts", Behaviour::NeverStarts, 5000, {u"chunk-0.wav"_s},
          trPair(u"音频 5 秒内没有开始播放"_s, u"The audio did not start playing within 5 s"_s)},
+        // Its position stands still from 300 ms on: 5 s later the read ends
+        // as when it never starts.
+        {"a player that stops moving inside a chunk", Behaviour::Stalls, 5300, {u"chunk-0.wav"_s},
+         trPair(u"音频播放停住超过 5 秒"_s, u"The audio stopped playing for more than 5 s"_s)},
+        // A chunk ends once it has all been played, however long past its
+        // length plus the grace that takes.
+        {"a player that plays slowly", Behaviour::Slow, 3 * 2500, all, {}},
     };
     for (const Case &test : cases) {
         SCOPED_TRACE(test.name);

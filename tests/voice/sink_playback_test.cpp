@@ -1,8 +1,11 @@
 #include "app/voice/voice_service.h"
 
+#include "app/common/tr.h"
+
 #include "channel/method_channel.h"
 #include "tests/engine/phonemizer_fixture.h"
 #include "tests/support/coro_wait.h"
+#include "tests/voice/tone_wav.h"
 
 #include <QDir>
 #include <QFile>
@@ -52,35 +55,6 @@ std::optional<QString> sinkMissing()
     if (!info.contains(u"Default Sink: tessaline_null"_s))
         return u"the PulseAudio server's default sink is not tessaline_null (scripts/test.sh makes it so)"_s;
     return std::nullopt;
-}
-
-// A WAV file of a sine tone at half of full scale, as the engine writes its
-// chunks (24 kHz, one channel, 16-bit).
-void writeTone(const QString &path, int frequency, int ms)
-{
-    const int samples = chunkRate * ms / 1000;
-    QByteArray pcm(samples * 2, Qt::Uninitialized);
-    for (int i = 0; i < samples; ++i) {
-        const auto value = qint16(std::lround(16000 * std::sin(2 * M_PI * frequency * i / chunkRate)));
-        qToLittleEndian(value, pcm.data() + 2 * i);
-    }
-    QByteArray header("RIFF");
-    auto append32 = [&header](quint32 value) { header.append(reinterpret_cast<const char *>(&value), 4); };
-    auto append16 = [&header](quint16 value) { header.append(reinterpret_cast<const char *>(&value), 2); };
-    append32(quint32(36 + pcm.size()));
-    header.append("WAVEfmt ");
-    append32(16);
-    append16(1);
-    append16(1);
-    append32(chunkRate);
-    append32(chunkRate * 2);
-    append16(2);
-    append16(16);
-    header.append("data");
-    append32(quint32(pcm.size()));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(header + pcm);
 }
 
 // Records the sink's monitor through parec, a child process, for as long as
@@ -197,37 +171,113 @@ private:
     std::vector<std::jthread> m_threads;
 };
 
-// Reads a memo of three chunks aloud twenty times through the media
-// library's players into PulseAudio's null sink while every core is busy,
-// and listens to the sink: every chunk must sound from its start to its end,
-// in order, in every read. The engine is stood in for by the test, which
-// answers each chunk with a tone of its own.
-TEST(SinkPlaybackTest, EveryChunkOfEveryReadSoundsInFullOnABusyMachine)
+// Runs pactl; false when it fails.
+bool pactl(const QStringList &arguments)
 {
-    if (const std::optional<QString> why = sinkMissing())
-        GTEST_SKIP() << why->toStdString();
-    QTemporaryDir models;
-    QTemporaryDir wavFolder(QDir::tempPath() + u"/tessaline-tts-XXXXXX"_s);
-    ASSERT_TRUE(models.isValid() && wavFolder.isValid());
-    PhonemizerFixture::write(models.filePath(u"phonemizer"_s));
-    ChannelMessenger messenger;
-    const MethodChannel host(&messenger, u"tessaline/engine"_s, ChannelSide::Host);
-    int synthCalls = 0;
-    host.setMethodCallHandler([&](const MethodCall &call, const MethodResult &result) {
-        if (call.method != QLatin1String("synth")) {
-            result.success(QVariantMap{{u"ok"_s, true}});
-            return;
-        }
-        const int chunk = synthCalls++ % int(chunkTones.size());
-        const QString path = wavFolder.filePath(u"chunk-%1.wav"_s.arg(synthCalls));
-        writeTone(path, chunkTones[chunk], chunkMs);
-        result.success(QVariantMap{{u"ok"_s, true}, {u"wavPath"_s, path}, {u"durationSec"_s, chunkMs / 1000.0}});
-    });
-    VoiceService::Parts parts;
-    parts.messenger = &messenger;
-    parts.resolvePaths = [&models] { return ModelPaths{models.path()}; };
-    VoiceService voice(parts);
+    QProcess process;
+    process.start(u"pactl"_s, arguments);
+    return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
 
+// Suspends the null sink, as a sound server does with an output it cannot
+// use, until resumed or destroyed.
+class SuspendedSink {
+public:
+    SuspendedSink() { m_suspended = pactl({u"suspend-sink"_s, u"tessaline_null"_s, u"1"_s}); }
+    ~SuspendedSink() { resume(); }
+    bool isSuspended() const { return m_suspended; }
+    void resume()
+    {
+        if (m_suspended)
+            pactl({u"suspend-sink"_s, u"tessaline_null"_s, u"0"_s});
+        m_suspended = false;
+    }
+
+private:
+    bool m_suspended = false;
+};
+
+// The speech service reading through the media library's players into
+// PulseAudio's null sink. The engine is stood in for by the test, which
+// answers each chunk of a read with a tone of its own (chunkTones, in turn)
+// lasting toneMs.
+class SinkPlaybackTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (const std::optional<QString> why = sinkMissing())
+            GTEST_SKIP() << why->toStdString();
+        ASSERT_TRUE(m_models.isValid() && m_wavFolder.isValid());
+        PhonemizerFixture::write(m_models.filePath(u"phonemizer"_s));
+        m_host.setMethodCallHandler([this](const MethodCall &call, const MethodResult &result) {
+            if (call.method != QLatin1String("synth")) {
+                result.success(QVariantMap{{u"ok"_s, true}});
+                return;
+            }
+            const int chunk = synthCalls++ % int(chunkTones.size());
+            const QString path = m_wavFolder.filePath(u"chunk-%1.wav"_s.arg(synthCalls));
+            EXPECT_TRUE(writeToneWav(path, chunkTones[chunk], toneMs, chunkRate));
+            result.success(QVariantMap{{u"ok"_s, true}, {u"wavPath"_s, path}, {u"durationSec"_s, toneMs / 1000.0}});
+        });
+        VoiceService::Parts parts;
+        parts.messenger = &m_messenger;
+        parts.resolvePaths = [this] { return ModelPaths{m_models.path()}; };
+        voice = std::make_unique<VoiceService>(parts);
+    }
+
+    // How a read started by startReading() ended.
+    struct Read {
+        bool done = false;
+        std::exception_ptr error;
+    };
+    QCoro::Task<> startReading(Read &read)
+    {
+        try {
+            QCoro::Task<> speaking = voice->speak(QString::fromUtf16(threeSentences), u"note-1"_s);
+            co_await std::move(speaking);
+        } catch (...) {
+            read.error = std::current_exception();
+        }
+        read.done = true;
+    }
+
+    int toneMs = chunkMs;
+    int synthCalls = 0;
+    std::unique_ptr<VoiceService> voice;
+
+private:
+    QTemporaryDir m_models;
+    QTemporaryDir m_wavFolder{QDir::tempPath() + u"/tessaline-tts-XXXXXX"_s};
+    ChannelMessenger m_messenger;
+    MethodChannel m_host{&m_messenger, u"tessaline/engine"_s, ChannelSide::Host};
+};
+
+QString message(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &caught) {
+        return QString::fromUtf8(caught.what());
+    }
+}
+
+// The first window at or after from where the recording sounds, or -1.
+qint64 firstSoundAfter(const SinkRecording &recording, qint64 from)
+{
+    for (qint64 start = from; start + windowSamples <= recording.samples(); start += windowSamples) {
+        if (soundingParts(recording, start) > 0)
+            return start;
+    }
+    return -1;
+}
+
+// Reads a memo of three chunks aloud twenty times into the sink while every
+// core is busy, and listens to the sink: every chunk must sound from its
+// start to its end, in order, in every read. A chunk counts as ended only
+// once the output has played all of it, so the next read's stop cuts
+// nothing off.
+TEST_F(SinkPlaybackTest, EveryChunkOfEveryReadSoundsInFullOnABusyMachine)
+{
     SinkRecording recording;
     ASSERT_TRUE(recording.waitUntilRecording()) << "parec recorded nothing";
     constexpr int reads = 20;
@@ -235,7 +285,7 @@ TEST(SinkPlaybackTest, EveryChunkOfEveryReadSoundsInFullOnABusyMachine)
         const BusyCores busy;
         for (int read = 0; read < reads; ++read) {
             const TestCoro::Outcome outcome =
-                QCoro::waitFor(TestCoro::catchingVoid(voice.speak(QString::fromUtf16(threeSentences), u"note-1"_s)));
+                QCoro::waitFor(TestCoro::catchingVoid(voice->speak(QString::fromUtf16(threeSentences), u"note-1"_s)));
             ASSERT_FALSE(outcome.error) << "read " << read;
         }
     }
@@ -255,6 +305,73 @@ TEST(SinkPlaybackTest, EveryChunkOfEveryReadSoundsInFullOnABusyMachine)
         EXPECT_EQ(heard[i].tone, chunk) << "read " << read << ", chunk " << chunk;
         EXPECT_GE(heard[i].ms, chunkMs - allowedLossMs) << "read " << read << ", chunk " << chunk;
         EXPECT_LE(heard[i].ms, chunkMs + windowMs) << "read " << read << ", chunk " << chunk;
+    }
+}
+
+// An output that makes no sound (the server has suspended it) ends the read
+// with a time-out the user is shown, whether it never starts or stops in the
+// middle of a chunk; no stream is left behind to sound once the output can
+// play again.
+TEST_F(SinkPlaybackTest, AnOutputThatMakesNoSoundEndsTheReadWithATimeOutAndNothingPlaysLater)
+{
+    const struct {
+        const char *what;
+        bool midChunk;
+        QString error;
+    } cases[] = {
+        {"suspended before the read", false,
+         trPair(u"音频 5 秒内没有开始播放"_s, u"The audio did not start playing within 5 s"_s)},
+        {"suspended while a chunk plays", true,
+         trPair(u"音频播放停住超过 5 秒"_s, u"The audio stopped playing for more than 5 s"_s)},
+    };
+    toneMs = 3000; // long enough to be cut into
+    for (const auto &test : cases) {
+        SCOPED_TRACE(test.what);
+        SinkRecording recording;
+        ASSERT_TRUE(recording.waitUntilRecording()) << "parec recorded nothing";
+        std::optional<SuspendedSink> suspended;
+        if (!test.midChunk)
+            ASSERT_TRUE(suspended.emplace().isSuspended());
+        const qint64 before = recording.samples();
+        Read read;
+        QCoro::Task<> reading = startReading(read);
+        if (test.midChunk) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return firstSoundAfter(recording, before) >= 0; }, 30000))
+                << "the first chunk never sounded";
+            ASSERT_TRUE(suspended.emplace().isSuspended());
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return read.done; }, 60000));
+        ASSERT_TRUE(read.error) << "the read ended as if it had been heard";
+        EXPECT_EQ(message(read.error), test.error);
+        EXPECT_FALSE(voice->speaking());
+        EXPECT_EQ(voice->progress().value(), std::nullopt);
+
+        // The output plays again: two seconds of it, and nothing of the
+        // read in them. The monitor hands over what it took just before the
+        // suspension only once it runs again: that much is left out.
+        constexpr qint64 heldBackSamples = recordRate / 10;
+        const qint64 resumedAt = recording.samples();
+        suspended->resume();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return recording.samples() >= resumedAt + 2 * recordRate; }, 30000))
+            << "the output did not come back";
+        EXPECT_EQ(firstSoundAfter(recording, resumedAt + heldBackSamples), -1);
+    }
+}
+
+// Quitting while a read sounds releases every output in order on the thread
+// that owns it: twenty quits, each at another point of the read (before the
+// first chunk sounds, inside a chunk, between chunks), and no child aborts.
+TEST_F(SinkPlaybackTest, QuittingWhileReadingNeverAborts)
+{
+    constexpr int trials = 20;
+    for (int trial = 0; trial < trials; ++trial) {
+        QProcess child;
+        child.start(QStringLiteral(TESSALINE_QUIT_WHILE_READING_CHILD), {QString::number(trial * 75)});
+        ASSERT_TRUE(child.waitForFinished(90000)) << "trial " << trial;
+        const std::string errors = child.readAllStandardError().toStdString();
+        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << "trial " << trial << ": " << errors;
+        EXPECT_EQ(child.exitCode(), 0) << "trial " << trial << ": " << errors;
+        EXPECT_EQ(errors.find("Assertion"), std::string::npos) << "trial " << trial << ": " << errors;
     }
 }
 

@@ -1,37 +1,43 @@
 #include "app/voice/media/media_audio_playback.h"
 
+#include "app/common/log_categories.h"
 #include "app/voice/media/pcm_wav.h"
+#include "app/voice/media/pulse_connection.h"
+#include "app/voice/media/pulse_pcm_output.h"
 
 #include <QAudioOutput>
-#include <QAudioSink>
-#include <QBuffer>
-#include <QMediaDevices>
-#include <QTimer>
 #include <QMediaPlayer>
 #include <QUrl>
 
 namespace {
 
-// How often a playing output reports its position, and how often it looks
-// whether the samples it holds have been played out.
-constexpr int pollMs = 20;
+// How often a playing stream's position is asked for and reported.
+constexpr int followMs = 20;
 
 } // namespace
 
+MediaAudioPlayback::MediaAudioPlayback()
+{
+    m_follow.setInterval(followMs);
+    connect(&m_follow, &QTimer::timeout, this, &MediaAudioPlayback::_followSamples);
+}
+
+// The stream goes before the connection it runs on.
+MediaAudioPlayback::~MediaAudioPlayback()
+{
+    stopFile();
+}
+
 void MediaAudioPlayback::startFile(quint64 play, const QString &path)
 {
-    // Whatever the old output or player still has to say is about the old
+    // Whatever the old stream or player still has to say is about the old
     // file.
     stopFile();
-    // Without an output device the media player decides what playing means,
+    if (const std::optional<PcmWav> wav = PcmWav::read(path); wav && _playSamples(play, *wav))
+        return;
+    // Without a sound server the media player decides what playing means,
     // as it does for every other file.
-    std::optional<PcmWav> wav;
-    if (!QMediaDevices::defaultAudioOutput().isNull())
-        wav = PcmWav::read(path);
-    if (wav)
-        _playSamples(play, *wav);
-    else
-        _playMedia(play, path);
+    _playMedia(play, path);
 }
 
 void MediaAudioPlayback::stopFile()
@@ -41,48 +47,57 @@ void MediaAudioPlayback::stopFile()
         m_player->stop();
         m_player->deleteLater();
     }
-    if (m_sink) {
-        m_sink->disconnect(this);
-        m_sink->stop();
-        m_sink->deleteLater();
-    }
+    m_follow.stop();
+    m_output.reset();
+    m_outputPlay = 0;
 }
 
-void MediaAudioPlayback::_playSamples(quint64 play, const PcmWav &wav)
+bool MediaAudioPlayback::_playSamples(quint64 play, const PcmWav &wav)
 {
-    QAudioFormat format;
-    format.setSampleRate(wav.sampleRate);
-    format.setChannelCount(wav.channels);
-    format.setSampleFormat(QAudioFormat::Int16);
-    auto *sink = new QAudioSink(QMediaDevices::defaultAudioOutput(), format, this);
-    m_sink = sink;
-    auto *samples = new QBuffer(sink);
-    samples->setData(wav.samples);
-    samples->open(QIODevice::ReadOnly);
-    // The output takes samples well ahead of playing them: the file is over
-    // once all are taken and the output holds none any more.
-    auto *poll = new QTimer(sink);
-    connect(poll, &QTimer::timeout, this, [this, play, sink, samples] {
-        // The position is how far the output has taken the samples; none
-        // taken yet says nothing about where the sound is.
-        if (const qint64 ms = sink->processedUSecs() / 1000; ms > 0)
-            reportPosition(play, ms);
-        if (samples->atEnd() && sink->bytesFree() >= sink->bufferSize())
-            reportEnded(play);
-    });
-    connect(sink, &QAudioSink::stateChanged, this, [this, play, sink, poll](QAudio::State state) {
-        if (state == QAudio::ActiveState) {
+    if (!m_connection || !m_connection->isReady())
+        m_connection = PulseConnection::acquire();
+    if (!m_connection)
+        return false;
+    QString why;
+    m_output = PulsePcmOutput::start(m_connection, wav, &why);
+    if (!m_output) {
+        qCWarning(lcVoice) << "the sound server refused a stream:" << why;
+        return false;
+    }
+    m_outputPlay = play;
+    m_reportedUsec = 0;
+    m_follow.start();
+    return true;
+}
+
+// Each report may stop this file or start another one: after each, only the
+// same playback goes on.
+void MediaAudioPlayback::_followSamples()
+{
+    const quint64 play = m_outputPlay;
+    const PulsePcmOutput::Progress progress = m_output->poll();
+    if (progress.failure) {
+        stopFile();
+        reportFailed(play, *progress.failure);
+        return;
+    }
+    if (progress.playedUsec > m_reportedUsec) {
+        const bool starting = m_reportedUsec == 0;
+        m_reportedUsec = progress.playedUsec;
+        if (starting)
             reportStarted(play);
-        } else if (state == QAudio::StoppedState && sink->error() != QAudio::NoError) {
-            poll->stop();
-            reportFailed(play, QStringLiteral("audio output error %1").arg(int(sink->error())));
-        }
-    });
-    sink->start(samples);
-    if (sink->state() == QAudio::StoppedState)
-        reportFailed(play, QStringLiteral("audio output error %1").arg(int(sink->error())));
-    else
-        poll->start(pollMs);
+        if (m_outputPlay != play)
+            return;
+        reportPosition(play, progress.playedUsec / 1000);
+        if (m_outputPlay != play)
+            return;
+    }
+    // All of it has sounded: the stream goes, so no idle one keeps the
+    // output awake.
+    if (progress.isOver()) {
+        stopFile();
+        reportEnded(play);
+    }
 }
 
 void MediaAudioPlayback::_playMedia(quint64 play, const QString &path)
