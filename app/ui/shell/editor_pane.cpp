@@ -8,7 +8,9 @@
 #include "app/ui/memo/memo_editor_pane.h"
 #include "app/ui/mind_map/mind_map_editor.h"
 #include "app/ui/theme/pal.h"
+#include "app/voice/voice_service.h"
 
+#include <QHideEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QStackedLayout>
@@ -57,7 +59,23 @@ EditorPane::EditorPane(DesktopHomeState &state, QWidget *parent)
 
 EditorPane::~EditorPane()
 {
+    _stopReadingShownNote();
     _dropEditor();
+}
+
+void EditorPane::hideEvent(QHideEvent *event)
+{
+    // A minimised window hides nothing from the user's point of view.
+    if (!event->spontaneous())
+        _stopReadingShownNote();
+    QWidget::hideEvent(event);
+}
+
+void EditorPane::_stopReadingShownNote()
+{
+    VoiceService &voice = VoiceService::instance();
+    if (m_editor && voice.isReading(m_editorUuid))
+        voice.stop();
 }
 
 QString EditorPane::placeholderText() const
@@ -101,6 +119,8 @@ void EditorPane::refresh()
     if (!m_state)
         return;
     const std::optional<Note> &selected = m_state->lists().selectedNote();
+    if (!selected || selected->uuid != m_editorUuid)
+        _stopReadingShownNote();
     if (!selected) {
         _dropEditor();
         m_stack->setCurrentWidget(m_placeholder);

@@ -20,7 +20,9 @@ class QStackedLayout;
 // note is selected. It follows the home state by itself: the same note (and
 // kind) keeps its editor, which is handed the fresh record after each
 // reload; another note disposes of the editor, which saves what is pending,
-// and gets a new one.
+// and gets a new one. The note's read-aloud button goes with its editor:
+// when the note is no longer shown (another note, none, the pane hidden or
+// gone), its reading stops, as nothing else could stop it.
 class EditorPane : public QWidget, public Rebuildable {
     Q_OBJECT
 public:
@@ -45,9 +47,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void _dropEditor();
+    void _stopReadingShownNote();
 
     QPointer<DesktopHomeState> m_state;
     std::shared_ptr<EditorPaneActions> m_actions;

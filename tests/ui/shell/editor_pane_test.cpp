@@ -14,6 +14,9 @@
 #include "app/ui/markdown/markdown_view.h"
 #include "app/ui/memo/memo_editor_pane.h"
 #include "app/ui/mind_map/mind_map_editor.h"
+#include "app/voice/audio_playback.h"
+#include "channel/method_channel.h"
+#include "tests/engine/phonemizer_fixture.h"
 #include "tests/support/qt_printers.h"
 #include "tests/ui/editor_pane_fixture.h"
 
@@ -24,6 +27,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QToolButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -371,6 +375,99 @@ TEST_F(EditorPaneTest, ReadAloudWithoutAModelsFolderSaysSoInsteadOfOfferingADown
     ASSERT_TRUE(settle([&] { return downloadPrompt() != nullptr; }));
     EXPECT_EQ(toastTexts().size(), 1);
     downloadPrompt()->findChild<QPushButton *>(u"confirmCancel"_s)->click();
+    VoiceService::setInstanceForTesting(&voice);
+}
+
+// A chunk player that sounds at once and plays on until stopped.
+class EndlessPlayer final : public AudioPlayback {
+public:
+    explicit EndlessPlayer(int &stops)
+        : m_stops(stops)
+    {
+    }
+
+protected:
+    void startFile(quint64 play, const QString &) override { reportStarted(play); }
+    void stopFile() override { ++m_stops; }
+
+private:
+    int &m_stops;
+};
+
+// The speech service with a small phonemizer folder, an engine that answers
+// every chunk with a file and players that never finish it; the models are
+// ready.
+class ReadingVoice final : public VoiceService {
+public:
+    ReadingVoice(VoiceService::Parts parts)
+        : VoiceService(std::move(parts))
+    {
+    }
+    QCoro::Task<ModelStatus> status() override
+    {
+        ModelStatus ready;
+        ready.ttsReady = true;
+        ready.lexiconReady = true;
+        co_return ready;
+    }
+};
+
+// Only the note's own editor has a read-aloud button: when the note is no
+// longer shown, nothing could stop its reading, so it stops.
+TEST_F(EditorPaneTest, ReadingStopsWhenItsNoteIsNoLongerShown)
+{
+    QTemporaryDir models;
+    ASSERT_TRUE(models.isValid());
+    PhonemizerFixture::write(models.filePath(u"phonemizer"_s));
+    ChannelMessenger messenger;
+    const MethodChannel engine(&messenger, u"tessaline/engine"_s, ChannelSide::Host);
+    engine.setMethodCallHandler([&models](const MethodCall &call, const MethodResult &result) {
+        QVariantMap reply{{u"ok"_s, true}};
+        if (call.method == QLatin1String("synth"))
+            reply.insert({{u"wavPath"_s, models.filePath(u"chunk.wav"_s)}, {u"durationSec"_s, 1.0}});
+        result.success(reply);
+    });
+    int stops = 0;
+    VoiceService::Parts parts;
+    parts.messenger = &messenger;
+    parts.resolvePaths = [&models] { return ModelPaths{models.path()}; };
+    parts.makeChunkPlayer = [&stops] { return std::make_unique<EndlessPlayer>(stops); };
+    ReadingVoice speech(parts);
+    VoiceService::setInstanceForTesting(&speech);
+
+    const Note read = memo(u"hello world"_s);
+    const Note other = memo(u"apple"_s);
+    const std::vector<std::pair<const char *, std::function<void()>>> leavings{
+        {"another note is selected", [&] { open(other); }},
+        {"no note is selected", [&] { state->selectNote(std::nullopt); }},
+        {"the pane is hidden", [&] { pane->hide(); }},
+    };
+    for (const auto &[name, leave] : leavings) {
+        SCOPED_TRACE(name);
+        pane->show();
+        open(read);
+        stops = 0;
+        pane->editor()->speakButton()->click();
+        // The first chunk is playing.
+        ASSERT_TRUE(settle([&] { return speech.progress().value() && !speech.progress().value()->preparing; }));
+        EXPECT_TRUE(speech.speaking() && speech.isReading(read.uuid));
+        EXPECT_EQ(pane->editor()->speakButton()->toolTip(), u"停止朗读"_s);
+
+        leave();
+        EXPECT_FALSE(speech.speaking());
+        EXPECT_FALSE(speech.isReading(read.uuid));
+        EXPECT_EQ(stops, 1); // the chunk playing was cut off
+        // Nothing reads on afterwards.
+        for (int i = 0; i < 20; ++i)
+            QCoreApplication::processEvents();
+        EXPECT_FALSE(speech.speaking());
+    }
+    // A note shown again reads again.
+    pane->show();
+    open(read);
+    pane->editor()->speakButton()->click();
+    ASSERT_TRUE(settle([&] { return speech.isReading(read.uuid); }));
+    speech.stop();
     VoiceService::setInstanceForTesting(&voice);
 }
 

@@ -3,6 +3,7 @@
 #include "app/data/store/notes_db.h"
 #include "app/ui/speech/fixed_digit_text.h"
 #include "app/voice/audio_playback.h"
+#include "app/voice/voice_service.h"
 #include "tests/support/qt_printers.h"
 
 #include <QDir>
@@ -38,10 +39,18 @@ private:
 
 class AudioPlayPillTest : public testing::Test {
 protected:
-    void SetUp() override { AudioPlayback::setInstanceForTesting(&playback); }
+    // The speech service plays recorded files on the fake.
+    void SetUp() override
+    {
+        VoiceService::Parts parts;
+        parts.filePlayer = [this]() -> AudioPlayback & { return playback; };
+        m_voice = std::make_unique<VoiceService>(parts);
+        VoiceService::setInstanceForTesting(m_voice.get());
+    }
     void TearDown() override
     {
-        AudioPlayback::setInstanceForTesting(nullptr);
+        VoiceService::setInstanceForTesting(nullptr);
+        m_voice.reset();
         for (const QString &path : m_made)
             QFile::remove(path);
     }
@@ -68,6 +77,7 @@ protected:
     FakePlayback playback;
 
 private:
+    std::unique_ptr<VoiceService> m_voice;
     QStringList m_made;
 };
 
