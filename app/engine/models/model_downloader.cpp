@@ -126,6 +126,15 @@ void ModelDownloader::clearCancelledNote(ModelPack pack)
         _set(pack, PackDownloadState());
 }
 
+void ModelDownloader::clearSkippedNote(ModelPack pack)
+{
+    PackDownloadState state = stateOf(pack);
+    if (state.skipped.isEmpty())
+        return;
+    state.skipped.clear();
+    _set(pack, state);
+}
+
 QCoro::Task<> ModelDownloader::downloadQueue(QList<ModelPack> packs)
 {
     m_queueCancelled = false;
@@ -163,7 +172,7 @@ QCoro::Task<bool> ModelDownloader::download(ModelPack pack)
 
     _set(pack, {DownloadPhase::Downloading, 0, 0, std::nullopt});
     std::exception_ptr failure;
-    bool installed = false;
+    ArchiveInstall install;
     auto stop = std::make_shared<std::atomic_bool>(false);
     std::unique_ptr<ZipStreamUnpacker> ahead;
     try {
@@ -172,8 +181,8 @@ QCoro::Task<bool> ModelDownloader::download(ModelPack pack)
                                           tempPath, info.target.isEmpty() ? &ahead : nullptr, stop);
         co_await std::move(fetching);
         if (!_stopped(pack, attempt)) {
-            QCoro::Task<bool> installing = _install(pack, tempPath, modelsDir, ahead.get(), stop);
-            installed = co_await std::move(installing);
+            QCoro::Task<ArchiveInstall> installing = _install(pack, tempPath, modelsDir, ahead.get(), stop);
+            install = co_await std::move(installing);
         }
     } catch (...) {
         failure = std::current_exception();
@@ -186,13 +195,13 @@ QCoro::Task<bool> ModelDownloader::download(ModelPack pack)
         // cancel() has set the pack idle already, and a newer download may
         // own its state now.
         const bool latest = m_attempts.value(pack) == attempt;
-        if ((failure || installed) && latest)
+        if ((failure || install.installed) && latest)
             m_cancelled.remove(pack);
         // The cancel came after the unpacked pack had begun to move into
         // place: it is installed whole, and the state says so.
-        if (installed && latest) {
+        if (install.installed && latest) {
             const PackDownloadState last = stateOf(pack);
-            _set(pack, {DownloadPhase::Done, last.received, last.total, std::nullopt});
+            _set(pack, {DownloadPhase::Done, last.received, last.total, std::nullopt, false, false, install.refused});
             co_return true;
         }
         co_return false;
@@ -216,7 +225,7 @@ QCoro::Task<bool> ModelDownloader::download(ModelPack pack)
         co_return false;
     }
     const PackDownloadState last = stateOf(pack);
-    _set(pack, {DownloadPhase::Done, last.received, last.total, std::nullopt});
+    _set(pack, {DownloadPhase::Done, last.received, last.total, std::nullopt, false, false, install.refused});
     co_return true;
 }
 
@@ -306,14 +315,14 @@ QCoro::Task<> ModelDownloader::_fetch(ModelPack pack, int attempt, QString url, 
     _set(pack, {DownloadPhase::Downloading, received, total, std::nullopt});
 }
 
-QCoro::Task<bool> ModelDownloader::_install(ModelPack pack, QString tempPath, QString modelsDir,
+QCoro::Task<ArchiveInstall> ModelDownloader::_install(ModelPack pack, QString tempPath, QString modelsDir,
                                             ZipStreamUnpacker *ahead, std::shared_ptr<std::atomic_bool> stop)
 {
     const ModelPackInfo &info = modelPackInfo(pack);
     const PackDownloadState downloaded = stateOf(pack);
     if (!info.target.isEmpty()) {
         installSingleFilePack(tempPath, modelsDir, info.target);
-        co_return true;
+        co_return ArchiveInstall{true};
     }
     // Registered before the phase is published, so a cancel from a
     // listener of that change already stops the unpacking.
@@ -338,5 +347,5 @@ QCoro::Task<bool> ModelDownloader::_install(ModelPack pack, QString tempPath, QS
         m_unpacking.remove(pack);
     if (failure)
         std::rethrow_exception(failure);
-    co_return install.installed;
+    co_return install;
 }

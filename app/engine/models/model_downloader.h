@@ -66,6 +66,8 @@ public:
     // download thrown away is worth telling the user about.
     void cancel(ModelPack pack);
     void clearCancelledNote(ModelPack pack);
+    // Forgets the entries a done pack left out, once the user has seen them.
+    void clearSkippedNote(ModelPack pack);
     // Downloads packs one after another; any cancel stops the queue.
     QCoro::Task<> downloadQueue(QList<ModelPack> packs);
 
@@ -80,9 +82,9 @@ private:
     // (stopped by stop).
     QCoro::Task<> _fetch(ModelPack pack, int attempt, QString url, QString tempPath,
                          std::unique_ptr<ZipStreamUnpacker> *ahead, std::shared_ptr<std::atomic_bool> stop);
-    // True when the pack was put in place (false: its unpacking was
-    // cancelled, by stop).
-    QCoro::Task<bool> _install(ModelPack pack, QString tempPath, QString modelsDir, ZipStreamUnpacker *ahead,
+    // installed: the pack was put in place (false: its unpacking was
+    // cancelled, by stop); with the entries left out.
+    QCoro::Task<ArchiveInstall> _install(ModelPack pack, QString tempPath, QString modelsDir, ZipStreamUnpacker *ahead,
                                std::shared_ptr<std::atomic_bool> stop);
 
     Options m_options;

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "app/engine/models/refused_entry.h"
+
+#include <QList>
 #include <QString>
 #include <optional>
 
@@ -19,6 +22,9 @@ struct PackDownloadState {
     // Idle only: the user cancelled while the pack was being unpacked, so
     // nothing of it was installed.
     bool unpackingCancelled = false;
+    // Done only: entries of the pack that were left out (unsafe names,
+    // links); the rest is installed.
+    QList<RefusedEntry> skipped{};
 
     // received / total limited to 0 … 1; none without a total.
     std::optional<double> progress() const;

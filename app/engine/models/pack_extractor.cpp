@@ -36,6 +36,32 @@ void makeFolder(const QString &path)
                    QStringLiteral("Cannot create a folder in the models folder: ") + path);
 }
 
+[[noreturn]] void failBroken(const QString &name)
+{
+    fail(QStringLiteral("模型包已损坏：“") + name + QStringLiteral("”在包中既是文件又是文件夹"),
+         QStringLiteral("The model pack is broken: \"") + name + QStringLiteral("\" is both a file and a folder in it"));
+}
+
+// Makes the folders of relative below the staging root. What is in the way
+// there came from the pack itself: an entry that is a file where another
+// entry needs a folder (or the other way round) is the pack's fault, never
+// the models folder's.
+void makeStagedFolders(const QString &root, const QString &relative)
+{
+    QString path = root;
+    QString name;
+    for (const QString &part : relative.split(u'/', Qt::SkipEmptyParts)) {
+        path += part;
+        name += part;
+        const QFileInfo existing(path);
+        if (existing.exists() && !existing.isDir())
+            failBroken(name);
+        path += u'/';
+        name += u'/';
+    }
+    makeFolder(path);
+}
+
 ZipArchive openArchive(const QString &path)
 {
     int code = 0;
@@ -157,10 +183,12 @@ bool unpack(const QString &packId, const QString &archivePath, const QString &st
             fail(QStringLiteral("模型包含有不安全的路径：") + name,
                  QStringLiteral("The model pack holds an unsafe path: ") + name);
         if (mapped->endsWith(u'/')) {
-            makeFolder(destination);
+            makeStagedFolders(root, *mapped);
             continue;
         }
-        makeFolder(QFileInfo(destination).path());
+        makeStagedFolders(root, QFileInfo(*mapped).path());
+        if (QFileInfo(destination).isDir())
+            failBroken(*mapped);
         if (cancelled && cancelled->load())
             return false;
         if (takeUnpackedAhead(archive.get(), zip_uint64_t(i), ahead, destination)) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/engine/models/refused_entry.h"
 #include "app/engine/models/zip_stream_unpacker.h"
 
 #include <QList>
@@ -16,7 +17,9 @@
 // followed: whatever it points at stays untouched. Runs on a worker thread:
 // it touches nothing but the files named. Failures are thrown as AppError;
 // those of the models folder itself (it cannot be written) as
-// ModelsFolderError.
+// ModelsFolderError. A pack whose own entries cannot all be had at once (a
+// file and a folder of the same name) is a broken pack, not a folder
+// problem.
 
 // Bounds on what one archive may unpack to.
 struct PackLimits {
@@ -38,15 +41,6 @@ std::optional<QString> mapPackEntry(const QString &packId, const QString &name);
 // holds two dots ("notes..txt") is safe.
 std::optional<QString> unsafeEntryReason(const QString &name);
 bool isUnsafeEntryName(const QString &name);
-
-// An entry of a pack that was not written, and why (in the interface
-// language).
-struct RefusedEntry {
-    QString name;
-    QString reason;
-
-    friend bool operator==(const RefusedEntry &, const RefusedEntry &) = default;
-};
 
 // What installing an archive pack did.
 struct ArchiveInstall {

@@ -3,6 +3,7 @@
 #include "app/common/tr.h"
 #include "app/engine/models/model_downloader.h"
 #include "app/ui/theme/l10n.h"
+#include "app/ui/widgets/confirm_dialog.h"
 #include "app/ui/widgets/progress_ring.h"
 #include "app/ui/theme/pal.h"
 
@@ -12,6 +13,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QPointer>
 #include <cmath>
 #include <QProgressBar>
 #include <QPushButton>
@@ -173,6 +175,9 @@ void ModelBanner::_onAction()
     case ModelBannerBar::Kind::Downloading:
         m_downloader->cancel(m_bar.pack);
         break;
+    case ModelBannerBar::Kind::Skipped:
+        _showSkipped(m_bar.pack);
+        break;
     case ModelBannerBar::Kind::FolderProblem:
     case ModelBannerBar::Kind::None:
         break;
@@ -188,10 +193,28 @@ void ModelBanner::_onClose()
     case ModelBannerBar::Kind::Cancelled:
         m_downloader->clearCancelledNote(m_bar.pack);
         return;
+    case ModelBannerBar::Kind::Skipped:
+        m_downloader->clearSkippedNote(m_bar.pack);
+        return;
     default:
         m_dismissed = true;
         _refresh();
     }
+}
+
+QCoro::Task<> ModelBanner::_showSkipped(ModelPack pack)
+{
+    const QPointer<ModelBanner> self(this);
+    const PackDownloadState state = m_downloader->stateOf(pack);
+    ConfirmDialogSpec spec;
+    spec.title = skippedEntriesText(pack, state);
+    spec.body = trPair(QStringLiteral("这些条目没有写入模型目录：\n"), QStringLiteral("These entries were not written to the models folder:\n")) +
+                skippedEntriesDetails(state);
+    spec.actionText = trPair(QStringLiteral("知道了"), QStringLiteral("Got It"));
+    spec.cancelText = trPair(QStringLiteral("关闭"), QStringLiteral("Close"));
+    const bool seen = co_await showConfirmDialog(this, spec);
+    if (seen && self)
+        m_downloader->clearSkippedNote(pack);
 }
 
 void ModelBanner::rebuild()
@@ -249,6 +272,11 @@ void ModelBanner::_refresh()
         m_action->setText(L10n::retry());
         m_close->setToolTip(QString());
         break;
+    case Kind::Skipped:
+        m_text->setText(skippedEntriesText(m_bar.pack, state));
+        m_action->setText(trPair(QStringLiteral("详情"), QStringLiteral("Details")));
+        m_close->setToolTip(trPair(QStringLiteral("知道了"), QStringLiteral("Got It")));
+        break;
     case Kind::FolderProblem:
         m_text->setText(modelsFolderProblemText(m_status->folderProblem.value_or(QString())));
         m_close->setToolTip(trPair(QStringLiteral("稍后再说"), QStringLiteral("Dismiss")));
@@ -269,6 +297,7 @@ void ModelBanner::_refresh()
         break;
     }
     // The line is cut when it is too long; the whole of it (a failure's
-    // reason above all) stays one hover away.
-    m_text->setToolTip(m_text->text());
+    // reason above all, the entries left out) stays one hover away.
+    m_text->setToolTip(m_bar.kind == Kind::Skipped ? m_text->text() + u'\n' + skippedEntriesDetails(state)
+                                                   : m_text->text());
 }

@@ -8,6 +8,7 @@
 #include <QSet>
 #include <QWidget>
 #include <functional>
+#include <qcoro/qcorotask.h>
 #include <optional>
 
 class ModelDownloader;
@@ -20,7 +21,8 @@ class QToolButton;
 // The one-line bar at the top of the home screen for the offline speech
 // packs: a pack downloading (with its progress and "取消"/"Cancel"), a
 // failed download (with "重试"/"Retry" and a close button that sets the
-// pack idle), or the packs still missing (with "下载"/"Download" and a
+// pack idle), a pack installed without some of its entries (with
+// "详情"/"Details" naming them), or the packs still missing (with "下载"/"Download" and a
 // close button that hides the bar until a download starts or fails). It
 // takes no space otherwise. It follows the model downloader; the missing
 // packs come from the status the host screen hands it.
@@ -46,6 +48,8 @@ private:
     void _refresh();
     void _onAction();
     void _onClose();
+    // The entries pack left out, in a dialog; "知道了"/"Got It" forgets them.
+    QCoro::Task<> _showSkipped(ModelPack pack);
 
     ModelDownloader *m_downloader;
     std::function<void()> m_onInstalled;

@@ -19,6 +19,10 @@ ModelBannerBar chooseModelBannerBar(const std::function<PackDownloadState(ModelP
         if (stateOf(pack).unpackingCancelled)
             return {ModelBannerBar::Kind::Cancelled, pack, {}};
     }
+    for (const ModelPack pack : allModelPacks) {
+        if (stateOf(pack).phase == DownloadPhase::Done && !stateOf(pack).skipped.isEmpty())
+            return {ModelBannerBar::Kind::Skipped, pack, {}};
+    }
     if (status && !dismissed && status->folderProblem)
         return {ModelBannerBar::Kind::FolderProblem, ModelPack::Tts, {}};
     if (status && !dismissed) {
@@ -82,6 +86,25 @@ QString cancelledPackText(ModelPack pack)
     const QString title = modelPackTitle(pack);
     return trPair(QStringLiteral("已取消安装 ") + title + QStringLiteral("，没有改动任何文件"),
                   QStringLiteral("Installing ") + title + QStringLiteral(" was cancelled; nothing was changed"));
+}
+
+QString skippedEntriesText(ModelPack pack, const PackDownloadState &state)
+{
+    const QString title = modelPackTitle(pack);
+    const qsizetype count = state.skipped.size();
+    const QString n = QString::number(count);
+    return trPair(title + QStringLiteral(" 已安装，跳过了 ") + n + QStringLiteral(" 个条目"),
+                  title + QStringLiteral(" installed; ") + n +
+                      (count == 1 ? QStringLiteral(" entry skipped") : QStringLiteral(" entries skipped")));
+}
+
+QString skippedEntriesDetails(const PackDownloadState &state)
+{
+    QStringList lines;
+    for (const RefusedEntry &entry : state.skipped)
+        lines.append(entry.name + trPair(QStringLiteral("（"), QStringLiteral(" (")) + entry.reason +
+                     trPair(QStringLiteral("）"), QStringLiteral(")")));
+    return lines.join(u'\n');
 }
 
 QString modelsFolderProblemText(const QString &reason)

@@ -12,12 +12,12 @@
 // Which bar the model banner shows, and its texts. Packs are always taken in
 // the order tts, asr, llm: a pack downloading or unpacking first, else a
 // pack whose download failed, else a pack whose unpacking the user
-// cancelled, else (with a known status, not dismissed) a models folder that
+// cancelled, else a pack installed with entries left out, else (with a known status, not dismissed) a models folder that
 // cannot be had, else the packs still missing, else nothing.
 struct ModelBannerBar {
-    enum class Kind { None, Downloading, Failed, Cancelled, FolderProblem, Missing };
+    enum class Kind { None, Downloading, Failed, Cancelled, Skipped, FolderProblem, Missing };
     Kind kind = Kind::None;
-    ModelPack pack = ModelPack::Tts; // Downloading, Failed and Cancelled
+    ModelPack pack = ModelPack::Tts; // Downloading, Failed, Cancelled and Skipped
     QList<ModelPack> missing{};      // Missing
 
     friend bool operator==(const ModelBannerBar &, const ModelBannerBar &) = default;
@@ -39,6 +39,10 @@ QString downloadingPackText(ModelPack pack, const PackDownloadState &state);
 QString failedPackText(ModelPack pack, const PackDownloadState &state);
 // The pack's unpacking was cancelled, and nothing of it was installed.
 QString cancelledPackText(ModelPack pack);
+// "<title> 已安装，跳过了 N 个条目"/"<title> installed; N entries skipped".
+QString skippedEntriesText(ModelPack pack, const PackDownloadState &state);
+// Each entry left out with its reason, one a line.
+QString skippedEntriesDetails(const PackDownloadState &state);
 // No models folder can be had (or written), and why: downloading cannot
 // help until it is fixed.
 QString modelsFolderProblemText(const QString &reason);

@@ -290,6 +290,45 @@ TEST_F(ModelDownloaderTest, EntriesThatMayNotBeWrittenAreLeftOutAndTheRestIsInst
     ModelDownloader downloader(options);
     EXPECT_TRUE(download(downloader, ModelPack::Asr));
     EXPECT_EQ(downloader.stateOf(ModelPack::Asr).phase, DownloadPhase::Done);
+    // The state names what was left out, for the user to see.
+    EXPECT_EQ(downloader.stateOf(ModelPack::Asr).skipped, refused);
+    downloader.clearSkippedNote(ModelPack::Asr);
+    EXPECT_TRUE(downloader.stateOf(ModelPack::Asr).skipped.isEmpty());
+    EXPECT_EQ(downloader.stateOf(ModelPack::Asr).phase, DownloadPhase::Done);
+    setEnglishShown(false);
+}
+
+// A pack whose entries cannot all be had at once (a file and a folder of the
+// same name) is broken, and said to be: the models folder is fine, and keeps
+// what it held.
+TEST_F(ModelDownloaderTest, APackWithAFileAndAFolderOfOneNameIsABrokenPack)
+{
+    const struct {
+        const char *what;
+        QList<ZipEntry> entries;
+        const char16_t *name; // as the error names it
+    } cases[] = {
+        {"a file, then a file inside it", {{u"tts"_s, "file"}, {u"tts/model.onnx"_s, "model"}}, u"tolvin/tts"},
+        {"a file inside, then the file", {{u"tts/model.onnx"_s, "model"}, {u"tts"_s, "file"}}, u"tolvin/tts"},
+        {"a file, then a folder of its name", {{u"tts"_s, "file"}, {u"tts/"_s, {}}}, u"tolvin/tts"},
+    };
+    const QMap<QString, QByteArray> before = snapshot(modelsDir);
+    for (const bool english : {false, true}) {
+        setEnglishShown(english);
+        for (const auto &row : cases) {
+            server.answer(u"/files/tolvin_v1.zip"_s, {200, makeZip(row.entries), true, -1});
+            ModelDownloader downloader(options);
+            EXPECT_FALSE(download(downloader, ModelPack::Asr)) << row.what;
+            const PackDownloadState state = downloader.stateOf(ModelPack::Asr);
+            EXPECT_EQ(state.phase, DownloadPhase::Error) << row.what;
+            EXPECT_FALSE(state.folderProblem) << row.what;
+            const QString name = QString::fromUtf16(row.name);
+            const QString expected = english ? u"The model pack is broken: \""_s + name + u"\" is both a file and a folder in it"_s
+                                             : u"模型包已损坏：“"_s + name + u"”在包中既是文件又是文件夹"_s;
+            EXPECT_EQ(state.errorText.value_or(QString()), expected) << row.what;
+            EXPECT_EQ(snapshot(modelsDir), before) << row.what;
+        }
+    }
     setEnglishShown(false);
 }
 

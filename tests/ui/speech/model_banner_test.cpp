@@ -7,6 +7,7 @@
 #include "tests/engine/pack_server.h"
 #include "tests/support/coro_wait.h"
 
+#include <QDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <QDir>
@@ -30,6 +31,14 @@ PackDownloadState unpackingCancelled()
 {
     PackDownloadState state;
     state.unpackingCancelled = true;
+    return state;
+}
+
+PackDownloadState installedSkipping(int count)
+{
+    PackDownloadState state{DownloadPhase::Done, 10, 10};
+    for (int i = 0; i < count; ++i)
+        state.skipped.append({u"../x%1"_s.arg(i), trPair(u"指向上级目录（..）"_s, u"it climbs out through \"..\""_s)});
     return state;
 }
 
@@ -79,6 +88,10 @@ TEST(ModelBannerRules, TheBarFollowsDownloadsThenFailuresThenMissingPacks)
         {"a failure before a cancelled unpacking", unpackingCancelled(), in(DownloadPhase::Error), idle, std::nullopt,
          false, {Kind::Failed, ModelPack::Asr, {}}},
         {"no models folder", idle, idle, idle, noFolder(), false, {Kind::FolderProblem, ModelPack::Tts, {}}},
+        {"asr installed without some entries", idle, installedSkipping(1), idle, status(false, false, true), true,
+         {Kind::Skipped, ModelPack::Asr, {}}},
+        {"a cancelled unpacking before skipped entries", unpackingCancelled(), installedSkipping(1), idle,
+         std::nullopt, false, {Kind::Cancelled, ModelPack::Tts, {}}},
         {"no models folder, dismissed", idle, idle, idle, noFolder(), true, {}},
     };
     for (const auto &row : rows) {
@@ -122,6 +135,11 @@ TEST(ModelBannerRules, TextsInBothLanguages)
     EXPECT_EQ(cancelledPackText(ModelPack::Tts), u"Installing Text-to-Speech Model was cancelled; nothing was changed"_s);
     EXPECT_EQ(missingPacksText({ModelPack::Tts, ModelPack::Asr}), u"Offline voice models not downloaded (ASR & TTS)"_s);
     EXPECT_EQ(missingPacksText({ModelPack::Tts}), u"Offline TTS model not downloaded (~21 MB)"_s);
+    EXPECT_EQ(skippedEntriesText(ModelPack::Asr, installedSkipping(3)),
+              u"Speech Recognition Model installed; 3 entries skipped"_s);
+    EXPECT_EQ(skippedEntriesText(ModelPack::Tts, installedSkipping(1)), u"Text-to-Speech Model installed; 1 entry skipped"_s);
+    EXPECT_EQ(skippedEntriesDetails(installedSkipping(2)),
+              u"../x0 (it climbs out through \"..\")\n../x1 (it climbs out through \"..\")"_s);
     AppLocale::instance().setValue(AppLanguage::Zh);
     AppLocale::instance().syncWithPlatform();
     EXPECT_EQ(failedPackText(ModelPack::Tts, failed), u"语音朗读模型 下载失败：HTTP 404"_s);
@@ -129,6 +147,8 @@ TEST(ModelBannerRules, TextsInBothLanguages)
               u"模型目录不可用：没有可读写的模型目录"_s);
     EXPECT_EQ(cancelledPackText(ModelPack::Asr), u"已取消安装 语音识别模型，没有改动任何文件"_s);
     EXPECT_EQ(missingPacksText({ModelPack::Asr}), u"语音识别模型未下载（约 529 MB）"_s);
+    EXPECT_EQ(skippedEntriesText(ModelPack::Tts, installedSkipping(3)), u"语音朗读模型 已安装，跳过了 3 个条目"_s);
+    EXPECT_EQ(skippedEntriesDetails(installedSkipping(1)), u"../x0（指向上级目录（..））"_s);
 }
 
 TEST(ModelBannerWidget, ClosingTheMissingBarHidesItAndAFailureShowsAgain)
@@ -264,6 +284,62 @@ TEST(ModelBannerWidget, ACancelledUnpackingIsSaidUntilClosedOrRetried)
     action->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return downloader.stateOf(ModelPack::Tts).phase == DownloadPhase::Done; }, 10000));
     EXPECT_TRUE(ModelPaths{modelsDir}.status().ttsReady);
+}
+
+// Entries a pack may not write are left out and the rest installed: the
+// user is told how many, and which, until they have seen them.
+TEST(ModelBannerWidget, APackInstalledWithoutSomeEntriesSaysWhichUntilSeen)
+{
+    SynthesisPackServed served;
+    ASSERT_TRUE(served.root.isValid());
+    served.server.answer(u"/files/merrow_v1.zip"_s,
+                         {200,
+                          makeZip({{u"model.onnx"_s, "onnx bytes"},
+                                   {u"phonemizer/lexicon.tsv"_s, "hi\th aɪ\n"},
+                                   {u"../evil.txt"_s, "out"},
+                                   {u"/abs/evil.txt"_s, "out"},
+                                   {u"tts/link"_s, "/etc", true}}),
+                          true, -1});
+    ModelDownloader downloader(served.options);
+    ModelBanner *shown = nullptr;
+    ModelBanner banner([&] { shown->setModelStatus(ModelPaths{served.modelsDir}.status()); }, false, nullptr,
+                       &downloader);
+    shown = &banner;
+    banner.setModelStatus(status(false, false, true));
+    banner.show();
+    banner.findChild<QPushButton *>(u"modelBannerDownload"_s)->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return downloader.stateOf(ModelPack::Tts).phase == DownloadPhase::Done; }, 10000));
+    EXPECT_TRUE(banner.modelStatus()->ttsReady);
+
+    ASSERT_EQ(banner.bar(), (ModelBannerBar{Kind::Skipped, ModelPack::Tts, {}}));
+    auto *text = banner.findChild<QLabel *>(u"modelBannerText"_s);
+    const PackDownloadState done = downloader.stateOf(ModelPack::Tts);
+    ASSERT_EQ(done.skipped.size(), 3);
+    EXPECT_EQ(text->text(), skippedEntriesText(ModelPack::Tts, done));
+    for (const QString &name : {u"../evil.txt"_s, u"/abs/evil.txt"_s, u"tts/link"_s})
+        EXPECT_TRUE(text->toolTip().contains(name)) << name.toStdString();
+
+    // "Details" names every entry left out; closing the dialog keeps the
+    // bar, "Got It" lets it go.
+    auto *details = banner.findChild<QPushButton *>(u"modelBannerDownload"_s);
+    EXPECT_EQ(details->text(), trPair(u"详情"_s, u"Details"_s));
+    auto dialog = [&banner] { return banner.findChild<QDialog *>(u"ConfirmDialog"_s); };
+    details->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog() != nullptr; }, 5000));
+    const QString body = dialog()->findChild<QLabel *>(u"confirmBody"_s)->text();
+    EXPECT_TRUE(body.endsWith(skippedEntriesDetails(done))) << body.toStdString();
+    EXPECT_TRUE(body.contains(u"tts/link"_s)) << body.toStdString();
+    dialog()->findChild<QPushButton *>(u"confirmCancel"_s)->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog() == nullptr; }, 5000));
+    EXPECT_EQ(banner.bar().kind, Kind::Skipped);
+    details->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog() != nullptr; }, 5000));
+    dialog()->findChild<QPushButton *>(u"confirmAction"_s)->click();
+    // Only the recognition pack is still missing here.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return banner.bar().kind != Kind::Skipped; }, 5000));
+    EXPECT_EQ(banner.bar(), (ModelBannerBar{Kind::Missing, ModelPack::Asr, {ModelPack::Asr}}));
+    EXPECT_TRUE(downloader.stateOf(ModelPack::Tts).skipped.isEmpty());
+    EXPECT_EQ(downloader.stateOf(ModelPack::Tts).phase, DownloadPhase::Done);
 }
 
 } // namespace
