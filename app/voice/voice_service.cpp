@@ -71,9 +71,10 @@ VoiceService::VoiceService()
 VoiceService::VoiceService(Parts parts)
     : m_parts(std::move(parts))
 {
-    // Streams left open when the process ends would be torn down by the
-    // sound server's client library from its own exit handlers, in whatever
-    // order they run.
+    // Quitting releases every output here, on this thread, while all they
+    // use still exists: left to the end of the process, the streams and the
+    // sound server's client would be torn down in whatever order its exit
+    // runs, beside a client thread still at work.
     if (QCoreApplication *app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this, &VoiceService::releaseOutputs);
 }
