@@ -316,7 +316,7 @@ QCoro::Task<> ModelDownloader::_fetch(ModelPack pack, int attempt, QString url, 
 }
 
 QCoro::Task<ArchiveInstall> ModelDownloader::_install(ModelPack pack, QString tempPath, QString modelsDir,
-                                            ZipStreamUnpacker *ahead, std::shared_ptr<std::atomic_bool> stop)
+                                                      ZipStreamUnpacker *ahead, std::shared_ptr<std::atomic_bool> stop)
 {
     const ModelPackInfo &info = modelPackInfo(pack);
     const PackDownloadState downloaded = stateOf(pack);

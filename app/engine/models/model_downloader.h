@@ -85,7 +85,7 @@ private:
     // installed: the pack was put in place (false: its unpacking was
     // cancelled, by stop); with the entries left out.
     QCoro::Task<ArchiveInstall> _install(ModelPack pack, QString tempPath, QString modelsDir, ZipStreamUnpacker *ahead,
-                               std::shared_ptr<std::atomic_bool> stop);
+                                         std::shared_ptr<std::atomic_bool> stop);
 
     Options m_options;
     QMap<ModelPack, PackDownloadState> m_states;

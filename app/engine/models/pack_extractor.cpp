@@ -39,7 +39,8 @@ void makeFolder(const QString &path)
 [[noreturn]] void failBroken(const QString &name)
 {
     fail(QStringLiteral("模型包已损坏：“") + name + QStringLiteral("”在包中既是文件又是文件夹"),
-         QStringLiteral("The model pack is broken: \"") + name + QStringLiteral("\" is both a file and a folder in it"));
+         QStringLiteral("The model pack is broken: \"") + name +
+             QStringLiteral("\" is both a file and a folder in it"));
 }
 
 // Makes the folders of relative below the staging root. What is in the way

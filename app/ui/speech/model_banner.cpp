@@ -208,7 +208,8 @@ QCoro::Task<> ModelBanner::_showSkipped(ModelPack pack)
     const PackDownloadState state = m_downloader->stateOf(pack);
     ConfirmDialogSpec spec;
     spec.title = skippedEntriesText(pack, state);
-    spec.body = trPair(QStringLiteral("这些条目没有写入模型目录：\n"), QStringLiteral("These entries were not written to the models folder:\n")) +
+    spec.body = trPair(QStringLiteral("这些条目没有写入模型目录：\n"),
+                       QStringLiteral("These entries were not written to the models folder:\n")) +
                 skippedEntriesDetails(state);
     spec.actionText = trPair(QStringLiteral("知道了"), QStringLiteral("Got It"));
     spec.cancelText = trPair(QStringLiteral("关闭"), QStringLiteral("Close"));

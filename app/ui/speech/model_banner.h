@@ -22,9 +22,9 @@ class QToolButton;
 // packs: a pack downloading (with its progress and "取消"/"Cancel"), a
 // failed download (with "重试"/"Retry" and a close button that sets the
 // pack idle), a pack installed without some of its entries (with
-// "详情"/"Details" naming them), or the packs still missing (with "下载"/"Download" and a
-// close button that hides the bar until a download starts or fails). It
-// takes no space otherwise. It follows the model downloader; the missing
+// "详情"/"Details" naming them), or the packs still missing (with
+// "下载"/"Download" and a close button that hides the bar until a download
+// starts or fails). It takes no space otherwise. It follows the model downloader; the missing
 // packs come from the status the host screen hands it.
 class ModelBanner : public QWidget, public Rebuildable {
     Q_OBJECT

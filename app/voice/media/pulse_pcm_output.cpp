@@ -21,7 +21,7 @@ PulsePcmOutput::PulsePcmOutput(std::shared_ptr<PulseConnection> connection, QByt
 }
 
 std::unique_ptr<PulsePcmOutput> PulsePcmOutput::start(std::shared_ptr<PulseConnection> connection, const PcmWav &wav,
-                                                       QString *why)
+                                                      QString *why)
 {
     std::unique_ptr<PulsePcmOutput> output(new PulsePcmOutput(std::move(connection), wav.samples));
     if (!output->_connect(wav.sampleRate, wav.channels, why))
@@ -83,7 +83,8 @@ void PulsePcmOutput::_feed(size_t bytes)
     const qsizetype count = std::min<qsizetype>(qsizetype(bytes), m_samples.size() - m_handedOver);
     if (count <= 0)
         return;
-    if (pa_stream_write(m_stream, m_samples.constData() + m_handedOver, size_t(count), nullptr, 0, PA_SEEK_RELATIVE) < 0)
+    const char *from = m_samples.constData() + m_handedOver;
+    if (pa_stream_write(m_stream, from, size_t(count), nullptr, 0, PA_SEEK_RELATIVE) < 0)
         return; // the stream has failed; poll() says so
     m_handedOver += count;
     // A file shorter than the server's start threshold would otherwise

@@ -323,8 +323,9 @@ TEST_F(ModelDownloaderTest, APackWithAFileAndAFolderOfOneNameIsABrokenPack)
             EXPECT_EQ(state.phase, DownloadPhase::Error) << row.what;
             EXPECT_FALSE(state.folderProblem) << row.what;
             const QString name = QString::fromUtf16(row.name);
-            const QString expected = english ? u"The model pack is broken: \""_s + name + u"\" is both a file and a folder in it"_s
-                                             : u"模型包已损坏：“"_s + name + u"”在包中既是文件又是文件夹"_s;
+            const QString expected =
+                english ? u"The model pack is broken: \""_s + name + u"\" is both a file and a folder in it"_s
+                        : u"模型包已损坏：“"_s + name + u"”在包中既是文件又是文件夹"_s;
             EXPECT_EQ(state.errorText.value_or(QString()), expected) << row.what;
             EXPECT_EQ(snapshot(modelsDir), before) << row.what;
         }
