@@ -117,6 +117,13 @@ HtmlPdfBridge::HtmlPdfBridge()
             [this] { _finish({}, u"页面在 %1 秒内没有加载完成"_s.arg(m_loadBoundMs / 1000.0)); });
 }
 
+void HtmlPdfBridge::setLoadBoundForTesting(int ms)
+{
+    m_loadBoundMs = ms;
+    if (m_loadBound->isActive())
+        m_loadBound->start(ms);
+}
+
 void HtmlPdfBridge::handle(const MethodCall &call, const MethodResult &result)
 {
     if (call.method != u"htmlToPdf"_s) {

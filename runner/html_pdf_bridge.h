@@ -42,8 +42,10 @@ public:
 
     void handle(const MethodCall &call, const MethodResult &result);
 
-    // Tests: a shorter load bound, and the folder MathJax is served from.
-    void setLoadBoundForTesting(int ms) { m_loadBoundMs = ms; }
+    // Tests: a shorter load bound (a load under way counts it from now, so a
+    // test can start the bound once the page has reached the step it
+    // tests), and the folder MathJax is served from.
+    void setLoadBoundForTesting(int ms);
     void setMathJaxDirForTesting(const QString &dir) { m_mathJaxDir = dir; }
     // Whether an export is in flight (and so its page exists).
     bool isBusy() const { return m_pending.has_value(); }

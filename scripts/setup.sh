@@ -11,7 +11,7 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config git curl libarchive-tools
   clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev qt6-webengine-dev qt6-webchannel-dev qt6-multimedia-dev qt6-svg-dev
+  qt6-base-dev qt6-webengine-dev qt6-webchannel-dev qt6-multimedia-dev qt6-svg-dev qt6-translations-l10n
   qcoro-qt6-dev qtkeychain-qt6-dev libsecret-1-dev libsqlite3-dev sqlite3 libzip-dev zlib1g-dev libpulse-dev libxxhash-dev
   nlohmann-json3-dev libhttp-parser-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good qt6-gtk-platformtheme libgl1-mesa-dri

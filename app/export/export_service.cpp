@@ -1,5 +1,6 @@
 #include "app/export/export_service.h"
 
+#include "app/common/file_dialog.h"
 #include "app/common/app_error.h"
 #include "app/common/tr.h"
 #include "app/data/notes/image_store.h"
@@ -85,7 +86,10 @@ std::optional<QString> pickSavePath(QWidget *parent, const QString &title, Expor
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     const QString filter = ExportFormatLabel::typeLabel(format) + u" (*."_s + ExportFormatLabel::extension(format)
                            + u')';
-    const QString path = QFileDialog::getSaveFileName(parent, QString(), QDir(folder).filePath(suggested), filter);
+    auto *dialog = new QFileDialog(parent, QString(), QDir(folder).filePath(suggested), filter);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    fitFileDialog(dialog);
+    const QString path = execFileDialog(dialog);
     if (path.isEmpty())
         return std::nullopt;
     return path;

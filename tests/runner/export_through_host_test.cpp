@@ -2,7 +2,9 @@
 #include "app/data/notes/image_store.h"
 #include "app/data/markdown/inline_markdown.h"
 #include "app/data/markdown/markdown_blocks.h"
+#include "app/data/markdown/math_tag.h"
 #include "app/export/export_service.h"
+#include "app/ui/export/export_block.h"
 #include "app/ui/export/export_dialog.h"
 #include "app/ui/export/export_preview.h"
 #include "app/ui/markdown/math_typesetter.h"
@@ -16,6 +18,7 @@
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -85,7 +88,7 @@ protected:
             MathTypesetter &typesetter = MathTypesetter::instance();
             for (const MdBlock &block : parseMarkdownBlocks(markdown)) {
                 if (block.type == MdType::math) {
-                    if (typesetter.lookup(block.text, true).state == MathTypesetter::State::pending)
+                    if (typesetter.lookup(stripMathTag(block.text).body, true).state == MathTypesetter::State::pending)
                         return false;
                     continue;
                 }
@@ -193,6 +196,17 @@ QString formulas(int count)
     return text;
 }
 
+// Display formulas numbered by their tags, some with labels.
+QString taggedFormulas(int count)
+{
+    QString text = u"# Numbered formulas\n\n"_s;
+    for (int i = 0; i < count; ++i)
+        text += u"Equation %1 follows.\n\n$$\n\\bar{x}_{%1} = \\frac{1}{n}\\sum_{i=1}^{n} x_i %2\\tag{%1}\n$$\n\n"_s
+                    .arg(i + 1)
+                    .arg(i % 2 ? u"\\label{eq:%1} "_s.arg(i + 1) : QString());
+    return text;
+}
+
 QString code(int blocks)
 {
     QString text = u"# Listings\n\n"_s;
@@ -263,6 +277,7 @@ TEST_F(ExportThroughHostTest, ThePreviewShowsThePagesThePdfHas)
         {"headings near page ends", headings(70)},
         {"long lists", lists(150)},
         {"display formulas", formulas(36)},
+        {"numbered formulas", taggedFormulas(30)},
         {"code blocks", code(20)},
         {"pictures", pictures(14)},
         {"tables", tables(16)},
@@ -283,6 +298,83 @@ TEST_F(ExportThroughHostTest, ThePreviewShowsThePagesThePdfHas)
                 << printed[i].left(120).toStdString();
         }
     }
+}
+
+// A display formula's block laid out at the page's content width once its
+// formula has a result.
+std::unique_ptr<ExportBlock> typesetBlock(const QString &tex)
+{
+    const QList<MdBlock> blocks = parseMarkdownBlocks(u"$$\n"_s + tex + u"\n$$\n"_s);
+    EXPECT_EQ(blocks.size(), 1);
+    auto block = std::make_unique<ExportBlock>(blocks.first());
+    block->layout(513.36);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return MathTypesetter::instance().lookup(stripMathTag(tex).body, true).state
+                   != MathTypesetter::State::pending;
+        },
+        120000));
+    block->layout(513.36);
+    return block;
+}
+
+// Every line of text the block shows, top to bottom.
+QStringList shownLines(const ExportBlock &block)
+{
+    QStringList lines;
+    for (double y = 0; y < block.height(); y += 1) {
+        const QString line = block.lineFrom(y);
+        if (!line.isEmpty() && (lines.isEmpty() || lines.last() != line))
+            lines << line;
+    }
+    return lines;
+}
+
+// Whether anything is drawn in the right-most part of the block.
+bool inksTheRightEnd(const ExportBlock &block)
+{
+    QImage picture(514, int(std::ceil(block.height())), QImage::Format_ARGB32);
+    picture.fill(Qt::white);
+    QPainter painter(&picture);
+    block.paint(painter);
+    painter.end();
+    for (int x = 514 - 40; x < 514; ++x) {
+        for (int y = 0; y < picture.height(); ++y) {
+            if (qGray(picture.pixel(x, y)) < 160)
+                return true;
+        }
+    }
+    return false;
+}
+
+TEST_F(ExportThroughHostTest, TheFormulasOfThePreviewReadAsThePrintedOnes)
+{
+    const QString tagged = u"\\bar{x} = \\frac{1}{n}\\sum_{i=1}^{n} x_i \\tag{1}"_s;
+    const QString labelled = u"E = mc^2 \\label{eq:energy}"_s;
+    const QString broken = u"\\frac{1}{2-\\sqrt{x}}+\\left(\\frac{a_1+a_2+a_3+a_4+a_5+a_6+a_7+a_8}{b_1+b_2+b_3+b_4+b_5+b_6+b_7+b_8+b_9}"
+                           "+\\frac{c_1+c_2+c_3+c_4+c_5+c_6+c_7+c_8}{d_1+d_2+d_3+d_4+d_5+d_6+d_7+d_8+d_9}"_s;
+    const QString printed =
+        printedPages(u"Before.\n\n$$\n%1\n$$\n\n$$\n%2\n$$\n\n$$\n%3\n$$\n\nAfter.\n"_s.arg(tagged, labelled, broken))
+            .join(u'\n');
+
+    // Typeset on paper (drawn glyphs, no TeX left in the text); in the
+    // preview a picture with its tag drawn at the right end, no TeX shown.
+    for (const QString &command : {u"\\tag"_s, u"\\label"_s, u"\\bar"_s})
+        EXPECT_FALSE(printed.contains(command)) << printed.toStdString();
+    const std::unique_ptr<ExportBlock> taggedBlock = typesetBlock(tagged);
+    EXPECT_EQ(shownLines(*taggedBlock), QStringList());
+    EXPECT_TRUE(inksTheRightEnd(*taggedBlock));
+    const std::unique_ptr<ExportBlock> labelledBlock = typesetBlock(labelled);
+    EXPECT_EQ(shownLines(*labelledBlock), QStringList());
+    EXPECT_FALSE(inksTheRightEnd(*labelledBlock)) << "no tag, so nothing at the line's end";
+
+    // A formula that cannot be typeset shows its whole TeX, on as many
+    // lines as it needs, as the printed page shows its source.
+    EXPECT_TRUE(printed.contains(u"After."_s)) << printed.toStdString();
+    const std::unique_ptr<ExportBlock> brokenBlock = typesetBlock(broken);
+    const QStringList lines = shownLines(*brokenBlock);
+    EXPECT_GT(lines.size(), 1);
+    EXPECT_EQ(withoutSpaces(lines.join(QString())), withoutSpaces(broken));
 }
 
 TEST_F(ExportThroughHostTest, TheHostsErrorsReadInTheInterfaceLanguage)

@@ -42,6 +42,8 @@ public:
         return u"http://127.0.0.1:%1%2"_s.arg(m_server.serverPort()).arg(path);
     }
     QStringList paths;
+    // Called with each request's path as it arrives.
+    std::function<void(const QString &)> onRequest;
 
 private:
     void _answer(QTcpSocket *socket)
@@ -52,6 +54,8 @@ private:
             return;
         const QString path = QString::fromUtf8(line[1]);
         paths.append(path);
+        if (onRequest)
+            onRequest(path);
         if (path.startsWith(u"/hang"_s))
             return;
         socket->write("HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nConnection: close\r\nContent-Length: "
@@ -232,7 +236,9 @@ TEST_F(HtmlPdfBridgeTest, RefusesBadArgumentsAndASecondExportWhileOneRuns)
 TEST_F(HtmlPdfBridgeTest, ALoadThatNeverEndsFailsAfterTheBoundAndFreesThePage)
 {
     PictureServer server;
-    HtmlPdfBridge::shared().setLoadBoundForTesting(1500);
+    // The short bound starts once the page has asked for its picture: on a
+    // loaded machine the page can take longer than the bound to get there.
+    server.onRequest = [](const QString &) { HtmlPdfBridge::shared().setLoadBoundForTesting(1500); };
     const auto reply = send(
         u"htmlToPdf"_s, {{u"html"_s, u"<p>waiting</p><img src=\"%1\">"_s.arg(server.url(u"/hang.png"_s))}},
         &m_context);

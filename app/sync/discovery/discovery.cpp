@@ -89,8 +89,10 @@ QCoro::Task<QList<Peer>> Discovery::probe()
         co_return QList<Peer>();
     QList<Peer> found;
     const QMetaObject::Connection listening = connect(this, &Discovery::peerFound, this, [&found](const Peer &peer) {
+        // One device answers once per address it is reached at; one
+        // service (host and port) is one row even if its id changed.
         for (Peer &known : found) {
-            if (known.device == peer.device) {
+            if (known.device == peer.device || (known.host == peer.host && known.port == peer.port)) {
                 known = peer;
                 return;
             }

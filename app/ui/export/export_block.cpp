@@ -29,6 +29,11 @@ const QColor kRule(0xE0, 0xE0, 0xE4);
 const QColor kLink(0x2F, 0x6F, 0xD0);
 const QColor kFallback(0x5C, 0x5C, 0x63);
 
+// Room between a formula that could not be typeset and its dashed frame, and
+// the least space between a formula and its tag.
+constexpr double kFallbackFrame = 8;
+constexpr double kTagGap = 18;
+
 // A line of body text on paper: 15 px type, 1.8 times as tall.
 constexpr double kBodyLine = 15 * 1.8;
 
@@ -443,9 +448,23 @@ double ExportBlock::_layoutTable(double width)
 
 double ExportBlock::_layoutMath(double width)
 {
+    m_mathTag.reset();
+    m_mathFailed = false;
     if (m_block.text.trimmed().isEmpty())
         return 0;
-    const MathTypesetter::Result result = MathTypesetter::instance().lookup(m_block.text, true);
+    // The printed page numbers a formula by its "\tag{…}" at the right end
+    // of its line; the body alone is typeset.
+    m_math = stripMathTag(m_block.text);
+    if (m_math.tag) {
+        m_mathTag = _document(width);
+        QTextCursor cursor(m_mathTag.get());
+        QTextCharFormat format;
+        format.setFont(_font(16, 400));
+        format.setForeground(kInk);
+        cursor.insertText(u'(' + *m_math.tag + u')', format);
+        m_mathTag->setTextWidth(m_mathTag->idealWidth());
+    }
+    const MathTypesetter::Result result = MathTypesetter::instance().lookup(m_math.body, true);
     if (result.state == MathTypesetter::State::ready && result.picture && result.picture->isValid()) {
         // The formula stands on the baseline of a line of body text, as tall
         // as that line or as the formula where it reaches beyond it.
@@ -456,8 +475,25 @@ double ExportBlock::_layoutMath(double width)
         m_textTop = above - (height - depth);
         return above + std::max(kBodyLine - _bodyStrutAbove(), depth);
     }
-    m_text = _rich(m_block.text, {400, kFallback, 16, 1.5, Qt::AlignHCenter}, width);
-    return _heightOf(*m_text);
+    // Until it is typeset, or when it cannot be, the formula shows as its
+    // TeX: all of it, broken anywhere (TeX has few spaces to break at), never
+    // read as Markdown. A formula that failed is framed so it reads as one.
+    m_mathFailed = result.state == MathTypesetter::State::failed;
+    const double frame = m_mathFailed ? kFallbackFrame : 0;
+    m_text = _document(width - 2 * frame);
+    _blockFormat(*m_text, {400, kFallback, 14, 1.55, Qt::AlignHCenter});
+    QTextOption option = m_text->defaultTextOption();
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setAlignment(Qt::AlignHCenter);
+    m_text->setDefaultTextOption(option);
+    QTextCursor cursor(m_text.get());
+    QTextCharFormat format;
+    format.setFont(_codeFont(14));
+    format.setForeground(kFallback);
+    QString tex = m_block.text;
+    tex.replace(u'\n', QChar::LineSeparator);
+    cursor.insertText(tex, format);
+    return _heightOf(*m_text) + 2 * frame;
 }
 
 void ExportBlock::paint(QPainter &painter) const
@@ -541,15 +577,39 @@ void ExportBlock::_paintTable(QPainter &painter) const
 void ExportBlock::_paintMath(QPainter &painter) const
 {
     if (m_text) {
-        _paintDocument(painter, *m_text, {0, 0});
+        _paintMathFallback(painter);
         return;
     }
-    const MathTypesetter::Result result = MathTypesetter::instance().lookup(m_block.text, true);
+    const MathTypesetter::Result result = MathTypesetter::instance().lookup(m_math.body, true);
     if (!result.picture)
         return;
     const QSizeF size = result.picture->sizeAtEx(_bodyEx());
-    const QRectF box(std::max(0.0, (m_width - size.width()) / 2), m_textTop, size.width(), size.height());
+    const double tagWidth = m_mathTag ? m_mathTag->idealWidth() : 0;
+    // Centred on the line; a tag keeps its own room at the right end.
+    const double left = std::clamp((m_width - size.width()) / 2, 0.0,
+                                   std::max(0.0, m_width - tagWidth - kTagGap - size.width()));
+    const QRectF box(left, m_textTop, size.width(), size.height());
     result.picture->paint(painter, box, kInk);
+    if (m_mathTag) {
+        // The tag stands on the formula's baseline.
+        const double baseline = m_textTop + size.height() - result.picture->depthAtEx(_bodyEx());
+        const QTextLine line = m_mathTag->firstBlock().layout()->lineAt(0);
+        _paintDocument(painter, *m_mathTag, {m_width - tagWidth, baseline - line.ascent()});
+    }
+}
+
+void ExportBlock::_paintMathFallback(QPainter &painter) const
+{
+    if (!m_mathFailed) {
+        _paintDocument(painter, *m_text, {0, 0});
+        return;
+    }
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(kFallback, 1, Qt::DashLine));
+    painter.drawRoundedRect(QRectF(0.5, 0.5, m_width - 1, _heightOf(*m_text) + 2 * kFallbackFrame - 1), 4, 4);
+    painter.restore();
+    _paintDocument(painter, *m_text, {kFallbackFrame, kFallbackFrame});
 }
 
 #include "export_block.moc"

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/data/markdown/markdown_blocks.h"
+#include "app/data/markdown/math_tag.h"
 
 #include <QImage>
 #include <QList>
@@ -50,6 +51,7 @@ private:
 
     double _layoutTable(double width);
     double _layoutMath(double width);
+    void _paintMathFallback(QPainter &painter) const;
     void _paintTable(QPainter &painter) const;
     void _paintMath(QPainter &painter) const;
 
@@ -63,6 +65,11 @@ private:
     bool m_endsList = false;
     std::unique_ptr<QTextDocument> m_text;
     std::unique_ptr<QTextDocument> m_marker;
+    // A display formula: its body and tag, the tag's text laid out, and
+    // whether typesetting failed (its TeX is then shown whole, framed).
+    MathTag m_math;
+    std::unique_ptr<QTextDocument> m_mathTag;
+    bool m_mathFailed = false;
     QImage m_image;
     QSizeF m_imageSize;
     QList<QList<std::shared_ptr<Cell>>> m_rows;

@@ -1,5 +1,6 @@
 #include "app/ui/reader/pdf_import_dialog.h"
 
+#include "app/common/file_dialog.h"
 #include "app/common/log_categories.h"
 #include "app/common/tr.h"
 #include "app/data/store/notes_db.h"
@@ -21,6 +22,7 @@
 #include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTimer>
@@ -28,6 +30,16 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// The file chooser for the converter's program, at a size that shows whole
+// names; empty when nothing was chosen.
+QString _chooseExecutable(QWidget *parent)
+{
+    auto *dialog = new QFileDialog(parent, trPair(u"选择 pellucor"_s, u"Choose pellucor"_s));
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    fitFileDialog(dialog);
+    return execFileDialog(dialog);
+}
 
 constexpr int panelWidth = 460;
 // What a one-line text may take inside the panel's margins.
@@ -276,8 +288,7 @@ QCoro::Task<> PdfImportDialog::probe()
 void PdfImportDialog::pickExecutable()
 {
     QPointer<PdfImportDialog> self = this;
-    const QString path = _picker() ? _picker()(this)
-                                   : QFileDialog::getOpenFileName(this, trPair(u"选择 pellucor"_s, u"Choose pellucor"_s));
+    const QString path = _picker() ? _picker()(this) : _chooseExecutable(this);
     if (path.isEmpty())
         return;
     PdfImporter::saveExecutable(path);

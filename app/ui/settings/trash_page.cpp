@@ -10,6 +10,7 @@
 #include "app/ui/widgets/line_glyph.h"
 #include "app/ui/markdown/markdown_view.h"
 #include "app/ui/markdown/note_doc_view.h"
+#include "app/ui/settings/mind_map_outline_view.h"
 #include "app/ui/theme/pal.h"
 #include "app/ui/widgets/progress_ring.h"
 #include "app/ui/widgets/screen_guard.h"
@@ -686,10 +687,14 @@ QWidget *TrashPage::notePreview(const Note &note)
     column->addLayout(meta);
 
     // A memo reads as its blocks (with a play pill per recording); an
-    // article or a mind map as its Markdown, a mind map thus as its outline.
+    // article as its Markdown; a mind map as its outline with its levels
+    // (Markdown lists would draw every branch at one level).
     QWidget *body = nullptr;
     if (note.kind == NoteKind::Memo) {
         body = new NoteDocView(note.doc.value(), 15, 1.72);
+    } else if (note.kind == NoteKind::Mindmap && !trimText(note.content).isEmpty()) {
+        body = new MindMapOutlineView(parseMindMapMarkdown(note.content, TrashRules::noteTitle(note)), 15);
+        body->setMaximumWidth(680);
     } else {
         QString markdown = !note.content.isEmpty() ? note.content : note.text;
         if (trimText(markdown).isEmpty())

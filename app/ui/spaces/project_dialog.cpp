@@ -1,5 +1,6 @@
 #include "app/ui/spaces/project_dialog.h"
 
+#include "app/common/file_dialog.h"
 #include "app/common/tr.h"
 #include "app/common/trim_text.h"
 #include "app/ui/widgets/line_glyph.h"
@@ -43,6 +44,7 @@ QCoro::Task<std::optional<QString>> _nativeFolderPanel(QWidget *parent, QString 
     panel->setWindowTitle(trPair(QStringLiteral("选择本地目录"), QStringLiteral("Choose Folder")));
     if (!start.isEmpty())
         panel->setDirectory(start);
+    fitFileDialog(panel);
     panel->open();
     const std::optional<int> answer = co_await awaitAnswer(static_cast<QDialog *>(panel.data()), &QDialog::finished);
     if (!panel)

@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 PairAddress PairAddress::parse(const QString &text)
 {
     PairAddress address{text, defaultPort};
@@ -27,4 +29,15 @@ QString spacedCode(const QString &code)
     for (const QChar c : code)
         characters << QString(c);
     return characters.join(QLatin1Char(' '));
+}
+
+QString shownPeerAddress(const Peer &peer, const QList<Peer> &listed)
+{
+    const bool hostShared = std::count_if(listed.begin(), listed.end(),
+                                          [&](const Peer &other) { return other.host == peer.host; }) > 1;
+    if (peer.port == PairAddress::defaultPort && !hostShared)
+        return peer.host;
+    // An IPv6 address keeps its colons apart from the port's.
+    const QString host = peer.host.contains(u':') ? u'[' + peer.host + u']' : peer.host;
+    return host + u':' + QString::number(peer.port);
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "app/sync/pairing/peer.h"
+
+#include <QList>
 #include <QString>
 
 // The other device's address as the user types it into the pairing dialog:
@@ -21,3 +24,8 @@ struct PairAddress {
 // The four-digit verification code with single spaces between its
 // characters ("4 8 2 7"), as both screens show it.
 QString spacedCode(const QString &code);
+
+// The address under a found device's name: its host, with the port after it
+// when that is not the sync service's usual one or when another listed device
+// shares the host (two libraries on one computer), so no two rows read alike.
+QString shownPeerAddress(const Peer &peer, const QList<Peer> &listed);

@@ -246,7 +246,7 @@ QWidget *PairDialog::deviceRow(const Peer &peer)
     name->setToolTip(plainToolTip(shown));
     texts->addWidget(name);
     const bool trusted = m_trustedIds.contains(peer.device);
-    texts->addWidget(panelLabel(displayText(peer.host) + (trusted ? trPair(QStringLiteral(" · 已绑定"), QStringLiteral(" · Paired")) : QString()),
+    texts->addWidget(panelLabel(displayText(shownPeerAddress(peer, m_discovered)) + (trusted ? trPair(QStringLiteral(" · 已绑定"), QStringLiteral(" · Paired")) : QString()),
                             Pal::meta(), 11.5, QStringLiteral("pairDeviceHost")));
     row->addLayout(texts, 1);
     QPushButton *connectButton =

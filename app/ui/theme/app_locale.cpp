@@ -3,6 +3,7 @@
 #include "app/common/tr.h"
 
 #include "app/common/preferences.h"
+#include "app/ui/theme/qt_translations.h"
 
 #include <QCoreApplication>
 
@@ -51,6 +52,26 @@ QString languageText(AppLanguage language)
         break;
     }
     return QStringLiteral("system");
+}
+
+// English is shown for En, and for System unless the platform's language is
+// Chinese; Chinese is shown when nothing is known.
+bool _showsEnglish(AppLanguage language, std::optional<QLocale> locale)
+{
+    switch (language) {
+    case AppLanguage::En:
+        return true;
+    case AppLanguage::Zh:
+        return false;
+    case AppLanguage::System:
+        break;
+    }
+    if (!locale)
+        locale = AppLocale::platformLocale();
+    if (!locale || isUnknown(*locale))
+        return false;
+    // QLocale already maps obsolete codes to current ones; only "zh" matters.
+    return !QLocale::languageToCode(locale->language()).toLower().startsWith(QStringLiteral("zh"));
 }
 
 } // namespace
@@ -118,22 +139,6 @@ void AppLocale::setPlatformLocaleSource(LocaleSource source)
 
 void AppLocale::syncFlag(AppLanguage language, std::optional<QLocale> locale)
 {
-    switch (language) {
-    case AppLanguage::En:
-        setEnglishShown(true);
-        return;
-    case AppLanguage::Zh:
-        setEnglishShown(false);
-        return;
-    case AppLanguage::System:
-        break;
-    }
-    if (!locale)
-        locale = platformLocale();
-    if (!locale || isUnknown(*locale)) {
-        setEnglishShown(false);
-        return;
-    }
-    // QLocale already maps obsolete codes to current ones; only "zh" matters.
-    setEnglishShown(!QLocale::languageToCode(locale->language()).toLower().startsWith(QStringLiteral("zh")));
+    setEnglishShown(_showsEnglish(language, std::move(locale)));
+    followQtTranslations(isEnglishShown());
 }

@@ -175,6 +175,31 @@ TEST_F(TrashPageTest, AFailedFirstLoadShowsTheCauseAndRetryLoadsAgain)
     EXPECT_EQ(trash.state().totalCount(), 4);
 }
 
+TEST_F(TrashPageTest, AMindMapPreviewKeepsTheLevelsOfItsBranches)
+{
+    const Note map = trashed(doc(QStringLiteral("# Trip\n- Packing\n  - Tent\n    - Pegs\n- Route\n"), {},
+                                 NoteKind::Mindmap));
+    TrashPage &trash = open();
+    trash.select(TrashRules::noteKey(map.uuid));
+    page->show();
+    QCoreApplication::processEvents();
+
+    QList<QLabel *> rows = page->findChildren<QLabel *>(QStringLiteral("mindMapOutlineRow"));
+    ASSERT_EQ(rows.size(), 5);
+    std::sort(rows.begin(), rows.end(), [](QLabel *a, QLabel *b) { return a->y() < b->y(); });
+    QStringList texts;
+    QList<int> starts;
+    for (QLabel *row : rows) {
+        texts << row->text();
+        starts << row->mapTo(page.get(), row->contentsRect().topLeft()).x();
+    }
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("Trip"), QStringLiteral("•  Packing"), QStringLiteral("•  Tent"),
+                                  QStringLiteral("•  Pegs"), QStringLiteral("•  Route")}));
+    EXPECT_LT(starts[1], starts[2]) << "a child stands deeper than its parent";
+    EXPECT_LT(starts[2], starts[3]);
+    EXPECT_EQ(starts[4], starts[1]) << "siblings stand at one level";
+}
+
 TEST_F(TrashPageTest, ListPaneWidthIsClamped)
 {
     EXPECT_EQ(TrashPage::listPaneWidth(500), 248);

@@ -105,7 +105,8 @@ TEST_F(PairDialogTest, AFoundDeviceIsPairedWithTheCodeBothScreensShow)
     openDialog();
     ASSERT_EQ(dialog->discovered().size(), 1);
     EXPECT_EQ(shownTexts("pairDeviceName"), QStringList{otherName});
-    EXPECT_EQ(shownTexts("pairDeviceHost"), QStringList{u"127.0.0.1"_s});
+    // The test's device listens on a port of its own, which the row shows.
+    EXPECT_EQ(shownTexts("pairDeviceHost"), QStringList{u"127.0.0.1:%1"_s.arg(other->port())});
     ASSERT_EQ(shown<QPushButton>("pairDeviceConnect").size(), 1);
     EXPECT_EQ(shown<QPushButton>("pairDeviceConnect").first()->text(), u"连接"_s);
 
@@ -221,7 +222,7 @@ TEST_F(PairDialogTest, AnAlreadyTrustedDeviceIsMarkedAndOffersReconnect)
 {
     trust(other->id(), otherName);
     openDialog();
-    EXPECT_EQ(shownTexts("pairDeviceHost"), QStringList{u"127.0.0.1 · 已绑定"_s});
+    EXPECT_EQ(shownTexts("pairDeviceHost"), QStringList{u"127.0.0.1:%1 · 已绑定"_s.arg(other->port())});
     ASSERT_EQ(shown<QPushButton>("pairDeviceConnect").size(), 1);
     EXPECT_EQ(shown<QPushButton>("pairDeviceConnect").first()->text(), u"重连"_s);
 

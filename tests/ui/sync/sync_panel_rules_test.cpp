@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 constexpr qint64 kMinute = 60'000;
@@ -83,4 +85,17 @@ TEST(PairAddressTest, TheCodeIsSpacedOneCharacterApart)
 {
     EXPECT_EQ(spacedCode(QStringLiteral("4827")), QStringLiteral("4 8 2 7"));
     EXPECT_EQ(spacedCode(QString()), QString());
+}
+
+TEST(PairAddressTest, FoundDevicesOnOneHostAreToldApartByTheirPort)
+{
+    const Peer usual{u"a"_s, u"vm"_s, u"192.0.2.2"_s, 47821};
+    const Peer second{u"b"_s, u"vm"_s, u"192.0.2.2"_s, 47822};
+    const Peer elsewhere{u"c"_s, u"desk"_s, u"192.0.2.9"_s, 47821};
+    const Peer v6{u"d"_s, u"pad"_s, u"fe80::1"_s, 5000};
+    EXPECT_EQ(shownPeerAddress(usual, {usual, elsewhere}), u"192.0.2.2"_s) << "alone on its host, usual port";
+    EXPECT_EQ(shownPeerAddress(usual, {usual, second, elsewhere}), u"192.0.2.2:47821"_s);
+    EXPECT_EQ(shownPeerAddress(second, {usual, second, elsewhere}), u"192.0.2.2:47822"_s);
+    EXPECT_EQ(shownPeerAddress(second, {second}), u"192.0.2.2:47822"_s) << "an unusual port is always shown";
+    EXPECT_EQ(shownPeerAddress(v6, {v6}), u"[fe80::1]:5000"_s);
 }
