@@ -1,13 +1,18 @@
-// Typing that was on screen for 3.5 s survives the process being killed.
+// Typing survives the process being killed.
 //
 // Each trial starts the typing child (tests/helpers/memo_typing_child.cpp)
 // on a library of its own: it shows a real memo editor on a real store and
-// types into it without ever pausing longer than 300 ms, so only the bound
-// on the wait for a save can store anything. At a random moment the trial
-// SIGKILLs it, then opens the file as the next start would and checks that
-// the memo holds at least the text that was on screen 3.5 s before the kill
-// (the child only appends, so that text is a prefix of what is stored) and
-// that SQLite finds the file intact.
+// types into it. The trial SIGKILLs it, then opens the file as the next start
+// would and checks what the memo holds and that SQLite finds the file intact.
+//
+//  - Random trials: the child never pauses longer than 300 ms, so only the
+//    bound on the wait for a save can store anything; the kill comes at a
+//    random moment, and the memo must hold at least the text that was on
+//    screen 3.5 s before it (the child only appends, so that text is a
+//    prefix of what is stored).
+//  - Steady trials: the child types a key every 100 ms for 5 s and stops;
+//    the kill comes 1 s after the child handled its last key, and every
+//    word typed must be stored.
 
 #include "app/data/store/notes_db.h"
 #include "app/data/store/sqlite_connection.h"
@@ -30,6 +35,9 @@ namespace {
 
 constexpr int trials = 20;
 constexpr int trialsAtOnce = 5;
+constexpr int steadyTrials = 3;
+// The kill of a steady trial comes this long after the last key.
+constexpr qint64 killAfterLastKeyMs = 1000;
 // What was on screen this long before the kill must be stored.
 constexpr qint64 survivesAfterMs = 3500;
 // The kill comes this long after typing started.
@@ -50,12 +58,18 @@ struct Typed {
     QString text;
 };
 
+QStringList wordsOf(const QString &text)
+{
+    return text.split(u' ', Qt::SkipEmptyParts);
+}
+
 // One child, from its start to the check of what it left.
 class Trial {
 public:
-    Trial(const QString &root, quint32 seed)
+    Trial(const QString &root, quint32 seed, bool steady = false)
         : m_root(root)
         , m_seed(seed)
+        , m_steady(steady)
     {
         QRandomGenerator random(seed);
         m_killAfterMs = random.bounded(earliestKillMs, latestKillMs);
@@ -78,8 +92,12 @@ public:
         m_child.setProcessEnvironment(environment);
         // Built beside this test's executable.
         m_child.setProgram(QCoreApplication::applicationDirPath() + u"/memo_typing_child"_s);
-        m_child.setArguments({m_root + u"/library"_s, QString::number(m_seed)});
+        QStringList arguments{m_root + u"/library"_s, QString::number(m_seed)};
+        if (m_steady)
+            arguments << u"steady"_s;
+        m_child.setArguments(arguments);
         m_killTimer.setSingleShot(true);
+        m_killTimer.setTimerType(Qt::PreciseTimer);
         QObject::connect(&m_killTimer, &QTimer::timeout, [this] {
             m_killedAtMs = monotonicMs();
             m_child.kill();
@@ -91,6 +109,23 @@ public:
             onEnded();
         });
         m_child.start();
+    }
+
+    // Checks what a steady child left: every word it typed; call once it
+    // has ended.
+    void checkEveryWord()
+    {
+        SCOPED_TRACE(::testing::Message() << "seed " << m_seed);
+        ASSERT_GE(m_killedAtMs, 0) << "the child ended before the kill: "
+                                   << m_child.readAllStandardError().toStdString();
+        ASSERT_FALSE(m_typed.isEmpty());
+        // A child stalled for a second by a loaded machine is killed before
+        // its typing ended; what it typed must be stored all the same.
+        const Typed &last = m_typed.last();
+        EXPECT_GE(m_killedAtMs - last.atMs, killAfterLastKeyMs - 1) << "whole milliseconds";
+        EXPECT_EQ(wordsOf(_storedText()), wordsOf(last.text))
+            << "killed " << m_killedAtMs - last.atMs << " ms after key " << m_typed.size()
+            << (m_done ? ", the last" : ", typing not ended");
     }
 
     // Checks what the child left; call once it has ended.
@@ -107,14 +142,7 @@ public:
                 required = typed.text;
         }
 
-        SqliteConnection db;
-        db.openFile(m_root + u"/library/"_s + QString::fromLatin1(NotesDb::fileName));
-        const SqlRows check = db.rawQuery(u"PRAGMA integrity_check"_s);
-        ASSERT_EQ(check.size(), 1);
-        EXPECT_EQ(check.first().value(u"integrity_check"_s).toString(), u"ok"_s);
-        const SqlRows found = db.rawQuery(u"SELECT text FROM notes WHERE uuid = ?"_s, {m_uuid});
-        ASSERT_EQ(found.size(), 1);
-        const QString stored = found.first().value(u"text"_s).toString();
+        const QString stored = _storedText();
         EXPECT_TRUE(stored.startsWith(required))
             << "on screen " << survivesAfterMs << " ms before the kill: \"" << required.toStdString()
             << "\"\nstored: \"" << stored.toStdString() << "\"\nlast typed: \""
@@ -124,22 +152,47 @@ public:
     }
 
 private:
+    // The memo's stored text, from the file as the next start opens it,
+    // once SQLite found the file intact.
+    QString _storedText()
+    {
+        SqliteConnection db;
+        db.openFile(m_root + u"/library/"_s + QString::fromLatin1(NotesDb::fileName));
+        const SqlRows check = db.rawQuery(u"PRAGMA integrity_check"_s);
+        EXPECT_EQ(check.size(), 1);
+        if (check.size() == 1)
+            EXPECT_EQ(check.first().value(u"integrity_check"_s).toString(), u"ok"_s);
+        const SqlRows found = db.rawQuery(u"SELECT text FROM notes WHERE uuid = ?"_s, {m_uuid});
+        EXPECT_EQ(found.size(), 1);
+        return found.isEmpty() ? QString() : found.first().value(u"text"_s).toString();
+    }
+
     void _read()
     {
         while (m_child.canReadLine()) {
             const QString line = QString::fromUtf8(m_child.readLine()).chopped(1);
             if (line.startsWith(u"memo "_s)) {
                 m_uuid = line.mid(5);
-                m_killTimer.start(int(m_killAfterMs));
+                if (!m_steady)
+                    m_killTimer.start(int(m_killAfterMs));
             } else if (line.startsWith(u"typed "_s)) {
                 const qsizetype space = line.indexOf(u' ', 6);
                 m_typed.append(Typed{line.mid(6, space - 6).toLongLong(), line.mid(space + 1)});
+                // Counted from when the child had handled the key, on the
+                // clock both processes read: a line read late shortens no
+                // wait.
+                if (m_steady)
+                    m_killTimer.start(int(qMax<qint64>(0, m_typed.last().atMs + killAfterLastKeyMs - monotonicMs())));
+            } else if (line == u"done"_s) {
+                m_done = true;
             }
         }
     }
 
     QString m_root;
     quint32 m_seed;
+    bool m_steady;
+    bool m_done = false;
     qint64 m_killAfterMs = 0;
     QProcess m_child;
     QTimer m_killTimer;
@@ -184,6 +237,27 @@ TEST(MemoKillTrial, TextOnScreenThreeAndAHalfSecondsBeforeASigkillIsStored)
         trial->check(&checkedTexts);
     // Kills come late enough that most trials had text to keep.
     EXPECT_GE(checkedTexts, trials / 2);
+}
+
+TEST(MemoKillTrial, SteadyTypingIsStoredWholeOneSecondAfterTheLastKey)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    std::vector<std::unique_ptr<Trial>> all;
+    for (int n = 0; n < steadyTrials; ++n)
+        all.push_back(std::make_unique<Trial>(dir.filePath(QString::number(n)), defaultSeed + quint32(n), true));
+    QEventLoop loop;
+    int ended = 0;
+    for (const std::unique_ptr<Trial> &trial : all)
+        trial->start([&] {
+            if (++ended == steadyTrials)
+                loop.quit();
+        });
+    QTimer::singleShot(runLimitMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    ASSERT_EQ(ended, steadyTrials) << "trials still running after " << runLimitMs << " ms";
+    for (const std::unique_ptr<Trial> &trial : all)
+        trial->checkEveryWord();
 }
 
 } // namespace
