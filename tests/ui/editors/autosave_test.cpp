@@ -123,7 +123,8 @@ TEST_F(AutosaveTest, SavesWhenTypingPausesAndAtLeastEverySecondOfSteadyTyping)
         steadyJobs << QString::number(t - 100);
     }
     const std::vector<Case> cases{
-        {"one pause", {0, 300, 650}, {1350}, {u"650"_s}},
+        {"one pause", {0, 100, 250}, {950}, {u"250"_s}},
+        {"a pause that ends past the bound", {0, 300, 650}, {1000}, {u"650"_s}},
         {"pauses of exactly the delay", {0, 700, 1400}, {700, 1400, 2100}, {u"0"_s, u"700"_s, u"1400"_s}},
         {"a pause just short of the delay", {0, 690, 1380}, {1000, 2080}, {u"690"_s, u"1380"_s}},
         {"steady typing", steady, steadySaves, steadyJobs},

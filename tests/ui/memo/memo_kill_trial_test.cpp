@@ -10,9 +10,11 @@
 //    random moment, and the memo must hold at least the text that was on
 //    screen 3.5 s before it (the child only appends, so that text is a
 //    prefix of what is stored).
-//  - Steady trials: the child types a key every 100 ms for 5 s and stops;
-//    the kill comes 1 s after the child handled its last key, and every
-//    word typed must be stored.
+//  - Steady trials: the child types a key every 100 ms for 5 s and stops.
+//    Killed 1 s after the child handled its last key, every word typed must
+//    be stored. Killed 2.5 s into the typing, the text on screen 2 s before
+//    the kill must be stored (a second for the bound on the wait, a second
+//    for the save itself on a loaded machine).
 
 #include "app/data/store/notes_db.h"
 #include "app/data/store/sqlite_connection.h"
@@ -35,11 +37,15 @@ namespace {
 
 constexpr int trials = 20;
 constexpr int trialsAtOnce = 5;
-constexpr int steadyTrials = 3;
-// The kill of a steady trial comes this long after the last key.
+constexpr int steadyTrials = 3; // of each kind
+// The kill of a steady trial comes this long after the last key, or this
+// long after the first while typing goes on.
 constexpr qint64 killAfterLastKeyMs = 1000;
-// What was on screen this long before the kill must be stored.
+constexpr qint64 killInTypingMs = 2500;
+// What was on screen this long before the kill must be stored: in random
+// trials, and in steady ones killed while typing.
 constexpr qint64 survivesAfterMs = 3500;
+constexpr qint64 steadySurvivesAfterMs = 2000;
 // The kill comes this long after typing started.
 constexpr qint64 earliestKillMs = 1000;
 constexpr qint64 latestKillMs = 7000;
@@ -63,13 +69,16 @@ QStringList wordsOf(const QString &text)
     return text.split(u' ', Qt::SkipEmptyParts);
 }
 
+// When a trial kills its child.
+enum class Kill { AtRandom, AfterLastKey, InSteadyTyping };
+
 // One child, from its start to the check of what it left.
 class Trial {
 public:
-    Trial(const QString &root, quint32 seed, bool steady = false)
+    Trial(const QString &root, quint32 seed, Kill kill = Kill::AtRandom)
         : m_root(root)
         , m_seed(seed)
-        , m_steady(steady)
+        , m_kill(kill)
     {
         QRandomGenerator random(seed);
         m_killAfterMs = random.bounded(earliestKillMs, latestKillMs);
@@ -93,7 +102,7 @@ public:
         // Built beside this test's executable.
         m_child.setProgram(QCoreApplication::applicationDirPath() + u"/memo_typing_child"_s);
         QStringList arguments{m_root + u"/library"_s, QString::number(m_seed)};
-        if (m_steady)
+        if (m_kill != Kill::AtRandom)
             arguments << u"steady"_s;
         m_child.setArguments(arguments);
         m_killTimer.setSingleShot(true);
@@ -132,19 +141,21 @@ public:
     void check(int *checkedTexts)
     {
         SCOPED_TRACE(::testing::Message()
-                     << "seed " << m_seed << ", killed " << m_killAfterMs << " ms after typing started");
+                     << "seed " << m_seed << ", killed "
+                     << (m_typed.isEmpty() ? 0 : m_killedAtMs - m_typed.first().atMs) << " ms after the first key");
         ASSERT_GE(m_killedAtMs, 0) << "the child ended before the kill: "
                                    << m_child.readAllStandardError().toStdString();
         ASSERT_FALSE(m_uuid.isEmpty()) << "the memo never opened";
+        const qint64 survives = m_kill == Kill::AtRandom ? survivesAfterMs : steadySurvivesAfterMs;
         QString required;
         for (const Typed &typed : m_typed) {
-            if (typed.atMs <= m_killedAtMs - survivesAfterMs)
+            if (typed.atMs <= m_killedAtMs - survives)
                 required = typed.text;
         }
 
         const QString stored = _storedText();
         EXPECT_TRUE(stored.startsWith(required))
-            << "on screen " << survivesAfterMs << " ms before the kill: \"" << required.toStdString()
+            << "on screen " << survives << " ms before the kill: \"" << required.toStdString()
             << "\"\nstored: \"" << stored.toStdString() << "\"\nlast typed: \""
             << (m_typed.isEmpty() ? std::string() : m_typed.last().text.toStdString()) << '"';
         if (!required.isEmpty())
@@ -173,7 +184,7 @@ private:
             const QString line = QString::fromUtf8(m_child.readLine()).chopped(1);
             if (line.startsWith(u"memo "_s)) {
                 m_uuid = line.mid(5);
-                if (!m_steady)
+                if (m_kill == Kill::AtRandom)
                     m_killTimer.start(int(m_killAfterMs));
             } else if (line.startsWith(u"typed "_s)) {
                 const qsizetype space = line.indexOf(u' ', 6);
@@ -181,8 +192,11 @@ private:
                 // Counted from when the child had handled the key, on the
                 // clock both processes read: a line read late shortens no
                 // wait.
-                if (m_steady)
-                    m_killTimer.start(int(qMax<qint64>(0, m_typed.last().atMs + killAfterLastKeyMs - monotonicMs())));
+                const qint64 keyMs = m_typed.last().atMs;
+                if (m_kill == Kill::AfterLastKey)
+                    m_killTimer.start(int(qMax<qint64>(0, keyMs + killAfterLastKeyMs - monotonicMs())));
+                else if (m_kill == Kill::InSteadyTyping && m_typed.size() == 1)
+                    m_killTimer.start(int(qMax<qint64>(0, keyMs + killInTypingMs - monotonicMs())));
             } else if (line == u"done"_s) {
                 m_done = true;
             }
@@ -191,7 +205,7 @@ private:
 
     QString m_root;
     quint32 m_seed;
-    bool m_steady;
+    Kill m_kill;
     bool m_done = false;
     qint64 m_killAfterMs = 0;
     QProcess m_child;
@@ -239,25 +253,36 @@ TEST(MemoKillTrial, TextOnScreenThreeAndAHalfSecondsBeforeASigkillIsStored)
     EXPECT_GE(checkedTexts, trials / 2);
 }
 
-TEST(MemoKillTrial, SteadyTypingIsStoredWholeOneSecondAfterTheLastKey)
+TEST(MemoKillTrial, SteadyTypingIsStoredWithinASecondOfEachKey)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    std::vector<std::unique_ptr<Trial>> all;
-    for (int n = 0; n < steadyTrials; ++n)
-        all.push_back(std::make_unique<Trial>(dir.filePath(QString::number(n)), defaultSeed + quint32(n), true));
+    std::vector<std::unique_ptr<Trial>> afterLastKey;
+    std::vector<std::unique_ptr<Trial>> inTyping;
+    for (int n = 0; n < steadyTrials; ++n) {
+        const quint32 seed = defaultSeed + quint32(n);
+        afterLastKey.push_back(
+            std::make_unique<Trial>(dir.filePath(u"after%1"_s.arg(n)), seed, Kill::AfterLastKey));
+        inTyping.push_back(std::make_unique<Trial>(dir.filePath(u"in%1"_s.arg(n)), seed, Kill::InSteadyTyping));
+    }
     QEventLoop loop;
     int ended = 0;
-    for (const std::unique_ptr<Trial> &trial : all)
-        trial->start([&] {
-            if (++ended == steadyTrials)
-                loop.quit();
-        });
+    for (const auto *trials : {&afterLastKey, &inTyping}) {
+        for (const std::unique_ptr<Trial> &trial : *trials)
+            trial->start([&] {
+                if (++ended == 2 * steadyTrials)
+                    loop.quit();
+            });
+    }
     QTimer::singleShot(runLimitMs, &loop, &QEventLoop::quit);
     loop.exec();
-    ASSERT_EQ(ended, steadyTrials) << "trials still running after " << runLimitMs << " ms";
-    for (const std::unique_ptr<Trial> &trial : all)
+    ASSERT_EQ(ended, 2 * steadyTrials) << "trials still running after " << runLimitMs << " ms";
+    for (const std::unique_ptr<Trial> &trial : afterLastKey)
         trial->checkEveryWord();
+    int checkedTexts = 0;
+    for (const std::unique_ptr<Trial> &trial : inTyping)
+        trial->check(&checkedTexts);
+    EXPECT_EQ(checkedTexts, steadyTrials) << "half a second of typing to keep in each";
 }
 
 } // namespace
