@@ -1,5 +1,6 @@
 #include "app/common/credential_store.h"
 
+#include "app/common/log_categories.h"
 #include "app/common/tr.h"
 
 #include <QCoro/QCoroSignal>
@@ -42,32 +43,33 @@ QCoro::Task<void> _run(QKeychain::Job *job)
     co_await std::move(finished);
 }
 
-// The error for the user, with QtKeychain's own text (never the secret) as
-// the cause. An unreachable D-Bus session or Secret Service arrives as
-// OtherError, so the codes cannot tell "missing" from "broken" reliably:
-// there is one code and the message carries the difference.
-Error _error(const QKeychain::Job &job)
+// The error for the user, in the interface's language. QtKeychain's own text
+// (the Secret Service's, in English, never the secret) goes to the log: it
+// helps whoever reads the log and means nothing inside a Chinese sentence.
+// An unreachable D-Bus session or Secret Service arrives as OtherError, so
+// the codes cannot tell "missing" from "broken" reliably: the message names
+// only a refusal apart, and the log tells the rest.
+Error _error(const QKeychain::Job &job, const char *what)
 {
-    QString message;
-    switch (job.error()) {
-    case QKeychain::AccessDenied:
-    case QKeychain::AccessDeniedByUser:
-        message = trPair(QStringLiteral("系统钥匙串拒绝了访问（%1）。"),
-                         QStringLiteral("Access to the system keyring was refused (%1)."));
-        break;
-    default:
-        message = trPair(QStringLiteral("无法使用系统钥匙串（%1）。密钥只保存在那里：请确认 GNOME Keyring 等 Secret "
-                                        "Service 正在运行并已解锁。"),
-                         QStringLiteral("The system keyring could not be used (%1). Secrets are kept only there: "
-                                        "make sure a Secret Service such as GNOME Keyring is running and unlocked."));
-        break;
-    }
-    return Error{QStringLiteral("credential-store"), message.arg(job.errorString())};
+    qCWarning(lcCommon) << "the system keyring failed to" << what << job.key() << "-" << job.errorString();
+    const bool refused = job.error() == QKeychain::AccessDenied || job.error() == QKeychain::AccessDeniedByUser;
+    return Error{QStringLiteral("credential-store"), keyringFailureMessage(refused)};
 }
 
 CredentialStore *g_installedStore = nullptr;
 
 } // namespace
+
+QString keyringFailureMessage(bool refused)
+{
+    if (refused)
+        return trPair(QStringLiteral("系统钥匙串拒绝了访问。请解锁钥匙串后再试。"),
+                      QStringLiteral("Access to the system keyring was refused. Unlock the keyring and try again."));
+    return trPair(QStringLiteral("无法使用系统钥匙串。密钥只保存在那里：请确认 GNOME Keyring 等 Secret Service "
+                                 "正在运行并已解锁。"),
+                  QStringLiteral("The system keyring could not be used. Secrets are kept only there: make sure a "
+                                 "Secret Service such as GNOME Keyring is running and unlocked."));
+}
 
 CredentialStore &CredentialStore::instance()
 {
@@ -86,7 +88,7 @@ QCoro::Task<Result<void>> KeychainCredentialStore::store(const QString &name, co
     job->setTextData(value);
     co_await _run(job.get());
     if (job->error() != QKeychain::NoError)
-        co_return _error(*job);
+        co_return _error(*job, "store");
     co_return Result<void>::success();
 }
 
@@ -97,7 +99,7 @@ QCoro::Task<Result<std::optional<QString>>> KeychainCredentialStore::read(const 
     if (job->error() == QKeychain::EntryNotFound)
         co_return std::optional<QString>();
     if (job->error() != QKeychain::NoError)
-        co_return _error(*job);
+        co_return _error(*job, "read");
     co_return std::optional<QString>(job->textData());
 }
 
@@ -106,7 +108,7 @@ QCoro::Task<Result<void>> KeychainCredentialStore::remove(const QString &name)
     const auto job = _newJob<QKeychain::DeletePasswordJob>(name);
     co_await _run(job.get());
     if (job->error() != QKeychain::NoError && job->error() != QKeychain::EntryNotFound)
-        co_return _error(*job);
+        co_return _error(*job, "delete");
     co_return Result<void>::success();
 }
 

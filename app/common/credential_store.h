@@ -34,10 +34,16 @@ public:
     static void setInstance(CredentialStore *store);
 };
 
+// The message for the user when the system keyring failed, in the
+// interface's language: refused names a refusal of access, else the keyring
+// could not be used at all. The keyring's own words are only logged.
+QString keyringFailureMessage(bool refused);
+
 // The system keychain through QtKeychain (Secret Service on Linux), items
 // under the service name "Tessaline". Every failure (no D-Bus session, no
 // Secret Service, a locked keyring, refused access) is an Error with code
-// "credential-store" and a message for the user.
+// "credential-store" and keyringFailureMessage; the keyring's own text goes
+// to the log.
 class KeychainCredentialStore final : public CredentialStore {
 public:
     QCoro::Task<Result<void>> store(const QString &name, const QString &value) override;

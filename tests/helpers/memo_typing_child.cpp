@@ -1,15 +1,17 @@
 // Types into a real memo editor until it is killed: the child process of the
 // memo kill trial (tests/ui/memo/memo_kill_trial_test.cpp).
 //
-//     memo_typing_child <library folder> <seed>
+//     memo_typing_child <library folder> <seed> [steady]
 //
 // Opens the library in that folder, creates one empty memo, shows it in the
 // home screen's editor pane and types into it with key events, one letter or
-// space at a time with random pauses of at most 300 ms. It writes to stdout,
-// each line flushed at once:
+// space at a time with random pauses of at most 300 ms. With "steady" it
+// types a key every 100 ms for 5 s instead, then stops typing and waits. It
+// writes to stdout, each line flushed at once:
 //
 //     memo <uuid>                          the memo is open, typing starts
-//     typed <monotonic ms> <text on screen> after each key
+//     typed <monotonic ms> <text on screen> after each key has been handled
+//     done                                 steady typing has ended
 //
 // The times are CLOCK_MONOTONIC milliseconds, which the parent reads too.
 // The parent provides the environment: a private HOME and the offscreen
@@ -36,6 +38,8 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int maxPauseMs = 300;
+constexpr int steadyPauseMs = 100;
+constexpr qint64 steadyForMs = 5000;
 
 void say(const QString &line)
 {
@@ -52,9 +56,10 @@ qint64 monotonicMs()
 
 class Typist {
 public:
-    Typist(QString root, quint32 seed)
+    Typist(QString root, quint32 seed, bool steady)
         : m_root(std::move(root))
         , m_random(seed)
+        , m_steady(steady)
     {
     }
 
@@ -102,8 +107,17 @@ private:
         const QChar key = space ? u' ' : letters.at(m_random.bounded(int(letters.size())));
         QTest::keyClick(m_field, key.toLatin1());
         ++m_typed;
-        say(u"typed %1 %2"_s.arg(monotonicMs()).arg(m_field->toPlainText()));
-        QTimer::singleShot(m_random.bounded(1, maxPauseMs + 1), [this] { _typeNext(); });
+        const qint64 now = monotonicMs();
+        if (m_typed == 1)
+            m_firstKeyMs = now;
+        say(u"typed %1 %2"_s.arg(now).arg(m_field->toPlainText()));
+        if (!m_steady) {
+            QTimer::singleShot(m_random.bounded(1, maxPauseMs + 1), [this] { _typeNext(); });
+        } else if (now - m_firstKeyMs < steadyForMs) {
+            QTimer::singleShot(steadyPauseMs, [this] { _typeNext(); });
+        } else {
+            say(u"done"_s);
+        }
     }
 
     QString m_root;
@@ -111,7 +125,9 @@ private:
     std::unique_ptr<DesktopHomeState> m_state;
     std::unique_ptr<EditorPane> m_pane;
     BlockTextField *m_field = nullptr;
+    bool m_steady = false;
     int m_typed = 0;
+    qint64 m_firstKeyMs = 0;
 };
 
 } // namespace
@@ -121,11 +137,12 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(u"Tessaline"_s);
     const QStringList args = QCoreApplication::arguments();
-    if (args.size() != 3) {
-        std::fputs("usage: memo_typing_child <library folder> <seed>\n", stderr);
+    const bool steady = args.size() == 4 && args.at(3) == u"steady"_s;
+    if (args.size() != 3 && !steady) {
+        std::fputs("usage: memo_typing_child <library folder> <seed> [steady]\n", stderr);
         return 2;
     }
-    Typist typist(args.at(1), args.at(2).toUInt());
+    Typist typist(args.at(1), args.at(2).toUInt(), steady);
     QTimer::singleShot(0, [&typist] { typist.start(); });
     return QApplication::exec();
 }

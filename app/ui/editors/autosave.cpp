@@ -90,10 +90,14 @@ void Autosave::edited(Job job)
         }
         return;
     }
+    const bool waited = hasPending();
     m_pending = std::move(job);
     m_pendingEdit = m_edits;
     m_debounce->start(m_delayMs, [this] { flush(); });
     _dueWithin(maxWaitMs);
+    // From the first unsaved edit on, the status reads as saving.
+    if (!waited)
+        _notify();
 }
 
 void Autosave::_dueWithin(qint64 delayMs)
@@ -109,7 +113,12 @@ void Autosave::cancel()
 {
     m_debounce->cancel();
     m_due->cancel();
+    if (!m_pending)
+        return;
     m_pending = nullptr;
+    // Nothing waits any more: what is stored may be all there is.
+    if (!isSaving())
+        _notify();
 }
 
 QCoro::Task<> Autosave::flush()
@@ -134,7 +143,7 @@ void Autosave::close()
 
 SaveStatus Autosave::status() const
 {
-    return SaveStatus{.saving = isSaving(), .failed = m_failures > 0, .savedTime = m_savedTime};
+    return SaveStatus{.saving = isSaving() || hasPending(), .failed = m_failures > 0, .savedTime = m_savedTime};
 }
 
 QCoro::Task<> Autosave::_run(std::shared_ptr<Shared> shared, Job job, quint64 edit)

@@ -14,15 +14,20 @@
 //     Autosave save(700, note.uuid, queue);
 //     save.edited(job);   // on every edit: the job saves what the edit left
 //     ...                 // the job runs once typing pauses for 700 ms, and
-//                         // at the latest 3 s after the first unsaved edit
+//                         // at the latest 1 s after the first unsaved edit
 //     save.close();       // on leaving: a pending job runs at once
+//
+// So typing without a pause is stored at most about a second behind the
+// keys, and the status reads as saving from the first unsaved edit until
+// its save has ended: it never claims that text waiting for its save is
+// stored.
 //
 // Saves of one note go through a SaveQueue, one after another.
 //
 // A failed save loses nothing: its job stays pending (unless a newer edit
 // replaced it), the status reads as failed until a save works, and the job
 // runs again after a short delay (2 s, doubling up to 32 s) or sooner when
-// the user edits again (the debounce, and the 3 s bound counted from that
+// the user edits again (the debounce, and the 1 s bound counted from that
 // edit). A save that fails once the editor has closed is handed to the
 // failure reporter, because nothing else would ever tell the user that the
 // edit was lost.
@@ -32,8 +37,9 @@ class Autosave {
 public:
     using Job = SaveQueue::Job;
 
-    // Typing without a pause is stored at least this often.
-    static constexpr qint64 maxWaitMs = 3000;
+    // An edit waits at most this long for its save to start, however long
+    // the typing goes on.
+    static constexpr qint64 maxWaitMs = 1000;
     // The first retry after a failed save; each further failure doubles the
     // wait, up to lastRetryMs.
     static constexpr qint64 firstRetryMs = 2000;
@@ -66,8 +72,11 @@ public:
     void close();
 
     qint64 delayMs() const { return m_delayMs; }
+    // An edit waits for its save to start.
     bool hasPending() const { return static_cast<bool>(m_pending); }
+    // A save has started and not ended (it may wait in the queue).
     bool isSaving() const { return m_saving > 0; }
+    // saving: an edit waits for its save or a save runs.
     SaveStatus status() const;
 
     struct Shared;

@@ -21,9 +21,8 @@ QString _savedText(const QString &time)
     return trPair(u"已保存 "_s, u"Saved "_s) + time;
 }
 
-} // namespace
-
-QString memoStatusText(const SaveStatus &status)
+// The failure, else saving, else the time of the last save, else idle.
+QString _statusText(const SaveStatus &status, const QString &idle)
 {
     if (status.failed)
         return _failedText();
@@ -31,7 +30,19 @@ QString memoStatusText(const SaveStatus &status)
         return _savingText();
     if (!status.savedTime.isEmpty())
         return _savedText(status.savedTime);
-    return trPair(u"已同步"_s, u"Synced"_s);
+    return idle;
+}
+
+} // namespace
+
+QString memoStatusText(const SaveStatus &status)
+{
+    return _statusText(status, trPair(u"已同步"_s, u"Synced"_s));
+}
+
+QString mindMapStatusText(const SaveStatus &status)
+{
+    return _statusText(status, trPair(u"思维导图"_s, u"Mind Map"_s));
 }
 
 QString docStatusText(const SaveStatus &status, const QString &source)

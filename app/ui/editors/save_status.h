@@ -4,6 +4,8 @@
 
 // Where an editor's saves stand, for its status text.
 struct SaveStatus {
+    // What is on screen is not all stored yet: an edit waits for its save,
+    // or a save runs.
     bool saving = false;
     // The last save failed and none has worked since: what is on screen may
     // not be stored.
@@ -16,6 +18,10 @@ struct SaveStatus {
 // else "保存中…" while saving, else "已保存 " and the time of the last save,
 // else "已同步" (English: "Save failed", "Saving…", "Saved ", "Synced").
 QString memoStatusText(const SaveStatus &status);
+
+// A mind-map editor's status: as memoStatusText, but "思维导图"/"Mind Map"
+// before any save.
+QString mindMapStatusText(const SaveStatus &status);
 
 // A document editor's status, N being the code points of source: "保存失败 ·
 // N 字" after a failed save until one works; "保存中…" while saving; after a

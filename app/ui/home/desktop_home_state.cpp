@@ -66,6 +66,12 @@ void DesktopHomeState::setCreatedNoteList(std::optional<NoteKind> kind)
     _notify();
 }
 
+void DesktopHomeState::openCreatedNote(Note note)
+{
+    m_lists.openCreatedNote(std::move(note));
+    _notify();
+}
+
 void DesktopHomeState::clearListFilters()
 {
     m_lists.clearListFilters();

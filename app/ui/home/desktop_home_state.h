@@ -42,8 +42,11 @@ public:
     void setActiveProject(std::optional<QString> uuid);
     void setActiveMemoryScene(std::optional<QString> uuid);
     // Moves the list to where a newly created note is listed: no Space, the
-    // kind given (none = All); a chosen memory scene stays chosen.
+    // kind given (none = All); a chosen memory scene stays marked.
     void setCreatedNoteList(std::optional<NoteKind> kind);
+    // Opens a newly created note in the editor, bringing the note list and
+    // editor in front of a memory scene's page (see HomeLists).
+    void openCreatedNote(Note note);
     // Clears the kind filter, the Space and the query; the scene stays
     // (showing a given note with every list filter cleared).
     void clearListFilters();

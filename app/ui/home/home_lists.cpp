@@ -59,6 +59,13 @@ std::optional<MemoryScene> HomeLists::activeMemoryScene() const
     return std::nullopt;
 }
 
+std::optional<MemoryScene> HomeLists::shownMemoryScene() const
+{
+    if (!m_sceneInFront)
+        return std::nullopt;
+    return activeMemoryScene();
+}
+
 std::optional<Note> HomeLists::visibleNote(const QString &uuid) const
 {
     if (m_selectedNote && m_selectedNote->uuid == uuid)
@@ -89,12 +96,19 @@ void HomeLists::setActiveMemoryScene(std::optional<QString> uuid)
 {
     m_activeProjectUuid.reset();
     m_activeMemorySceneUuid = nonEmpty(std::move(uuid));
+    m_sceneInFront = true;
 }
 
 void HomeLists::setCreatedNoteList(std::optional<NoteKind> kind)
 {
     m_activeProjectUuid.reset();
     m_kindFilter = kind;
+}
+
+void HomeLists::openCreatedNote(Note note)
+{
+    m_selectedNote = std::move(note);
+    m_sceneInFront = false;
 }
 
 void HomeLists::clearListFilters()

@@ -91,8 +91,12 @@ public:
     const std::optional<QString> &query() const { return m_query; }
     // The Space of activeProjectUuid() in projects(), if there.
     std::optional<Project> activeProject() const;
-    // The scene of activeMemorySceneUuid() in memoryScenes(), if there.
+    // The scene of activeMemorySceneUuid() in memoryScenes(), if there: the
+    // scene marked in the sidebar.
     std::optional<MemoryScene> activeMemoryScene() const;
+    // The scene whose page takes the place of the note list and editor: the
+    // active scene, unless a note created since has brought them back.
+    std::optional<MemoryScene> shownMemoryScene() const;
     // The note with uuid among what the last reload read of the list (its
     // first rows and the selected note), if there.
     std::optional<Note> visibleNote(const QString &uuid) const;
@@ -103,11 +107,16 @@ public:
     void setKindFilter(std::optional<NoteKind> kind);
     // Clears the kind and the scene, sets the Space (none or empty = no Space).
     void setActiveProject(std::optional<QString> uuid);
-    // Clears the Space, sets the scene (none or empty = no scene).
+    // Clears the Space, sets the scene (none or empty = no scene) and shows
+    // its page.
     void setActiveMemoryScene(std::optional<QString> uuid);
     // The list a newly created note goes to: clears the Space, sets the kind
-    // (none = All) and keeps the scene, whose page stays in front.
+    // (none = All) and keeps the scene marked.
     void setCreatedNoteList(std::optional<NoteKind> kind);
+    // Opens a newly created note: the note list and the editor take the
+    // scene page's place, so what is typed next goes to the note; the scene
+    // stays marked, and choosing it again shows its page.
+    void openCreatedNote(Note note);
     // Clears the kind filter, the Space and the query; the scene stays.
     void clearListFilters();
     // Trims the text; empty becomes none.
@@ -140,5 +149,7 @@ private:
     std::optional<NoteKind> m_kindFilter;
     std::optional<QString> m_activeProjectUuid;
     std::optional<QString> m_activeMemorySceneUuid;
+    // The active scene's page is in front (false once a note was created).
+    bool m_sceneInFront = true;
     std::optional<QString> m_query;
 };

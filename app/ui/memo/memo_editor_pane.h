@@ -18,7 +18,7 @@ class QScrollArea;
 // 760 px wide, at the top left (centred in fullscreen).
 //
 // Every edit captures the document and restarts a 700 ms timer; when it
-// fires, or 3 s after the first unsaved edit of steady typing, the document
+// fires, or 1 s after the first unsaved edit of steady typing, the document
 // is stored (a completely emptied memo is not: it keeps its last stored
 // content) and the home lists reload. A failed save shows "保存失败" and is
 // tried again (Autosave). Leaving the memo saves a younger edit at once.

@@ -429,14 +429,7 @@ void MindMapEditor::dispose()
 
 QString MindMapEditor::statusText() const
 {
-    const SaveStatus status = m_autosave.status();
-    if (status.failed)
-        return trPair(u"保存失败"_s, u"Save failed"_s);
-    if (status.saving)
-        return trPair(u"保存中…"_s, u"Saving…"_s);
-    if (!status.savedTime.isEmpty())
-        return trPair(u"已保存 "_s, u"Saved "_s) + status.savedTime;
-    return trPair(u"思维导图"_s, u"Mind Map"_s);
+    return mindMapStatusText(m_autosave.status());
 }
 
 void MindMapEditor::rebuild()

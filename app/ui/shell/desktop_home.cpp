@@ -273,12 +273,13 @@ void DesktopHome::applyState()
     const DesktopHomeState &state = *m_state;
     const bool fullscreen = state.modes().fullscreen();
     const bool showSidebar = !fullscreen && !state.modes().sidebarHidden();
-    const bool scene = state.lists().activeMemoryScene().has_value();
+    const std::optional<MemoryScene> shownScene = state.lists().shownMemoryScene();
+    const bool scene = shownScene.has_value();
 
     m_sidebar->setVisible(showSidebar);
     m_sidebarLine->setVisible(showSidebar);
-    if (const std::optional<MemoryScene> active = state.lists().activeMemoryScene())
-        m_sceneView->setInputs(sceneInputs(*active));
+    if (shownScene)
+        m_sceneView->setInputs(sceneInputs(*shownScene));
     else
         m_sceneView->leave();
     // What goes away is hidden before what comes is shown: for a moment the

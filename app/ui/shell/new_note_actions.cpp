@@ -124,7 +124,7 @@ QCoro::Task<> NewNoteActions::_showCreated(Note note)
     co_await m_state->reload(false);
     if (!(self = guard.get()))
         co_return;
-    self->m_state->selectNote(self->m_state->lists().visibleNote(note.uuid).value_or(note));
+    self->m_state->openCreatedNote(self->m_state->lists().visibleNote(note.uuid).value_or(note));
 }
 
 QCoro::Task<> NewNoteActions::newMemo()
@@ -136,7 +136,7 @@ QCoro::Task<> NewNoteActions::newMemo()
     const std::optional<Note> note = co_await _created(std::move(creating));
     if (!note || !(self = guard.get()))
         co_return;
-    // The All list; a chosen memory scene stays in front.
+    // The All list; a chosen memory scene stays marked.
     self->m_state->setCreatedNoteList(std::nullopt);
     co_await self->_showCreated(*note);
 }
@@ -263,9 +263,8 @@ QCoro::Task<> NewNoteActions::linkWorkspaceDocs(Project project)
     co_await self->m_state->reload(false);
     if (!(self = guard.get()))
         co_return;
-    if (last) {
-        self->m_state->selectNote(self->m_state->lists().visibleNote(last->uuid).value_or(*last));
-    }
+    if (last)
+        self->m_state->openCreatedNote(self->m_state->lists().visibleNote(last->uuid).value_or(*last));
     if (count == 0 && !refusal.isEmpty()) {
         // Nothing could be stored (a read-only library, a full disk): the
         // cause, not a count of none.

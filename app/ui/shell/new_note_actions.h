@@ -25,7 +25,8 @@ class QWidget;
 // of a file, linking local Markdown files, and dictation into a new memo.
 // Each creation moves the list to where the new note is listed, reloads
 // without keeping the selection and opens the new note (its row, or the note
-// itself when the list does not show it).
+// itself when the list does not show it) in the editor, which comes in front
+// of a memory scene's page.
 //
 // Every async step checks afterwards that the screen is still there (this
 // object and the state alive) and stops silently when it is not; a note

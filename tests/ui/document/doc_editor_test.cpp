@@ -571,7 +571,7 @@ TEST_F(DocEditorTest, StatusCountsCodePointsAndExportTakesTheTextOnScreen)
     type(u"!"_s);
     editor->exportButton()->click();
     EXPECT_EQ(exported, (QStringList{u"# 😀 hi!"_s, u"😀 hi!"_s})) << "unsaved text included";
-    EXPECT_EQ(status(), u"7 字"_s);
+    EXPECT_EQ(status(), u"保存中…"_s) << "typed, not stored yet";
     clock.advance(DocEditor::autosaveDelayMs);
     ASSERT_TRUE(settle([&] { return status().startsWith(u"已保存 "_s); }));
     EXPECT_TRUE(status().endsWith(u" · 7 字"_s)) << status().toStdString();

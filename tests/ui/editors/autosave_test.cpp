@@ -102,7 +102,7 @@ protected:
     QStringList reported;
 };
 
-TEST_F(AutosaveTest, SavesWhenTypingPausesAndAtLeastEveryThreeSecondsOfSteadyTyping)
+TEST_F(AutosaveTest, SavesWhenTypingPausesAndAtLeastEverySecondOfSteadyTyping)
 {
     struct Case {
         const char *name;
@@ -110,14 +110,24 @@ TEST_F(AutosaveTest, SavesWhenTypingPausesAndAtLeastEveryThreeSecondsOfSteadyTyp
         QList<qint64> saves;   // when saves start
         QStringList savedJobs; // what they save: the last edit before them
     };
-    QList<qint64> steady; // a key every 200 ms for ten seconds
-    for (qint64 t = 0; t < 10000; t += 200)
+    // A key every 100 ms for five seconds: each bound is counted from the
+    // first edit after a save, so a save starts every second with the keys
+    // before it, and the last keys are stored within a second too.
+    QList<qint64> steady;
+    for (qint64 t = 0; t < 5000; t += 100)
         steady << t;
+    QList<qint64> steadySaves;
+    QStringList steadyJobs;
+    for (qint64 t = 1000; t <= 5000; t += 1000) {
+        steadySaves << t;
+        steadyJobs << QString::number(t - 100);
+    }
     const std::vector<Case> cases{
-        {"one pause", {0, 300, 650}, {1350}, {u"650"_s}},
+        {"one pause", {0, 100, 250}, {950}, {u"250"_s}},
+        {"a pause that ends past the bound", {0, 300, 650}, {1000}, {u"650"_s}},
         {"pauses of exactly the delay", {0, 700, 1400}, {700, 1400, 2100}, {u"0"_s, u"700"_s, u"1400"_s}},
-        // Each bound is counted from the first edit after a save.
-        {"steady typing", steady, {3000, 6000, 9000, 10500}, {u"2800"_s, u"5800"_s, u"8800"_s, u"9800"_s}},
+        {"a pause just short of the delay", {0, 690, 1380}, {1000, 2080}, {u"690"_s, u"1380"_s}},
+        {"steady typing", steady, steadySaves, steadyJobs},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -138,6 +148,37 @@ TEST_F(AutosaveTest, SavesWhenTypingPausesAndAtLeastEveryThreeSecondsOfSteadyTyp
         EXPECT_EQ(savedJobs, c.savedJobs);
         EXPECT_FALSE(save.hasPending());
     }
+}
+
+TEST_F(AutosaveTest, TheStatusReadsSavingFromTheFirstUnsavedEditUntilItsSaveEnds)
+{
+    AppLocale::instance().setValue(AppLanguage::Zh);
+    AppLocale::instance().syncWithPlatform();
+    Autosave save(700, u"memo"_s, nullptr);
+    QList<bool> told; // status().saving at each change announced
+    save.setOnStatusChanged([&] { told << save.status().saving; });
+    EXPECT_FALSE(save.status().saving);
+    Gate gate;
+    save.edited(job(u"a"_s, &gate));
+    EXPECT_TRUE(save.status().saving) << "typed, not stored";
+    EXPECT_EQ(memoStatusText(save.status()), u"保存中…"_s);
+    at(300);
+    save.edited(job(u"b"_s, &gate));
+    at(999);
+    EXPECT_TRUE(store.log.isEmpty());
+    EXPECT_TRUE(save.status().saving);
+    at(1000);
+    EXPECT_EQ(store.log, QStringList{u"b start"_s});
+    EXPECT_TRUE(save.status().saving) << "stored only once the save ends";
+    gate.open();
+    EXPECT_FALSE(save.status().saving);
+    EXPECT_EQ(memoStatusText(save.status()), u"已保存 09:15:01"_s);
+
+    save.edited(job(u"c"_s));
+    EXPECT_TRUE(save.status().saving);
+    save.edited(Autosave::Job()); // back to what is stored
+    EXPECT_FALSE(save.status().saving);
+    EXPECT_EQ(told, (QList<bool>{true, true, false, true, false}));
 }
 
 TEST_F(AutosaveTest, AnEditLeavingNothingWorthSavingDropsThePendingSave)
@@ -200,7 +241,7 @@ TEST_F(AutosaveTest, AFailedSaveShowsKeepsItsEditAndIsTriedAgain)
         EXPECT_TRUE(save.status().failed);
         EXPECT_FALSE(save.isSaving());
         EXPECT_TRUE(save.hasPending()) << "the edit is kept";
-        EXPECT_EQ(statusChanges, 2) << "saving, failed";
+        EXPECT_EQ(statusChanges, 3) << "waiting, saving, failed";
 
         at(base + 2699);
         EXPECT_EQ(store.startedAtMs.size(), 1);

@@ -12,6 +12,7 @@
 #include "app/ui/theme/theme_host.h"
 #include "app/ui/theme/theme_transition.h"
 #include "app/ui/memo/block_text_field.h"
+#include "app/ui/memory/memory_scene_nav_row.h"
 #include "app/ui/shell/desktop_home.h"
 #include "app/ui/home/home_toast.h"
 #include "app/ui/speech/model_banner.h"
@@ -116,8 +117,9 @@ TEST_F(DesktopHomeTest, NewNoteShortcutsCreateWhereTheListIs)
         {"Ctrl+Shift+N: a document", Where::All, Qt::CTRL | Qt::SHIFT | Qt::Key_N, NoteKind::Doc},
         {"Ctrl+Shift+N with a Space: a document there", Where::Space, Qt::CTRL | Qt::SHIFT | Qt::Key_N,
          NoteKind::Doc},
-        {"Ctrl+N in a memory scene: a memo, the scene stays", Where::Scene, Qt::CTRL | Qt::Key_N, NoteKind::Memo},
-        {"Ctrl+Shift+N in a memory scene: a document, the scene stays", Where::Scene,
+        {"Ctrl+N in a memory scene: a memo, the scene stays marked", Where::Scene, Qt::CTRL | Qt::Key_N,
+         NoteKind::Memo},
+        {"Ctrl+Shift+N in a memory scene: a document, the scene stays marked", Where::Scene,
          Qt::CTRL | Qt::SHIFT | Qt::Key_N, NoteKind::Doc},
     };
     NewMemoryScene draft;
@@ -145,9 +147,57 @@ TEST_F(DesktopHomeTest, NewNoteShortcutsCreateWhereTheListIs)
         EXPECT_EQ(state.lists().activeProjectUuid().has_value(), c.where == Where::Space);
         EXPECT_EQ(state.lists().activeMemorySceneUuid(),
                   c.where == Where::Scene ? std::optional<QString>(scene.uuid) : std::nullopt);
-        EXPECT_EQ(shown(screen.memoryScenePane()), c.where == Where::Scene);
+        // The new note opens in the editor, in front of the scene's page.
+        EXPECT_FALSE(shown(screen.memoryScenePane()));
+        EXPECT_TRUE(shown(screen.editorPane()));
         // Remove it so the next case starts from the same library.
         TestCoro::wait(TrashStore::deleteNote(db(), created));
+    }
+}
+
+// What is typed after Ctrl+N in a memory scene goes into the new memo and
+// is stored, in every scene; choosing the scene again brings its page back.
+TEST_F(DesktopHomeTest, CtrlNInAMemorySceneOpensAMemoThatTakesWhatIsTyped)
+{
+    NewMemoryScene draft;
+    draft.name = QStringLiteral("Reading list");
+    TestCoro::wait(MemoryStore::createMemoryScene(db(), draft));
+    DesktopHome &screen = open();
+    DesktopHomeState &state = screen.state();
+    const QList<MemoryScene> scenes = state.lists().memoryScenes();
+    ASSERT_GE(scenes.size(), 4) << "the seed scenes and one of the user's";
+    // The sidebar's row of a scene, as it is drawn now (rows are remade).
+    const auto clickRow = [&](const MemoryScene &scene) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const QList<MemorySceneNavRow *> rows = screen.findChildren<MemorySceneNavRow *>();
+        const auto row = std::find_if(rows.begin(), rows.end(),
+                                      [&](MemorySceneNavRow *r) { return r->scene().uuid == scene.uuid; });
+        ASSERT_NE(row, rows.end());
+        QTest::mouseClick(*row, Qt::LeftButton);
+    };
+    int n = 0;
+    for (const MemoryScene &scene : scenes) {
+        SCOPED_TRACE(scene.name.toStdString());
+        clickRow(scene);
+        ASSERT_TRUE(shown(screen.memoryScenePane()));
+        const QString before = state.lists().selectedNote() ? state.lists().selectedNote()->uuid : QString();
+
+        press(Qt::CTRL | Qt::Key_N);
+        QTRY_VERIFY(state.lists().selectedNote() && state.lists().selectedNote()->uuid != before &&
+                    state.lists().selectedNote()->kind == NoteKind::Memo);
+        const QString uuid = state.lists().selectedNote()->uuid;
+        QTRY_VERIFY(shown(screen.editorPane()));
+        EXPECT_FALSE(shown(screen.memoryScenePane()));
+        QTRY_VERIFY(qobject_cast<BlockTextField *>(QApplication::focusWidget()));
+        const QString typed = QStringLiteral("scene words %1").arg(++n);
+        QTest::keyClicks(QApplication::focusWidget(), typed);
+        clock.advance(1000); // the autosave's wait
+        QTRY_COMPARE(TestCoro::wait(db().findByUuid(uuid)).value_or(Note()).text, typed);
+        EXPECT_EQ(state.lists().activeMemorySceneUuid(), std::optional<QString>(scene.uuid)) << "still marked";
+
+        clickRow(scene);
+        EXPECT_TRUE(shown(screen.memoryScenePane())) << "the scene's page again";
+        EXPECT_FALSE(shown(screen.editorPane()));
     }
 }
 

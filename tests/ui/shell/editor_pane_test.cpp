@@ -59,12 +59,16 @@ TEST_P(EditorPaneKindTest, SavesTheDelayAfterTheLastKeystrokeAndNotBefore)
     const Note note = create(u"Plan"_s);
     open(note);
     const qint64 delay = GetParam().delayMs;
+    EXPECT_FALSE(status().startsWith(u"保存中"_s));
     type(u" A"_s);
-    clock.advance(delay / 2);
-    type(u"B"_s); // typing on postpones the save
+    EXPECT_EQ(status(), u"保存中…"_s) << "typed, not stored yet";
+    // Typing on postpones the save, within a second of the first key.
+    clock.advance((Autosave::maxWaitMs - delay) / 2);
+    type(u"B"_s);
     const qint64 lastKey = clock.nowMs();
     clock.advance(delay - 1);
     EXPECT_EQ(storedText(note.uuid), u"Plan"_s);
+    EXPECT_EQ(status(), u"保存中…"_s);
 
     clock.advance(1);
     EXPECT_EQ(status(), u"保存中…"_s);
@@ -75,6 +79,24 @@ TEST_P(EditorPaneKindTest, SavesTheDelayAfterTheLastKeystrokeAndNotBefore)
     // The lists reload, so the open record shows the saved text too.
     ASSERT_TRUE(settle([&] { return state->lists().selectedNote()->updatedAt > note.updatedAt; }));
     EXPECT_EQ(pane->editor()->note().uuid, note.uuid);
+}
+
+// Typing without a pause is stored a second at most after each key.
+TEST_P(EditorPaneKindTest, SteadyTypingIsStoredEverySecond)
+{
+    const Note note = create(u"Plan"_s);
+    open(note);
+    QString typed = u"Plan"_s;
+    for (int key = 0; key < 10; ++key) {
+        type(u"x"_s);
+        typed += u'x';
+        clock.advance(100);
+    }
+    // The first key was typed a second ago: its save has started with
+    // every key before this moment.
+    ASSERT_TRUE(settle([&] { return storedText(note.uuid) == typed; })) << storedText(note.uuid).toStdString();
+    type(u"y"_s);
+    EXPECT_EQ(status(), u"保存中…"_s);
 }
 
 TEST_P(EditorPaneKindTest, OpeningAnotherNoteSavesAYoungerEditAtOnce)

@@ -401,6 +401,52 @@ TEST_F(NewNotesTest, NewMindMapInASpaceOpensAlthoughTheListHidesIt)
     EXPECT_EQ(state->lists().activeProjectUuid(), std::optional<QString>(research.uuid));
 }
 
+// Every operation that creates a note opens it in the editor even while a
+// memory scene's page was in front (chosen before, or while a dialog or the
+// transcription ran); the scene stays marked until the user leaves it.
+TEST_F(NewNotesTest, EveryCreatedNoteComesInFrontOfAMemoryScenePage)
+{
+    const Project folder =
+        TestCoro::wait(db().createProject(QStringLiteral("Folder"), QString(), QString(), files.path()));
+    const QString linked = writeFile(QStringLiteral("linked.md"), "# Linked\n");
+    dialogs.importPath = writeFile(QStringLiteral("notes.md"), "# Imported\n");
+    dialogs.linkChoice = {LocalMdEntry{linked, QStringLiteral("linked.md"), 1}};
+    dictation.text = QStringLiteral("spoken words");
+    struct Case {
+        const char *name;
+        std::function<void()> create;
+        NoteKind kind;
+    };
+    const std::vector<Case> cases = {
+        {"new memo", [this] { TestCoro::wait(actions().newMemo()); }, NoteKind::Memo},
+        {"new document", [this] { TestCoro::wait(actions().newDoc()); }, NoteKind::Doc},
+        {"new mind map", [this] { TestCoro::wait(actions().newMindMap()); }, NoteKind::Mindmap},
+        {"import", [this] { TestCoro::wait(actions().importFile()); }, NoteKind::Doc},
+        {"link local files", [&] { TestCoro::wait(actions().linkWorkspaceDocs(folder)); }, NoteKind::Doc},
+        {"dictation", [this] { record(1000, kSpeech); }, NoteKind::Memo},
+    };
+    reload(false);
+    ASSERT_FALSE(state->lists().memoryScenes().isEmpty()) << "the seed scenes";
+    const MemoryScene scene = state->lists().memoryScenes().first();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        state->setActiveMemoryScene(scene.uuid);
+        ASSERT_TRUE(state->lists().shownMemoryScene());
+        QSet<QString> known;
+        for (const Note &note : TestCoro::wait(db().list()))
+            known << note.uuid;
+        clock.advance(1000);
+        c.create();
+        ASSERT_TRUE(state->lists().selectedNote());
+        EXPECT_FALSE(known.contains(state->lists().selectedNote()->uuid)) << "the new note is open";
+        EXPECT_EQ(state->lists().selectedNote()->kind, c.kind);
+        EXPECT_FALSE(state->lists().shownMemoryScene()) << "the editor is in front";
+        EXPECT_EQ(state->lists().activeMemorySceneUuid(), std::optional<QString>(scene.uuid)) << "still marked";
+    }
+    state->setActiveMemoryScene(scene.uuid);
+    EXPECT_TRUE(state->lists().shownMemoryScene()) << "choosing the scene again shows its page";
+}
+
 // ---- Import ----
 
 TEST_F(NewNotesTest, ImportChoosesTheConverterByExtensionIgnoringCase)
