@@ -204,7 +204,9 @@ const FILM_PAGE = `<!doctype html>
 <video src="/films/gone.mp4"></video>
 </article></body></html>`;
 
-test("a page's videos are stored through the video route", async (t) => {
+// A device in a fresh library started with deviceOptions, beside a web
+// server of FILM_PAGE's films; both end with the test.
+async function filmsAndDevice(t, deviceOptions = []) {
   const root = fs.mkdtempSync(path.join(os.tmpdir(), 'tessaline-clipper-'));
   const films = http.createServer((request, response) => {
     const body = { '/films/launch.mp4': [MP4, 'video/mp4'], '/articles/films/wake.webm': [WEBM, 'video/webm'] }[request.url];
@@ -215,14 +217,17 @@ test("a page's videos are stored through the video route", async (t) => {
     response.writeHead(200, { 'content-type': body[1] }).end(body[0]);
   });
   const filmsPort = await listen(films);
-  const device = await Device.start(root);
+  const device = await Device.start(root, deviceOptions);
   t.after(async () => {
     films.close();
     await device.stop();
     fs.rmSync(root, { recursive: true, force: true });
   });
+  return { root, device, base: `http://127.0.0.1:${filmsPort}` };
+}
 
-  const base = `http://127.0.0.1:${filmsPort}`;
+test("a page's videos are stored through the video route", async (t) => {
+  const { root, device, base } = await filmsAndDevice(t);
   const page = TessalinePage.extractPage(parseHtml(FILM_PAGE), `${base}/articles/launch.html`, null);
   const launch = `${base}/films/launch.mp4`;
   const wake = `${base}/articles/films/wake.webm`;
@@ -255,24 +260,7 @@ test("a page's videos are stored through the video route", async (t) => {
 // Beyond the day's total for clipped media, a video keeps its web address,
 // the note is saved, and the popup is told why.
 test("videos beyond the day's total stay web links", async (t) => {
-  const root = fs.mkdtempSync(path.join(os.tmpdir(), 'tessaline-clipper-'));
-  const films = http.createServer((request, response) => {
-    const body = { '/films/launch.mp4': [MP4, 'video/mp4'], '/articles/films/wake.webm': [WEBM, 'video/webm'] }[request.url];
-    if (!body) {
-      response.writeHead(404).end();
-      return;
-    }
-    response.writeHead(200, { 'content-type': body[1] }).end(body[0]);
-  });
-  const filmsPort = await listen(films);
-  const device = await Device.start(root, ['--clip-daily-bytes', String(MP4.length)]);
-  t.after(async () => {
-    films.close();
-    await device.stop();
-    fs.rmSync(root, { recursive: true, force: true });
-  });
-
-  const base = `http://127.0.0.1:${filmsPort}`;
+  const { root, device, base } = await filmsAndDevice(t, ['--clip-daily-bytes', String(MP4.length)]);
   const page = TessalinePage.extractPage(parseHtml(FILM_PAGE), `${base}/articles/launch.html`, null);
   await device.call({ cmd: 'clipPolicy', policy: 'yes' });
   const clipper = TessalineClipper.createClipper({

@@ -1,12 +1,7 @@
-#include "app/common/credential_store.h"
-#include "app/data/store/notes_db.h"
 #include "app/data/sync/trusted_devices.h"
-#include "app/sync/clip/clip_token.h"
-#include "app/sync/sync_engine.h"
 #include "app/sync/transport/request_signing.h"
-#include "tests/data/notes_db_fixture.h"
-#include "tests/support/coro_wait.h"
 #include "tests/support/qt_printers.h"
+#include "tests/sync/clip_engine_fixture.h"
 #include "tests/sync/raw_http.h"
 
 #include <QTcpSocket>
@@ -101,31 +96,15 @@ QList<int> pipelined(quint16 port, const QHostAddress &from, int requests)
 // A crowd of connections that send nothing and come back as soon as they
 // are dropped holds no slot anyone needs: each newcomer takes the place of
 // the longest-idle one that never authenticated.
-class IdleConnectionsTest : public NotesDbFixture {
+class IdleConnectionsTest : public ClipEngineFixture {
 protected:
     void SetUp() override
     {
-        NotesDbFixture::SetUp();
-        CredentialStore::setInstance(&secrets);
-        ClipToken::forgetForTesting();
-        openDb();
-        engine = std::make_unique<SyncEngine>(NotesDb::instance(), u"Desk"_s);
-        engine->start(0, QHostAddress::LocalHost);
-        token = TestCoro::wait(ClipToken::ensure(root())).toUtf8();
-        TrustedDevice peer;
-        peer.id = u"00000000000000aa"_s;
-        peer.secret = QString::fromLatin1(QByteArray(32, 's').toBase64());
-        peer.trustedAt = nowMs;
-        TestCoro::wait(TrustedDevices::addPeer(NotesDb::instance(), peer));
-        signer = peer;
-    }
-
-    void TearDown() override
-    {
-        engine.reset();
-        ClipToken::forgetForTesting();
-        CredentialStore::setInstance(nullptr);
-        NotesDbFixture::TearDown();
+        ClipEngineFixture::SetUp();
+        signer.id = u"00000000000000aa"_s;
+        signer.secret = QString::fromLatin1(QByteArray(32, 's').toBase64());
+        signer.trustedAt = nowMs;
+        TestCoro::wait(TrustedDevices::addPeer(NotesDb::instance(), signer));
     }
 
     RawHttp::Headers signedHeaders(const QString &method, const QString &path) const
@@ -136,9 +115,6 @@ protected:
                 {"x-auth", RequestSigning::authToken(signer.secret, method, path, slot).toUtf8()}};
     }
 
-    MemoryCredentialStore secrets;
-    std::unique_ptr<SyncEngine> engine;
-    QByteArray token;
     TrustedDevice signer;
 };
 

@@ -8,6 +8,7 @@
 #include "tests/data/notes_db_fixture.h"
 #include "tests/support/coro_wait.h"
 #include "tests/support/qt_printers.h"
+#include "tests/sync/clip_engine_fixture.h"
 #include "tests/sync/raw_http.h"
 
 #include <QDir>
@@ -114,26 +115,12 @@ TEST(ClipMarkdownTest, BodiesAreRefusedByShapeAndWrongTypesFail)
 }
 
 // The clipper's routes on a real engine over loopback HTTP.
-class ClipEndpointsTest : public NotesDbFixture {
+class ClipEndpointsTest : public ClipEngineFixture {
 protected:
     void SetUp() override
     {
-        NotesDbFixture::SetUp();
-        CredentialStore::setInstance(&secrets);
-        ClipToken::forgetForTesting();
-        openDb();
-        engine = std::make_unique<SyncEngine>(NotesDb::instance(), u"Desk"_s);
+        ClipEngineFixture::SetUp();
         engine->onChanged = [this] { ++changes; };
-        engine->start(0, QHostAddress::LocalHost);
-        token = TestCoro::wait(ClipToken::ensure(root())).toUtf8();
-    }
-
-    void TearDown() override
-    {
-        engine.reset();
-        ClipToken::forgetForTesting();
-        CredentialStore::setInstance(nullptr);
-        NotesDbFixture::TearDown();
     }
 
     RawHttp::Answer call(const QByteArray &method, const QByteArray &path, const QByteArray &body = {},
@@ -147,9 +134,6 @@ protected:
     QString images() const { return QDir(root()).filePath(u"images"_s); }
     QString videos() const { return QDir(root()).filePath(u"videos"_s); }
 
-    MemoryCredentialStore secrets;
-    std::unique_ptr<SyncEngine> engine;
-    QByteArray token;
     int changes = 0;
 };
 
