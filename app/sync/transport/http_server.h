@@ -22,8 +22,8 @@ class HttpConnection;
 // connections, in all and per address, where a new connection takes the
 // place of the longest-idle one whose sender was never known; the time to
 // send a first byte, a head and a body; and the bytes held for requests
-// whose sender is not yet known. A handler
-// may answer late: an answer for a connection that is gone is dropped.
+// whose sender is not yet known. A handler may answer late: an answer for a
+// connection that is gone is dropped.
 class HttpServer : public QObject {
     Q_OBJECT
 public:
