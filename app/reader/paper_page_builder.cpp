@@ -238,18 +238,32 @@ QString toolbarHtml()
            + toolbarButton(u"resize"_s, u"-1"_s, u"A-"_s) + toolbarButton(u"resize"_s, u"1"_s, u"A+"_s) + u"</div>\n"_s;
 }
 
+// The script files the page loads, relative to its folder.
+const QStringList &scriptFiles()
+{
+    static const QStringList files = {u"katex/katex.min.js"_s, u"katex/auto-render.min.js"_s};
+    return files;
+}
+
+// The host serves the page at this scheme, one host per view; a script file
+// is named on any of them by its exact path, so no other file of the
+// folder (a picture named "x.js") can run.
+constexpr QLatin1StringView kPageScheme("tessaline-paper");
+
 // What the page may load and run: its own scripts (the two inline ones by
-// their hashes, KaTeX from its folder), styles, pictures and fonts from its
-// own folder, and nothing else: no inline handler, no request of its own
-// (fetch, XHR), no frame, form or other base.
+// their hashes, the KaTeX files by their paths), styles, pictures and fonts
+// from its own folder, and nothing else: no inline handler, no request of
+// its own (fetch, XHR), no frame, form or other base.
 QString contentSecurityPolicy(const QStringList &inlineScripts)
 {
     QString scripts;
+    for (const QString &file : scriptFiles())
+        scripts += u" "_s + kPageScheme + u"://*/"_s + file;
     for (const QString &script : inlineScripts)
         scripts += u" 'sha256-"_s
                    + QString::fromLatin1(QCryptographicHash::hash(script.toUtf8(), QCryptographicHash::Sha256).toBase64())
                    + u'\'';
-    return u"default-src 'none'; script-src 'self'"_s + scripts
+    return u"default-src 'none'; script-src"_s + scripts
            + u"; style-src 'self' 'unsafe-inline'; img-src 'self'; font-src 'self'; connect-src 'none'; "
              u"media-src 'none'; object-src 'none'; frame-src 'none'; worker-src 'none'; base-uri 'none'; "
              u"form-action 'none'"_s;
@@ -267,9 +281,15 @@ QString ownScriptText(const QString &markup)
 
 const char *const kHead = R"HTML(<meta name="viewport" content="width=device-width, initial-scale=1.0">
 <link rel="stylesheet" href="katex/katex.min.css">
-<script defer src="katex/katex.min.js"></script>
-<script defer src="katex/auto-render.min.js"></script>
 )HTML";
+
+QString headScripts()
+{
+    QString tags;
+    for (const QString &file : scriptFiles())
+        tags += u"<script defer src=\""_s + file + u"\"></script>\n"_s;
+    return tags;
+}
 
 // Deferred scripts (KaTeX and its auto-render) have run when the document
 // is parsed.
@@ -583,7 +603,7 @@ QString buildPaperHtml(const QString &markdown, const QList<NoteAnnotation> &ann
     const QString policy = contentSecurityPolicy({pageScript, ownScriptText(pageEnd)});
     QString html = u"<!DOCTYPE html>\n<html lang=\"en\" data-theme=\""_s + (dark ? u"dark"_s : u"paper"_s)
                    + u"\">\n<head>\n<meta charset=\"UTF-8\">\n<meta http-equiv=\"Content-Security-Policy\" content=\""_s
-                   + policy + u"\">\n"_s + QString::fromUtf8(kHead) + u"<style>"_s + paperPageStyle()
+                   + policy + u"\">\n"_s + QString::fromUtf8(kHead) + headScripts() + u"<style>"_s + paperPageStyle()
                    + u"</style>\n</head>\n<body>\n"_s;
     html += toolbarHtml();
     html += u"<article class=\"page\"><div class=\"page-content\">\n"_s + content + u"</div></article>\n"_s;

@@ -1,5 +1,7 @@
 #include "app/reader/paper_page_folder.h"
 
+#include "app/common/media_extensions.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -68,7 +70,7 @@ bool syncPictures(const QString &folder, const QString &libraryImages, const QSt
     QSet<QString> kept;
     for (const QString &name : names) {
         const QString relative = relativeName(name);
-        if (relative.isEmpty() || imagesRoot.isEmpty())
+        if (relative.isEmpty() || imagesRoot.isEmpty() || !MediaExtensions::isPicture(relative))
             continue;
         const QString source = libraryPicture(imagesRoot, relative);
         if (source.isEmpty())

@@ -16,7 +16,8 @@ QString path(const QString &libraryRoot);
 // Makes "images/" of folder hold copies of exactly the named pictures of the
 // library's images folder: a missing or changed one is copied, any other
 // file there (or link) is removed. A name that leads outside the images
-// folder, or to no regular file, gets no copy. False when a copy failed.
+// folder, to no regular file or to no picture by its extension (a script
+// must never land in the page's folder) gets no copy. False when a copy failed.
 bool syncPictures(const QString &folder, const QString &libraryImages, const QStringList &names);
 
 } // namespace PaperPageFolder

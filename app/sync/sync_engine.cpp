@@ -44,10 +44,14 @@ bool _isOpenPath(const QByteArray &path)
     return open.contains(path);
 }
 
-// Whether the request comes from a web browser: browsers mark what they send
-// with Origin or with the Fetch Metadata headers (Sec-Fetch-Site, -Mode,
-// -Dest, -User), even a page's plain same-origin GET. Our own peers and
-// other programs send neither.
+// Whether the request comes from a web browser. Browsers mark what they send
+// with Origin or the Fetch Metadata headers (Sec-Fetch-Site, -Mode, -Dest,
+// -User), but not always: a page's same-origin GET from a name that is no
+// secure context carries neither. Every request of a browser engine does
+// carry its own User-Agent, which names the platform in parentheses after
+// "Mozilla/" ("Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/…"), and a
+// page cannot change it. Our own peers send Qt's bare "Mozilla/5.0" and
+// other programs their own names.
 bool _sentByBrowser(const HttpRequest &head)
 {
     if (head.hasHeader("origin"))
@@ -56,7 +60,8 @@ bool _sentByBrowser(const HttpRequest &head)
         if (it.key().startsWith("sec-fetch-"))
             return true;
     }
-    return false;
+    const QByteArray agent = head.header("user-agent");
+    return agent.startsWith("Mozilla/") && agent.contains('(');
 }
 
 // Whether Host names the device by an address or as localhost rather than

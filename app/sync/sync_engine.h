@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/data/sync/trusted_device.h"
+#include "app/sync/clip/clip_media_budget.h"
 #include "app/sync/transport/http_client.h"
 #include "app/sync/transport/http_message.h"
 #include "app/sync/transport/http_server_limits.h"
@@ -47,6 +48,8 @@ public:
         qint64 openBodyBytes = 64 * 1024;
         // Connections, deadlines and the bytes held for unsigned requests.
         HttpServerLimits server;
+        // What clipped pictures and videos may take of the disk.
+        ClipMediaBudget::Settings clipMedia;
         int pairConfirmTimeoutMs = 60000;
         int clipApprovalTimeoutMs = 60000;
         // Rows read, sent, parsed and applied at a time, in both directions

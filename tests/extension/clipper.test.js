@@ -27,9 +27,10 @@ const WEBM = Buffer.from([26, 69, 223, 163, 1, 2, 3]);
 
 // A sync device in a child process, driven by JSON lines.
 class Device {
-  static async start(root) {
+  static async start(root, options = []) {
     const device = new Device();
-    device.process = spawn(process.env.TESSALINE_SYNC_DEVICE_CHILD, [root], { stdio: ['pipe', 'pipe', 'inherit'] });
+    device.process = spawn(process.env.TESSALINE_SYNC_DEVICE_CHILD, [root, ...options],
+      { stdio: ['pipe', 'pipe', 'inherit'] });
     device.replies = new Map();
     device.next = 1;
     const ready = new Promise((resolve, reject) => {
@@ -203,7 +204,9 @@ const FILM_PAGE = `<!doctype html>
 <video src="/films/gone.mp4"></video>
 </article></body></html>`;
 
-test("a page's videos are stored through the video route", async (t) => {
+// A device in a fresh library started with deviceOptions, beside a web
+// server of FILM_PAGE's films; both end with the test.
+async function filmsAndDevice(t, deviceOptions = []) {
   const root = fs.mkdtempSync(path.join(os.tmpdir(), 'tessaline-clipper-'));
   const films = http.createServer((request, response) => {
     const body = { '/films/launch.mp4': [MP4, 'video/mp4'], '/articles/films/wake.webm': [WEBM, 'video/webm'] }[request.url];
@@ -214,14 +217,17 @@ test("a page's videos are stored through the video route", async (t) => {
     response.writeHead(200, { 'content-type': body[1] }).end(body[0]);
   });
   const filmsPort = await listen(films);
-  const device = await Device.start(root);
+  const device = await Device.start(root, deviceOptions);
   t.after(async () => {
     films.close();
     await device.stop();
     fs.rmSync(root, { recursive: true, force: true });
   });
+  return { root, device, base: `http://127.0.0.1:${filmsPort}` };
+}
 
-  const base = `http://127.0.0.1:${filmsPort}`;
+test("a page's videos are stored through the video route", async (t) => {
+  const { root, device, base } = await filmsAndDevice(t);
   const page = TessalinePage.extractPage(parseHtml(FILM_PAGE), `${base}/articles/launch.html`, null);
   const launch = `${base}/films/launch.mp4`;
   const wake = `${base}/articles/films/wake.webm`;
@@ -249,6 +255,24 @@ test("a page's videos are stored through the video route", async (t) => {
   assert.deepEqual(fs.readFileSync(path.join(root, 'videos', names[1])), WEBM);
   // A video that could not be loaded keeps its web address.
   assert.ok(note.content.includes(`![](${gone})`), note.content);
+});
+
+// Beyond the day's total for clipped media, a video keeps its web address,
+// the note is saved, and the popup is told why.
+test("videos beyond the day's total stay web links", async (t) => {
+  const { root, device, base } = await filmsAndDevice(t, ['--clip-daily-bytes', String(MP4.length)]);
+  const page = TessalinePage.extractPage(parseHtml(FILM_PAGE), `${base}/articles/launch.html`, null);
+  await device.call({ cmd: 'clipPolicy', policy: 'yes' });
+  const clipper = TessalineClipper.createClipper({
+    base: `http://127.0.0.1:${device.port}`, fetchImpl: extensionFetch, store: memoryStore(),
+  });
+  await clipper.connect();
+  const saved = await clipper.clipPage(page, { loadVideo: (url) => TessalineClipper.fetchVideo(url, fetch) });
+  assert.deepEqual(saved.mediaRefused, ['daily-limit']);
+  const [note] = await device.call({ cmd: 'sql', sql: 'SELECT content FROM notes WHERE uuid = ?', args: [saved.uuid] });
+  assert.match(note.content, /!\[The launch\]\(clip_[0-9]+_[0-9]+\.mp4\)/);
+  assert.ok(note.content.includes(`![](${base}/articles/films/wake.webm)`), note.content);
+  assert.equal(fs.readdirSync(path.join(root, 'videos')).length, 1);
 });
 
 const COMMENTS_PAGE = `<!doctype html>

@@ -4,7 +4,7 @@
 //
 //     sync_device_child <library folder> [--pair-timeout-ms N] [--json-cap N]
 //                       [--media-cap N] [--idle-ms N] [--per-address N]
-//                       [--batch-rows N] [--stall-ms N]
+//                       [--batch-rows N] [--stall-ms N] [--clip-daily-bytes N]
 //
 // Opens the library in that folder (secrets in "secrets.json" beside it, so
 // a device killed and started again keeps them), starts its sync service on
@@ -346,6 +346,8 @@ int main(int argc, char **argv)
             limits.server.maxConnectionsPerAddress = int(value);
         else if (option == u"--batch-rows"_s)
             limits.batchRows = value;
+        else if (option == u"--clip-daily-bytes"_s)
+            limits.clipMedia.dailyBytes = value;
         else if (option == u"--stall-ms"_s)
             limits.manifestStallMs = limits.pushStallMs = limits.mediaStallMs = int(value);
     }

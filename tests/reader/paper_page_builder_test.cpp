@@ -244,7 +244,8 @@ TEST(PaperPageBuilder, PageShellThemeAndAnnotations)
 }
 
 // The page's policy comes before any script, names exactly the page's two
-// inline scripts by their hashes and allows no inline handler.
+// inline scripts by their hashes and its two script files by their paths,
+// and allows no inline handler.
 TEST(PaperPageBuilder, ContentSecurityPolicyNamesTheInlineScripts)
 {
     NoteAnnotation a;
@@ -270,6 +271,16 @@ TEST(PaperPageBuilder, ContentSecurityPolicyNamesTheInlineScripts)
     }
     EXPECT_EQ(scripts, 2);
     EXPECT_EQ(csp.count(u"'sha256-"_s), 2);
+    const QString scriptSources = csp.section(u"script-src"_s, 1).section(u';', 0, 0);
+    EXPECT_FALSE(scriptSources.contains(u"'self'"_s)) << qPrintable(scriptSources);
+    static const QRegularExpression fileScript(u"<script defer src=\"([^\"]+)\"></script>"_s);
+    int files = 0;
+    for (const QRegularExpressionMatch &m : fileScript.globalMatch(html)) {
+        EXPECT_TRUE(scriptSources.contains(u"tessaline-paper://*/"_s + m.captured(1) + u' ')) << qPrintable(m.captured(1));
+        ++files;
+    }
+    EXPECT_EQ(files, 2);
+    EXPECT_EQ(scriptSources.count(u"tessaline-paper://"_s), 2);
     static const QRegularExpression handler(u"<[^>]*\\son[a-z]+\\s*="_s, QRegularExpression::CaseInsensitiveOption);
     const QString markup = QString(html).remove(inlineScript);
     EXPECT_FALSE(handler.match(markup).hasMatch()) << qPrintable(handler.match(markup).captured(0));

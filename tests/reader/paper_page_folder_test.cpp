@@ -38,6 +38,7 @@ protected:
         writeTestFile(m_images + u"/fig one.png"_s, "one");
         writeTestFile(m_images + u"/sub/two.png"_s, "two");
         writeTestFile(m_images + u"/unused.png"_s, "unused");
+        writeTestFile(m_images + u"/evil.js"_s, "window.__pwned = 1;");
         writeTestFile(m_dir.filePath(u"outside.png"_s), "outside");
         ASSERT_TRUE(QFile::link(m_dir.filePath(u"outside.png"_s), m_images + u"/link-out.png"_s));
     }
@@ -52,7 +53,7 @@ TEST_F(PaperPageFolderTest, HoldsCopiesOfExactlyThePapersPictures)
 {
     EXPECT_EQ(m_folder, m_library + u"/paper_reader"_s);
     const QStringList names = {u"fig one.png"_s, u"sub/two.png"_s, u"../tessaline.db"_s, u"/etc/hostname"_s,
-                               u"link-out.png"_s, u"missing.png"_s, u"sub/../../tessaline.db"_s};
+                               u"link-out.png"_s, u"missing.png"_s, u"sub/../../tessaline.db"_s, u"evil.js"_s};
     EXPECT_TRUE(PaperPageFolder::syncPictures(m_folder, m_images, names));
     EXPECT_EQ(filesUnder(m_folder), (QStringList{u"images/fig one.png"_s, u"images/sub/two.png"_s}));
     EXPECT_EQ(readFile(m_folder + u"/images/fig one.png"_s), "one");

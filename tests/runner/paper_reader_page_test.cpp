@@ -309,6 +309,15 @@ TEST_F(PaperReaderPageTest, ThePagePolicyBlocksInjectedScriptAndRequests)
         img.src = 'images/none.png';
         document.body.appendChild(img);)"_s);
     ASSERT_TRUE(waitFor(shown, u"window.__violations >= 3"_s));
+    // A script file that landed among the pictures is no script of the page.
+    QFile planted(folder.filePath(u"images/evil.js"_s));
+    ASSERT_TRUE(planted.open(QIODevice::WriteOnly));
+    planted.write("window.__pwned = 'file';");
+    planted.close();
+    run(shown, uR"(var file = document.createElement('script');
+        file.src = 'images/evil.js';
+        document.body.appendChild(file);)"_s);
+    ASSERT_TRUE(waitFor(shown, u"window.__violations >= 4"_s));
     EXPECT_FALSE(run(shown, u"window.__pwned"_s).isValid()) << qPrintable(run(shown, u"window.__pwned"_s).toString());
 
     auto requested = [&](const QString &how, const QString &address) {

@@ -18,8 +18,10 @@ QByteArray _head(const QByteArray &method, const QByteArray &path, const RawHttp
     return head;
 }
 
-void _connect(QTcpSocket &socket, int port)
+void _connect(QTcpSocket &socket, int port, const QHostAddress &from = {})
 {
+    if (!from.isNull())
+        socket.bind(from);
     socket.connectToHost(QHostAddress::LocalHost, quint16(port));
     QEventLoop loop;
     QObject::connect(&socket, &QTcpSocket::connected, &loop, &QEventLoop::quit);
@@ -77,10 +79,10 @@ RawHttp::Answer _readAnswer(QTcpSocket &socket)
 namespace RawHttp {
 
 Answer request(int port, const QByteArray &method, const QByteArray &path, const Headers &headers,
-               const QByteArray &body)
+               const QByteArray &body, const QHostAddress &from)
 {
     QTcpSocket socket;
-    _connect(socket, port);
+    _connect(socket, port, from);
     QByteArray head = _head(method, path, headers);
     const bool lengthGiven =
         std::any_of(headers.begin(), headers.end(), [](const auto &header) { return header.first == "content-length"; });

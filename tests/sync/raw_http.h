@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QHostAddress>
 #include <QList>
 #include <QPair>
 
@@ -21,9 +22,10 @@ using Headers = QList<QPair<QByteArray, QByteArray>>;
 
 // Sends one request with "connection: close" and a content-length for body
 // (none for an empty body without a method that needs one), and reads the
-// answer to its end.
+// answer to its end. The connection comes from the loopback address from
+// when one is given (127.0.0.2 and up stand for other clients).
 Answer request(int port, const QByteArray &method, const QByteArray &path, const Headers &headers = {},
-               const QByteArray &body = {});
+               const QByteArray &body = {}, const QHostAddress &from = {});
 // The same with the body sent chunked, in pieces of chunkBytes, repeated
 // until totalBytes went out (or the server closed).
 Answer chunked(int port, const QByteArray &path, const Headers &headers, char fill, qint64 totalBytes);

@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QRandomGenerator>
 #include <QSaveFile>
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 using WireJson::Json;
@@ -69,15 +70,38 @@ QString _videoExtension(const QByteArray &contentType)
     return u".mp4"_s;
 }
 
+// A clipped picture, held in memory until it is stored, with the part of
+// the disk budget it may take.
+class ImageSink final : public HttpBodySink {
+public:
+    explicit ImageSink(std::shared_ptr<ClipMediaBudget::Reservation> reservation)
+        : m_reservation(std::move(reservation))
+    {
+    }
+
+    bool write(const char *data, qsizetype size) override
+    {
+        bytes.append(data, size);
+        return true;
+    }
+    void commit() { m_reservation->commit(bytes.size()); }
+
+    QByteArray bytes;
+
+private:
+    std::shared_ptr<ClipMediaBudget::Reservation> m_reservation;
+};
+
 // A clipped video on its way to disk: the bytes go to a temporary file
 // beside the final one, which gets its name only once the whole body is
 // in. A body that never completes (too large, a dropped connection) leaves
-// nothing behind.
+// nothing behind and gives its part of the disk budget back.
 class VideoSink final : public HttpBodySink {
 public:
-    VideoSink(const QString &path, QString name)
+    VideoSink(const QString &path, QString name, std::shared_ptr<ClipMediaBudget::Reservation> reservation)
         : m_file(path)
         , m_name(std::move(name))
+        , m_reservation(std::move(reservation))
     {
     }
 
@@ -91,13 +115,31 @@ public:
         m_bytes += size;
         return m_file.write(data, size) == size;
     }
-    bool commit() { return m_file.commit(); }
+    bool commit()
+    {
+        if (!m_file.commit())
+            return false;
+        m_reservation->commit(m_bytes);
+        return true;
+    }
 
 private:
     QSaveFile m_file;
     QString m_name;
+    std::shared_ptr<ClipMediaBudget::Reservation> m_reservation;
     qint64 m_bytes = 0;
 };
+
+// The most a body of head may bring: its declared length within cap, else
+// the cap.
+qint64 _mostBodyBytes(const HttpRequest &head, qint64 capBytes)
+{
+    bool declared = false;
+    const qint64 length = head.header("content-length").toLongLong(&declared);
+    if (!declared || length < 0 || head.hasHeader("transfer-encoding"))
+        return capBytes;
+    return std::min(length, capBytes);
+}
 
 } // namespace
 
@@ -161,15 +203,22 @@ QCoro::Task<HttpAdmission> ClipEndpoints::admit(HttpRequest head)
     }
     if (head.path == "/clip") {
         admission.bodyCap = m_engine.limits().jsonBodyBytes;
-    } else if (head.path == "/clip/media") {
-        admission.bodyCap = imageCapBytes;
+    } else if (head.path == "/clip/media" || head.path == "/clip/video") {
+        admission.bodyCap = head.path == "/clip/media" ? imageCapBytes : videoCapBytes;
         admission.overCapAnswer = corsJson(413, _error("too-large"), head);
-    } else if (head.path == "/clip/video") {
-        admission.bodyCap = videoCapBytes;
-        admission.overCapAnswer = corsJson(413, _error("too-large"), head);
+        auto reserved = reserveMedia(head, admission.bodyCap);
+        if (HttpResponse *refusal = std::get_if<HttpResponse>(&reserved)) {
+            admission.refusal = std::move(*refusal);
+            co_return admission;
+        }
+        auto reservation = std::get<std::shared_ptr<ClipMediaBudget::Reservation>>(std::move(reserved));
+        if (head.path == "/clip/media") {
+            admission.bodySink = std::make_shared<ImageSink>(std::move(reservation));
+            co_return admission;
+        }
         const QString folder = QDir(m_engine.db().root()).filePath(u"videos"_s);
         const QString name = newFileName(_videoExtension(head.header("content-type")));
-        auto sink = std::make_shared<VideoSink>(QDir(folder).filePath(name), name);
+        auto sink = std::make_shared<VideoSink>(QDir(folder).filePath(name), name, std::move(reservation));
         if (!QDir().mkpath(folder) || !sink->open()) {
             qCWarning(lcSync) << "a clipped video cannot be written:" << sink->errorString();
             admission.refusal = corsJson(500, _error("internal error"), head);
@@ -259,13 +308,18 @@ QCoro::Task<HttpResponse> ClipEndpoints::onClip(HttpRequest request)
 
 HttpResponse ClipEndpoints::onMedia(const HttpRequest &request)
 {
-    if (request.body.isEmpty())
+    auto *sink = dynamic_cast<ImageSink *>(request.bodySink.get());
+    if (!sink)
+        throw std::logic_error("a clipped picture arrived without its budget");
+    const QByteArray &bytes = sink->bytes;
+    if (bytes.isEmpty())
         return corsJson(400, _error("empty"), request);
-    const QString name = newFileName(_imageExtension(request.body, request.header("content-type")));
+    const QString name = newFileName(_imageExtension(bytes, request.header("content-type")));
     if (!RowVersions::isMediaName(name))
         return corsJson(500, _error("bad-name"), request);
-    if (const Result<void> written = MediaFiles::write(m_engine.db().root(), name, request.body); !written)
+    if (const Result<void> written = MediaFiles::write(m_engine.db().root(), name, bytes); !written)
         throw std::runtime_error(written.error().message.toStdString());
+    sink->commit();
     return corsJson(200, Json{{"ok", true}, {"name", name.toStdString()}}, request);
 }
 
@@ -295,6 +349,20 @@ QCoro::Task<HttpResponse> ClipEndpoints::onProjects(HttpRequest request)
         list.push_back(entry);
     }
     co_return corsJson(200, Json{{"projects", list}}, request);
+}
+
+std::variant<std::shared_ptr<ClipMediaBudget::Reservation>, HttpResponse>
+ClipEndpoints::reserveMedia(const HttpRequest &head, qint64 capBytes)
+{
+    const QDate today = QDateTime::fromMSecsSinceEpoch(Clock::instance().nowMs()).date();
+    auto reserved = m_budget.reserve(_mostBodyBytes(head, capBytes), m_engine.limits().clipMedia,
+                                     ClipMediaBudget::diskOf(m_engine.db().root()), today);
+    if (reserved)
+        return std::move(reserved).value();
+    const Error &error = reserved.error();
+    qCInfo(lcSync) << "a clipped file was refused:" << error.message;
+    const int status = error.code == u"disk-full"_s ? 507 : 429;
+    return corsJson(status, _error(error.code.toLatin1().constData()), head);
 }
 
 QString ClipEndpoints::newFileName(const QString &extension)

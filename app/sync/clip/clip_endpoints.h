@@ -1,11 +1,13 @@
 #pragma once
 
+#include "app/sync/clip/clip_media_budget.h"
 #include "app/sync/transport/http_message.h"
 #include "app/sync/exchange/wire_json.h"
 
 #include <QPointer>
 #include <QString>
 #include <optional>
+#include <variant>
 #include <qcoro/qcorotask.h>
 
 class PendingAnswer;
@@ -17,7 +19,10 @@ class SyncEngine;
 // video, "/projects" lists the Spaces. The others need the clip token in
 // "x-clip-token", checked before the method and before any of the body is
 // read. Browsers call across origins: answers name the extension's origin
-// (see extension_origin.h), and OPTIONS gets the preflight answer.
+// (see extension_origin.h), and OPTIONS gets the preflight answer. Pictures
+// and videos are refused before their body when the disk budget
+// (ClipMediaBudget) cannot take them: 507 {"error": "disk-full"} or
+// 429 {"error": "daily-limit"}.
 class ClipEndpoints {
 public:
     static constexpr qint64 imageCapBytes = 20LL * 1024 * 1024;
@@ -49,8 +54,13 @@ private:
     QCoro::Task<HttpResponse> onProjects(HttpRequest request);
     // A new file name for a clipped file with extension.
     static QString newFileName(const QString &extension);
+    // Sets aside what a picture or video of head may write; the refusal
+    // when the budget cannot take it.
+    std::variant<std::shared_ptr<ClipMediaBudget::Reservation>, HttpResponse> reserveMedia(const HttpRequest &head,
+                                                                                            qint64 capBytes);
 
     SyncEngine &m_engine;
+    ClipMediaBudget m_budget;
     QPointer<PendingAnswer> m_approval;
     QString m_approvalOrigin;
     quint64 m_asked = 0;

@@ -1,5 +1,6 @@
 #include "app/sync/exchange/row_versions.h"
 
+#include "app/common/media_extensions.h"
 #include "app/data/store/hlc.h"
 #include "app/data/store/ids.h"
 #include "app/data/store/row_values.h"
@@ -186,7 +187,8 @@ std::optional<qint64> truncatedNumber(const QVariant &value)
 
 bool isMediaName(const QString &name)
 {
-    if (name.isEmpty() || name == u"."_s || name.contains(u'/') || name.contains(u".."_s))
+    if (name.isEmpty() || name == u"."_s || name.contains(u'/') || name.contains(u".."_s) ||
+        !MediaExtensions::isMedia(name))
         return false;
     return std::none_of(name.cbegin(), name.cend(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; });
 }

@@ -36,7 +36,8 @@ QStringList mediaNamesOf(const QVariantMap &note);
 std::optional<qint64> truncatedNumber(const QVariant &value);
 
 // Whether name may name a media file: not empty, not ".", no "/", no "..",
-// no NUL or other control character.
+// no NUL or other control character, and the extension of a picture, a
+// sound or a video (MediaExtensions).
 bool isMediaName(const QString &name);
 
 } // namespace RowVersions

@@ -109,15 +109,28 @@ HttpConnection::HttpConnection(QTcpSocket *socket, QString address, HttpServer *
             pumpSource();
     });
     connect(m_socket, &QTcpSocket::disconnected, this, &QObject::deleteLater);
-    m_deadline.start(m_limits.idleTimeoutMs);
+    markIdle();
+    m_deadline.start(m_limits.firstByteTimeoutMs);
     readAvailable();
 }
 
 HttpConnection::~HttpConnection()
 {
     releaseHeld();
+    leaveServer();
+}
+
+void HttpConnection::markIdle()
+{
     if (m_server)
+        m_idleSince = m_server->nextMark();
+}
+
+void HttpConnection::leaveServer()
+{
+    if (m_server && m_counted)
         m_server->connectionEnded(m_address);
+    m_counted = false;
 }
 
 QString HttpConnection::remoteAddressOf(const QTcpSocket *socket)
@@ -151,6 +164,8 @@ void HttpConnection::abort()
     m_deadline.stop();
     m_file.reset();
     m_source.reset();
+    releaseHeld();
+    leaveServer();
     m_socket->abort();
     deleteLater();
 }
@@ -375,6 +390,7 @@ void HttpConnection::admitted(HttpAdmission admission)
     // Once the sender is known its head no longer counts; the body of a
     // request from anyone does, whole when its length is declared.
     m_authenticated = admission.authenticated;
+    m_everAuthenticated = m_everAuthenticated || m_authenticated;
     if (m_authenticated)
         releaseHeld();
     else if (!m_request.bodySink && declared && !hold(qint64(m_parser.content_length))) {
@@ -534,6 +550,7 @@ void HttpConnection::finishResponse()
         return;
     }
     m_state = State::ReadingHead;
+    markIdle();
     m_deadline.start(m_limits.idleTimeoutMs);
     http_parser_pause(&m_parser, 0);
     feed();
@@ -543,6 +560,7 @@ void HttpConnection::finishResponse()
 void HttpConnection::closeAfterWrites()
 {
     m_state = State::Draining;
+    markIdle();
     m_deadline.start(m_limits.idleTimeoutMs);
     if (m_socket->bytesToWrite() > 0) {
         connect(m_socket, &QTcpSocket::bytesWritten, this, [this] {

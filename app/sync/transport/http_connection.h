@@ -22,8 +22,17 @@ public:
     // The client's IP address (IPv4 form when mapped); empty when unknown.
     static QString remoteAddressOf(const QTcpSocket *socket);
 
-    // Drops the connection at once.
+    // Drops the connection at once; it no longer counts against the caps.
     void abort();
+
+    const QString &address() const { return m_address; }
+    // Never authenticated a request and still open: it may make room for
+    // a new connection.
+    bool isEvictable() const { return !m_everAuthenticated && m_state != State::Closing; }
+    // A handler is deciding on or answering its request.
+    bool isBusy() const { return m_state == State::Admitting || m_state == State::Responding; }
+    // The server's mark of when it last began to wait for its client.
+    quint64 idleSince() const { return m_idleSince; }
 
 private:
     enum class State { ReadingHead, Admitting, ReadingBody, Responding, Draining, Closing };
@@ -37,6 +46,10 @@ private:
     static int onMessageComplete(http_parser *parser);
     static const http_parser_settings &settings();
 
+    // Waiting for the client from now on (see idleSince).
+    void markIdle();
+    // Gives the connection's place back to the server, once.
+    void leaveServer();
     void readAvailable();
     void feed();
     // Takes bytes of a request whose sender is not yet known from the
@@ -79,7 +92,10 @@ private:
     // Bytes of the current request held against the server's budget.
     qint64 m_held = 0;
     bool m_authenticated = false;
+    bool m_everAuthenticated = false;
     bool m_overBudget = false;
+    quint64 m_idleSince = 0;
+    bool m_counted = true;
 
     HttpRequest m_request;
     QByteArray m_url;

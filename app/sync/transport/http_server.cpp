@@ -3,6 +3,7 @@
 #include "app/sync/transport/http_connection.h"
 
 #include <QTcpSocket>
+#include <utility>
 
 namespace {
 
@@ -67,12 +68,33 @@ void HttpServer::connectionEnded(const QString &address)
         m_perAddress.remove(address);
 }
 
+bool HttpServer::makeRoom(const QString &address)
+{
+    // Connections whose handler is at work go last: they may be a pairing
+    // waiting for the user rather than a client holding a slot.
+    const auto order = [](const HttpConnection *connection) {
+        return std::make_pair(connection->isBusy(), connection->idleSince());
+    };
+    HttpConnection *oldest = nullptr;
+    for (HttpConnection *connection : findChildren<HttpConnection *>(Qt::FindDirectChildrenOnly)) {
+        if (!connection->isEvictable() || (!address.isEmpty() && connection->address() != address))
+            continue;
+        if (!oldest || order(connection) < order(oldest))
+            oldest = connection;
+    }
+    if (!oldest)
+        return false;
+    oldest->abort();
+    return true;
+}
+
 void HttpServer::acceptPending()
 {
     while (QTcpSocket *socket = m_listener.nextPendingConnection()) {
         const QString address = HttpConnection::remoteAddressOf(socket);
-        if (m_connections >= m_limits.maxConnections ||
-            m_perAddress.value(address) >= m_limits.maxConnectionsPerAddress) {
+        const bool roomForAddress =
+            m_perAddress.value(address) < m_limits.maxConnectionsPerAddress || makeRoom(address);
+        if (!roomForAddress || (m_connections >= m_limits.maxConnections && !makeRoom({}))) {
             _turnAway(socket);
             continue;
         }

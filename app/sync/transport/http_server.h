@@ -19,9 +19,11 @@ class HttpConnection;
 // body is read only up to the cap the handler gives (413 beyond it),
 // connections are kept alive and answers are gzip-compressed for clients
 // that ask. What a client may take is bounded (HttpServerLimits): open
-// connections, in all and per address; the time to send a head and a body;
-// and the bytes held for requests whose sender is not yet known. A handler
-// may answer late: an answer for a connection that is gone is dropped.
+// connections, in all and per address, where a new connection takes the
+// place of the longest-idle one whose sender was never known; the time to
+// send a first byte, a head and a body; and the bytes held for requests
+// whose sender is not yet known. A handler may answer late: an answer for a
+// connection that is gone is dropped.
 class HttpServer : public QObject {
     Q_OBJECT
 public:
@@ -60,6 +62,11 @@ private:
     void releaseUnauthenticated(qint64 bytes);
     // A connection from address has ended.
     void connectionEnded(const QString &address);
+    // Closes the connection (from address, when given) that has waited
+    // longest and never authenticated a request; false when there is none.
+    bool makeRoom(const QString &address);
+    // An ever-growing mark of when a connection began to wait.
+    quint64 nextMark() { return ++m_marks; }
 
     QTcpServer m_listener;
     Handlers m_handlers;
@@ -68,4 +75,5 @@ private:
     QHash<QString, int> m_perAddress;
     qint64 m_unauthenticated = 0;
     qint64 m_unauthenticatedPeak = 0;
+    quint64 m_marks = 0;
 };

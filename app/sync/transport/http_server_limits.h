@@ -7,6 +7,9 @@
 // arriving on the way never restart it, so a client that trickles a byte at
 // a time is closed as surely as one that sends nothing.
 struct HttpServerLimits {
+    // A new connection that sends no byte of its first request within this
+    // is closed: clients send at once, so only one holding a slot waits.
+    int firstByteTimeoutMs = 4000;
     // A connection that sends nothing while its next request is awaited (or,
     // after its last answer, while it is expected to close) is closed.
     int idleTimeoutMs = 30000;
@@ -17,8 +20,12 @@ struct HttpServerLimits {
     // 170 s for a 150 MiB clipped video, 220 s for a 200 MiB media file.
     int bodyFloorMs = 20000;
     qint64 bodyBytesPerSecond = 1024 * 1024;
-    // Connections open at once, in all and from one address; another one is
-    // answered 503 {"error": "busy"} and closed.
+    // Connections open at once, in all and from one address. A new one
+    // beyond either cap takes the place of the longest-idle connection
+    // (of its own address, for that cap) that never authenticated a
+    // request, so idle clients cannot hold the service; only when every
+    // connection has authenticated is the new one answered
+    // 503 {"error": "busy"} and closed.
     int maxConnections = 64;
     int maxConnectionsPerAddress = 16;
     // Bytes held at once, over all connections, for requests whose sender is

@@ -7,6 +7,9 @@
   const DEFAULT_BASE = 'http://127.0.0.1:47821';
   // The largest video Tessaline stores.
   const VIDEO_CAP_BYTES = 150 * 1024 * 1024;
+  // Why Tessaline keeps a picture or video out: its disk would be too full,
+  // or today's clipped media reached their total.
+  const BUDGET_CODES = ['disk-full', 'daily-limit'];
 
   class ClipperError extends Error {
     // code: the endpoint's "error" text ("bad-token", "denied", ...) or
@@ -77,8 +80,10 @@
 
     // Stores each of urls with load and upload, and points markdown at the
     // stored names. One that cannot be loaded or stored keeps its web
-    // address; a lost connection ends the clip.
-    async function storeMedia(markdown, urls, load, upload) {
+    // address; a lost connection ends the clip. The codes of Tessaline's
+    // disk budget ("disk-full", "daily-limit") that kept one out go to
+    // refused, once each.
+    async function storeMedia(markdown, urls, load, upload, refused) {
       for (const url of urls || []) {
         let name = '';
         try {
@@ -87,6 +92,8 @@
         } catch (error) {
           if (error instanceof ClipperError && error.code === 'bad-token')
             throw error;
+          if (error instanceof ClipperError && BUDGET_CODES.includes(error.code) && !refused.includes(error.code))
+            refused.push(error.code);
           continue;
         }
         markdown = markdown.split('](' + url + ')').join('](' + name + ')');
@@ -97,15 +104,17 @@
     // Stores page's pictures and videos in the library, points its Markdown
     // at the stored names and saves it as a note. loadImage(url) and
     // loadVideo(url) give { bytes, contentType }; without loadVideo the
-    // videos keep their web addresses.
+    // videos keep their web addresses. The answer of "/clip" gets
+    // mediaRefused: the budget codes that kept media out (see storeMedia).
     async function clipPage(page, { tags = [], projectUuid = '', loadImage, loadVideo } = {}) {
-      let markdown = await storeMedia(page.markdown || '', page.images, loadImage, uploadImage);
+      const refused = [];
+      let markdown = await storeMedia(page.markdown || '', page.images, loadImage, uploadImage, refused);
       if (loadVideo)
-        markdown = await storeMedia(markdown, page.videos, loadVideo, uploadVideo);
+        markdown = await storeMedia(markdown, page.videos, loadVideo, uploadVideo, refused);
       const fields = { title: page.title, markdown, excerpt: page.excerpt, url: page.url, site: page.site, tags };
       if (projectUuid)
         fields.project_uuid = projectUuid;
-      return clip(fields);
+      return { ...(await clip(fields)), mediaRefused: refused };
     }
 
     return { connect, projects, uploadImage, uploadVideo, clip, clipPage };

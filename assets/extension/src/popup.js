@@ -26,6 +26,8 @@
     case 'busy': return t('Tessaline 正在处理另一个连接请求', 'Tessaline is answering another connection request.');
     case 'bad-token': return t('连接已失效，请重新连接', 'The connection has expired. Connect again.');
     case 'empty': return t('这个页面没有可剪藏的内容', 'This page has nothing to clip.');
+    case 'disk-full': return t('Tessaline 所在的磁盘快满了，图片和视频保留为网址', 'The disk Tessaline uses is nearly full: pictures and videos stay web links.');
+    case 'daily-limit': return t('今天剪藏的图片和视频已达上限，其余保留为网址', "Today's limit for clipped pictures and videos is reached: the rest stay web links.");
     default: return t('剪藏失败：', 'Clipping failed: ') + (error.code || error.message);
     }
   }
@@ -77,7 +79,7 @@
         tags, projectUuid: $('space').value, loadImage: (url) => TessalineClipper.fetchImage(url),
         loadVideo: (url) => TessalineClipper.fetchVideo(url),
       });
-      say(t('已剪藏：', 'Clipped: ') + saved.title);
+      say([t('已剪藏：', 'Clipped: ') + saved.title, ...saved.mediaRefused.map((code) => explain({ code }))].join(' '));
     } catch (error) {
       if (error.code === 'bad-token')
         showConnect();

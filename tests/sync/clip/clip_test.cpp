@@ -1,16 +1,19 @@
 #include "app/common/credential_store.h"
 #include "app/common/tr.h"
 #include "app/data/store/notes_db.h"
+#include "app/sync/clip/clip_media_budget.h"
 #include "app/sync/clip/clip_request.h"
 #include "app/sync/clip/clip_token.h"
 #include "app/sync/sync_engine.h"
 #include "tests/data/notes_db_fixture.h"
 #include "tests/support/coro_wait.h"
 #include "tests/support/qt_printers.h"
+#include "tests/sync/clip_engine_fixture.h"
 #include "tests/sync/raw_http.h"
 
 #include <QDir>
 #include <QEventLoop>
+#include <QTcpSocket>
 #include <QTimer>
 #include <qcoro/qcorosignal.h>
 
@@ -112,26 +115,12 @@ TEST(ClipMarkdownTest, BodiesAreRefusedByShapeAndWrongTypesFail)
 }
 
 // The clipper's routes on a real engine over loopback HTTP.
-class ClipEndpointsTest : public NotesDbFixture {
+class ClipEndpointsTest : public ClipEngineFixture {
 protected:
     void SetUp() override
     {
-        NotesDbFixture::SetUp();
-        CredentialStore::setInstance(&secrets);
-        ClipToken::forgetForTesting();
-        openDb();
-        engine = std::make_unique<SyncEngine>(NotesDb::instance(), u"Desk"_s);
+        ClipEngineFixture::SetUp();
         engine->onChanged = [this] { ++changes; };
-        engine->start(0, QHostAddress::LocalHost);
-        token = TestCoro::wait(ClipToken::ensure(root())).toUtf8();
-    }
-
-    void TearDown() override
-    {
-        engine.reset();
-        ClipToken::forgetForTesting();
-        CredentialStore::setInstance(nullptr);
-        NotesDbFixture::TearDown();
     }
 
     RawHttp::Answer call(const QByteArray &method, const QByteArray &path, const QByteArray &body = {},
@@ -145,18 +134,17 @@ protected:
     QString images() const { return QDir(root()).filePath(u"images"_s); }
     QString videos() const { return QDir(root()).filePath(u"videos"_s); }
 
-    MemoryCredentialStore secrets;
-    std::unique_ptr<SyncEngine> engine;
-    QByteArray token;
     int changes = 0;
 };
 
 // A device typed in by name is reached by its name: a client that is no
-// browser may send any Host. A browser's request (Origin or Fetch Metadata)
-// must name the device by address or as localhost, else a page reached it
-// through a rebound DNS name.
+// browser may send any Host. A browser's request (Origin, Fetch Metadata or
+// a browser engine's User-Agent) must name the device by address or as
+// localhost, else a page reached it through a rebound DNS name.
 TEST_F(ClipEndpointsTest, ANamedHostReachesTheServiceOnlyOutsideABrowser)
 {
+    const QByteArray webEngineAgent = "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) "
+                                      "QtWebEngine/6.4.2 Chrome/102.0.5005.177 Safari/537.36";
     struct Case {
         const char *name;
         RawHttp::Headers headers;
@@ -174,6 +162,11 @@ TEST_F(ClipEndpointsTest, ANamedHostReachesTheServiceOnlyOutsideABrowser)
         {"the extension's origin by name", {{"host", "rebound.example"}, {"origin", extension}}, 403},
         {"a page's origin", {{"origin", "http://rebound.example"}}, 403},
         {"a browser with a broken IPv6 Host", {{"host", "[::1"}, {"sec-fetch-dest", "empty"}}, 403},
+        // A page's plain same-origin GET carries only the engine's own agent.
+        {"a web engine by name", {{"host", "rebound.example:8765"}, {"user-agent", webEngineAgent}}, 403},
+        {"a web engine by address", {{"user-agent", webEngineAgent}}, 200},
+        {"our own client by name", {{"host", "my-laptop.local"}, {"user-agent", "Mozilla/5.0"}}, 200},
+        {"another program by name", {{"host", "my-laptop.local"}, {"user-agent", "curl/8.5.0"}}, 200},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -360,6 +353,99 @@ TEST_F(ClipEndpointsTest, VideosStreamToDiskAndLeaveNothingWhenRefusedOrCut)
     // A connection that drops half-way.
     RawHttp::cutOff(engine->port(), "/clip/video", {{"x-clip-token", token}}, 8 * 1024 * 1024, 1024 * 1024);
     EXPECT_TRUE(eventually([&] { return filesIn(videos()) == kept; })) << filesIn(videos()).join(u' ').toStdString();
+}
+
+// Clips still arriving hold the most they may write; what was written
+// counts for the rest of the day; the disk keeps its free share.
+TEST(ClipMediaBudgetTest, ArrivingAndStoredClipsCountUntilTheNextDay)
+{
+    const ClipMediaBudget::Settings settings{0.1, 100};
+    const ClipMediaBudget::Disk roomy{1000, 1000};
+    const QDate day(2026, 3, 7);
+    ClipMediaBudget budget;
+    auto first = budget.reserve(50, settings, roomy, day);
+    ASSERT_TRUE(first.ok());
+    auto second = budget.reserve(60, settings, roomy, day);
+    ASSERT_FALSE(second.ok());
+    EXPECT_EQ(second.error().code, u"daily-limit"_s);
+    first.value()->commit(30); // it turned out shorter
+    first = budget.reserve(60, settings, roomy, day);
+    ASSERT_TRUE(first.ok());
+    EXPECT_FALSE(budget.reserve(20, settings, roomy, day).ok()); // 30 + 60 + 20
+    first = budget.reserve(1, settings, roomy, day); // the 60 went back unwritten
+    EXPECT_TRUE(first.ok());
+    first = Error{}; // dropped
+    EXPECT_TRUE(budget.reserve(70, settings, roomy, day).ok());
+    EXPECT_FALSE(budget.reserve(71, settings, roomy, day).ok());
+    EXPECT_TRUE(budget.reserve(100, settings, roomy, day.addDays(1)).ok());
+
+    // 150 bytes free of 1000, a tenth to keep: 50 may be set aside at once.
+    const ClipMediaBudget::Disk tight{150, 1000};
+    ClipMediaBudget other;
+    auto held = other.reserve(40, settings, tight, day);
+    ASSERT_TRUE(held.ok());
+    auto refused = other.reserve(20, settings, tight, day);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().code, u"disk-full"_s);
+    EXPECT_TRUE(other.reserve(10, settings, tight, day).ok());
+}
+
+// Sixteen videos sent at once against a daily total of four: the first
+// four are taken while their bodies still stream, the other twelve are
+// refused before theirs, and the day's total stays spent. A disk short of
+// its free share refuses pictures too. Nothing refused reaches the disk.
+TEST_F(ClipEndpointsTest, ClippedMediaStayWithinTheDiskBudget)
+{
+    constexpr qint64 videoBytes = 1024 * 1024;
+    SyncEngine::Limits limits = engine->limits();
+    limits.clipMedia.dailyBytes = 4 * videoBytes;
+    engine->setLimits(limits);
+
+    struct Upload {
+        QTcpSocket socket;
+        QByteArray received;
+    };
+    std::vector<std::unique_ptr<Upload>> uploads;
+    for (int i = 0; i < 16; ++i) {
+        auto upload = std::make_unique<Upload>();
+        Upload *raw = upload.get();
+        QObject::connect(&raw->socket, &QTcpSocket::readyRead, [raw] { raw->received += raw->socket.readAll(); });
+        raw->socket.connectToHost(QHostAddress::LocalHost, engine->port());
+        ASSERT_TRUE(raw->socket.waitForConnected(10000));
+        raw->socket.write("POST /clip/video HTTP/1.1\r\nhost: 127.0.0.1\r\ncontent-type: video/mp4\r\nx-clip-token: " +
+                          token + "\r\ncontent-length: " + QByteArray::number(videoBytes) + "\r\n\r\n");
+        uploads.push_back(std::move(upload));
+    }
+    const auto refused = [&] {
+        return std::count_if(uploads.cbegin(), uploads.cend(),
+                             [](const auto &upload) { return upload->received.startsWith("HTTP/1.1 429"); });
+    };
+    ASSERT_TRUE(eventually([&] { return refused() == 12; }));
+    for (const auto &upload : uploads) {
+        if (upload->received.isEmpty())
+            upload->socket.write(QByteArray(videoBytes, 'v'));
+    }
+    const auto stored = [&] {
+        return std::count_if(uploads.cbegin(), uploads.cend(),
+                             [](const auto &upload) { return upload->received.contains("\"ok\":true"); });
+    };
+    EXPECT_TRUE(eventually([&] { return stored() == 4; }));
+    EXPECT_EQ(refused(), 12);
+    EXPECT_EQ(filesIn(videos()).size(), 4);
+
+    RawHttp::Answer answer = call("POST", "/clip/video", "one more frame");
+    EXPECT_EQ(answer.status, 429);
+    EXPECT_EQ(bodyOf(answer)["error"], "daily-limit");
+    EXPECT_EQ(answer.headers.value("access-control-allow-origin"), extension);
+
+    limits.clipMedia.dailyBytes = qint64(1) << 50;
+    limits.clipMedia.minFreeShare = 1.0; // no disk has all of itself free
+    engine->setLimits(limits);
+    answer = call("POST", "/clip/media", "GIF89a");
+    EXPECT_EQ(answer.status, 507);
+    EXPECT_EQ(bodyOf(answer)["error"], "disk-full");
+    EXPECT_TRUE(filesIn(images()).isEmpty());
+    EXPECT_EQ(filesIn(videos()).size(), 4);
 }
 
 TEST_F(ClipEndpointsTest, SpacesAreListedAsATree)

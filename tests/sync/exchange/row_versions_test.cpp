@@ -62,8 +62,11 @@ TEST(RowVersionsTest, MediaNamesComeFromAudioBlocksAndLocalImages)
     EXPECT_EQ(mediaNamesOf(note), (QStringList{u"rec.wav"_s, u"a.wav"_s, u"p.png"_s, u"q.jpg"_s, u"r.gif"_s}));
     EXPECT_TRUE(mediaNamesOf({{u"doc"_s, u"{not json"_s}}).isEmpty());
 
-    for (const QString &bad : {u""_s, u"."_s, u".."_s, u"a/b"_s, u"x..y"_s, u"a\u0000b"_s, u"tab\there"_s})
+    // Only pictures, sounds and videos: a peer's "evil.js" is no media.
+    for (const QString &bad : {u""_s, u"."_s, u".."_s, u"a/b"_s, u"x..y"_s, u"a\u0000b.png"_s, u"tab\there.png"_s,
+                               u"evil.js"_s, u"page.html"_s, u"png"_s, u"x.png.js"_s, u"noextension"_s})
         EXPECT_FALSE(isMediaName(bad)) << bad.toStdString();
-    for (const QString &good : {u"p.png"_s, u"voice%1.wav"_s, u"名字 1.jpg"_s})
+    for (const QString &good : {u"p.png"_s, u"voice%1.wav"_s, u"名字 1.jpg"_s, u"clip_1_2.WEBM"_s, u"a.js.jpeg"_s,
+                                u"song.mp3"_s, u"film.mov"_s})
         EXPECT_TRUE(isMediaName(good)) << good.toStdString();
 }

@@ -133,10 +133,11 @@ TEST(HttpServerTest, ATricklingClientIsClosedAtTheDeadlineOfItsHeadOrBody)
     }
 }
 
-// Beyond the cap, in all or from one address, a connection is answered 503
-// and closed while those already open go on being served; once one of them
-// ends, a new one is served again.
-TEST(HttpServerTest, TheConnectionCapsTurnAwayTheExtraConnectionOnly)
+// Beyond the cap, in all or from one address, a new connection takes the
+// place of the longest-idle one that never authenticated a request; once
+// every open connection has authenticated, the new one is answered 503 and
+// closed while the others go on being served.
+TEST(HttpServerTest, ANewConnectionTakesTheLongestIdlePlaceUnlessAllAuthenticated)
 {
     struct Case {
         const char *name;
@@ -146,31 +147,55 @@ TEST(HttpServerTest, TheConnectionCapsTurnAwayTheExtraConnectionOnly)
     for (const Case &c : {Case{"in all", 3, 100}, Case{"from one address", 100, 3}}) {
         SCOPED_TRACE(c.name);
         HttpServer::Limits limits;
+        limits.firstByteTimeoutMs = stuckMs;
         limits.maxConnections = c.overall;
         limits.maxConnectionsPerAddress = c.perAddress;
         GatedServer gated(limits);
         std::vector<std::unique_ptr<Client>> held;
-        for (int i = 0; i < 3; ++i)
+        for (int i = 0; i < 3; ++i) {
             held.push_back(std::make_unique<Client>(gated.server.port()));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return gated.server.connectionCount() == 3; }, stuckMs));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return gated.server.connectionCount() == i + 1; }, stuckMs));
+        }
 
         Client extra(gated.server.port());
+        extra.send(hello());
         extra.awaitAnswer();
-        EXPECT_EQ(extra.status(), 503);
-        EXPECT_TRUE(extra.received.endsWith("{\"error\":\"busy\"}"));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return extra.closed(); }, stuckMs));
+        EXPECT_EQ(extra.status(), 200);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return held[0]->closed(); }, stuckMs));
+        EXPECT_FALSE(held[1]->closed());
+        EXPECT_FALSE(held[2]->closed());
 
-        held[0]->send(hello());
-        held[0]->awaitAnswer();
-        EXPECT_EQ(held[0]->status(), 200);
-
-        held[1]->socket.disconnectFromHost();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return gated.server.connectionCount() == 2; }, stuckMs));
-        Client later(gated.server.port());
-        later.send(hello());
-        later.awaitAnswer();
-        EXPECT_EQ(later.status(), 200);
+        // The three open connections authenticate a request each and stay.
+        for (Client *client : {held[1].get(), held[2].get(), &extra}) {
+            client->received.clear();
+            client->send(post("/signed", 10));
+            client->awaitAnswer();
+            EXPECT_EQ(client->status(), 200);
+        }
+        Client turnedAway(gated.server.port());
+        turnedAway.awaitAnswer();
+        EXPECT_EQ(turnedAway.status(), 503);
+        EXPECT_TRUE(turnedAway.received.endsWith("{\"error\":\"busy\"}"));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return turnedAway.closed(); }, stuckMs));
+        held[1]->received.clear();
+        held[1]->send(hello());
+        held[1]->awaitAnswer();
+        EXPECT_EQ(held[1]->status(), 200);
     }
+}
+
+// A connection that sends no byte is closed after the first byte's short
+// deadline, however long the idle time between requests is.
+TEST(HttpServerTest, AConnectionThatSendsNothingIsClosedSoon)
+{
+    HttpServer::Limits limits;
+    limits.firstByteTimeoutMs = 200;
+    limits.idleTimeoutMs = stuckMs;
+    GatedServer gated(limits);
+    Client silent(gated.server.port());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return silent.closed(); }, stuckMs));
+    EXPECT_TRUE(silent.received.isEmpty());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return gated.server.connectionCount() == 0; }, stuckMs));
 }
 
 // Thirty requests from anyone, each with a body of 100 KiB, against a budget
