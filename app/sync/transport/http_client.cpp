@@ -1,6 +1,7 @@
 #include "app/sync/transport/http_client.h"
 
 #include "app/common/tr.h"
+#include "app/sync/transport/capped_growth.h"
 #include "app/sync/transport/request_signing.h"
 
 #include <QLocale>
@@ -52,7 +53,15 @@ public:
     {
         if (body.size() + piece.size() > m_cap)
             throw HttpAnswerTooLargeError::over(m_cap);
+        makeRoomWithinCap(body, piece.size(), m_cap);
         body += piece;
+    }
+
+    // Memory for the body, taken once.
+    void expect(qint64 declared) override
+    {
+        if (declared > body.capacity())
+            body.reserve(qsizetype(declared));
     }
 
     QByteArray body;
@@ -135,6 +144,11 @@ QCoro::Task<HttpResult> HttpClient::stream(QByteArray method, QUrl url, QByteArr
         wake.start(0);
     });
     QObject::connect(reply, &QNetworkReply::finished, &wake, [&wake] { wake.start(0); });
+    // The head is judged before any of the body is taken.
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, &wake, [&wake, reply] {
+        reply->setReadBufferSize(readBufferBytes);
+        wake.start(0);
+    });
 
     HttpResult result;
     WholeBody refusal(maxAnswerBytes);
@@ -145,6 +159,24 @@ QCoro::Task<HttpResult> HttpClient::stream(QByteArray method, QUrl url, QByteArr
             throw AppError(trPair(u"连接已关闭"_s, u"Connection closed"_s));
         if (stalled)
             break;
+        if (!status) {
+            if (const QVariant code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute); code.isValid()) {
+                status = code.toInt();
+                // A declared length beyond the cap is refused before any
+                // byte of the body is read. (An answer that arrives
+                // compressed declares none once unpacked: it is cut as it
+                // streams.)
+                const QVariant declared = reply->header(QNetworkRequest::ContentLengthHeader);
+                if (declared.isValid() && declared.toLongLong() > maxAnswerBytes)
+                    throw HttpAnswerTooLargeError::over(maxAnswerBytes);
+                if (declared.isValid()) {
+                    if (*status == 200)
+                        sink.expect(declared.toLongLong());
+                    else
+                        refusal.expect(declared.toLongLong());
+                }
+            }
+        }
         if (reply->bytesAvailable() > 0) {
             if (!status)
                 status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
