@@ -19,9 +19,11 @@ constexpr qint64 gib = qint64(1) << 30;
 constexpr qint64 mib = qint64(1) << 20;
 // The JSON cap of the device under test (the engine's default).
 constexpr qint64 jsonCap = 64 * mib;
-// One batch of rows and what the transport buffers ahead of the reader:
-// what a device may hold beyond a cap.
-constexpr qint64 batchAllowance = 16 * mib;
+// What a device may hold beyond a cap: one batch of rows (a thousand rows
+// of a few kilobytes, parsed), the transport's read-ahead (4 MiB) and what
+// starting an exchange takes (a few MiB even when nothing of the answer is
+// held).
+constexpr qint64 batchAllowance = 24 * mib;
 
 // A trusted peer that answers "/manifest/ranges" or "/manifest" with a body
 // of a gibibyte, made as it goes out (never held): declared with its length
@@ -81,6 +83,8 @@ private:
                     *left -= piece.size();
                     m_sent += piece.size();
                     socket->write(m_chunked ? QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n" : piece);
+                    if (*left == 0 && m_chunked)
+                        socket->write("0\r\n\r\n");
                 }
             };
             QObject::connect(socket, &QTcpSocket::bytesWritten, socket, pump);
@@ -145,15 +149,16 @@ TEST(AnswerMemoryTest, AGibibyteAnswerIsRefusedOrCutAtItsCapWithinTheCapInMemory
         std::printf("  %s: %.1f MiB sent, peak growth %.1f MiB: %s\n", c.name, double(peer.sent()) / double(mib),
                     double(growth) / double(mib), qPrintable(failure));
         if (std::string(c.name).find("unread") != std::string::npos) {
-            // Passed over unheld: the whole gibibyte is read and judged no answer.
+            // Passed over unheld: the whole gibibyte is read, and its end
+            // found before the answer's.
             EXPECT_FALSE(failure.isEmpty());
             EXPECT_LT(growth, batchAllowance);
             continue;
         }
         EXPECT_TRUE(failure.contains(capText(c.cap))) << failure.toStdString();
         if (!c.chunked) {
-            // Nothing of the body was held.
-            EXPECT_LT(growth, batchAllowance);
+            // Nothing of the body was held: what starting an exchange takes.
+            EXPECT_LT(growth, 8 * mib);
         } else {
             EXPECT_GE(peer.sent(), c.cap);
         }

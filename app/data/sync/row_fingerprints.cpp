@@ -104,41 +104,38 @@ std::optional<qint64> _everyRowKept(SqliteConnection &db, const QString &table)
     return rows == kept ? std::optional<qint64>(rows) : std::nullopt;
 }
 
+// The summaries that sql reads from table (uuid, version, fingerprint or
+// null), visited as they are read.
+void _visitRead(SqliteConnection &db, const QString &table, const QString &sql, const SummaryVisitor &visit)
+{
+    const bool byTime = table == annotationsTable;
+    db.scanRows(sql, [&](const SqliteStatement &row) {
+        SummaryView view;
+        view.uuid = _view(row.utf8(0));
+        if (byTime)
+            view.updatedAt = row.integer(1);
+        else
+            view.hlc = _view(row.utf8(1));
+        if (row.isText(2))
+            view.h = _view(row.utf8(2));
+        visit(view);
+    });
+}
+
 // Every kept summary of table, in store order.
 void _visitKept(SqliteConnection &db, const QString &table, const SummaryVisitor &visit)
 {
-    const bool byTime = table == annotationsTable;
-    db.scanRows(u"SELECT uuid, v, h FROM %1 WHERE tbl = '%2' ORDER BY id"_s.arg(cacheTable, table),
-                [&](const SqliteStatement &row) {
-                    SummaryView view;
-                    view.uuid = _view(row.utf8(0));
-                    if (byTime)
-                        view.updatedAt = row.integer(1);
-                    else
-                        view.hlc = _view(row.utf8(1));
-                    view.h = _view(row.utf8(2));
-                    visit(view);
-                });
+    _visitRead(db, table, u"SELECT uuid, v, h FROM %1 WHERE tbl = '%2' ORDER BY id"_s.arg(cacheTable, table), visit);
 }
 
 // Every row's summary with the fingerprint kept for it (none for a row that
-// has none kept), in store order, as it is read.
+// has none kept), in store order.
 void _visitAll(SqliteConnection &db, const QString &table, const SummaryVisitor &visit)
 {
-    const bool byTime = table == annotationsTable;
-    db.scanRows(u"SELECT t.uuid, %1, f.h FROM %2 t LEFT JOIN %3 f ON f.tbl = '%2' AND f.uuid = t.uuid"_s.arg(
-                    _versionColumn(table, u"t."_s), table, cacheTable),
-                [&](const SqliteStatement &row) {
-                    SummaryView view;
-                    view.uuid = _view(row.utf8(0));
-                    if (byTime)
-                        view.updatedAt = row.integer(1);
-                    else
-                        view.hlc = _view(row.utf8(1));
-                    if (row.isText(2))
-                        view.h = _view(row.utf8(2));
-                    visit(view);
-                });
+    _visitRead(db, table,
+               u"SELECT t.uuid, %1, f.h FROM %2 t LEFT JOIN %3 f ON f.tbl = '%2' AND f.uuid = t.uuid"_s.arg(
+                   _versionColumn(table, u"t."_s), table, cacheTable),
+               visit);
 }
 
 // Computes and keeps the fingerprints of the rows that have none kept and

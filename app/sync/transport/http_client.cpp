@@ -57,13 +57,6 @@ public:
         body += piece;
     }
 
-    // Memory for the body, taken once.
-    void expect(qint64 declared) override
-    {
-        if (declared > body.capacity())
-            body.reserve(qsizetype(declared));
-    }
-
     QByteArray body;
 
 private:
@@ -144,7 +137,11 @@ QCoro::Task<HttpResult> HttpClient::stream(QByteArray method, QUrl url, QByteArr
         wake.start(0);
     });
     QObject::connect(reply, &QNetworkReply::finished, &wake, [&wake] { wake.start(0); });
-    // The head is judged before any of the body is taken.
+    // The head is judged before any of the body is taken. The transport's
+    // own thread takes the read buffer's size only once the request is
+    // under way there: the size set above may come too early and be lost,
+    // and that thread then reads the whole answer ahead of this one. Set
+    // again once the head is here, it holds.
     QObject::connect(reply, &QNetworkReply::metaDataChanged, &wake, [&wake, reply] {
         reply->setReadBufferSize(readBufferBytes);
         wake.start(0);
@@ -163,18 +160,12 @@ QCoro::Task<HttpResult> HttpClient::stream(QByteArray method, QUrl url, QByteArr
             if (const QVariant code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute); code.isValid()) {
                 status = code.toInt();
                 // A declared length beyond the cap is refused before any
-                // byte of the body is read. (An answer that arrives
-                // compressed declares none once unpacked: it is cut as it
+                // byte of the body is read. (A compressed answer declares
+                // its packed length: what it unpacks to is cut as it
                 // streams.)
                 const QVariant declared = reply->header(QNetworkRequest::ContentLengthHeader);
                 if (declared.isValid() && declared.toLongLong() > maxAnswerBytes)
                     throw HttpAnswerTooLargeError::over(maxAnswerBytes);
-                if (declared.isValid()) {
-                    if (*status == 200)
-                        sink.expect(declared.toLongLong());
-                    else
-                        refusal.expect(declared.toLongLong());
-                }
             }
         }
         if (reply->bytesAvailable() > 0) {

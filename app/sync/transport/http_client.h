@@ -39,9 +39,6 @@ public:
     // (beyond what the transport buffers), and its time does not count as
     // the peer's. A failure ends the request and reaches its caller.
     virtual QCoro::Task<> take(QByteArray piece) = 0;
-    // The body's length as the answer declared it (within the request's
-    // cap), before its first piece; not called when none was declared.
-    virtual void expect(qint64 declaredBytes) { Q_UNUSED(declaredBytes); }
 };
 
 // What signs a request: the pair secret and this device's id.
