@@ -9,10 +9,13 @@
 // fetching the pictures of the notes it writes on the way; the device
 // reports the exchange's own time. The peak resident memory of each device
 // process during that sync is read from the kernel (its high-water mark,
-// reset just before). B then syncs with A again, with nothing changed.
+// reset just before), beside its resident memory at rest before it. B then
+// syncs with A again, with nothing changed.
 //
-// The floor, in the same round, is the sum of three parts, each doing only
-// what the sync cannot avoid:
+// The floor, in the same round, is measured after both device processes
+// have ended (B would otherwise still be filling its search index with the
+// notes it received, taking a core from the floor's SQLite part). It is the
+// sum of three parts, each doing only what the sync cannot avoid:
 //   - SQLite: the plain C API writing the same rows (read from A's file
 //     beforehand) into a fresh library file with the same schema, indexes
 //     and triggers, as the application opens it (write-ahead log, secure
@@ -30,8 +33,10 @@
 //
 // Without --notes, two sizes: 10,000 notes (5 rounds) and 100,000 notes
 // (3 rounds). Goals: the first sync at most 1.5x its floor at each size; at
-// 100,000 notes each device's peak memory under 300 MB; the second sync at
-// most 2% of the first. Verdicts on the medians.
+// 100,000 notes each device's peak memory under 300 MB, and at most 1.3x its
+// peak at 10,000 notes (what a device holds is bounded by the batch, not the
+// library); the second sync at most 2% of the first. Verdicts on the
+// medians.
 
 #include "app/data/store/ids.h"
 #include "app/data/store/notes_db.h"
@@ -54,9 +59,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <memory>
 #include <qcoro/qcorotask.h>
 #include <sqlite3.h>
 #include <string>
+#include <tuple>
 #include <unistd.h>
 #include <variant>
 #include <vector>
@@ -72,6 +79,7 @@ constexpr int mediaPerSync = 64;
 constexpr double floorGoal = 1.5;
 constexpr double memoryGoalMb = 300;
 constexpr double secondGoalPercent = 2;
+constexpr double peakGrowthGoal = 1.3;
 
 [[noreturn]] void fail(const char *what, const QString &detail = {})
 {
@@ -82,27 +90,6 @@ constexpr double secondGoalPercent = 2;
 GeneratedLibrary::Shape shapeOf(int notes)
 {
     return GeneratedLibrary::Shape{notes, mediaCount, mediaBytes, notes / 100, notes / 10, u"0000000a"_s};
-}
-
-// ---- Peak memory of a process ----
-
-void resetPeak(qint64 pid)
-{
-    QFile clear(u"/proc/%1/clear_refs"_s.arg(pid));
-    if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1)
-        fail("cannot reset the peak memory of process", QString::number(pid));
-}
-
-double peakMb(qint64 pid)
-{
-    QFile status(u"/proc/%1/status"_s.arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        fail("cannot read the status of process", QString::number(pid));
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    }
-    fail("no peak memory for process", QString::number(pid));
 }
 
 // ---- The SQLite part of the floor ----
@@ -405,8 +392,13 @@ double curlMs(const StaticServer &server, const QStringList &paths)
 QStringList deviceOptions;
 
 struct Figures {
-    std::vector<double> first, second, floor, sqlite, curl, media, peakA, peakB, secondShare, ratio;
+    std::vector<double> first, second, floor, sqlite, curl, media, restA, restB, peakA, peakB, secondShare, ratio;
 };
+
+double mb(qint64 bytes)
+{
+    return double(bytes) / (1024.0 * 1024.0);
+}
 
 void runRound(int notes, Figures &figures, int round)
 {
@@ -421,31 +413,38 @@ void runRound(int notes, Figures &figures, int round)
         fresh.sql(u"PRAGMA wal_checkpoint(TRUNCATE)"_s);
         QFile::copy(QDir(fresh.root()).filePath(QString::fromLatin1(NotesDb::fileName)), emptyFile);
     }
-    DeviceProcess a(dir.filePath(u"a"_s), deviceOptions);
-    DeviceProcess b(dir.filePath(u"b"_s), deviceOptions);
-    for (DeviceProcess *device : {&a, &b})
+    auto a = std::make_unique<DeviceProcess>(dir.filePath(u"a"_s), deviceOptions);
+    auto b = std::make_unique<DeviceProcess>(dir.filePath(u"b"_s), deviceOptions);
+    for (DeviceProcess *device : {a.get(), b.get()})
         device->setHungMs(30 * 60 * 1000);
-    GeneratedLibrary::fill(a, shape);
+    GeneratedLibrary::fill(*a, shape);
     const QString secret = newSecret();
-    a.call(Json{{"cmd", "trust"}, {"peer", b.id().toStdString()}, {"secret", secret.toStdString()}});
-    b.call(Json{{"cmd", "trust"}, {"peer", a.id().toStdString()}, {"secret", secret.toStdString()}});
+    a->call(Json{{"cmd", "trust"}, {"peer", b->id().toStdString()}, {"secret", secret.toStdString()}});
+    b->call(Json{{"cmd", "trust"}, {"peer", a->id().toStdString()}, {"secret", secret.toStdString()}});
 
-    resetPeak(a.processId());
-    resetPeak(b.processId());
-    const Json first = b.syncWith(a);
-    const double peakA = peakMb(a.processId());
-    const double peakB = peakMb(b.processId());
+    const double restA = mb(a->residentBytes());
+    const double restB = mb(b->residentBytes());
+    a->resetPeakMemory();
+    b->resetPeakMemory();
+    const Json first = b->syncWith(*a);
+    const double peakA = mb(a->peakMemoryBytes());
+    const double peakB = mb(b->peakMemoryBytes());
     const int rows = notes + shape.projects + shape.annotations;
     if (first["pulled"] != rows || first["media"] != mediaCount)
         fail("the first sync moved", QString::fromStdString(first.dump()));
-    const Json second = b.syncWith(a);
-
-    // The floor's three parts.
-    const Library library = readLibrary(QDir(a.root()).filePath(QString::fromLatin1(NotesDb::fileName)));
-    const double sqlite = sqliteFloorMs(emptyFile, library);
+    const Json second = b->syncWith(*a);
     const QString served = dir.filePath(u"served"_s);
     QDir().mkpath(served);
-    const auto [paths, bytes] = layOutExchange(a, b, secret, served, shape);
+    const auto [paths, bytes] = layOutExchange(*a, *b, secret, served, shape);
+    const QString libraryFile = QDir(a->root()).filePath(QString::fromLatin1(NotesDb::fileName));
+    // Both devices end before the floor is measured: none of their
+    // background work runs beside it.
+    a.reset();
+    b.reset();
+
+    // The floor's three parts.
+    const Library library = readLibrary(libraryFile);
+    const double sqlite = sqliteFloorMs(emptyFile, library);
     const StaticServer server(served);
     const double curl = curlMs(server, paths);
     const QString written = dir.filePath(u"written"_s);
@@ -463,16 +462,25 @@ void runRound(int notes, Figures &figures, int round)
     figures.media.push_back(media);
     figures.floor.push_back(floor);
     figures.ratio.push_back(firstMs / floor);
+    figures.restA.push_back(restA);
+    figures.restB.push_back(restB);
     figures.peakA.push_back(peakA);
     figures.peakB.push_back(peakB);
     figures.secondShare.push_back(100.0 * secondMs / firstMs);
     std::printf("  round %d: %.1f MB moved; first sync %.0f ms (floor %.0f: SQLite %.0f + curl %.0f + media %.0f), "
-                "peak A %.0f MB, B %.0f MB; second sync %.0f ms\n",
-                round + 1, bytes / 1e6, firstMs, floor, sqlite, curl, media, peakA, peakB, secondMs);
+                "peak A %.0f MB (at rest %.0f), B %.0f MB (at rest %.0f); second sync %.0f ms\n",
+                round + 1, bytes / 1e6, firstMs, floor, sqlite, curl, media, peakA, restA, peakB, restB, secondMs);
     std::fflush(stdout);
 }
 
-bool runSize(int notes, int rounds)
+struct SizeResult {
+    bool met = true;
+    // Median peaks of each device.
+    double peakA = 0;
+    double peakB = 0;
+};
+
+SizeResult runSize(int notes, int rounds)
 {
     std::printf("%d notes, %d media files of %d KiB, %d rounds\n", notes, mediaCount, mediaBytes / 1024, rounds);
     std::fflush(stdout);
@@ -486,7 +494,9 @@ bool runSize(int notes, int rounds)
     printRow("  curl, same bytes", summarise(figures.curl), width);
     printRow("  media, same syncs", summarise(figures.media), width);
     printRow("first / floor", summarise(figures.ratio), width, "x");
+    printRow("at rest, device A", summarise(figures.restA), width, "MB");
     printRow("peak memory, device A", summarise(figures.peakA), width, "MB");
+    printRow("at rest, device B", summarise(figures.restB), width, "MB");
     printRow("peak memory, device B", summarise(figures.peakB), width, "MB");
     printRow("second sync", summarise(figures.secondShare), width, "% of first");
     bool met = true;
@@ -507,7 +517,24 @@ bool runSize(int notes, int rounds)
     std::printf("  verdict: second sync at %.2f%% of the first (goal <= %.0f%%): %s\n", share.median,
                 secondGoalPercent, secondMet ? "met" : "NOT met");
     std::fflush(stdout);
-    return met && secondMet;
+    return SizeResult{met && secondMet, summarise(figures.peakA)->median, summarise(figures.peakB)->median};
+}
+
+// Each device's peak at the larger size beside that at the smaller.
+bool judgeGrowth(const SizeResult &smaller, const SizeResult &larger)
+{
+    bool met = true;
+    for (const auto &[name, from, to] : {std::tuple("A", smaller.peakA, larger.peakA),
+                                         std::tuple("B", smaller.peakB, larger.peakB)}) {
+        const double growth = to / from;
+        const bool grownMet = growth <= peakGrowthGoal;
+        std::printf("verdict: device %s peaks at %.0f MB at 100,000 notes against %.0f MB at 10,000: %.2fx "
+                    "(goal <= %.1fx): %s\n",
+                    name, to, from, growth, peakGrowthGoal, grownMet ? "met" : "NOT met");
+        met = met && grownMet;
+    }
+    std::fflush(stdout);
+    return met;
 }
 
 } // namespace
@@ -528,10 +555,11 @@ int main(int argc, char **argv)
     }
     bool met = true;
     if (notes > 0) {
-        met = runSize(notes, rounds > 0 ? rounds : kMinimumRounds);
+        met = runSize(notes, rounds > 0 ? rounds : kMinimumRounds).met;
     } else {
-        met = runSize(10000, rounds > 0 ? rounds : kMinimumRounds);
-        met = runSize(100000, rounds > 0 ? rounds : 3) && met;
+        const SizeResult smaller = runSize(10000, rounds > 0 ? rounds : kMinimumRounds);
+        const SizeResult larger = runSize(100000, rounds > 0 ? rounds : 3);
+        met = judgeGrowth(smaller, larger) && smaller.met && larger.met;
     }
     return met ? 0 : 1;
 }

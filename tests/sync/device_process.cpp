@@ -1,6 +1,7 @@
 #include "tests/sync/device_process.h"
 
 #include <QEventLoop>
+#include <QFile>
 #include <QTimer>
 
 using namespace Qt::StringLiterals;
@@ -119,4 +120,39 @@ QString DeviceProcess::meta(const char *key)
 {
     const Json value = call(Json{{"cmd", "meta"}, {"key", key}});
     return value.is_string() ? QString::fromStdString(value.get<std::string>()) : QString();
+}
+
+namespace {
+
+// A "Name:  <n> kB" line of the process's status, in bytes.
+qint64 _statusBytes(qint64 pid, QByteArrayView name)
+{
+    QFile status(u"/proc/%1/status"_s.arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        throw DeviceProcess::Failure("cannot read the process's status");
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(name) && line.size() > name.size() && line[name.size()] == ':')
+            return line.mid(name.size() + 1).trimmed().split(' ').first().toLongLong() * 1024;
+    }
+    throw DeviceProcess::Failure("no such line in the process's status");
+}
+
+} // namespace
+
+qint64 DeviceProcess::residentBytes() const
+{
+    return _statusBytes(processId(), "VmRSS");
+}
+
+qint64 DeviceProcess::peakMemoryBytes() const
+{
+    return _statusBytes(processId(), "VmHWM");
+}
+
+void DeviceProcess::resetPeakMemory()
+{
+    // "5" resets the high-water mark to the resident size now.
+    QFile clear(u"/proc/%1/clear_refs"_s.arg(processId()));
+    if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1)
+        throw Failure("cannot reset the process's peak memory");
 }

@@ -46,6 +46,12 @@ public:
     // taken as hung (two minutes unless told).
     void setHungMs(int ms) { m_hungMs = ms; }
 
+    // The process's resident memory now and its high-water mark since the
+    // last resetPeakMemory() (or its start), in bytes, as the kernel tells.
+    qint64 residentBytes() const;
+    qint64 peakMemoryBytes() const;
+    void resetPeakMemory();
+
     // Ends the process with SIGKILL, as a crash or power loss would.
     void kill();
     // Starts the process again on the same folder (after kill()).

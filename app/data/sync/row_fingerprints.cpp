@@ -5,6 +5,7 @@
 #include "app/data/store/sqlite_statement.h"
 #include "app/data/sync/sync_rows.h"
 
+#include <limits>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -15,13 +16,9 @@ namespace {
 
 using namespace SyncNames;
 
-// One row's version and fingerprint, as read when not all are kept.
-struct Summary {
-    QString uuid;
-    QString hlc;          // empty for annotations
-    qint64 updatedAt = 0; // annotations only
-    QString h;            // empty when not wanted and not kept
-};
+// Rows whose fingerprints are computed and kept at a time: what is held of
+// a library that has none kept is one such slice, not the library.
+constexpr int fillSliceRows = 1000;
 
 const QString cacheTable = u"sync_fingerprints"_s;
 // Raised when the triggers or the table's shape change, so that files with
@@ -80,27 +77,12 @@ QList<std::pair<QString, QString>> _triggers()
     return triggers;
 }
 
-// Computes and keeps the fingerprints of the rows of uuids; h by uuid.
-QHash<QString, QString> _fill(SqliteConnection &db, const QString &table, const QStringList &uuids,
-                              Fingerprint fingerprint)
+// Computes and keeps the fingerprints of the rows of uuids.
+void _fill(SqliteConnection &db, const QString &table, const QStringList &uuids, Fingerprint fingerprint)
 {
-    QHash<QString, QString> computed;
     Keeper keeper(db);
-    for (const QVariantMap &row : SyncRows::readByUuid(db, table, uuids)) {
-        const QString uuid = row.value(u"uuid"_s).toString();
-        const QString h = fingerprint(row);
-        keeper.keep(table, uuid, h);
-        computed.insert(uuid, h);
-    }
-    return computed;
-}
-
-void _readVersion(Summary &summary, const SqliteStatement &row, int column, bool byTime)
-{
-    if (byTime)
-        summary.updatedAt = row.integer(column);
-    else
-        summary.hlc = QString::fromUtf8(row.utf8(column));
+    for (const QVariantMap &row : SyncRows::readByUuid(db, table, uuids))
+        keeper.keep(table, row.value(u"uuid"_s).toString(), fingerprint(row));
 }
 
 std::string_view _view(QByteArrayView bytes)
@@ -122,73 +104,69 @@ std::optional<qint64> _everyRowKept(SqliteConnection &db, const QString &table)
     return rows == kept ? std::optional<qint64>(rows) : std::nullopt;
 }
 
+// The summaries that sql reads from table (uuid, version, fingerprint or
+// null), visited as they are read.
+void _visitRead(SqliteConnection &db, const QString &table, const QString &sql, const SummaryVisitor &visit)
+{
+    const bool byTime = table == annotationsTable;
+    db.scanRows(sql, [&](const SqliteStatement &row) {
+        SummaryView view;
+        view.uuid = _view(row.utf8(0));
+        if (byTime)
+            view.updatedAt = row.integer(1);
+        else
+            view.hlc = _view(row.utf8(1));
+        if (row.isText(2))
+            view.h = _view(row.utf8(2));
+        visit(view);
+    });
+}
+
 // Every kept summary of table, in store order.
 void _visitKept(SqliteConnection &db, const QString &table, const SummaryVisitor &visit)
 {
-    const bool byTime = table == annotationsTable;
-    db.scanRows(u"SELECT uuid, v, h FROM %1 WHERE tbl = '%2' ORDER BY id"_s.arg(cacheTable, table),
-                [&](const SqliteStatement &row) {
-                    SummaryView view;
-                    view.uuid = _view(row.utf8(0));
-                    if (byTime)
-                        view.updatedAt = row.integer(1);
-                    else
-                        view.hlc = _view(row.utf8(1));
-                    view.h = _view(row.utf8(2));
-                    visit(view);
-                });
+    _visitRead(db, table, u"SELECT uuid, v, h FROM %1 WHERE tbl = '%2' ORDER BY id"_s.arg(cacheTable, table), visit);
 }
 
-// Reads every row's version with the fingerprint kept for it, computing and
-// keeping those missing (of the rows wanted, when given). Inside one
-// transaction, so that no other writer of the file can change a row
-// between its reading and the keeping of its fingerprint.
-QList<Summary> _readFilling(SqliteConnection &db, const QString &table, Fingerprint fingerprint,
-                            const FingerprintWanted &wanted)
+// Every row's summary with the fingerprint kept for it (none for a row that
+// has none kept), in store order.
+void _visitAll(SqliteConnection &db, const QString &table, const SummaryVisitor &visit)
 {
-    QList<Summary> summaries;
-    QStringList missing;
-    const bool byTime = table == annotationsTable;
-    db.scanRows(u"SELECT t.uuid, %1, f.h FROM %2 t LEFT JOIN %3 f ON f.tbl = '%2' AND f.uuid = t.uuid"_s.arg(
-                    _versionColumn(table, u"t."_s), table, cacheTable),
-                [&](const SqliteStatement &row) {
-                    Summary &summary = summaries.emplace_back();
-                    summary.uuid = QString::fromUtf8(row.utf8(0));
-                    _readVersion(summary, row, 1, byTime);
-                    if (row.isText(2))
-                        summary.h = QString::fromUtf8(row.utf8(2));
-                    else if (!wanted || wanted(summary.uuid))
-                        missing.append(summary.uuid);
-                });
-    if (missing.isEmpty())
-        return summaries;
-    const QHash<QString, QString> computed = _fill(db, table, missing, fingerprint);
-    for (Summary &summary : summaries) {
-        if (summary.h.isEmpty())
-            summary.h = computed.value(summary.uuid);
-    }
-    return summaries;
+    _visitRead(db, table,
+               u"SELECT t.uuid, %1, f.h FROM %2 t LEFT JOIN %3 f ON f.tbl = '%2' AND f.uuid = t.uuid"_s.arg(
+                   _versionColumn(table, u"t."_s), table, cacheTable),
+               visit);
 }
 
 // Computes and keeps the fingerprints of the rows that have none kept and
-// that are wanted (all, without wanted), through the uuid index alone;
-// true when every row then has one.
+// that are wanted (all, without wanted), a slice of rows at a time through
+// the uuid index alone; true when every row then has one.
 bool _keepMissing(SqliteConnection &db, const QString &table, Fingerprint fingerprint, const FingerprintWanted &wanted)
 {
-    QStringList missing;
     bool unwantedLeft = false;
-    db.scanRows(u"SELECT t.uuid FROM %1 t WHERE NOT EXISTS "
-                "(SELECT 1 FROM %2 f WHERE f.tbl = '%1' AND f.id = t.rowid)"_s.arg(table, cacheTable),
-                [&](const SqliteStatement &row) {
-                    const QString uuid = QString::fromUtf8(row.utf8(0));
-                    if (!wanted || wanted(uuid))
-                        missing.append(uuid);
-                    else
-                        unwantedLeft = true;
-                });
-    if (!missing.isEmpty())
-        _fill(db, table, missing, fingerprint);
-    return !unwantedLeft;
+    qint64 after = std::numeric_limits<qint64>::min();
+    for (;;) {
+        QStringList missing;
+        qint64 last = after;
+        int read = 0;
+        db.scanRows(u"SELECT t.rowid, t.uuid FROM %1 t WHERE t.rowid > %3 AND NOT EXISTS "
+                    "(SELECT 1 FROM %2 f WHERE f.tbl = '%1' AND f.id = t.rowid) ORDER BY t.rowid LIMIT %4"_s.arg(
+                        table, cacheTable, QString::number(after), QString::number(fillSliceRows)),
+                    [&](const SqliteStatement &row) {
+                        ++read;
+                        last = row.integer(0);
+                        const QString uuid = QString::fromUtf8(row.utf8(1));
+                        if (!wanted || wanted(uuid))
+                            missing.append(uuid);
+                        else
+                            unwantedLeft = true;
+                    });
+        if (!missing.isEmpty())
+            _fill(db, table, missing, fingerprint);
+        if (read < fillSliceRows)
+            return !unwantedLeft;
+        after = last;
+    }
 }
 
 // One table's summaries, inside one transaction, so that no other writer
@@ -209,15 +187,13 @@ void _visitTable(SqliteConnection &connection, const QString &table, Fingerprint
             _visitKept(connection, table, visit);
             return;
         }
-        const QList<Summary> summaries = _readFilling(connection, table, fingerprint, wanted);
-        if (expect)
-            expect(summaries.size());
-        for (const Summary &summary : summaries) {
-            const QByteArray uuid = summary.uuid.toUtf8();
-            const QByteArray hlc = summary.hlc.toUtf8();
-            const QByteArray h = summary.h.toUtf8();
-            visit(SummaryView{_view(uuid), _view(hlc), summary.updatedAt, _view(h)});
+        // Rows not wanted were left without one: every row is read with
+        // what is kept for it.
+        if (expect) {
+            connection.scanRows(u"SELECT count(*) FROM %1"_s.arg(table),
+                                [&expect](const SqliteStatement &row) { expect(row.integer(0)); });
         }
+        _visitAll(connection, table, visit);
     });
 }
 

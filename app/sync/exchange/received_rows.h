@@ -34,8 +34,10 @@ public:
     // an exchange that failed lets go of this.
     QCoro::Task<> settle();
 
-    // The answer's members other than the give lists.
+    // The answer's members other than the give and need lists, and those.
     const WireJson::Json &head() const { return m_reader.head(); }
+    const PackedTexts &needed(SyncKinds::Index kind) const { return m_reader.needed(kind); }
+    const PackedTexts &neededMedia() const { return m_reader.neededMedia(); }
     // Rows applied and ties met so far.
     int pulled() const { return m_pulled; }
     int ties() const { return m_ties; }

@@ -150,8 +150,8 @@ QCoro::Task<SyncReport> SyncExchange::exchange()
     const QString peerName = WireJson::text(answer, "device_name").trimmed();
 
     co_await wantMissingMedia();
-    const QStringList neededMedia = _texts(WireJson::arrayOrEmpty(answer, "need_media"));
-    const QStringList pushedMedia = co_await pushNeeded(answer, report);
+    const QStringList neededMedia = co_await heldOf(m_received->neededMedia());
+    const QStringList pushedMedia = co_await pushNeeded(report);
     report.media += co_await m_media->finish();
     if (!pushedMedia.isEmpty() || !neededMedia.isEmpty())
         co_await pushMedia(neededMedia + pushedMedia);
@@ -164,9 +164,10 @@ QCoro::Task<SyncReport> SyncExchange::exchange()
 QCoro::Task<std::optional<ManifestRanges::Ranges>> SyncExchange::differingRanges()
 {
     const SyncEngine::Limits &limits = m_engine.limits();
-    // The other device sums its rows while this one does.
+    // The other device sums its rows while this one does. Its digests are
+    // a few kilobytes whatever the library (256 ranges of five kinds).
     QCoro::Task<HttpResult> asked = m_client->send("POST", url(u"/manifest/ranges"_s), jsonType, "{}",
-                                                   limits.manifestStallMs, limits.jsonBodyBytes);
+                                                   limits.manifestStallMs, HttpClient::smallAnswerBytes);
     std::exception_ptr failure;
     ManifestRanges::Digests ours;
     try {
@@ -241,7 +242,11 @@ QCoro::Task<std::pair<int, QByteArray>> SyncExchange::sendManifest(const QByteAr
 QCoro::Task<> SyncExchange::judgeRefusal(int status, const QByteArray &body, const QString &groupSecret)
 {
     if (status == 401) {
-        const Json refusal = Json::parse(body.cbegin(), body.cend(), nullptr, false);
+        // A refusal is a few fields: a longer body is not parsed (its tree
+        // would weigh many times its text) and counts as empty.
+        const Json refusal = body.size() <= HttpClient::smallAnswerBytes
+                                 ? Json::parse(body.cbegin(), body.cend(), nullptr, false)
+                                 : Json::object();
         const QString error = WireJson::text(refusal, "error");
         const bool evictedHere = error == u"evicted"_s && !groupSecret.isEmpty() &&
                                  WireJson::text(refusal, "group_id") == groupIdOf(groupSecret);
@@ -272,7 +277,22 @@ QCoro::Task<> SyncExchange::wantMissingMedia()
     m_media->want(names);
 }
 
-QCoro::Task<QStringList> SyncExchange::pushNeeded(const Json &answer, SyncReport &report)
+QCoro::Task<QStringList> SyncExchange::heldOf(const PackedTexts &names)
+{
+    // Only files held here can be sent: what a peer names beyond them is
+    // never unpacked.
+    const QSet<QString> present = co_await SyncRows::localMediaNames(m_engine.db());
+    QStringList held;
+    for (PackedTexts::Reader reader(names); !reader.atEnd();) {
+        for (const QString &name : reader.next(m_engine.limits().batchRows)) {
+            if (present.contains(name))
+                held.append(name);
+        }
+    }
+    co_return held;
+}
+
+QCoro::Task<QStringList> SyncExchange::pushNeeded(SyncReport &report)
 {
     NotesDb &db = m_engine.db();
     const qsizetype batchRows = std::max<qsizetype>(1, m_engine.limits().batchRows);
@@ -280,11 +300,11 @@ QCoro::Task<QStringList> SyncExchange::pushNeeded(const Json &answer, SyncReport
     QStringList media;
     QSet<QString> seenMedia;
     for (const SyncKind &kind : SyncKinds::all()) {
-        const QStringList needed = _texts(WireJson::arrayOrEmpty(answer, kind.needKey));
-        for (qsizetype first = 0; first < needed.size(); first += batchRows) {
+        const SyncKinds::Index index = SyncKinds::Index(&kind - SyncKinds::all().data());
+        for (PackedTexts::Reader needed(m_received->needed(index)); !needed.atEnd();) {
             // Needed uuids without a row here are left out.
             QList<QVariantMap> rows =
-                co_await RowFingerprints::rows(db, *kind.table, needed.mid(first, batchRows), kind.fingerprint);
+                co_await RowFingerprints::rows(db, *kind.table, needed.next(batchRows), kind.fingerprint);
             if (rows.isEmpty())
                 continue;
             if (&kind == &SyncKinds::of(SyncKinds::Notes)) {
@@ -309,19 +329,23 @@ QCoro::Task<> SyncExchange::pushBatch(const SyncKind &kind, QList<QVariantMap> r
         JsonText body;
         body.beginObject();
         qsizetype end = first;
+        // The answer lists at most the uuids sent, each as JSON text
+        // (escaped, six bytes a character at worst).
+        qint64 answerCap = HttpClient::smallAnswerBytes;
         for (const SyncKind &other : SyncKinds::all()) {
             body.key(other.rowsKey);
             body.beginArray();
             if (&other == &kind) {
-                while (end < rows.size() && (end == first || body.size() < pushBodyBytes))
+                while (end < rows.size() && (end == first || body.size() < pushBodyBytes)) {
+                    answerCap += 6 * RowValues::text(rows[end], u"uuid"_s).size() + 3;
                     body.rowObject(rows[end++], kind.wireKeys());
+                }
             }
             body.endArray();
         }
         body.endObject();
         const HttpResult pushed = co_await m_client->send("POST", url(u"/push"_s), jsonType, body.take(),
-                                                          m_engine.limits().pushStallMs,
-                                                          m_engine.limits().jsonBodyBytes);
+                                                          m_engine.limits().pushStallMs, answerCap);
         if (pushed.status != 200) {
             qCWarning(lcSync) << "the peer refused pushed rows with status" << pushed.status;
             first = end;

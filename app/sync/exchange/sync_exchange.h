@@ -16,6 +16,7 @@
 class HttpClient;
 class HttpAnswerSink;
 class MediaPull;
+class PackedTexts;
 class ReceivedRows;
 class SyncEngine;
 
@@ -58,7 +59,9 @@ private:
     QCoro::Task<> wantMissingMedia();
     // Pushes the needed rows in batches; the media names of the pushed
     // notes, for the media push.
-    QCoro::Task<QStringList> pushNeeded(const WireJson::Json &answer, SyncReport &report);
+    QCoro::Task<QStringList> pushNeeded(SyncReport &report);
+    // The names of names whose files are held here.
+    QCoro::Task<QStringList> heldOf(const PackedTexts &names);
     // One push of rows of one kind; a refusal leaves them unexchanged.
     QCoro::Task<> pushBatch(const SyncKind &kind, QList<QVariantMap> rows, SyncReport &report);
     QCoro::Task<> pushMedia(QStringList names);

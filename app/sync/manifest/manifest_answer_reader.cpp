@@ -1,5 +1,6 @@
 #include "app/sync/manifest/manifest_answer_reader.h"
 
+#include "app/sync/transport/capped_growth.h"
 #include "app/sync/transport/http_client.h"
 #include "app/sync/exchange/wire_row_parser.h"
 
@@ -22,6 +23,16 @@ std::optional<SyncKinds::Index> _giveKind(const QByteArray &key)
     return std::nullopt;
 }
 
+// The members other than the lists that an exchange reads.
+bool _held(const QByteArray &key)
+{
+    for (const char *held : {"device", "device_name", "mesh_secret", "mesh_hlc", "mesh_peers"}) {
+        if (key == held)
+            return true;
+    }
+    return false;
+}
+
 Json _parse(const QByteArray &text)
 {
     Json value = Json::parse(text.cbegin(), text.cend(), nullptr, false);
@@ -41,8 +52,14 @@ ManifestAnswerReader::ManifestAnswerReader(qsizetype batchRows, qint64 capBytes,
 
 void ManifestAnswerReader::keep(QByteArrayView bytes)
 {
-    if (m_text.size() + bytes.size() > m_cap)
-        throw HttpAnswerTooLargeError::over(m_cap);
+    if (m_skipped && m_state == State::InValue)
+        return;
+    // Rows and need entries are held within the route's cap; keys and the
+    // members held as JSON within a small one.
+    const qint64 cap = m_state == State::InRow ? m_cap : std::min(m_cap, headMemberBytes);
+    if (m_text.size() + bytes.size() > cap)
+        throw HttpAnswerTooLargeError::over(cap);
+    makeRoomWithinCap(m_text, bytes.size(), cap);
     m_text.append(bytes);
 }
 
@@ -97,7 +114,7 @@ void ManifestAnswerReader::feed(QByteArrayView piece)
         case State::BeforeValue:
             if (_isSpace(c))
                 break;
-            if (m_rowsOf && c == '[') {
+            if ((m_rowsOf || m_textsOf) && c == '[') {
                 m_afterComma = false;
                 m_state = State::BeforeRow;
                 break;
@@ -169,15 +186,18 @@ void ManifestAnswerReader::feed(QByteArrayView piece)
             if (c == ']' && !m_afterComma) {
                 flushRows();
                 m_rowsOf.reset();
+                m_textsOf = nullptr;
                 m_state = State::AfterValue;
                 break;
             }
-            if (c != '{')
+            if (m_textsOf && c != '"')
+                throw Invalid(m_key.toStdString() + " is not an array of texts");
+            if (m_rowsOf && c != '{')
                 throw Invalid(std::string("a row of ") + SyncKinds::of(*m_rowsOf).giveKey + " is not an object");
             m_text.clear();
             start = i;
-            m_depth = 1;
-            m_inString = false;
+            m_depth = m_textsOf ? 0 : 1;
+            m_inString = m_textsOf != nullptr;
             m_escaped = false;
             m_scalar = false;
             m_state = State::InRow;
@@ -191,6 +211,7 @@ void ManifestAnswerReader::feed(QByteArrayView piece)
             } else if (c == ']') {
                 flushRows();
                 m_rowsOf.reset();
+                m_textsOf = nullptr;
                 m_state = State::AfterValue;
             } else {
                 throw Invalid("the answer is not valid JSON");
@@ -212,26 +233,51 @@ void ManifestAnswerReader::keyEnded()
     m_key = quoted.contains('\\') ? QByteArray::fromStdString(_parse(quoted).get<std::string>())
                                   : quoted.mid(1, quoted.size() - 2);
     m_rowsOf = _giveKind(m_key);
+    m_textsOf = m_key == "need_media" ? &m_neededMedia : nullptr;
+    for (size_t k = 0; k < SyncKinds::all().size(); ++k) {
+        if (m_key == SyncKinds::all()[k].needKey)
+            m_textsOf = &m_needed[k];
+    }
+    m_skipped = !m_rowsOf && !m_textsOf && !_held(m_key);
     m_state = State::AfterKey;
 }
 
 void ManifestAnswerReader::valueEnded()
 {
-    Json value = _parse(std::exchange(m_text, {}));
-    if (m_rowsOf) {
+    if (m_skipped) {
+        m_skipped = false;
+    } else if (m_rowsOf || m_textsOf) {
         // A list that is present must be an array; null counts as empty.
-        if (!value.is_null())
-            throw Invalid(std::string(SyncKinds::of(*m_rowsOf).giveKey) + " is not an array");
+        if (!_parse(std::exchange(m_text, {})).is_null())
+            throw Invalid(m_key.toStdString() + " is not an array");
         m_rowsOf.reset();
+        m_textsOf = nullptr;
     } else {
-        m_head[m_key.toStdString()] = std::move(value);
+        m_head[m_key.toStdString()] = _parse(std::exchange(m_text, {}));
     }
     m_afterComma = false;
     m_state = State::AfterValue;
 }
 
+void ManifestAnswerReader::textEnded()
+{
+    const QByteArray quoted = std::exchange(m_text, {});
+    const QByteArray text = quoted.contains('\\') ? QByteArray::fromStdString(_parse(quoted).get<std::string>())
+                                                  : quoted.mid(1, quoted.size() - 2);
+    m_neededBytes += text.size() + 1;
+    if (m_neededBytes > m_cap)
+        throw HttpAnswerTooLargeError::over(m_cap);
+    m_textsOf->append(text, m_cap);
+    m_afterComma = false;
+    m_state = State::AfterRow;
+}
+
 void ManifestAnswerReader::rowEnded()
 {
+    if (m_textsOf) {
+        textEnded();
+        return;
+    }
     QVariantMap row = WireRowParser::parseRow(m_text);
     m_text.clear();
     if (!m_batch.rows.isEmpty() && m_batch.kind != *m_rowsOf)

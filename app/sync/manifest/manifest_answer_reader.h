@@ -1,11 +1,13 @@
 #pragma once
 
+#include "app/sync/exchange/packed_texts.h"
 #include "app/sync/exchange/sync_kinds.h"
 #include "app/sync/exchange/wire_json.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QVariantMap>
+#include <array>
 #include <functional>
 #include <optional>
 
@@ -17,8 +19,12 @@
 // What is held at once is one batch of rows and one member's text: a row
 // or member whose text goes beyond the cap stops reading with
 // HttpAnswerTooLargeError, so a peer cannot make this device hold more
-// than the route carries. A body that is no JSON object, or a give list
-// that is no array of objects, throws WireJson::Invalid.
+// than the route carries. The members that carry no rows are held as JSON
+// within a small cap of their own, the need lists packed (PackedTexts)
+// within the cap all together, and members this device does not read are
+// passed over unheld: their JSON tree would weigh many times their text. A
+// body that is no JSON object, a give list that is no array of objects or
+// a need list that is no array of texts throws WireJson::Invalid.
 class ManifestAnswerReader {
 public:
     struct Batch {
@@ -35,8 +41,15 @@ public:
     // when the answer ended before its object did.
     void finish();
 
-    // The members other than the give lists, in the order they came.
+    // The members read other than the give and need lists, in the order
+    // they came.
     const WireJson::Json &head() const { return m_head; }
+    // The uuids of a kind's need list, and the names of "need_media".
+    const PackedTexts &needed(SyncKinds::Index kind) const { return m_needed[size_t(kind)]; }
+    const PackedTexts &neededMedia() const { return m_neededMedia; }
+
+    // The cap of one member held as JSON.
+    static constexpr qint64 headMemberBytes = 1024 * 1024;
 
 private:
     enum class State { BeforeObject, BeforeKey, InKey, AfterKey, BeforeValue, InValue, AfterValue,
@@ -46,6 +59,7 @@ private:
     void valueEnded();
     void rowEnded();
     void flushRows();
+    void textEnded();
     // Adds bytes of the text being read, within the cap.
     void keep(QByteArrayView bytes);
 
@@ -65,5 +79,10 @@ private:
     bool m_scalar = false; // a value that is no string, object or array
     bool m_afterComma = false; // a comma came and no member or row after it yet
     std::optional<SyncKinds::Index> m_rowsOf; // the give list being read
+    PackedTexts *m_textsOf = nullptr;         // the need list being read
+    bool m_skipped = false;                   // a member not read, passed over
+    std::array<PackedTexts, 5> m_needed;
+    PackedTexts m_neededMedia;
+    qint64 m_neededBytes = 0;
     Batch m_batch{SyncKinds::Notes, {}};
 };

@@ -20,31 +20,28 @@ ManifestAnswerStream::ManifestAnswerStream(NotesDb &db, QByteArray openHead, Man
     , m_needMedia(std::move(needMedia))
     , m_batchRows(std::max<qsizetype>(1, batchRows))
 {
+    for (size_t k = 0; k < SyncKinds::all().size(); ++k)
+        m_giving.emplace_back(m_diff.give(int(k)));
 }
 
 ManifestAnswerStream::~ManifestAnswerStream() = default;
 
-QCoro::Task<QList<QVariantMap>> ManifestAnswerStream::readBatch(qsizetype kindPlace, qsizetype first)
+QCoro::Task<QList<QVariantMap>> ManifestAnswerStream::readBatch(qsizetype kindPlace, QStringList uuids)
 {
-    const SyncKinds::Index index = SyncKinds::Index(kindPlace);
-    const SyncKind &kind = SyncKinds::of(index);
-    const QStringList uuids = m_diff.give(index).mid(first, m_batchRows);
+    const SyncKind &kind = SyncKinds::of(SyncKinds::Index(kindPlace));
     QList<QVariantMap> rows = co_await RowFingerprints::rows(m_db, *kind.table, uuids, kind.fingerprint);
     co_return rows;
 }
 
 void ManifestAnswerStream::startReading()
 {
-    // Past the last batch of a kind, the first of the next kind with rows.
-    qsizetype place = m_kindPlace;
-    qsizetype first = m_next;
-    while (place < qsizetype(SyncKinds::all().size()) &&
-           first >= m_diff.give(SyncKinds::Index(place)).size()) {
-        ++place;
-        first = 0;
-    }
-    if (place < qsizetype(SyncKinds::all().size()))
-        m_reading.emplace(readBatch(place, first));
+    // Batches are read in order: past the last of a kind, the first of the
+    // next kind with rows.
+    const qsizetype kinds = qsizetype(SyncKinds::all().size());
+    while (m_readPlace < kinds && m_giving[size_t(m_readPlace)].atEnd())
+        ++m_readPlace;
+    if (m_readPlace < kinds)
+        m_reading.emplace(readBatch(m_readPlace, m_giving[size_t(m_readPlace)].next(m_batchRows)));
 }
 
 void ManifestAnswerStream::closeKind(JsonText &text) const
@@ -54,8 +51,10 @@ void ManifestAnswerStream::closeKind(JsonText &text) const
     text.endArray();
     text.key(kind.needKey);
     text.beginArray();
-    for (const QString &uuid : m_diff.need(index))
-        text.value(uuid);
+    for (PackedTexts::Reader need(m_diff.need(index)); !need.atEnd();) {
+        for (const QString &uuid : need.next(m_batchRows))
+            text.value(uuid);
+    }
     text.endArray();
     if (index == SyncKinds::Notes) {
         text.key("need_media");

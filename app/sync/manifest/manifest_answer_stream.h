@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QVariantMap>
 #include <optional>
+#include <vector>
 #include <qcoro/qcorotask.h>
 
 class NotesDb;
@@ -31,8 +32,8 @@ private:
     // The next part of the answer: the head, a batch of rows, or the lists
     // that close a kind.
     QCoro::Task<QByteArray> piece();
-    // The rows of the batch that begins at m_next of the current kind.
-    QCoro::Task<QList<QVariantMap>> readBatch(qsizetype kindPlace, qsizetype first);
+    // The rows of uuids of a kind.
+    QCoro::Task<QList<QVariantMap>> readBatch(qsizetype kindPlace, QStringList uuids);
     void startReading();
     // The member(s) that close the current kind's lists.
     void closeKind(JsonText &text) const;
@@ -50,4 +51,7 @@ private:
     bool m_done = false;
     // The batch being read while the one before is sent.
     std::optional<QCoro::Task<QList<QVariantMap>>> m_reading;
+    // Where reading ahead stands in each kind's give list.
+    std::vector<PackedTexts::Reader> m_giving;
+    qsizetype m_readPlace = 0;
 };

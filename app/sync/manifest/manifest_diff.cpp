@@ -27,11 +27,6 @@ QByteArray _bytes(std::string_view text)
     return QByteArray::fromRawData(text.data(), qsizetype(text.size()));
 }
 
-QString _text(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
-}
-
 } // namespace
 
 QCoro::Task<> ManifestDiff::writeSummaries(NotesDb &db, JsonText &manifest,
@@ -99,7 +94,7 @@ QCoro::Task<ManifestDiff> ManifestDiff::compute(NotesDb &db, const ReceivedManif
         for (qsizetype i = 0; i < received.size(); ++i)
             remote.insert(received[i].uuid, i);
         KindDiff &out = diff.m_kinds[size_t(k)];
-        QStringList &give = out.give;
+        PackedTexts &give = out.give;
         QList<bool> held(received.size(), false);
         // Each row is compared on the store's thread while this waits, as
         // it is read. A row both hold in the same version, as most are,
@@ -109,7 +104,7 @@ QCoro::Task<ManifestDiff> ManifestDiff::compute(NotesDb &db, const ReceivedManif
                 return;
             const auto found = remote.constFind(_bytes(row.uuid));
             if (found == remote.cend()) {
-                give.append(_text(row.uuid));
+                give.append(_bytes(row.uuid));
                 return;
             }
             held[*found] = true;
@@ -118,9 +113,9 @@ QCoro::Task<ManifestDiff> ManifestDiff::compute(NotesDb &db, const ReceivedManif
                 return;
             const int order = ManifestMatch::order(row, theirs, byTime);
             if (order > 0)
-                give.append(_text(row.uuid));
+                give.append(_bytes(row.uuid));
             else if (order < 0)
-                out.need.append(_text(row.uuid));
+                out.need.append(_bytes(row.uuid));
         };
         // Only the rows the other device holds too are compared, so only
         // theirs need a fingerprint.
@@ -131,7 +126,7 @@ QCoro::Task<ManifestDiff> ManifestDiff::compute(NotesDb &db, const ReceivedManif
             const qsizetype place = remote.value(summary.uuid);
             if (!held[place]) {
                 held[place] = true;
-                out.need.append(QString::fromUtf8(summary.uuid));
+                out.need.append(summary.uuid);
             }
         }
     }

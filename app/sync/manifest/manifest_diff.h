@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/sync/exchange/packed_texts.h"
 #include "app/sync/exchange/wire_json.h"
 #include "app/sync/transport/json_text.h"
 #include "app/sync/manifest/manifest_ranges.h"
@@ -33,17 +34,18 @@ public:
     static QCoro::Task<ManifestDiff> compute(NotesDb &db, const ReceivedManifest &manifest);
 
     // The uuids of the rows of a kind (by SyncKinds::Index) to give, in
-    // store order, and those to ask for.
-    const QStringList &give(int kind) const { return m_kinds[size_t(kind)].give; }
-    const QStringList &need(int kind) const { return m_kinds[size_t(kind)].need; }
+    // store order, and those to ask for; packed, as a whole library's may
+    // be listed.
+    const PackedTexts &give(int kind) const { return m_kinds[size_t(kind)].give; }
+    const PackedTexts &need(int kind) const { return m_kinds[size_t(kind)].need; }
     // The media files that the live notes refer to and that are missing
     // here, sorted.
     static QCoro::Task<QStringList> missingLocalMedia(NotesDb &db);
 
 private:
     struct KindDiff {
-        QStringList give;
-        QStringList need;
+        PackedTexts give;
+        PackedTexts need;
     };
     std::array<KindDiff, 5> m_kinds;
 };

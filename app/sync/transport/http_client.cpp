@@ -1,6 +1,7 @@
 #include "app/sync/transport/http_client.h"
 
 #include "app/common/tr.h"
+#include "app/sync/transport/capped_growth.h"
 #include "app/sync/transport/request_signing.h"
 
 #include <QLocale>
@@ -52,6 +53,7 @@ public:
     {
         if (body.size() + piece.size() > m_cap)
             throw HttpAnswerTooLargeError::over(m_cap);
+        makeRoomWithinCap(body, piece.size(), m_cap);
         body += piece;
     }
 
@@ -135,6 +137,15 @@ QCoro::Task<HttpResult> HttpClient::stream(QByteArray method, QUrl url, QByteArr
         wake.start(0);
     });
     QObject::connect(reply, &QNetworkReply::finished, &wake, [&wake] { wake.start(0); });
+    // The head is judged before any of the body is taken. The transport's
+    // own thread takes the read buffer's size only once the request is
+    // under way there: the size set above may come too early and be lost,
+    // and that thread then reads the whole answer ahead of this one. Set
+    // again once the head is here, it holds.
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, &wake, [&wake, reply] {
+        reply->setReadBufferSize(readBufferBytes);
+        wake.start(0);
+    });
 
     HttpResult result;
     WholeBody refusal(maxAnswerBytes);
@@ -145,6 +156,18 @@ QCoro::Task<HttpResult> HttpClient::stream(QByteArray method, QUrl url, QByteArr
             throw AppError(trPair(u"连接已关闭"_s, u"Connection closed"_s));
         if (stalled)
             break;
+        if (!status) {
+            if (const QVariant code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute); code.isValid()) {
+                status = code.toInt();
+                // A declared length beyond the cap is refused before any
+                // byte of the body is read. (A compressed answer declares
+                // its packed length: what it unpacks to is cut as it
+                // streams.)
+                const QVariant declared = reply->header(QNetworkRequest::ContentLengthHeader);
+                if (declared.isValid() && declared.toLongLong() > maxAnswerBytes)
+                    throw HttpAnswerTooLargeError::over(maxAnswerBytes);
+            }
+        }
         if (reply->bytesAvailable() > 0) {
             if (!status)
                 status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();

@@ -68,13 +68,16 @@ public:
 
     // Throws HttpTimeoutError when nothing moved for stallMs,
     // HttpAnswerTooLargeError when the answer's body (decompressed) goes
-    // beyond maxAnswerBytes, AppError with the transport's text when no
+    // beyond maxAnswerBytes, or declares a length beyond it (then before
+    // any of the body is read), AppError with the transport's text when no
     // whole answer arrives (refused, reset).
     QCoro::Task<HttpResult> send(QByteArray method, QUrl url, QByteArray contentType, QByteArray body, int stallMs,
                                  qint64 maxAnswerBytes);
     // The same, but the body of a 200 answer goes to sink as it arrives
-    // and is not in the result; any other answer's body is read whole,
-    // within maxAnswerBytes. A sink's failure ends the request with it.
+    // and is not in the result (the sink bounds what it holds of it; a
+    // declared length beyond maxAnswerBytes is still refused); any other
+    // answer's body is read whole, within maxAnswerBytes. A sink's failure
+    // ends the request with it.
     QCoro::Task<HttpResult> stream(QByteArray method, QUrl url, QByteArray contentType, QByteArray body, int stallMs,
                                    qint64 maxAnswerBytes, HttpAnswerSink &sink);
     // Drops open connections; later sends open new ones.

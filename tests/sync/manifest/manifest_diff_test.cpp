@@ -54,8 +54,8 @@ protected:
     std::string notesDiffOf(const QByteArray &body)
     {
         const ManifestDiff diff = wait(ManifestDiff::compute(db(), ReceivedManifest::parse(body)));
-        return "give " + diff.give(SyncKinds::Notes).join(u',').toStdString() + " need " +
-               diff.need(SyncKinds::Notes).join(u',').toStdString();
+        return "give " + diff.give(SyncKinds::Notes).toList().join(u',').toStdString() + " need " +
+               diff.need(SyncKinds::Notes).toList().join(u',').toStdString();
     }
 };
 
@@ -133,7 +133,7 @@ TEST_F(ManifestDiffTest, AnnotationsAreOrderedByChangeTime)
         const ManifestDiff diff = wait(ManifestDiff::compute(db(), ReceivedManifest::parse(body)));
         const QStringList none;
         const QStringList mine{uuid};
-        EXPECT_EQ(diff.give(SyncKinds::Annotations), qstrcmp(c.expected, "give") == 0 ? mine : none);
-        EXPECT_EQ(diff.need(SyncKinds::Annotations), qstrcmp(c.expected, "need") == 0 ? mine : none);
+        EXPECT_EQ(diff.give(SyncKinds::Annotations).toList(), qstrcmp(c.expected, "give") == 0 ? mine : none);
+        EXPECT_EQ(diff.need(SyncKinds::Annotations).toList(), qstrcmp(c.expected, "need") == 0 ? mine : none);
     }
 }
