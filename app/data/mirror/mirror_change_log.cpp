@@ -9,8 +9,10 @@ namespace MirrorChangeLog {
 
 namespace {
 
-const QString changedNotes = u"temp.mirror_changed_notes"_s;
-const QString changedSpaces = u"temp.mirror_changed_spaces"_s;
+// Unqualified, as a trigger must name them: the temporary schema is
+// searched first.
+const QString changedNotes = u"mirror_changed_notes"_s;
+const QString changedSpaces = u"mirror_changed_spaces"_s;
 const QString triggerPrefix = u"mirror_log_"_s;
 
 // The columns a note's file, its name, its place in a Space's file or its
@@ -59,8 +61,8 @@ bool _isComplete(SqliteConnection &db)
 QCoro::Task<> start(NotesDb &db)
 {
     auto job = [](SqliteConnection &connection) {
-        connection.execute(u"CREATE TEMP TABLE IF NOT EXISTS mirror_changed_notes(id INTEGER PRIMARY KEY)"_s);
-        connection.execute(u"CREATE TEMP TABLE IF NOT EXISTS mirror_changed_spaces(uuid TEXT PRIMARY KEY)"_s);
+        connection.execute(u"CREATE TEMP TABLE IF NOT EXISTS %1(id INTEGER PRIMARY KEY)"_s.arg(changedNotes));
+        connection.execute(u"CREATE TEMP TABLE IF NOT EXISTS %1(uuid TEXT PRIMARY KEY)"_s.arg(changedSpaces));
         for (const auto &[name, sql] : _triggers())
             connection.execute(sql);
         connection.execute(u"DELETE FROM "_s + changedNotes);
