@@ -288,8 +288,11 @@ int main(int argc, char **argv)
                 unchangedWritten == 0 ? "met" : "NOT met");
 
     std::printf("\none edit (the run after it, MarkdownMirror::syncChanged), each size in a fresh process:\n");
-    const std::optional<EditFigures> small = oneEdit(smallEditNotes, rounds);
-    const std::optional<EditFigures> large = oneEdit(editNotes, rounds);
+    // An edit's run takes milliseconds: more rounds, so that the medians
+    // hold against a busy machine.
+    const int editRounds = std::max(3 * rounds, 21);
+    const std::optional<EditFigures> small = oneEdit(smallEditNotes, editRounds);
+    const std::optional<EditFigures> large = oneEdit(editNotes, editRounds);
     if (!small || !large || small->wallMs.empty() || large->wallMs.empty()) {
         std::fprintf(stderr, "the one-edit runs failed\n");
         return 1;
