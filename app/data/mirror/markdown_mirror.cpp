@@ -120,6 +120,21 @@ void removeKnown(const MirrorFolder &folder, const QString &name, MirrorStats &s
         ++stats.deleted;
 }
 
+// Removes the files of folder that the ledger knows (known, by name) and
+// that wanted no longer names, and forgets them.
+template <typename Known, typename Wanted>
+void removeUnwanted(const MirrorFolder &folder, QHash<QString, Known> &known, const Wanted &wanted, MirrorStats &stats)
+{
+    for (auto it = known.begin(); it != known.end();) {
+        if (wanted.contains(it.key())) {
+            ++it;
+            continue;
+        }
+        removeKnown(folder, it.key(), stats);
+        it = known.erase(it);
+    }
+}
+
 // Removes every regular ".md" file of folder that isWanted refuses (one that
 // cannot be removed stays for a later run). A failed listing ends the step.
 Result<void> removeStale(const MirrorFolder &folder, const std::function<bool(const QString &)> &isWanted,
@@ -336,10 +351,6 @@ QList<QList<qint64>> startTree(Run &run, const QList<NoteHead> &heads, int notes
 void writeNotes(Run &run, const QList<qint64> &ids, const QList<Note> &notes)
 {
     MirrorLedger &ledger = *run.ledger;
-    for (const qint64 id : ids) {
-        const Run::Planned &plan = *run.planned.constFind(id);
-        ledger.setNote(id, MirrorLedger::NoteFile{plan.name.toUtf8(), plan.group, 0});
-    }
     WantedFiles wanted;
     wanted.reserve(notes.size());
     QList<std::pair<const Note *, const Run::Planned *>> written;
@@ -358,6 +369,14 @@ void writeNotes(Run &run, const QList<qint64> &ids, const QList<Note> &notes)
         const size_t text = MirrorLedger::hashOf(wanted.value(plan->name));
         ledger.setNote(note->id, MirrorLedger::NoteFile{plan->name.toUtf8(), plan->group, text});
         ledger.setListed(note->id, listedEntry(*note));
+    }
+    if (written.size() == ids.size())
+        return;
+    for (const qint64 id : ids) {
+        if (ledger.notes.contains(id))
+            continue;
+        const Run::Planned &plan = *run.planned.constFind(id);
+        ledger.setNote(id, MirrorLedger::NoteFile{plan.name.toUtf8(), plan.group, 0});
     }
 }
 
@@ -504,14 +523,7 @@ void followSpaces(Run &run)
     if (!sub.folder)
         return;
     const QHash<QString, const Project *> owners = spaceFileOwners(ledger);
-    for (auto it = ledger.spaceFiles.begin(); it != ledger.spaceFiles.end();) {
-        if (owners.contains(it.key())) {
-            ++it;
-            continue;
-        }
-        removeKnown(*sub.folder, it.key(), run.stats);
-        it = ledger.spaceFiles.erase(it);
-    }
+    removeUnwanted(*sub.folder, ledger.spaceFiles, owners, run.stats);
     for (auto it = owners.cbegin(); it != owners.cend(); ++it) {
         const Project &space = **it;
         const auto known = ledger.spaceFiles.constFind(it.key());
@@ -540,15 +552,8 @@ void followMemory(Run &run)
     }
     if (!sub.folder)
         return;
-    WantedFiles files = sceneFiles(run);
-    for (auto it = ledger.sceneFiles.begin(); it != ledger.sceneFiles.end();) {
-        if (files.contains(it.key())) {
-            ++it;
-            continue;
-        }
-        removeKnown(*sub.folder, it.key(), run.stats);
-        it = ledger.sceneFiles.erase(it);
-    }
+    const WantedFiles files = sceneFiles(run);
+    removeUnwanted(*sub.folder, ledger.sceneFiles, files, run.stats);
     const auto write = [&run](const MirrorFolder &folder, const QString &name, const QByteArray &text,
                               std::optional<size_t> known) -> std::optional<size_t> {
         const size_t hash = MirrorLedger::hashOf(text);
