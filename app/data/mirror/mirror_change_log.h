@@ -20,10 +20,11 @@ struct MirrorChanges {
 // that after an edit it renders only those. Triggers of this connection
 // alone (TEMP: never stored in the file, gone when the store is closed)
 // note every write of the store's one connection, whoever makes it: the
-// editors, the trash, sync, import. Writes of another process (the agents'
-// MCP script writes no notes) are not seen; the full check at start-up
-// covers them. Recording a row as exchanged (sync_hlc) or a version count
-// (rev) is no change here.
+// editors, the trash, sync, import. Writes of another process are not
+// seen: the agents' MCP script writes memory, which every run reads whole,
+// and no notes or Spaces; the full check at start-up covers anything else.
+// Recording a row as exchanged (sync_hlc) or a version count (rev) is no
+// change here.
 namespace MirrorChangeLog {
 
 // Makes the log and its triggers when missing and empties it: what is
