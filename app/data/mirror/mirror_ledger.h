@@ -70,6 +70,6 @@ struct MirrorLedger {
     QList<qint64> listedIn(const QString &space) const;
 
     static size_t hashOf(QByteArrayView bytes);
-    // The time zone and language files are rendered in now.
+    // The time zone files are rendered in now (read again from the system).
     static QByteArray currentZone();
 };
