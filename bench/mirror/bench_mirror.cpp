@@ -14,11 +14,21 @@
 // Then a run with nothing changed: every file is read back and compared, and
 // none may be written (the count of files written is printed).
 //
-// Goal: the first full export at most 3x the copy (medians), in wall time
-// and in CPU time (user and system: the mirror's every thread, the copy's
-// child process).
+// Then one edit, in a library of 100 notes and in one of 100,000 (each in a
+// fresh process of this program, --one-edit N): after the full check that
+// start-up runs, each round saves one more sentence into a document of a
+// Space through the store, untimed, and times the mirror's run that follows
+// it (MarkdownMirror::syncChanged), in wall time and in CPU time (every
+// thread of the process: the mirror's and the database worker's). The
+// search index is complete and the store idle before each round.
 //
-//     bench_mirror [--notes N] [--rounds R]   (or: bench_mirror [notes] [rounds])
+// Goals: the first full export at most 3x the copy (medians), in wall time
+// and in CPU time (user and system: the mirror's every thread, the copy's
+// child process); one edit at 100,000 notes at most 2x one edit at 100
+// notes (medians), in wall time and in CPU time.
+//
+//     bench_mirror [--notes N] [--rounds R] [--edit-notes N]
+//     (or: bench_mirror [notes] [rounds])
 
 #include "app/data/mirror/markdown_mirror.h"
 #include "app/data/store/notes_db.h"
@@ -28,9 +38,13 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <cstdio>
+#include <optional>
+#include <string>
 #include <sys/resource.h>
 #include <qcoro/qcorotask.h>
 
@@ -40,6 +54,9 @@ namespace {
 
 constexpr int defaultNotes = 10000;
 constexpr int defaultRounds = 7;
+// The two libraries one edit is timed in.
+constexpr int smallEditNotes = 100;
+constexpr int defaultEditNotes = 100000;
 constexpr int labelWidth = 32;
 
 int filesUnder(const QString &dir)
@@ -56,7 +73,7 @@ int filesUnder(const QString &dir)
 
 MirrorStats mirrorInto(const QString &root)
 {
-    const MarkdownMirror mirror(root + u"/notes"_s);
+    MarkdownMirror mirror(root + u"/notes"_s);
     return QCoro::waitFor(mirror.syncAll(NotesDb::instance()));
 }
 
@@ -94,14 +111,104 @@ bool copyTree(const QString &from, const QString &to)
     return cp.waitForFinished(-1) && cp.exitStatus() == QProcess::NormalExit && cp.exitCode() == 0;
 }
 
+// Runs the event loop for ms.
+void settle(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// The child's side of the edit figures: a library of count notes, the full
+// check, then rounds of one edit each. Prints "edit <wall ms> <cpu ms>" per
+// round.
+int oneEditChild(int count, int rounds)
+{
+    QTemporaryDir work;
+    const QString dataDir = work.filePath(u"data"_s);
+    QDir().mkpath(dataDir);
+    QDir().mkpath(work.filePath(u"home"_s));
+    QCoro::waitFor(writeBenchLibrary(dataDir, count));
+    NotesDb &db = NotesDb::instance();
+    for (int waited = 0; !db.isSearchIndexed() && waited < 600000; waited += 50)
+        settle(50);
+
+    MarkdownMirror mirror(work.filePath(u"home/Tessaline/notes"_s));
+    const MirrorStats check = QCoro::waitFor(mirror.syncAll(db));
+    if (!check.failure.isEmpty()) {
+        std::fprintf(stderr, "full check failed: %s\n", qPrintable(check.failure));
+        return 1;
+    }
+    QList<Note> found;
+    for (const Project &space : QCoro::waitFor(db.listProjects(true))) {
+        NoteListOptions inSpace;
+        inSpace.projectUuid = space.uuid;
+        inSpace.limit = 1;
+        found = QCoro::waitFor(db.list(inSpace));
+        if (!found.isEmpty())
+            break;
+    }
+    if (found.isEmpty()) {
+        std::fprintf(stderr, "no document in a Space\n");
+        return 1;
+    }
+    QString markdown = found.first().content;
+    for (int round = 0; round < rounds; ++round) {
+        markdown += u"\n\nOne more sentence, round %1."_s.arg(round);
+        QCoro::waitFor(db.saveMarkdown(found.first().id, markdown));
+        QCoro::waitFor(db.run([](SqliteConnection &) {}, DatabaseWorker::Lane::Background));
+        const double cpuBefore = cpuMs(RUSAGE_SELF);
+        QElapsedTimer timer;
+        timer.start();
+        const MirrorStats stats = QCoro::waitFor(mirror.syncChanged(db));
+        const double wall = elapsedMs(timer);
+        const double cpu = cpuMs(RUSAGE_SELF) - cpuBefore;
+        if (!stats.failure.isEmpty() || stats.full || stats.written != 1 || stats.readBack != 0) {
+            std::fprintf(stderr, "edit round %d: full %d, wrote %d, read back %d (%s)\n", round, int(stats.full),
+                         stats.written, stats.readBack, qPrintable(stats.failure));
+            return 1;
+        }
+        std::printf("edit %.3f %.3f\n", wall, cpu);
+    }
+    return 0;
+}
+
+struct EditFigures {
+    std::vector<double> wallMs;
+    std::vector<double> cpuMs;
+};
+
+// Runs oneEditChild in a fresh process of this program.
+std::optional<EditFigures> oneEdit(int count, int rounds)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(),
+                {u"--one-edit"_s, QString::number(count), u"--rounds"_s, QString::number(rounds)});
+    if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        return std::nullopt;
+    EditFigures figures;
+    for (const QByteArray &line : child.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> fields = line.split(' ');
+        if (fields.size() == 3 && fields[0] == "edit") {
+            figures.wallMs.push_back(fields[1].toDouble());
+            figures.cpuMs.push_back(fields[2].toDouble());
+        }
+    }
+    return figures;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList arguments = QCoreApplication::arguments();
-    const int count = argument(arguments, u"--notes"_s, 0, defaultNotes);
     const int rounds = std::max(kMinimumRounds, argument(arguments, u"--rounds"_s, 1, defaultRounds));
+    if (const qsizetype child = arguments.indexOf(u"--one-edit"_s); child > 0 && child + 1 < arguments.size())
+        return oneEditChild(arguments[child + 1].toInt(), rounds);
+    const int count = argument(arguments, u"--notes"_s, 0, defaultNotes);
+    const int editNotes = argument(arguments, u"--edit-notes"_s, 99, defaultEditNotes);
 
     QTemporaryDir work;
     const QString dataDir = work.filePath(u"data"_s);
@@ -179,5 +286,26 @@ int main(int argc, char **argv)
     printRow("MarkdownMirror::syncAll", summarise(unchangedMs), labelWidth);
     std::printf("  files written over %d runs: %d (goal: 0): %s\n", rounds, unchangedWritten,
                 unchangedWritten == 0 ? "met" : "NOT met");
-    return met && unchangedWritten == 0 ? 0 : 2;
+
+    std::printf("\none edit (the run after it, MarkdownMirror::syncChanged), each size in a fresh process:\n");
+    // An edit's run takes milliseconds: more rounds, so that the medians
+    // hold against a busy machine.
+    const int editRounds = std::max(3 * rounds, 21);
+    const std::optional<EditFigures> small = oneEdit(smallEditNotes, editRounds);
+    const std::optional<EditFigures> large = oneEdit(editNotes, editRounds);
+    if (!small || !large || small->wallMs.empty() || large->wallMs.empty()) {
+        std::fprintf(stderr, "the one-edit runs failed\n");
+        return 1;
+    }
+    const std::string smallLabel = std::to_string(smallEditNotes) + " notes";
+    const std::string largeLabel = std::to_string(editNotes) + " notes";
+    const std::string smallCpuLabel = smallLabel + ", CPU";
+    const std::string largeCpuLabel = largeLabel + ", CPU";
+    printRow(largeLabel.c_str(), summarise(large->wallMs), labelWidth);
+    printRow(smallLabel.c_str(), summarise(small->wallMs), labelWidth);
+    const bool editWallMet = printVerdict("one edit, wall time", *summarise(large->wallMs), *summarise(small->wallMs), 2.0);
+    printRow(largeCpuLabel.c_str(), summarise(large->cpuMs), labelWidth);
+    printRow(smallCpuLabel.c_str(), summarise(small->cpuMs), labelWidth);
+    const bool editCpuMet = printVerdict("one edit, CPU time", *summarise(large->cpuMs), *summarise(small->cpuMs), 2.0);
+    return met && unchangedWritten == 0 && editWallMet && editCpuMet ? 0 : 2;
 }

@@ -36,6 +36,21 @@ protected:
 
     MirrorStats syncAll() { return DbTest::wait(MarkdownMirror(notesDir()).syncAll(db())); }
 
+    // A statement of the test's own on the store's connection, as a peer's
+    // rows or an upgrade write them.
+    void execute(const QString &sql, const QVariantList &args = {})
+    {
+        auto job = [sql, args](SqliteConnection &connection) { connection.execute(sql, args); };
+        DbTest::wait(db().run(std::move(job)));
+    }
+
+    Note memo(const QString &text) { return DbTest::wait(db().insert(text)); }
+    Note doc(const QString &markdown, std::optional<QString> space = std::nullopt)
+    {
+        return DbTest::wait(db().createDoc(markdown, CreateDocOptions{.projectUuid = std::move(space)}));
+    }
+    Note reread(const Note &note) { return *DbTest::wait(db().findByUuid(note.uuid)); }
+
     // The names of the entries in a folder, hidden ones and links included,
     // in code-point order.
     static QStringList entriesOf(const QString &path)

@@ -7,10 +7,12 @@
 
 #include <QList>
 #include <QString>
+#include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
 class NotesDb;
+struct MirrorLedger;
 
 // A write-only copy of the library as Markdown files in the folder Tessaline
 // of the home folder (ROOT):
@@ -30,6 +32,10 @@ public:
     // time.
     static constexpr int defaultNotesPerSlice = 200;
 
+    // A run after changes renders at most this many slices of notes; more
+    // changes at once get a full check.
+    static constexpr int maxSlicesFollowed = 10;
+
     // dir is the notes folder, ROOT/notes; the other folders and MEMORY.md
     // are found beside it.
     explicit MarkdownMirror(QString dir, int notesPerSlice = defaultNotesPerSlice);
@@ -39,15 +45,33 @@ public:
     // HOME/Tessaline/notes, or nothing when HOME is unset or empty.
     static std::optional<QString> defaultDir();
 
-    // One full export of db, writing only the files whose text changed. The
-    // notes are first listed by name only, a slice at a time; then their
-    // texts are read a slice at a time, each slice rendered and written on a
-    // background thread while the next is read, and dropped, so a run holds a
-    // slice of the library's text whatever its size. Every read waits in the
-    // database worker's background lane, so the screen's reads overtake a
-    // run. A failure on disk ends the run (see MirrorStats::failure); a
-    // failure of the database propagates.
-    QCoro::Task<MirrorStats> syncAll(NotesDb &db) const;
+    // One full check of the tree against db, writing only the files whose
+    // text changed: every file is read back to compare and every folder
+    // listed. The notes are first listed by name only, a slice at a time;
+    // then their texts are read a slice at a time, each slice rendered and
+    // written on a background thread while the next is read, and dropped, so
+    // a run holds a slice of the library's text whatever its size. Every
+    // read waits in the database worker's background lane, so the screen's
+    // reads overtake a run. A failure on disk ends the run (see
+    // MirrorStats::failure); a failure of the database propagates.
+    //
+    // From its start on, the store's writes are logged (MirrorChangeLog),
+    // and once it went through the mirror remembers what each file holds
+    // (MirrorLedger), so that syncChanged can follow.
+    QCoro::Task<MirrorStats> syncAll(NotesDb &db);
+
+    // Brings the tree up to date with what was written to db since the last
+    // run: renders and writes the notes that changed (moving a file whose
+    // name changed, deleting the file of a note that left the list), the
+    // files of the Spaces that list them or changed themselves, and the
+    // memory folder, each only when its text differs from what the ledger
+    // says the file holds. It reads no file back and lists no folder: a file
+    // changed or removed outside is repaired by the next full check. Falls
+    // back to syncAll when it has nothing to follow from: before the first
+    // full check, after a run that failed, when the store was reopened, when
+    // the language or time zone of the files changed, or after more changes
+    // than maxSlicesFollowed slices. Failures as syncAll's.
+    QCoro::Task<MirrorStats> syncChanged(NotesDb &db);
 
     // File names. Every part that comes from the library is made safe for
     // one entry of a folder: titles lose path and control characters and
@@ -57,6 +81,13 @@ public:
 
     // Creation date (local), title and uuid8: "2024-03-05-a-b-c-d-1234abcd.md".
     static QString fileNameFor(const Note &note);
+    // The files of notes that share one fileNameFor (a peer may choose
+    // uuids), given in the order of their row ids: the first keeps that
+    // name, so a note that arrives later never moves a file; each later one
+    // ends in every hex digit of its uuid instead of the first 8, and also in
+    // "-n" and its row id when those are 8 or fewer or another note of the
+    // group has the same. No two notes of a library get one name.
+    static QStringList fileNamesFor(const QList<Note> &sameName);
     // Name and uuid8: "Research-5f2e09aa.md".
     static QString fileNameForProject(const Project &space);
     // The slug ("reading.md"), or "scene-" and the uuid8 for an unsafe slug.
@@ -69,10 +100,13 @@ public:
     // control or bidi characters, so no value can start a line of its own.
     static QString renderNote(const Note &note, const std::optional<QString> &spacePath);
     // A Space's file: front matter, its name and brief, and the list of its
-    // documents and mind maps (notes, in list order) linking their files.
-    static QString renderProject(const Project &space, const QList<Note> &notes);
+    // documents and mind maps (notes, in list order) linking their files:
+    // fileNames in the same order, fileNameFor where none is given.
+    static QString renderProject(const Project &space, const QList<Note> &notes, const QStringList &fileNames = {});
 
 private:
     QString m_dir;
     int m_notesPerSlice;
+    // What the files hold, after a run that went through.
+    std::shared_ptr<MirrorLedger> m_ledger;
 };

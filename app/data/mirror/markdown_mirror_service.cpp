@@ -56,7 +56,7 @@ QCoro::Task<> MarkdownMirrorService::_run()
     const std::shared_ptr<bool> alive = m_alive;
     std::optional<MirrorStats> stats;
     try {
-        stats = co_await m_mirror->syncAll(NotesDb::instance());
+        stats = co_await m_mirror->syncChanged(NotesDb::instance());
     } catch (const std::exception &error) {
         qCWarning(lcData) << "Markdown mirror could not read the library:" << error.what();
     } catch (...) {
@@ -65,10 +65,12 @@ QCoro::Task<> MarkdownMirrorService::_run()
     if (!*alive)
         co_return;
 #ifdef __GLIBC__
-    // A run's transient heap (the names of every file, a slice of texts at
-    // a time) goes back to the system instead of staying with the idle
-    // process.
-    malloc_trim(0);
+    // A full check's transient heap (the names of every file, a slice of
+    // texts at a time) goes back to the system instead of staying with the
+    // idle process. A run after an edit leaves little, and trimming a large
+    // heap after each would cost more than the run.
+    if (!stats || stats->full)
+        malloc_trim(0);
 #endif
     if (stats && !stats->failure.isEmpty())
         qCWarning(lcData) << "Markdown mirror stopped early:" << stats->failure;

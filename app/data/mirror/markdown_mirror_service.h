@@ -12,11 +12,14 @@
 class ValueNotifierBase;
 
 // Keeps the Markdown mirror in step with the library in the background. Once
-// attached, every local change of the store (its revision) and every arrival
-// of synchronised data restarts a 600 ms timer; when it fires one full export
-// runs. Runs never overlap: a timer that fires during a run marks the mirror
-// dirty, and one more run follows 300 ms after the busy one ends. Failures are
-// logged and otherwise swallowed; the next change tries again.
+// attached (after the first paint), a full check runs 200 ms later; then
+// every local change of the store (its revision) and every arrival of
+// synchronised data restarts a 600 ms timer, and when it fires one run
+// follows the changes (MarkdownMirror::syncChanged: only what changed is
+// rendered and written). Runs never overlap: a timer that fires during a run
+// marks the mirror dirty, and one more run follows 300 ms after the busy one
+// ends. Failures are logged and otherwise swallowed; the next change tries
+// again, with a full check after a failed run.
 //
 // Interface thread only. Timers come from the clock given.
 class MarkdownMirrorService : public QObject {

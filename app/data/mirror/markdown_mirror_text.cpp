@@ -9,6 +9,7 @@
 #include "app/data/memory/memory_context_renderer.h"
 
 #include <QDateTime>
+#include <QSet>
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
@@ -93,18 +94,23 @@ bool _isHexDigit(QChar c)
     return isAsciiDigit(c) || (u >= u'a' && u <= u'f') || (u >= u'A' && u <= u'F');
 }
 
-// The first 8 hex digits of a uuid; anything else a peer may have put in it
-// is dropped.
-QString _uuid8(const QString &uuid)
+// The first limit hex digits of a uuid (all without a limit); anything
+// else a peer may have put in it is dropped.
+QString _uuidHex(const QString &uuid, qsizetype limit = -1)
 {
     QString digits;
     for (const QChar c : uuid) {
-        if (digits.size() == 8)
+        if (digits.size() == limit)
             break;
         if (_isHexDigit(c))
             digits += c;
     }
     return digits;
+}
+
+QString _uuid8(const QString &uuid)
+{
+    return _uuidHex(uuid, 8);
 }
 
 // A slug that can stand as a file name as it is: 1 to 100 ASCII letters,
@@ -167,12 +173,40 @@ void _uuidLine(QString &out, const QString &key, const QString &uuid)
         _line(out, key + u": "_s + uuid);
 }
 
+// Creation date and title: what every name of the note starts with.
+QString _noteStem(const Note &note)
+{
+    return _localText(note.createdAt, false) + u'-' + _sanitizeTitle(note.title);
+}
+
 } // namespace
 
 QString MarkdownMirror::fileNameFor(const Note &note)
 {
-    const QString date = _localText(note.createdAt, false);
-    return date + u'-' + _sanitizeTitle(note.title) + u'-' + _uuid8(note.uuid) + u".md"_s;
+    return _noteStem(note) + u'-' + _uuid8(note.uuid) + u".md"_s;
+}
+
+// A name's last "-" part tells the three forms apart: a uuid8 is at most 8
+// hex digits, all of them more, and "n" and a row id is no hex at all. So
+// two names are equal only in one form, and then only for notes of one
+// group (same stem and uuid8), which the group tells apart itself.
+QStringList MarkdownMirror::fileNamesFor(const QList<Note> &sameName)
+{
+    QStringList names;
+    QSet<QString> hexUsed;
+    for (const Note &note : sameName) {
+        if (names.isEmpty()) {
+            names.append(fileNameFor(note));
+            continue;
+        }
+        const QString hex = _uuidHex(note.uuid);
+        QString name = _noteStem(note) + u'-' + hex;
+        if (hex.size() <= 8 || hexUsed.contains(hex))
+            name += u"-n"_s + QString::number(note.id);
+        hexUsed.insert(hex);
+        names.append(name + u".md"_s);
+    }
+    return names;
 }
 
 QString MarkdownMirror::fileNameForProject(const Project &space)
@@ -216,7 +250,7 @@ QString MarkdownMirror::renderNote(const Note &note, const std::optional<QString
     return out;
 }
 
-QString MarkdownMirror::renderProject(const Project &space, const QList<Note> &notes)
+QString MarkdownMirror::renderProject(const Project &space, const QList<Note> &notes, const QStringList &fileNames)
 {
     QString out;
     _line(out, u"---"_s);
@@ -244,12 +278,14 @@ QString MarkdownMirror::renderProject(const Project &space, const QList<Note> &n
         _line(out, trPair(u"（暂无笔记）"_s, u"(No notes yet)"_s));
         return out;
     }
-    for (const Note &note : notes) {
+    for (qsizetype i = 0; i < notes.size(); ++i) {
+        const Note &note = notes[i];
         const QString main = !space.mainDocUuid.isEmpty() && note.uuid == space.mainDocUuid
                                  ? trPair(u"[主文档] "_s, u"[Main] "_s)
                                  : QString();
         const QString title = note.title.isEmpty() ? trPair(u"（未命名）"_s, u"(Untitled)"_s) : note.title;
-        _line(out, u"- "_s + main + u'[' + title + u"](../notes/"_s + fileNameFor(note) + u") (`"_s +
+        _line(out, u"- "_s + main + u'[' + title + u"](../notes/"_s + (i < fileNames.size() ? fileNames[i] : fileNameFor(note)) +
+                       u") (`"_s +
                        noteKindName(note.kind) + u"`)"_s);
     }
     return out;

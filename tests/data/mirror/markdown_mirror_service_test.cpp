@@ -72,6 +72,8 @@ TEST_F(MarkdownMirrorServiceTest, TheFirstRunFollowsAttachAndFilesAppear600msAft
     finishRun();
     EXPECT_TRUE(QFileInfo(notesDir()).isDir());
     EXPECT_TRUE(QFileInfo(rootPath(u"MEMORY.md"_s)).isFile());
+    ASSERT_TRUE(m_service.lastStats());
+    EXPECT_TRUE(m_service.lastStats()->full) << "start-up checks everything";
 
     const Note note = wait(db().insert(u"dictated thought"_s));
     m_clock.advance(599);
@@ -82,6 +84,8 @@ TEST_F(MarkdownMirrorServiceTest, TheFirstRunFollowsAttachAndFilesAppear600msAft
     EXPECT_TRUE(QFileInfo(noteFile(note)).isFile());
     ASSERT_TRUE(m_service.lastStats());
     EXPECT_EQ(m_service.lastStats()->written, 1) << "only the new note's file";
+    EXPECT_FALSE(m_service.lastStats()->full) << "a change is followed, not checked";
+    EXPECT_EQ(m_service.lastStats()->readBack, 0);
 
     // A second attach changes nothing: one change, one run.
     m_service.attach(m_syncRevision);

@@ -23,21 +23,8 @@ using DbTest::wait;
 
 class MarkdownMirrorTest : public MirrorHomeFixture {
 protected:
-    void execute(const QString &sql, const QVariantList &args = {})
-    {
-        auto job = [sql, args](SqliteConnection &connection) { connection.execute(sql, args); };
-        wait(db().run(std::move(job)));
-    }
-
     // The seeded scenes go, so the library has no memory at all.
     void dropAllScenes() { execute(u"UPDATE memory_scenes SET deleted_at = 1"_s); }
-
-    Note memo(const QString &text) { return wait(db().insert(text)); }
-    Note doc(const QString &markdown, std::optional<QString> space = std::nullopt)
-    {
-        return wait(db().createDoc(markdown, CreateDocOptions{.projectUuid = std::move(space)}));
-    }
-    Note reread(const Note &note) { return *wait(db().findByUuid(note.uuid)); }
 
     QString noteFile(const Note &note) const { return notesDir() + u'/' + MarkdownMirror::fileNameFor(note); }
 
@@ -91,8 +78,8 @@ TEST_F(MarkdownMirrorTest, TheFirstRunWritesTheTreeAndALaterOneOnlyWhatChanged)
 }
 
 // Whatever the size of the slices a run reads and writes the notes in, the
-// tree is the same; of notes that share a file name the last in the list
-// writes it, even when the two fall into different slices.
+// tree is the same; notes that share a file name get a file each (the
+// older keeps the name), even when the two fall into different slices.
 TEST_F(MarkdownMirrorTest, NotesWrittenSliceBySliceGiveTheTreeOfOneWholeRun)
 {
     const ShownLanguage english(true);
@@ -136,9 +123,13 @@ TEST_F(MarkdownMirrorTest, NotesWrittenSliceBySliceGiveTheTreeOfOneWholeRun)
             }
         }
     }
-    EXPECT_EQ(entriesOf(home() + u"/Sliced/notes"_s).size(), listed.size() - 1);
-    const QString shared = home() + u"/Sliced/notes/"_s + MarkdownMirror::fileNameFor(reread(first));
-    EXPECT_EQ(contentOf(shared), MarkdownMirror::renderNote(listed.last(), std::nullopt).toUtf8());
+    EXPECT_EQ(entriesOf(home() + u"/Sliced/notes"_s).size(), listed.size());
+    const QStringList names = MarkdownMirror::fileNamesFor({listed.first(), listed.last()});
+    EXPECT_EQ(names.first(), MarkdownMirror::fileNameFor(listed.first()));
+    for (const int i : {0, 1}) {
+        const Note &note = i == 0 ? listed.first() : listed.last();
+        EXPECT_EQ(contentOf(home() + u"/Sliced/notes/"_s + names[i]), MarkdownMirror::renderNote(note, std::nullopt).toUtf8());
+    }
 
     const MirrorStats again = mirrorInto(u"Sliced"_s, 2);
     EXPECT_EQ(again.written, 0) << "nothing changed";

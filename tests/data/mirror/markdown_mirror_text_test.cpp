@@ -57,6 +57,32 @@ TEST(MarkdownMirrorNames, NoteFileNamesKeepOnlyWhatOneFolderEntryCanHold)
         EXPECT_EQ(MarkdownMirror::fileNameFor(noteTitled(c.title, c.uuid)), c.expected) << c.title.toStdString();
 }
 
+// Notes that share one name, in the order of their row ids: the first keeps
+// it, the later ones end in all their uuid's hex digits, and in "-n" and
+// their row id where those would not tell them apart.
+TEST(MarkdownMirrorNames, NotesThatShareANameGetLongerOnesInTheOrderOfTheirIds)
+{
+    const auto note = [](qint64 id, const QString &uuid) {
+        Note n = noteTitled(u"Same"_s, uuid);
+        n.id = id;
+        return n;
+    };
+    const QStringList names = MarkdownMirror::fileNamesFor({
+        note(3, u"1234abcd-ef01-4a5b-8c9d-0123456789ab"_s),
+        note(7, u"1234abcd-0000-4000-8000-000000000000"_s),
+        note(9, u"1234abcd-0000-4000-8000-000000000000x"_s), // the same hex digits
+        note(12, u"1234abcd"_s),                            // no more hex digits than the short name
+    });
+    EXPECT_EQ(names, (QStringList{
+                         u"2024-03-05-Same-1234abcd.md"_s,
+                         u"2024-03-05-Same-1234abcd000040008000000000000000.md"_s,
+                         u"2024-03-05-Same-1234abcd000040008000000000000000-n9.md"_s,
+                         u"2024-03-05-Same-1234abcd-n12.md"_s,
+                     }));
+    EXPECT_EQ(MarkdownMirror::fileNamesFor({note(5, u"1234abcd-1"_s)}),
+              QStringList{u"2024-03-05-Same-1234abcd.md"_s}) << "alone, a note keeps its name";
+}
+
 // The keys of a file's front matter, one per line between the "---" lines;
 // fails the test when any of it holds a control character other than the
 // line feeds or a bidi control.
