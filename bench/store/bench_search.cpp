@@ -246,10 +246,10 @@ void dropIndex(const QString &path)
 {
     SqliteConnection db;
     db.openFile(path);
-    for (const QString &sql : {u"DROP TRIGGER notes_fts_ins"_s, u"DROP TRIGGER notes_fts_upd"_s,
-                               u"DROP TRIGGER notes_fts_del"_s, u"DROP TABLE notes_fts"_s,
-                               u"DROP VIEW notes_fts_rows"_s, u"DROP INDEX notes_fts_outside"_s,
-                               u"DROP TABLE search_index_mark"_s})
+    for (const QString &sql :
+         {u"DROP TRIGGER notes_fts_ins"_s, u"DROP TRIGGER notes_fts_upd"_s, u"DROP TRIGGER notes_fts_del"_s,
+          u"DROP TABLE notes_fts"_s, u"DROP VIEW notes_fts_rows"_s, u"DROP INDEX notes_fts_outside"_s,
+          u"DROP TABLE search_index_mark"_s})
         db.execute(sql);
 }
 
@@ -355,8 +355,8 @@ int main(int argc, char **argv)
                         mine.median / anchor.median, goalMs, ok ? "met" : "NOT met");
         }
         const Summary whole = *summarise(classTimes);
-        std::printf("class %s: first page %.1f ms median, %.1f ms worst; goal <= %.0f ms per query\n",
-                    queryClass.name, whole.median, whole.max, goalMs);
+        std::printf("class %s: first page %.1f ms median, %.1f ms worst; goal <= %.0f ms per query\n", queryClass.name,
+                    whole.median, whole.max, goalMs);
     }
     NotesDb::resetInstanceForTesting();
     std::printf("search at %d notes: %s\n", count, met ? "every query met the goal" : "NOT every query met the goal");

@@ -58,8 +58,7 @@ bool indexHoldsEveryNote()
 {
     auto job = [](SqliteConnection &db) {
         const SqlRows rows = db.rawQuery(u"SELECT through FROM search_index_mark"_s);
-        return !rows.isEmpty() &&
-               rows.first().value(u"through"_s).toLongLong() == std::numeric_limits<qint64>::max();
+        return !rows.isEmpty() && rows.first().value(u"through"_s).toLongLong() == std::numeric_limits<qint64>::max();
     };
     return QCoro::waitFor(NotesDb::instance().run(std::move(job)));
 }

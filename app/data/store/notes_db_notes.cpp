@@ -314,15 +314,22 @@ struct Filter {
 };
 
 const QString taggedMatching = u"SELECT note_id FROM note_tags WHERE name LIKE ? ESCAPE '\\'"_s;
-const QString tagMatches = u"id IN (%1)"_s.arg(taggedMatching);
+
+// How a search looks at tags: every tag once (for a search of the whole
+// library), or each note's own tags (for a few notes).
+enum class TagLookup { AllTags, EachNote };
 
 // What a search compares: the trimmed query in the plain text, the title,
 // the Markdown or a tag name. Nothing for a blank query.
-Filter _matching(const QString &text)
+Filter _matching(const QString &text, TagLookup tags)
 {
     Filter filter;
     if (text.isEmpty())
         return filter;
+    const QString tagMatches =
+        tags == TagLookup::AllTags
+            ? u"id IN (%1)"_s.arg(taggedMatching)
+            : u"EXISTS (SELECT 1 FROM note_tags WHERE note_id = notes.id AND name LIKE ? ESCAPE '\\')"_s;
     filter.conditions.append(
         u"(text LIKE ? ESCAPE '\\' OR title LIKE ? ESCAPE '\\' OR content LIKE ? ESCAPE '\\' OR %1)"_s.arg(tagMatches));
     for (int i = 0; i < 4; ++i)
@@ -401,13 +408,14 @@ constexpr int frequentMatches = 60;
 struct ListQuery {
     Filter scope;                    // live notes of the kinds, Spaces and ids asked for
     Filter matches;                  // the search's comparison; none without a query
+    Filter matchesEach;              // the same, looking up each note's own tags
     std::optional<Filter> narrowing; // the search index's names for the query
     QString orderBy;
     QVariantList orderArgs;
     bool byIds = false;
 
     Filter plain() const { return scope + matches; }
-    Filter narrowed() const { return narrowing ? scope + *narrowing + matches : plain(); }
+    Filter narrowed() const { return narrowing ? scope + *narrowing + matchesEach : plain(); }
     QString from() const { return byIds ? u"notes NOT INDEXED"_s : notesTable; }
     // Where a search through the index reads: the notes it names, looked up
     // by row id, then ordered. Walking the index that gives the order would
@@ -433,7 +441,7 @@ struct ListQuery {
     {
         const QString recent = u"id IN (SELECT id FROM %1 WHERE %2 ORDER BY %3 LIMIT %4 OFFSET %5)"_s.arg(
             this->from(), _joined(scope), orderBy, QString::number(count), QString::number(from));
-        return Filter{{recent}, scope.args + orderArgs} + matches;
+        return Filter{{recent}, scope.args + orderArgs} + matchesEach;
     }
 
     // The first notes the search finds in a window, at most limit, in the
@@ -462,7 +470,8 @@ QCoro::Task<ListQuery> _listQuery(NotesDb &db, NoteListOptions options)
     ListQuery query;
     query.scope.conditions.append(u"deleted_at IS NULL"_s);
     const QString text = trimText(options.query.value_or(QString()));
-    query.matches = _matching(text);
+    query.matches = _matching(text, TagLookup::AllTags);
+    query.matchesEach = _matching(text, TagLookup::EachNote);
     query.narrowing = _narrowing(text, db.isSearchIndexed());
     query.orderBy = u"pinned DESC, created_at DESC, id"_s;
     if (options.projectUuid) {
@@ -719,7 +728,7 @@ QCoro::Task<std::optional<Note>> NotesDb::findListed(NoteListOptions options, QS
 {
     const ListQuery query = co_await _listQuery(*this, options);
     // One note: compared directly, the index would only cost.
-    const Filter filter = query.plain() + Filter{{u"uuid = ?"_s}, {uuid}};
+    const Filter filter = query.scope + query.matchesEach + Filter{{u"uuid = ?"_s}, {uuid}};
     const QList<Note> found = co_await _readNotes(_joined(filter), filter.args, QString(), 1);
     if (found.isEmpty())
         co_return std::nullopt;

@@ -47,11 +47,11 @@ QString isIndexed(const QString &prefix)
     return u"%1id <= %2 AND %3 <= %4"_s.arg(prefix, mark, rowBytes(prefix)).arg(largestIndexedBytes);
 }
 
-// The values the index holds for a row: each column followed by two
-// characters that no text holds, so that every character of the text, the
-// last ones and those of a one- or two-character column included, begins a
-// run of three. The runs that begin with a character or a pair then name
-// every note holding it (prefixRanges). No column sizes: nothing ranks.
+// The values the index holds for a row: each column followed by two U+0001
+// characters, so that every character of the text, the last ones and those
+// of a one- or two-character column included, begins a run of three. The
+// runs that begin with a character or a pair then name every note holding
+// it (narrowing). No column sizes: nothing ranks.
 QString indexedValues(const QString &prefix)
 {
     QStringList values{prefix + u"id"_s};
@@ -77,7 +77,7 @@ QString createView()
     for (const QString &column : columns.split(u", "_s))
         values << u"%1 || char(1, 1) AS %1"_s.arg(column);
     return u"CREATE VIEW notes_fts_rows AS SELECT %1 FROM notes WHERE %2"_s.arg(values.join(u", "_s),
-                                                                                 isIndexed(QString()));
+                                                                                isIndexed(QString()));
 }
 
 // The notes too large for the index, found without reading the others.
@@ -275,9 +275,9 @@ std::optional<Narrowing> narrowing(const QString &text)
 {
     if (!isSearchable(text) || text.isEmpty())
         return std::nullopt;
-    const QString unindexed =
-        u"SELECT id FROM notes WHERE id > %1 UNION ALL SELECT id FROM notes WHERE %2 > %3"_s.arg(mark, rowBytes(QString()))
-            .arg(largestIndexedBytes);
+    const QString unindexed = u"SELECT id FROM notes WHERE id > %1 UNION ALL SELECT id FROM notes WHERE %2 > %3"_s
+                                  .arg(mark, rowBytes(QString()))
+                                  .arg(largestIndexedBytes);
     if (const std::optional<QString> phrase = matchPhrase(text)) {
         return Narrowing{u"SELECT rowid FROM notes_fts WHERE notes_fts MATCH ? UNION ALL %1"_s.arg(unindexed),
                          {*phrase}};

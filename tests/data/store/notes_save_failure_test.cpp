@@ -65,8 +65,7 @@ const QList<Writer> &writers()
     return list;
 }
 
-class NotesSaveFailureTest : public NotesDbFixture,
-                             public testing::WithParamInterface<std::tuple<int, int>> {
+class NotesSaveFailureTest : public NotesDbFixture, public testing::WithParamInterface<std::tuple<int, int>> {
 protected:
     NotesDb &db() { return NotesDb::instance(); }
     const Refusal &refusal() const { return refusals()[std::get<0>(GetParam())]; }
@@ -79,7 +78,9 @@ protected:
 
     qint64 count(const QString &sql)
     {
-        auto job = [sql](SqliteConnection &connection) { return connection.rawQuery(sql).first().first().toLongLong(); };
+        auto job = [sql](SqliteConnection &connection) {
+            return connection.rawQuery(sql).first().first().toLongLong();
+        };
         return DbTest::wait(db().run(std::move(job)));
     }
 };
@@ -110,8 +111,7 @@ TEST_P(NotesSaveFailureTest, TheWriterGetsTheErrorAndTheNextWriteLands)
     EXPECT_EQ(DbTest::wait(db().countListed(search)), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, NotesSaveFailureTest,
-                         testing::Combine(testing::Range(0, 2), testing::Range(0, 3)),
+INSTANTIATE_TEST_SUITE_P(Cases, NotesSaveFailureTest, testing::Combine(testing::Range(0, 2), testing::Range(0, 3)),
                          [](const testing::TestParamInfo<std::tuple<int, int>> &info) {
                              std::string name = std::string(refusals()[std::get<0>(info.param)].name) + "_" +
                                                 writers()[std::get<1>(info.param)].name;

@@ -165,10 +165,13 @@ protected:
             other.execute(sql);
     }
 
-    QStringList listed(const QString &query)
+    // The list as the note list reads it: whole, or a page of it.
+    QStringList listed(const QString &query, std::optional<int> limit = std::nullopt, int offset = 0)
     {
         NoteListOptions options;
         options.query = query;
+        options.limit = limit;
+        options.offset = offset;
         QStringList uuids;
         for (const Note &note : DbTest::wait(db().list(options)))
             uuids << note.uuid;
@@ -185,19 +188,6 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return SearchIndex::ensure(file); }, 30000));
     }
 
-    // A page of the list as the note list reads it.
-    QStringList page(const QString &query, int limit, int offset)
-    {
-        NoteListOptions options;
-        options.query = query;
-        options.limit = limit;
-        options.offset = offset;
-        QStringList uuids;
-        for (const Note &note : DbTest::wait(db().list(options)))
-            uuids << note.uuid;
-        return uuids;
-    }
-
     void expectSameAsScanning(const QStringList &searches)
     {
         for (const QString &query : searches) {
@@ -210,7 +200,7 @@ protected:
             // one, and beyond the end.
             const QStringList all = scanned(dbPath(), query);
             for (const auto &[limit, offset] : {std::pair{1, 0}, {2, 0}, {2, 1}, {3, 2}, {60, 0}, {2, 40}})
-                EXPECT_EQ(page(query, limit, offset), all.mid(offset, limit)) << limit << " from " << offset;
+                EXPECT_EQ(listed(query, limit, offset), all.mid(offset, limit)) << limit << " from " << offset;
         }
     }
 };
