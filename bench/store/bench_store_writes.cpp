@@ -5,26 +5,22 @@
 // awaited before the next; the time per note is printed for the first and
 // the last tenth of each library, so growth shows where it happens.
 //
-// After the writes the store puts the new notes into its search index in the
-// background; the time until the index holds every note is printed too
-// (from the last write, the store's own start delay included), beside the
-// same ratio.
+// The store puts new notes into its search index a slice at a time while
+// they are written (the last notes, fewer than a slice, wait for the next
+// slice or the next start); the writes' times include that work.
 //
 // Goal: 100,000 notes written in at most 11x the time of 10,000.
 //
 //     bench_store_writes [small, default 10000] [large, default 100000]
 
 #include "app/data/store/notes_db.h"
-#include "app/data/store/sqlite_connection.h"
 #include "bench/bench_notes.h"
 #include "bench/bench_summary.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
-#include <QTest>
 #include <cstdio>
-#include <limits>
 #include <qcoro/qcorotask.h>
 
 using namespace Qt::StringLiterals;
@@ -40,7 +36,6 @@ struct Written {
     double writeMs = 0;
     double firstTenthMsPerNote = 0;
     double lastTenthMsPerNote = 0;
-    double indexMs = 0;
 };
 
 QCoro::Task<> write(const BenchNote &sample)
@@ -52,15 +47,6 @@ QCoro::Task<> write(const BenchNote &sample)
     } else {
         co_await db.createDoc(sample.markdown);
     }
-}
-
-bool indexHoldsEveryNote()
-{
-    auto job = [](SqliteConnection &db) {
-        const SqlRows rows = db.rawQuery(u"SELECT through FROM search_index_mark"_s);
-        return !rows.isEmpty() && rows.first().value(u"through"_s).toLongLong() == std::numeric_limits<qint64>::max();
-    };
-    return QCoro::waitFor(NotesDb::instance().run(std::move(job)));
 }
 
 Written writeLibrary(int count)
@@ -83,21 +69,15 @@ Written writeLibrary(int count)
             written.lastTenthMsPerNote = elapsedMs(part) / (count - i / tenth * tenth);
     }
     written.writeMs = elapsedMs(total);
-    QElapsedTimer index;
-    index.start();
-    if (!QTest::qWaitFor(indexHoldsEveryNote, 600000))
-        qFatal("the search index did not take the notes in within ten minutes");
-    written.indexMs = elapsedMs(index);
     NotesDb::resetInstanceForTesting();
     return written;
 }
 
 void print(int count, const Written &written)
 {
-    std::printf("%7d notes: written in %8.1f s (%.3f ms a note; first tenth %.3f, last tenth %.3f ms a note); "
-                "search index whole %.1f s after the last write\n",
-                count, written.writeMs / 1000, written.writeMs / count, written.firstTenthMsPerNote,
-                written.lastTenthMsPerNote, written.indexMs / 1000);
+    std::printf("%7d notes: written in %8.1f s (%.3f ms a note; first tenth %.3f, last tenth %.3f ms a note)\n", count,
+                written.writeMs / 1000, written.writeMs / count, written.firstTenthMsPerNote,
+                written.lastTenthMsPerNote);
 }
 
 } // namespace
@@ -117,6 +97,5 @@ int main(int argc, char **argv)
     const bool met = ratio <= goalRatio * notes / 10;
     std::printf("writes: %dx the notes took %.2fx the time; goal <= %.1fx: %s\n", int(notes), ratio,
                 goalRatio * notes / 10, met ? "met" : "NOT met");
-    std::printf("search index after the writes: %.2fx the time (no goal)\n", second.indexMs / first.indexMs);
     return met ? 0 : 1;
 }

@@ -8,6 +8,7 @@
 // UI thread reads them.
 
 #include "app/common/app_error.h"
+#include "app/common/log_categories.h"
 #include "app/common/trim_text.h"
 #include "app/data/markdown/markdown_convert.h"
 #include "app/data/mirror/markdown_save_over.h"
@@ -208,10 +209,10 @@ void _bumpRev(SqliteConnection &db, qint64 id)
 }
 
 // A note and its tags are stored in one transaction: never new text with
-// its tags half replaced. The note goes into the search index later, with
-// the other notes written meanwhile: put in one at a time, each write of
-// the index grew with the library (a hundred thousand notes written one by
-// one took sixteen times as long as ten thousand).
+// its tags half replaced. The note goes into the search index with the
+// notes written after it, a slice at a time: put in one at a time, each
+// write of the index grew with the library (a hundred thousand notes
+// written one by one took sixteen times as long as ten thousand).
 QList<Note> _insertNote(SqliteConnection &db, const QVariantMap &values, const QString &tagText)
 {
     qint64 id = 0;
@@ -220,6 +221,12 @@ QList<Note> _insertNote(SqliteConnection &db, const QVariantMap &values, const Q
         id = db.insert(notesTable, values);
         _setTags(db, id, tagText);
     });
+    try {
+        SearchIndex::addWaitingSlice(db);
+    } catch (const AppError &error) {
+        // The note is stored; searches compare it until a later slice.
+        qCWarning(lcData).noquote() << "The search index did not take a slice of new notes:" << error.message();
+    }
     QList<Note> read = _selectNote(db, id);
     if (read.isEmpty())
         throw AppError(u"Database error: the new note %1 cannot be read back"_s.arg(id));
@@ -576,7 +583,6 @@ QCoro::Task<Note> NotesDb::insert(QString text, std::optional<NoteDoc> doc, std:
     const QVariantMap values = NoteRowValues::newMemo(text, doc, projectUuid, mark);
     auto job = [values, text](SqliteConnection &db) { return _insertNote(db, values, text); };
     const QList<Note> read = co_await run(std::move(job));
-    indexDeferredNotesLater();
     co_return read.first();
 }
 
@@ -595,7 +601,6 @@ QCoro::Task<Note> NotesDb::createDoc(QString markdown, CreateDocOptions options)
     const QVariantMap values = NoteRowValues::newDoc(markdown, plain, options, mark);
     auto job = [values, plain](SqliteConnection &db) { return _insertNote(db, values, plain); };
     const QList<Note> read = co_await run(std::move(job));
-    indexDeferredNotesLater();
     co_return read.first();
 }
 

@@ -261,6 +261,17 @@ bool addNextNotes(SqliteConnection &db, int rows)
     return whole;
 }
 
+void addWaitingSlice(SqliteConnection &db)
+{
+    const std::optional<qint64> from = storedMark(db);
+    if (!from || *from == everyNote)
+        return;
+    const SqlRows waiting = db.rawQuery(
+        u"SELECT COUNT(*) AS waiting FROM (SELECT 1 FROM notes WHERE id > ? LIMIT ?)"_s, {*from, sliceNotes});
+    if (waiting.first().value(u"waiting"_s).toInt() >= sliceNotes)
+        addNextNotes(db, sliceNotes);
+}
+
 std::optional<QString> matchPhrase(const QString &text)
 {
     if (!isSearchable(text) || characters(text) < 3)

@@ -22,9 +22,10 @@ class SqliteConnection;
 //
 // The triggers cost a writer dearly per statement (the index writes out what
 // it holds at every statement that changes a note, and that grows with the
-// index), so writers of new notes (the store's, a sync's batch) defer them:
-// the notes then lie above the mark and go in afterwards, slice by slice,
-// as in a first fill.
+// index), so writers of new notes defer them: the notes then lie above the
+// mark and go in afterwards, slice by slice as in a first fill (the store's
+// writer puts a slice in once a whole one waits, a sync's batch has them
+// filled in the background).
 namespace SearchIndex {
 
 // A SELECT of the ids of every note whose text, title or Markdown may
@@ -47,9 +48,20 @@ bool ensure(SqliteConnection &db);
 // them). addNextNotes then puts them in.
 void deferNewNotes(SqliteConnection &db);
 
+// How many notes one slice of the index's fill takes: a few tens of
+// milliseconds of work, so that the screen's reads queued meanwhile wait no
+// longer than that.
+inline constexpr int sliceNotes = 200;
+
 // Puts the next notes above the mark (at most rows of them) into the index
 // and moves the mark past them; returns whether every note is then in.
 bool addNextNotes(SqliteConnection &db, int rows);
+
+// Puts the next slice of notes above the mark into the index once a whole
+// slice of them waits: a writer of one note at a time calls it after each,
+// and the index takes its notes a slice at a time. Fewer wait meanwhile,
+// and searches compare those directly.
+void addWaitingSlice(SqliteConnection &db);
 
 // The ids that narrow a search for text to the notes that may hold it, or
 // nothing when the index cannot: a NUL or a half of a surrogate pair.

@@ -54,10 +54,8 @@ TEST_F(MarkdownMirrorServiceTest, WithoutAHomeFolderNothingStarts)
         EXPECT_EQ(m_clock.pendingTimers(), 0);
 
         wait(db().insert(u"a memo"_s));
-        // The store's own: the new memo goes into its search index later.
-        const int storeTimers = m_clock.pendingTimers();
         peerDataArrived();
-        EXPECT_EQ(m_clock.pendingTimers(), storeTimers) << "no listener was registered";
+        EXPECT_EQ(m_clock.pendingTimers(), 0) << "no listener was registered";
         m_clock.advance(10000);
         EXPECT_FALSE(m_service.isRunning());
     }
@@ -86,9 +84,8 @@ TEST_F(MarkdownMirrorServiceTest, TheFirstRunFollowsAttachAndFilesAppear600msAft
     EXPECT_EQ(m_service.lastStats()->written, 1) << "only the new note's file";
 
     // A second attach changes nothing: one change, one run.
-    const int storeTimers = m_clock.pendingTimers();
     m_service.attach(m_syncRevision);
-    EXPECT_EQ(m_clock.pendingTimers(), storeTimers);
+    EXPECT_EQ(m_clock.pendingTimers(), 0);
 }
 
 TEST_F(MarkdownMirrorServiceTest, ABurstMakesOneRunAndChangesDuringARunOneMore)

@@ -178,14 +178,14 @@ protected:
         return uuids;
     }
 
-    // Lets the store put the notes written so far into the index, as it does
-    // once writing pauses.
+    // Puts the notes still waiting for the index in, as the store's next
+    // fill does.
     void waitIndexed()
     {
-        m_clock.advance(NotesDb::searchIndexStartMs);
         SqliteConnection file;
         file.openFile(dbPath());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return SearchIndex::ensure(file); }, 30000));
+        while (!SearchIndex::addNextNotes(file, SearchIndex::sliceNotes)) {
+        }
     }
 
     void expectSameAsScanning(const QStringList &searches)
@@ -246,6 +246,18 @@ TEST_F(SearchIndexTest, IndexedSearchFindsWhatComparingEveryNoteFinds)
     EXPECT_FALSE(scanned(dbPath(), u"orchard_tag"_s).isEmpty()) << "a tag the index does not hold";
     EXPECT_EQ(listed(u"orchard_tag"_s), scanned(dbPath(), u"orchard_tag"_s));
     EXPECT_EQ(scanned(dbPath(), u"NAÏVE"_s).size(), 1) << "non-ASCII letters keep their case";
+}
+
+TEST_F(SearchIndexTest, NotesWrittenOneAtATimeGoInASliceAtATime)
+{
+    openDb();
+    for (int i = 0; i <= SearchIndex::sliceNotes; ++i)
+        DbTest::wait(db().insert(u"quokka number %1"_s.arg(i)));
+    SqliteConnection file;
+    file.openFile(dbPath());
+    EXPECT_EQ(indexed(file, u"quokka"_s).size(), SearchIndex::sliceNotes) << "one slice in, the last note waits";
+    expectConsistent(file);
+    expectSameAsScanning({u"quokka"_s, u"number 200"_s, u"q"_s, u"00"_s});
 }
 
 TEST_F(SearchIndexTest, NotesTooLargeForTheIndexAreComparedDirectly)
