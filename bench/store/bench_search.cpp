@@ -1,6 +1,6 @@
-// Search in a library of 100,000 notes: the store's search, narrowed by its
-// trigram index, beside the plain LIKE scan it ran before the index, on the
-// same file, query by query.
+// Search in a library of 100,000 notes: the store's search (the newest notes
+// first, then its trigram index) beside the plain LIKE scan it ran before
+// the index, on the same file, query by query.
 //
 // The library: notes of about 600 characters each (pseudo-words, Chinese
 // words, punctuation; a few carry rare words, wildcard characters and
@@ -12,18 +12,21 @@
 // opened on the file.
 //
 // Per query and round:
-// - project: what the home screen reads for a search, the number of notes
-//   found and the first 60 of them (NotesDb::countListed and NotesDb::list
-//   with a limit of 60);
-// - anchor: the same count and first 60 rows through the SQLite C API with
-//   the LIKE scan alone (rows only, no records).
-// Before timing, each query's whole list from the store is checked against
-// the whole LIKE scan: the same notes in the same order.
-// Queries shorter than three characters cannot use the index: they are
-// printed beside the scan without the goal.
+// - first page: what the note list shows first, the first 60 notes found
+//   (NotesDb::list with a limit of 60);
+// - count: how many notes the search finds (NotesDb::countListed), which
+//   the list may show after its first page: printed, no goal;
+// - anchor: the first 60 rows through the SQLite C API with the LIKE scan
+//   alone (rows only, no records).
+// Before timing, each query's whole list and count from the store are
+// checked against the whole LIKE scan: the same notes in the same order.
 //
-// Goal: at most 100 ms per query (median), for every query of three or more
-// characters.
+// Queries come in classes: one character, two characters, common words,
+// rare words, Chinese, punctuation, typed "%" and "_"; each class holds
+// queries found often, rarely and never. None is exempt.
+//
+// Goal: the first page in at most 100 ms (median) for every query; each
+// class prints its median and its worst round.
 //
 //     bench_search [notes, default 100000] [rounds, default 9]
 
@@ -209,23 +212,33 @@ private:
     sqlite3_stmt *m_rows = nullptr;
 };
 
-// The store's search as the home screen reads it.
-std::pair<qint64, QStringList> storeSearch(const QString &query, std::optional<int> limit)
+NoteListOptions searchFor(const QString &query)
 {
-    NotesDb &db = NotesDb::instance();
     NoteListOptions options;
     options.query = query;
-    const int count = QCoro::waitFor(db.countListed(options));
-    options.limit = limit;
-    QStringList uuids;
-    for (const Note &note : QCoro::waitFor(db.list(options)))
-        uuids << note.uuid;
-    return {count, uuids};
+    return options;
 }
 
-qsizetype characters(const QString &text)
+// The first notes found, as the note list reads them (all when no limit).
+QStringList firstPage(const QString &query, std::optional<int> limit)
 {
-    return text.size() - std::count_if(text.cbegin(), text.cend(), [](QChar c) { return c.isLowSurrogate(); });
+    NoteListOptions options = searchFor(query);
+    options.limit = limit;
+    QStringList uuids;
+    for (const Note &note : QCoro::waitFor(NotesDb::instance().list(options)))
+        uuids << note.uuid;
+    return uuids;
+}
+
+int countFound(const QString &query)
+{
+    return QCoro::waitFor(NotesDb::instance().countListed(searchFor(query)));
+}
+
+// The store's whole search: its count and every note found.
+std::pair<qint64, QStringList> storeSearch(const QString &query, std::optional<int> limit)
+{
+    return {countFound(query), firstPage(query, limit)};
 }
 
 // Takes the index out of the file, as a library from before it.
@@ -233,9 +246,10 @@ void dropIndex(const QString &path)
 {
     SqliteConnection db;
     db.openFile(path);
-    for (const QString &sql : {u"DROP TRIGGER notes_fts_ins"_s, u"DROP TRIGGER notes_fts_upd"_s,
-                               u"DROP TRIGGER notes_fts_del"_s, u"DROP TABLE notes_fts"_s,
-                               u"DROP TABLE search_index_mark"_s})
+    for (const QString &sql :
+         {u"DROP TRIGGER notes_fts_ins"_s, u"DROP TRIGGER notes_fts_upd"_s, u"DROP TRIGGER notes_fts_del"_s,
+          u"DROP TABLE notes_fts"_s, u"DROP VIEW notes_fts_rows"_s, u"DROP INDEX notes_fts_outside"_s,
+          u"DROP TABLE search_index_mark"_s})
         db.execute(sql);
 }
 
@@ -285,49 +299,64 @@ int main(int argc, char **argv)
     if (!NotesDb::instance().isSearchIndexed())
         qFatal("the store opened without its index");
 
-    const QStringList queries = {u"zephyr"_s,  u"ZePhYr"_s,    u"数据库"_s,        u"数据库索引"_s, u"it's"_s,
-                                 u"100%"_s,    u"snake_case"_s, u"\"quoted\""_s,   u"NEAR"_s,       u"orchard near"_s,
-                                 u"kalomi"_s,  u"记录 时间"_s,   u"no such words"_s, u"数据"_s,       u"_"_s,
-                                 u"%"_s,       u"q"_s};
+    struct QueryClass {
+        const char *name;
+        QStringList queries;
+    };
+    const QList<QueryClass> classes = {
+        {"one character", {u"q"_s, u"k"_s, u"Z"_s, u"囧"_s}},
+        {"two characters", {u"ka"_s, u"数据"_s, u"ze"_s, u"xq"_s}},
+        {"common words", {u"kalomi"_s, u"lomi"_s, u"pel su"_s}},
+        {"rare words", {u"zephyr"_s, u"ZePhYr"_s, u"NEAR"_s, u"orchard near"_s, u"no such words"_s}},
+        {"Chinese", {u"记录"_s, u"数据库"_s, u"数据库索引"_s, u"记录 时间"_s, u"记"_s}},
+        {"punctuation", {u","_s, u". "_s, u"it's"_s, u"\"quoted\""_s, u"'"_s}},
+        {"typed % and _", {u"%"_s, u"_"_s, u"100%"_s, u"snake_case"_s, u"%_"_s}},
+    };
     Scan scan(path);
     bool met = true;
-    std::printf("per query: count and first %d notes; min / median / max\n", firstRows);
-    for (const QString &query : queries) {
-        const auto [found, all] = storeSearch(query, std::nullopt);
-        const auto [scanned, scannedAll] = scan.run(query, -1);
-        if (found != scanned || all != scannedAll)
-            qFatal("\"%s\": the store found %lld notes, the scan %lld, or in another order", qPrintable(query),
-                   qlonglong(found), qlonglong(scanned));
-        std::vector<double> ours;
-        std::vector<double> plain;
-        for (int round = 0; round < rounds; ++round) {
-            for (int side = 0; side < 2; ++side) {
-                QElapsedTimer timer;
-                timer.start();
-                if ((side + round) % 2 == 0) {
-                    storeSearch(query, firstRows);
-                    ours.push_back(elapsedMs(timer));
-                } else {
-                    scan.run(query, firstRows);
-                    plain.push_back(elapsedMs(timer));
+    std::printf("per query: the first %d notes found, then the count; min / median / max\n", firstRows);
+    for (const QueryClass &queryClass : classes) {
+        std::vector<double> classTimes;
+        for (const QString &query : queryClass.queries) {
+            const auto [found, all] = storeSearch(query, std::nullopt);
+            const auto [scanned, scannedAll] = scan.run(query, -1);
+            if (found != scanned || all != scannedAll)
+                qFatal("\"%s\": the store found %lld notes, the scan %lld, or in another order", qPrintable(query),
+                       qlonglong(found), qlonglong(scanned));
+            std::vector<double> ours;
+            std::vector<double> counts;
+            std::vector<double> plain;
+            for (int round = 0; round < rounds; ++round) {
+                for (int side = 0; side < 2; ++side) {
+                    QElapsedTimer timer;
+                    timer.start();
+                    if ((side + round) % 2 == 0) {
+                        firstPage(query, firstRows);
+                        ours.push_back(elapsedMs(timer));
+                        timer.restart();
+                        countFound(query);
+                        counts.push_back(elapsedMs(timer));
+                    } else {
+                        scan.run(query, firstRows);
+                        plain.push_back(elapsedMs(timer));
+                    }
                 }
             }
+            classTimes.insert(classTimes.end(), ours.begin(), ours.end());
+            const Summary mine = *summarise(ours);
+            const Summary anchor = *summarise(plain);
+            std::printf("\"%s\" (%lld notes)\n", qPrintable(query), qlonglong(found));
+            printRow("NotesDb first page", mine, labelWidth);
+            printRow("NotesDb count (no goal)", summarise(counts), labelWidth);
+            printRow("plain LIKE scan, first page (C API)", anchor, labelWidth);
+            const bool ok = mine.median <= goalMs;
+            met = met && ok;
+            std::printf("  %.1f ms (median; %.2fx the scan); goal <= %.0f ms: %s\n", mine.median,
+                        mine.median / anchor.median, goalMs, ok ? "met" : "NOT met");
         }
-        const Summary mine = *summarise(ours);
-        const Summary anchor = *summarise(plain);
-        const bool narrowed = characters(query) >= 3;
-        std::printf("\"%s\" (%lld notes)\n", qPrintable(query), qlonglong(found));
-        printRow("NotesDb search", mine, labelWidth);
-        printRow("plain LIKE scan (C API)", anchor, labelWidth);
-        if (!narrowed) {
-            std::printf("  shorter than three characters: scanned, no goal (%.2fx the scan)\n",
-                        mine.median / anchor.median);
-            continue;
-        }
-        const bool ok = mine.median <= goalMs;
-        met = met && ok;
-        std::printf("  %.1f ms (median; %.2fx the scan); goal <= %.0f ms: %s\n", mine.median,
-                    mine.median / anchor.median, goalMs, ok ? "met" : "NOT met");
+        const Summary whole = *summarise(classTimes);
+        std::printf("class %s: first page %.1f ms median, %.1f ms worst; goal <= %.0f ms per query\n", queryClass.name,
+                    whole.median, whole.max, goalMs);
     }
     NotesDb::resetInstanceForTesting();
     std::printf("search at %d notes: %s\n", count, met ? "every query met the goal" : "NOT every query met the goal");

@@ -36,11 +36,6 @@ QString applicationSupportFolder()
     return folder;
 }
 
-// The notes the search index takes in per job while it fills: a few tens of
-// milliseconds of work, so that the screen's reads queued meanwhile wait no
-// longer than that.
-constexpr int searchIndexSlice = 200;
-
 // Opens the file; returns whether the search index holds every note.
 bool openNotesFile(SqliteConnection &db, const QString &path, qint64 nowMs)
 {
@@ -352,7 +347,7 @@ QCoro::Task<> NotesDb::_fillSearchIndex()
     // and this never resumes.
     bool whole = false;
     while (!whole) {
-        auto job = [](SqliteConnection &db) { return SearchIndex::addNextNotes(db, searchIndexSlice); };
+        auto job = [](SqliteConnection &db) { return SearchIndex::addNextNotes(db, SearchIndex::sliceNotes); };
         try {
             whole = co_await m_worker.run(std::move(job));
         } catch (const AppError &error) {

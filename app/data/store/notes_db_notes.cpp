@@ -8,6 +8,7 @@
 // UI thread reads them.
 
 #include "app/common/app_error.h"
+#include "app/common/log_categories.h"
 #include "app/common/trim_text.h"
 #include "app/data/markdown/markdown_convert.h"
 #include "app/data/mirror/markdown_save_over.h"
@@ -20,6 +21,7 @@
 #include "app/data/sync/sync_rows.h"
 
 #include <QHash>
+#include <array>
 #include <algorithm>
 #include <functional>
 
@@ -207,14 +209,24 @@ void _bumpRev(SqliteConnection &db, qint64 id)
 }
 
 // A note and its tags are stored in one transaction: never new text with
-// its tags half replaced.
+// its tags half replaced. The note goes into the search index with the
+// notes written after it, a slice at a time: put in one at a time, each
+// write of the index grew with the library (a hundred thousand notes
+// written one by one took sixteen times as long as ten thousand).
 QList<Note> _insertNote(SqliteConnection &db, const QVariantMap &values, const QString &tagText)
 {
     qint64 id = 0;
     db.inTransaction([&] {
+        SearchIndex::deferNewNotes(db);
         id = db.insert(notesTable, values);
         _setTags(db, id, tagText);
     });
+    try {
+        SearchIndex::addWaitingSlice(db);
+    } catch (const AppError &error) {
+        // The note is stored; searches compare it until a later slice.
+        qCWarning(lcData).noquote() << "The search index did not take a slice of new notes:" << error.message();
+    }
     QList<Note> read = _selectNote(db, id);
     if (read.isEmpty())
         throw AppError(u"Database error: the new note %1 cannot be read back"_s.arg(id));
@@ -304,30 +316,46 @@ QString _containsPattern(const QString &text)
 struct Filter {
     QStringList conditions;
     QVariantList args;
+
+    Filter operator+(const Filter &other) const { return {conditions + other.conditions, args + other.args}; }
 };
 
-const QString tagMatches = u"id IN (SELECT note_id FROM note_tags WHERE name LIKE ? ESCAPE '\\')"_s;
+const QString taggedMatching = u"SELECT note_id FROM note_tags WHERE name LIKE ? ESCAPE '\\'"_s;
 
-// With indexed, a search the index can narrow compares only the notes the
-// index names (and those with a matching tag, which it does not hold); the
-// comparison itself, and so what is found, stays the same.
-Filter _liveNotesMatching(const std::optional<QString> &query, bool indexed)
+// How a search looks at tags: every tag once (for a search of the whole
+// library), or each note's own tags (for a few notes).
+enum class TagLookup { AllTags, EachNote };
+
+// What a search compares: the trimmed query in the plain text, the title,
+// the Markdown or a tag name. Nothing for a blank query.
+Filter _matching(const QString &text, TagLookup tags)
 {
     Filter filter;
-    filter.conditions.append(u"deleted_at IS NULL"_s);
-    const QString text = trimText(query.value_or(QString()));
     if (text.isEmpty())
         return filter;
-    const QString pattern = _containsPattern(text);
-    if (const std::optional<QString> phrase = indexed ? SearchIndex::matchPhrase(text) : std::nullopt) {
-        filter.conditions.append(u"(%1 OR %2)"_s.arg(QString::fromUtf16(SearchIndex::mayContain), tagMatches));
-        filter.args << *phrase << pattern;
-    }
+    const QString tagMatches =
+        tags == TagLookup::AllTags
+            ? u"id IN (%1)"_s.arg(taggedMatching)
+            : u"EXISTS (SELECT 1 FROM note_tags WHERE note_id = notes.id AND name LIKE ? ESCAPE '\\')"_s;
     filter.conditions.append(
         u"(text LIKE ? ESCAPE '\\' OR title LIKE ? ESCAPE '\\' OR content LIKE ? ESCAPE '\\' OR %1)"_s.arg(tagMatches));
     for (int i = 0; i < 4; ++i)
-        filter.args.append(pattern);
+        filter.args.append(_containsPattern(text));
     return filter;
+}
+
+// The notes the search index names for the trimmed query (and those with a
+// matching tag, which it does not hold): the comparison then runs on those
+// alone, so what is found stays the same. Nothing when the index cannot
+// narrow the search.
+std::optional<Filter> _narrowing(const QString &text, bool indexed)
+{
+    const std::optional<SearchIndex::Narrowing> narrowed =
+        indexed && !text.isEmpty() ? SearchIndex::narrowing(text) : std::nullopt;
+    if (!narrowed)
+        return std::nullopt;
+    return Filter{{u"id IN (%1 UNION ALL %2)"_s.arg(narrowed->ids, taggedMatching)},
+                  narrowed->args + QVariantList{_containsPattern(text)}};
 }
 
 void _restrictToSpaces(Filter &filter, const QSet<QString> &uuids)
@@ -365,6 +393,17 @@ void _restrictToNoSpace(Filter &filter)
     filter.conditions.append(u"(project_uuid IS NULL OR project_uuid = '' OR typeof(project_uuid) = 'blob')"_s);
 }
 
+// A search reads the newest notes of its list first, in windows of these
+// many notes, one after the other until they fill its page: a query found
+// often fills it from the first ones at once, where the index would name
+// most of the library. Only a rarer one goes on through the index.
+constexpr std::array recentWindows = {250, 750, 3000};
+// A count looks at this many of the newest notes first: finding at least
+// frequentMatches there, it compares every note, as the index would name
+// too many.
+constexpr int recentNotesCounted = 2000;
+constexpr int frequentMatches = 60;
+
 // The rows of a note list and their order. The order ends in the row id, so
 // that notes created in the same millisecond keep one order from read to
 // read and slices of the list fit together; the index of live notes by pin
@@ -374,33 +413,77 @@ void _restrictToNoSpace(Filter &filter)
 // the order would otherwise be walked whole, each of its entries tested
 // against the ids, which at 100,000 notes costs more than the rows read.
 struct ListQuery {
-    Filter filter;
+    Filter scope;                    // live notes of the kinds, Spaces and ids asked for
+    Filter matches;                  // the search's comparison; none without a query
+    Filter matchesEach;              // the same, looking up each note's own tags
+    std::optional<Filter> narrowing; // the search index's names for the query
     QString orderBy;
     QVariantList orderArgs;
     bool byIds = false;
 
-    QVariantList args() const { return filter.args + orderArgs; }
+    Filter plain() const { return scope + matches; }
+    Filter narrowed() const { return narrowing ? scope + *narrowing + matchesEach : plain(); }
+    QString from() const { return byIds ? u"notes NOT INDEXED"_s : notesTable; }
+    // Where a search through the index reads: the notes it names, looked up
+    // by row id, then ordered. Walking the index that gives the order would
+    // test every note of the library against the names.
+    QString narrowedFrom() const { return narrowing ? u"notes NOT INDEXED"_s : from(); }
+
     NotesSelect select(const NoteListOptions &options) const
     {
+        const Filter filter = narrowed();
         return NotesSelect{
-            .from = byIds ? u"notes NOT INDEXED"_s : notesTable,
+            .from = narrowedFrom(),
             .where = _joined(filter),
-            .args = args(),
+            .args = filter.args + orderArgs,
             .orderBy = orderBy,
             .limit = options.limit,
             .offset = options.offset,
         };
+    }
+
+    // The notes of scope at places [from, from + count) of the list that
+    // the search finds.
+    Filter window(int from, int count) const
+    {
+        const QString recent = u"id IN (SELECT id FROM %1 WHERE %2 ORDER BY %3 LIMIT %4 OFFSET %5)"_s.arg(
+            this->from(), _joined(scope), orderBy, QString::number(count), QString::number(from));
+        return Filter{{recent}, scope.args + orderArgs} + matchesEach;
+    }
+
+    // The first notes the search finds in a window, at most limit, in the
+    // list's order, looked up by row id.
+    NotesSelect windowSelect(int from, int count, int limit) const
+    {
+        const Filter filter = window(from, count);
+        return NotesSelect{
+            .from = u"notes NOT INDEXED"_s,
+            .where = _joined(filter),
+            .args = filter.args + orderArgs,
+            .orderBy = orderBy,
+            .limit = limit,
+        };
+    }
+
+    // Whether a page of this list may be read from the newest notes.
+    bool readsRecentFirst(const NoteListOptions &options) const
+    {
+        return narrowing && !byIds && options.limit && *options.limit > 0;
     }
 };
 
 QCoro::Task<ListQuery> _listQuery(NotesDb &db, NoteListOptions options)
 {
     ListQuery query;
-    query.filter = _liveNotesMatching(options.query, db.isSearchIndexed());
+    query.scope.conditions.append(u"deleted_at IS NULL"_s);
+    const QString text = trimText(options.query.value_or(QString()));
+    query.matches = _matching(text, TagLookup::AllTags);
+    query.matchesEach = _matching(text, TagLookup::EachNote);
+    query.narrowing = _narrowing(text, db.isSearchIndexed());
     query.orderBy = u"pinned DESC, created_at DESC, id"_s;
     if (options.projectUuid) {
         const QList<Project> spaces = co_await db.listProjects(true);
-        _restrictToSpaces(query.filter, ProjectTree::descendantUuids(spaces, *options.projectUuid));
+        _restrictToSpaces(query.scope, ProjectTree::descendantUuids(spaces, *options.projectUuid));
         const auto space = std::find_if(spaces.begin(), spaces.end(),
                                         [&](const Project &p) { return p.uuid == *options.projectUuid; });
         if (options.mainDocFirst && space != spaces.end() && !space->mainDocUuid.isEmpty()) {
@@ -409,16 +492,50 @@ QCoro::Task<ListQuery> _listQuery(NotesDb &db, NoteListOptions options)
         }
     }
     if (options.kind)
-        _restrictToKind(query.filter, *options.kind);
+        _restrictToKind(query.scope, *options.kind);
     if (options.withoutSpace)
-        _restrictToNoSpace(query.filter);
+        _restrictToNoSpace(query.scope);
     if (options.ids) {
         query.byIds = true;
-        query.filter.conditions.append(u"id IN (%1)"_s.arg(_placeholders(options.ids->size())));
+        query.scope.conditions.append(u"id IN (%1)"_s.arg(_placeholders(options.ids->size())));
         for (const qint64 id : *options.ids)
-            query.filter.args.append(id);
+            query.scope.args.append(id);
     }
     co_return query;
+}
+
+// A page of a search: from the newest notes when they fill it, else
+// through the search index.
+QList<Note> _selectPage(SqliteConnection &db, const ListQuery &query, const NoteListOptions &options)
+{
+    if (query.readsRecentFirst(options)) {
+        const int wanted = std::max(0, options.offset) + *options.limit;
+        QList<Note> found;
+        int from = 0;
+        for (const int count : recentWindows) {
+            found += _selectNotes(db, query.windowSelect(from, count, wanted - int(found.size())));
+            from += count;
+            if (found.size() == wanted)
+                return found.mid(wanted - *options.limit);
+        }
+    }
+    return _selectNotes(db, query.select(options));
+}
+
+qint64 _count(SqliteConnection &db, const QString &from, const Filter &filter)
+{
+    const SqlRows rows =
+        db.rawQuery(u"SELECT COUNT(*) AS listed FROM %1 WHERE %2"_s.arg(from, _joined(filter)), filter.args);
+    return rows.isEmpty() ? 0 : rows.first().value(u"listed"_s).toLongLong();
+}
+
+// How many notes a list holds: a search found often among the recent notes
+// compares every note, any other goes through the index.
+qint64 _countListed(SqliteConnection &db, const ListQuery &query)
+{
+    if (query.narrowing && _count(db, query.narrowedFrom(), query.window(0, recentNotesCounted)) < frequentMatches)
+        return _count(db, query.narrowedFrom(), query.narrowed());
+    return _count(db, query.from(), query.plain());
 }
 
 Filter _linkedDocs(const std::optional<QString> &projectUuid)
@@ -587,7 +704,7 @@ QCoro::Task<std::optional<Note>> NotesDb::findByUuid(QString uuid)
 QCoro::Task<QList<Note>> NotesDb::list(NoteListOptions options)
 {
     const ListQuery query = co_await _listQuery(*this, options);
-    auto job = [select = query.select(options)](SqliteConnection &db) { return _selectNotes(db, select); };
+    auto job = [query, options](SqliteConnection &db) { return _selectPage(db, query, options); };
     co_return co_await run(std::move(job), options.lane);
 }
 
@@ -608,19 +725,16 @@ QCoro::Task<QList<qint64>> NotesDb::listIds(NoteListOptions options)
 QCoro::Task<int> NotesDb::countListed(NoteListOptions options)
 {
     const ListQuery query = co_await _listQuery(*this, options);
-    const QString sql = u"SELECT COUNT(*) AS listed FROM notes WHERE "_s + _joined(query.filter);
-    const QVariantList args = query.filter.args;
-    auto job = [sql, args](SqliteConnection &db) { return db.rawQuery(sql, args); };
-    const SqlRows rows = co_await run(std::move(job));
-    co_return rows.isEmpty() ? 0 : rows.first().value(u"listed"_s).toInt();
+    auto job = [query](SqliteConnection &db) { return _countListed(db, query); };
+    co_return int(co_await run(std::move(job)));
 }
 
 QCoro::Task<std::optional<Note>> NotesDb::findListed(NoteListOptions options, QString uuid)
 {
-    ListQuery query = co_await _listQuery(*this, options);
-    query.filter.conditions.append(u"uuid = ?"_s);
-    query.filter.args.append(uuid);
-    const QList<Note> found = co_await _readNotes(_joined(query.filter), query.filter.args, QString(), 1);
+    const ListQuery query = co_await _listQuery(*this, options);
+    // One note: compared directly, the index would only cost.
+    const Filter filter = query.scope + query.matchesEach + Filter{{u"uuid = ?"_s}, {uuid}};
+    const QList<Note> found = co_await _readNotes(_joined(filter), filter.args, QString(), 1);
     if (found.isEmpty())
         co_return std::nullopt;
     co_return found.first();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QVariantList>
 #include <optional>
 
 class SqliteConnection;
@@ -16,20 +17,25 @@ class SqliteConnection;
 // slice by slice in row-id order, each slice in a transaction of its own.
 // The triggers keep only the notes at or below the mark the slices have
 // reached: a note is in the index exactly when its id is at or below the
-// mark, whatever was written between two slices.
+// mark, whatever was written between two slices, and it is not too large
+// for the index (searches compare those directly).
 //
 // The triggers cost a writer dearly per statement (the index writes out what
-// it holds at every statement that changes a note), so a writer of many new
-// notes at once defers them: its notes then lie above the mark and go in
-// afterwards, slice by slice, as in a first fill.
+// it holds at every statement that changes a note, and that grows with the
+// index), so writers of new notes defer them: the notes then lie above the
+// mark and go in afterwards, slice by slice as in a first fill (the store's
+// writer puts a slice in once a whole one waits, a sync's batch has them
+// filled in the background).
 namespace SearchIndex {
 
-// The notes whose text, title or Markdown may contain the phrase bound to
-// the "?" (from matchPhrase), and the notes above the mark, which the index
-// cannot tell about: a condition on a notes row.
-inline constexpr const char16_t *mayContain =
-    u"id IN (SELECT rowid FROM notes_fts WHERE notes_fts MATCH ? "
-    u"UNION ALL SELECT id FROM notes WHERE id > (SELECT through FROM search_index_mark))";
+// A SELECT of the ids of every note whose text, title or Markdown may
+// contain a text (and of the notes the index cannot tell about: those above
+// the mark and those too large for it), with the values its "?"s take. Ids
+// may come more than once.
+struct Narrowing {
+    QString ids;
+    QVariantList args;
+};
 
 // The table, its triggers and its mark, made when missing or different from
 // what this program makes (at every open: no part of the versioned shape).
@@ -42,13 +48,30 @@ bool ensure(SqliteConnection &db);
 // them). addNextNotes then puts them in.
 void deferNewNotes(SqliteConnection &db);
 
+// How many notes one slice of the index's fill takes: a few tens of
+// milliseconds of work, so that the screen's reads queued meanwhile wait no
+// longer than that.
+inline constexpr int sliceNotes = 200;
+
 // Puts the next notes above the mark (at most rows of them) into the index
 // and moves the mark past them; returns whether every note is then in.
 bool addNextNotes(SqliteConnection &db, int rows);
 
-// The phrase mayContain is bound to for text, or nothing when the index
-// cannot narrow a search for it: fewer than three characters (the index
-// holds runs of three), a NUL, or a half of a surrogate pair.
+// Puts the next slice of notes above the mark into the index once a whole
+// slice of them waits: a writer of one note at a time calls it after each,
+// and the index takes its notes a slice at a time. Fewer wait meanwhile,
+// and searches compare those directly.
+void addWaitingSlice(SqliteConnection &db);
+
+// The ids that narrow a search for text to the notes that may hold it, or
+// nothing when the index cannot: a NUL or a half of a surrogate pair.
+// Three characters and more are looked up as a phrase of runs of three; one
+// or two as the runs they begin.
+std::optional<Narrowing> narrowing(const QString &text);
+
+// The phrase a search for text looks up, or nothing when the text is not a
+// phrase of runs of three: fewer than three characters, a NUL, or a half of
+// a surrogate pair.
 std::optional<QString> matchPhrase(const QString &text);
 
 } // namespace SearchIndex

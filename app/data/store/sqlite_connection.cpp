@@ -12,9 +12,13 @@ namespace {
 // Another process (the agents' MCP script) writes the same file; waits for
 // its short transactions instead of failing at once.
 constexpr int busyTimeoutMs = 5000;
-// The most a statement's own undo journal holds in memory before it goes
-// to a temporary file.
-constexpr int statementJournalSpillBytes = 16 * 1024 * 1024;
+// A statement's own undo journal stays in memory, however large: never
+// spilled to a temporary file. SQLite keeps such a journal in chunks as
+// large as the spill size and writes a chunk out in one call when it
+// spills, but its file layer writes at most 128 KiB a call: with a spill
+// size above that, spilling always failed as "database or disk is full"
+// (saving a document of ten megabytes did).
+constexpr int statementJournalSpillBytes = -1;
 
 const QString &checkedIdentifier(const QString &name)
 {
@@ -78,7 +82,8 @@ void SqliteConnection::openFile(const QString &path)
         // that it alone can be undone; spilled to a temporary file, every
         // page each statement touched cost a write call, and a sync's
         // thousands of inserts (each with its indexes and triggers) ran
-        // three times slower for it.
+        // three times slower for it. Only the writes of very large notes
+        // keep much here, for the length of their statement.
         return sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, statementJournalSpillBytes) == SQLITE_OK;
     }();
     Q_UNUSED(statementJournalsInMemory);

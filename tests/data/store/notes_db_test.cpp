@@ -118,6 +118,9 @@ const QStringList expectedIndexes = {
     u"CREATE INDEX idx_notes_pinned ON notes(deleted_at, pinned DESC, created_at DESC)"_s,
     u"CREATE INDEX idx_notes_media ON notes(deleted_at) WHERE (length(audio) > 0 OR instr(doc, '\"i\"') > 0 OR "
     "instr(doc, '\"r\"') > 0 OR instr(content, '![') > 0)"_s,
+    // The notes too large for the search index.
+    u"CREATE INDEX notes_fts_outside ON notes(id) WHERE (ifnull(length(CAST(text AS BLOB)), 0) + "
+    "ifnull(length(CAST(title AS BLOB)), 0) + ifnull(length(CAST(content AS BLOB)), 0)) > 262144"_s,
 };
 
 QStringList columnsOf(const QString &path, const QString &table)

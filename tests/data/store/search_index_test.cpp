@@ -3,6 +3,7 @@
 // other character only as itself), whatever wrote the notes and whether the
 // index was there from the start or filled later.
 
+#include "app/data/mirror/note_save_over.h"
 #include "app/data/store/search_index.h"
 #include "app/data/sync/sync_batch.h"
 #include "tests/data/notes_db_fixture.h"
@@ -164,14 +165,27 @@ protected:
             other.execute(sql);
     }
 
-    QStringList listed(const QString &query)
+    // The list as the note list reads it: whole, or a page of it.
+    QStringList listed(const QString &query, std::optional<int> limit = std::nullopt, int offset = 0)
     {
         NoteListOptions options;
         options.query = query;
+        options.limit = limit;
+        options.offset = offset;
         QStringList uuids;
         for (const Note &note : DbTest::wait(db().list(options)))
             uuids << note.uuid;
         return uuids;
+    }
+
+    // Puts the notes still waiting for the index in, as the store's next
+    // fill does.
+    void waitIndexed()
+    {
+        SqliteConnection file;
+        file.openFile(dbPath());
+        while (!SearchIndex::addNextNotes(file, SearchIndex::sliceNotes)) {
+        }
     }
 
     void expectSameAsScanning(const QStringList &searches)
@@ -182,6 +196,11 @@ protected:
             NoteListOptions options;
             options.query = query;
             EXPECT_EQ(DbTest::wait(db().countListed(options)), scanned(dbPath(), query).size());
+            // Pages read as the note list reads them: full ones, the last
+            // one, and beyond the end.
+            const QStringList all = scanned(dbPath(), query);
+            for (const auto &[limit, offset] : {std::pair{1, 0}, {2, 0}, {2, 1}, {3, 2}, {60, 0}, {2, 40}})
+                EXPECT_EQ(listed(query, limit, offset), all.mid(offset, limit)) << limit << " from " << offset;
         }
     }
 };
@@ -215,6 +234,8 @@ TEST_F(SearchIndexTest, IndexedSearchFindsWhatComparingEveryNoteFinds)
     ASSERT_TRUE(db().isSearchIndexed()) << "a new library is indexed from its first note";
     writeLibrary();
     expectSameAsScanning(queries);
+    waitIndexed();
+    expectSameAsScanning(queries);
 
     // Not vacuous: the index holds the notes and narrows the search.
     SqliteConnection file;
@@ -225,6 +246,74 @@ TEST_F(SearchIndexTest, IndexedSearchFindsWhatComparingEveryNoteFinds)
     EXPECT_FALSE(scanned(dbPath(), u"orchard_tag"_s).isEmpty()) << "a tag the index does not hold";
     EXPECT_EQ(listed(u"orchard_tag"_s), scanned(dbPath(), u"orchard_tag"_s));
     EXPECT_EQ(scanned(dbPath(), u"NAÏVE"_s).size(), 1) << "non-ASCII letters keep their case";
+}
+
+TEST_F(SearchIndexTest, NotesWrittenOneAtATimeGoInASliceAtATime)
+{
+    openDb();
+    for (int i = 0; i <= SearchIndex::sliceNotes; ++i)
+        DbTest::wait(db().insert(u"quokka number %1"_s.arg(i)));
+    SqliteConnection file;
+    file.openFile(dbPath());
+    EXPECT_EQ(indexed(file, u"quokka"_s).size(), SearchIndex::sliceNotes) << "one slice in, the last note waits";
+    expectConsistent(file);
+    expectSameAsScanning({u"quokka"_s, u"number 200"_s, u"q"_s, u"00"_s});
+}
+
+TEST_F(SearchIndexTest, NotesTooLargeForTheIndexAreComparedDirectly)
+{
+    openDb();
+    writeLibrary();
+    const Note note = DbTest::wait(db().createDoc(u"# Small\n\nwombat"_s));
+    waitIndexed();
+    SqliteConnection file;
+    file.openFile(dbPath());
+    ASSERT_EQ(indexed(file, u"wombat"_s), QList<qint64>{note.id});
+
+    // Grown past what the index takes (300 KB of text and as much Markdown).
+    DbTest::wait(db().saveMarkdown(note.id, u"# Large\n\n"_s + u"numbat burrow "_s.repeated(22000)));
+    // The agents' script writes one as large.
+    onOpenFile({u"INSERT INTO notes(uuid, text, title, created_at, updated_at) "
+                "VALUES ('raw-large', hex(randomblob(200000)) || ' dingo', 'Dingo', 9, 9)"_s});
+    EXPECT_TRUE(indexed(file, u"numbat"_s).isEmpty());
+    EXPECT_TRUE(indexed(file, u"wombat"_s).isEmpty()) << "the old text left the index";
+    expectConsistent(file);
+    expectSameAsScanning({u"numbat"_s, u"NUMBAT BURROW"_s, u"wombat"_s, u"dingo"_s, u"n"_s, u"nu"_s, u"zephyr"_s});
+    EXPECT_EQ(listed(u"numbat"_s), QStringList{note.uuid});
+    EXPECT_EQ(listed(u"dingo"_s), QStringList{u"raw-large"_s});
+
+    // Small again: back in the index.
+    DbTest::wait(db().saveMarkdown(note.id, u"# Small again\n\nnumbat"_s));
+    EXPECT_EQ(indexed(file, u"numbat"_s), QList<qint64>{note.id});
+    expectConsistent(file);
+    expectSameAsScanning({u"numbat"_s, u"burrow"_s, u"small again"_s, u"dingo"_s});
+}
+
+TEST_F(SearchIndexTest, ATenMegabyteDocumentIsSavedFoundAndReadBack)
+{
+    openDb();
+    writeLibrary();
+    waitIndexed();
+    QString markdown = u"# A long document\n\n"_s;
+    for (int i = 0; markdown.size() < 10'000'000; ++i)
+        markdown += u"Paragraph %1 of a long **document**: kalomi vopel, 中文 words.\n\n"_s.arg(i);
+    const Note big = DbTest::wait(db().createDoc(markdown + u"quokkafirst\n"_s));
+    const QString edited = markdown + u"quokkasecond\n"_s;
+    // Saved as the document editor saves it.
+    const SavedOver saved =
+        DbTest::wait(saveNoteOver(db(), big.id, big.content, NoteEdit{.kind = NoteKind::Doc, .markdown = edited}));
+    EXPECT_FALSE(saved.copy.has_value());
+    EXPECT_EQ(listed(u"quokkasecond"_s), QStringList{big.uuid});
+    expectSameAsScanning({u"quokkasecond"_s, u"quokkafirst"_s, u"zephyr"_s, u"q"_s, u"中文"_s});
+
+    reopenDb();
+    const std::optional<Note> read = DbTest::wait(db().findByUuid(big.uuid));
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->content, edited);
+    EXPECT_EQ(listed(u"quokkasecond"_s), QStringList{big.uuid});
+    SqliteConnection file;
+    file.openFile(dbPath());
+    expectConsistent(file);
 }
 
 TEST_F(SearchIndexTest, NotesWrittenByAnotherProgramAreFoundAsTheyNowRead)
