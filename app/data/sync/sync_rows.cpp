@@ -16,6 +16,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QRegularExpression>
 #include <QFile>
 #include <filesystem>
 
@@ -481,6 +482,16 @@ QCoro::Task<> metaSet(NotesDb &db, QString key, QString value)
 QString conflictLabel(qint64 ms)
 {
     return QDateTime::fromMSecsSinceEpoch(ms).toString(u"MM-dd HH:mm"_s);
+}
+
+QString keepConflictLabel(const QString &stored, const QString &title)
+{
+    static const QRegularExpression label(
+        u"(（冲突副本 \\d\\d-\\d\\d \\d\\d:\\d\\d）| \\(Conflict \\d\\d-\\d\\d \\d\\d:\\d\\d\\))$"_s);
+    const QRegularExpressionMatch found = label.match(stored);
+    if (!found.hasMatch() || title.endsWith(found.captured(1)))
+        return title;
+    return Note::cut(title + found.captured(1), 60);
 }
 
 QString conflictTitle(const QString &title, qint64 nowMs)

@@ -112,6 +112,8 @@ private:
     void _syncEditors();
     void _refreshHeader();
     void _setTextFromStore(const QString &text);
+    // The inline caret's height in the preview's view; none when not in view.
+    std::optional<int> _inlineCaretHeight() const;
     void _excerpt(const QString &quote, const QString &comment);
 
     QString m_text;

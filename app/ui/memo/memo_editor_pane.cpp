@@ -7,12 +7,15 @@
 #include "app/ui/editors/editor_icon_button.h"
 #include "app/ui/markdown/note_doc_view.h"
 #include "app/ui/editors/read_aloud_follower.h"
+#include "app/ui/memo/block_text_field.h"
 #include "app/ui/memo/rich_note_editor.h"
+#include "app/ui/editors/text_carry.h"
 #include "app/ui/widgets/screen_guard.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -45,9 +48,10 @@ MemoEditorPane::MemoEditorPane(const EditorInputs &inputs, std::shared_ptr<Edito
                                                 EditorStoreSync::Hooks{.shown = [this] { return _shown(); },
                                                                        .take =
                                                                            [this](const Note &note) {
-                                                                               _placeEditor(note.doc);
+                                                                               _takeVersion(note.doc);
                                                                                return _shown();
                                                                            },
+                                                                       .moved = [this](const Note &copy) { followCopy(copy); },
                                                                        .afterSave = m_actions->afterSave()});
 
     auto *page = new QWidget;
@@ -94,18 +98,52 @@ RichNoteEditor *MemoEditorPane::_newEditor(const NoteDoc &doc, bool autofocus)
     return editor;
 }
 
-void MemoEditorPane::_placeEditor(const NoteDoc &doc)
+void MemoEditorPane::_takeVersion(const NoteDoc &doc)
 {
+    const QString before = m_editor ? m_editor->flatText() : QString();
+    const TextSelection selection =
+        (m_editor ? m_editor->flatSelection() : std::nullopt).value_or(TextSelection::collapsed(0));
+    const bool focused = m_editor && m_editor->isAncestorOf(QApplication::focusWidget());
+    const std::optional<int> caretBefore = _caretHeight();
+
     RichNoteEditor *old = m_editor;
-    m_editor = _newEditor(doc, old && old->isAncestorOf(QApplication::focusWidget()));
-    if (m_reading)
-        m_editor->hide();
+    m_editor = _newEditor(doc, false);
     if (old) {
         old->hide();
         // The old editor may be where the change that leads here began.
         old->deleteLater();
     }
     _placeColumn();
+    if (m_reading)
+        m_editor->hide();
+    else
+        m_editor->show();
+
+    // The caret stays with the text it was in; the page scrolls so that it
+    // stays at the same height.
+    const TextCarry carry(before, m_editor->flatText());
+    m_editor->setFlatSelection({carry.map(selection.base), carry.map(selection.extent)}, focused);
+    if (!caretBefore)
+        return;
+    for (int round = 0; round < 3; ++round)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    if (const std::optional<int> caretAfter = _caretHeight()) {
+        QScrollBar *bar = m_scroll->verticalScrollBar();
+        bar->setValue(bar->value() + *caretAfter - *caretBefore);
+    }
+}
+
+std::optional<int> MemoEditorPane::_caretHeight() const
+{
+    if (!m_editor || !m_editor->isVisible())
+        return std::nullopt;
+    BlockTextField *field = m_editor->textField(m_editor->state().selectedIndex());
+    if (!field)
+        return std::nullopt;
+    const int y = field->viewport()->mapTo(m_scroll->viewport(), field->cursorRect().topLeft()).y();
+    if (y < 0 || y > m_scroll->viewport()->height())
+        return std::nullopt;
+    return y;
 }
 
 void MemoEditorPane::_placeColumn()

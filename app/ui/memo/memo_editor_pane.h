@@ -59,8 +59,11 @@ protected:
 private:
     void _onEdit();
     RichNoteEditor *_newEditor(const NoteDoc &doc, bool autofocus);
-    // Shows a new block editor on doc in place of the one shown.
-    void _placeEditor(const NoteDoc &doc);
+    // Shows a new block editor on doc, a newer stored version, in place of
+    // the one shown, carrying the caret and the scroll position over.
+    void _takeVersion(const NoteDoc &doc);
+    // The caret's height in the scrolling page; none when it is not in view.
+    std::optional<int> _caretHeight() const;
     // What the block editor shows, in the store's terms.
     QString _shown() const;
     void _placeColumn();
