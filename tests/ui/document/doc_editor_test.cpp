@@ -446,7 +446,8 @@ TEST_F(DocEditorTest, AVersionStoredElsewhereNeverLosesText)
     clock.advance(DocEditor::autosaveDelayMs);
     ASSERT_TRUE(settle([&] { return storedText(copies.first().uuid) == u"# Theirs too and more!"_s; }));
     EXPECT_EQ(storedText(opened.uuid), u"# Synced"_s);
-    EXPECT_EQ(stored(copies.first().uuid).title, copies.first().title);
+    EXPECT_TRUE(stored(copies.first().uuid).title.startsWith(u"Theirs too and more!（冲突副本 "_s))
+        << stored(copies.first().uuid).title.toStdString();
 }
 
 TEST_F(DocEditorTest, ANoteWithTextButNoMarkdownOpensWithItsText)
