@@ -11,6 +11,7 @@
 #include "app/ui/editors/editor_header.h"
 #include "app/ui/editors/editor_icon_button.h"
 #include "app/ui/editors/editor_pane_actions.h"
+#include "app/ui/editors/caret_height.h"
 #include "app/ui/editors/plain_text_carry.h"
 #include "app/ui/editors/text_carry.h"
 #include "app/data/store/notes_db.h"
@@ -301,7 +302,7 @@ void DocEditor::_setTextFromStore(const QString &text)
     if (m_editing) {
         DocInlineField *field = m_inlineCard->field();
         const qsizetype anchor = carry.map(field->textCursor().anchor());
-        const std::optional<int> caretBefore = _inlineCaretHeight();
+        const std::optional<int> caretBefore = caretHeight(*field, *m_previewScroll);
         field->setText(text);
         QTextCursor cursor(field->document());
         cursor.setPosition(int(anchor));
@@ -309,29 +310,14 @@ void DocEditor::_setTextFromStore(const QString &text)
         field->setTextCursor(cursor);
         m_inlineStale = false;
         // The caret's line stays at the height it was seen at.
-        _settleLayouts();
-        const std::optional<int> caretAfter = _inlineCaretHeight();
-        if (caretBefore && caretAfter) {
-            QScrollBar *bar = m_previewScroll->verticalScrollBar();
-            bar->setValue(bar->value() + *caretAfter - *caretBefore);
-        }
+        if (caretBefore)
+            keepCaretHeight(*field, *m_previewScroll, *caretBefore);
     }
     // Moving the cursors above told their own, transient, positions.
     m_caret = caret;
     _refreshHeads();
     _showBody();
     showStatus();
-}
-
-std::optional<int> DocEditor::_inlineCaretHeight() const
-{
-    DocInlineField *field = m_inlineCard->field();
-    if (!field->isVisible())
-        return std::nullopt;
-    const int y = field->viewport()->mapTo(m_previewScroll->viewport(), field->cursorRect().topLeft()).y();
-    if (y < 0 || y > m_previewScroll->viewport()->height())
-        return std::nullopt;
-    return y;
 }
 
 void DocEditor::dispose()

@@ -114,24 +114,23 @@ QCoro::Task<> EditorStoreSync::catchUp()
     if (alive.expired() || !stored->note || stored->note->deletedAt)
         co_return;
     const Note &note = *stored->note;
-    const bool diverted = m_line->noteId != note.id;
-    if (!diverted && storedVersion(note) == m_line->base)
+    // Nothing new, or the editor went on with a copy of its edits while the
+    // note was read.
+    if (m_line->noteId != note.id || storedVersion(note) == m_line->base)
         co_return;
     // The sync kept the version this editor works on as a copy before
     // another device's version replaced it: the editor goes on with the
     // copy, and so does what waits to be saved.
     if (const std::optional<Note> &kept = stored->kept;
-        !diverted && kept && !kept->deletedAt && storedVersion(*kept) == m_line->base) {
+        kept && !kept->deletedAt && storedVersion(*kept) == m_line->base) {
         m_line->noteId = kept->id;
         _follow(*kept);
         co_return;
     }
-    // Edits of its own are not thrown away: the next save finds the change
-    // and keeps them as a copy, which brings the editor back here.
-    if (!diverted && !isClean())
+    // Edits of its own are not thrown away: their save finds the change
+    // and keeps them as a copy, which the editor then goes on with.
+    if (!isClean())
         co_return;
-    // What is still pending of the old line goes where the line went.
-    m_autosave.flush();
     m_note = note;
     const QString shown = m_hooks.take(note);
     m_line = std::make_shared<EditorSaveLine>(EditorSaveLine{note.id, storedVersion(note), shown});

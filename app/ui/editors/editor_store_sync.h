@@ -64,8 +64,9 @@ public:
     // A fresh record of the note reached the editor.
     void noteArrived(const Note &note);
     // Reads the note's stored version behind its saves and takes it when
-    // the editor has nothing of its own to save, or when its saves went into
-    // a conflict copy. Ends when that is done.
+    // the editor has nothing of its own to save; when the sync kept the
+    // version the editor works on as a copy (KeptCopies), the editor goes on
+    // with the copy instead. Ends when that is done.
     QCoro::Task<> catchUp();
     // Nothing shown here waits to be stored.
     bool isClean() const;

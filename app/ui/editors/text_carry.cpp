@@ -32,7 +32,7 @@ std::optional<QList<Run>> _matches(const Tokens &a, const Tokens &b, qsizetype m
         trace.emplace_back(v.begin() + (offset - d), v.begin() + (offset + d + 1));
         for (qsizetype k = -d; k <= d; k += 2) {
             qsizetype x = (k == -d || (k != d && v[offset + k - 1] < v[offset + k + 1])) ? v[offset + k + 1]
-                                                                                       : v[offset + k - 1] + 1;
+                                                                                         : v[offset + k - 1] + 1;
             qsizetype y = x - k;
             while (x < n && y < m && a[size_t(x)] == b[size_t(y)]) {
                 ++x;
@@ -49,8 +49,7 @@ std::optional<QList<Run>> _matches(const Tokens &a, const Tokens &b, qsizetype m
                 const std::vector<qsizetype> &before = trace[size_t(step)];
                 auto at = [&](qsizetype diagonal) { return before[size_t(diagonal + step)]; };
                 const qsizetype diagonal = atX - atY;
-                const bool down =
-                    diagonal == -step || (diagonal != step && at(diagonal - 1) < at(diagonal + 1));
+                const bool down = diagonal == -step || (diagonal != step && at(diagonal - 1) < at(diagonal + 1));
                 const qsizetype fromDiagonal = down ? diagonal + 1 : diagonal - 1;
                 const qsizetype fromX = at(fromDiagonal);
                 const qsizetype startX = down ? fromX : fromX + 1;

@@ -9,13 +9,13 @@
 #include "app/ui/editors/read_aloud_follower.h"
 #include "app/ui/memo/block_text_field.h"
 #include "app/ui/memo/rich_note_editor.h"
+#include "app/ui/editors/caret_height.h"
 #include "app/ui/editors/text_carry.h"
 #include "app/ui/widgets/screen_guard.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -43,16 +43,16 @@ MemoEditorPane::MemoEditorPane(const EditorInputs &inputs, std::shared_ptr<Edito
     m_header->addButton(m_convertButton);
 
     m_editor = _newEditor(inputs.note.doc, true);
-    m_store = std::make_unique<EditorStoreSync>(m_actions->db(), m_actions->saveQueue(), m_autosave, inputs.note,
-                                                _shown(),
-                                                EditorStoreSync::Hooks{.shown = [this] { return _shown(); },
-                                                                       .take =
-                                                                           [this](const Note &note) {
-                                                                               _takeVersion(note.doc);
-                                                                               return _shown();
-                                                                           },
-                                                                       .moved = [this](const Note &copy) { followCopy(copy); },
-                                                                       .afterSave = m_actions->afterSave()});
+    m_store = std::make_unique<EditorStoreSync>(
+        m_actions->db(), m_actions->saveQueue(), m_autosave, inputs.note, _shown(),
+        EditorStoreSync::Hooks{.shown = [this] { return _shown(); },
+                               .take =
+                                   [this](const Note &note) {
+                                       _takeVersion(note.doc);
+                                       return _shown();
+                                   },
+                               .moved = [this](const Note &copy) { followCopy(copy); },
+                               .afterSave = m_actions->afterSave()});
 
     auto *page = new QWidget;
     auto *pageColumn = new QVBoxLayout(page);
@@ -104,7 +104,8 @@ void MemoEditorPane::_takeVersion(const NoteDoc &doc)
     const TextSelection selection =
         (m_editor ? m_editor->flatSelection() : std::nullopt).value_or(TextSelection::collapsed(0));
     const bool focused = m_editor && m_editor->isAncestorOf(QApplication::focusWidget());
-    const std::optional<int> caretBefore = _caretHeight();
+    BlockTextField *field = m_editor ? m_editor->textField(m_editor->state().selectedIndex()) : nullptr;
+    const std::optional<int> caretBefore = field ? caretHeight(*field, *m_scroll) : std::nullopt;
 
     RichNoteEditor *old = m_editor;
     m_editor = _newEditor(doc, false);
@@ -123,27 +124,8 @@ void MemoEditorPane::_takeVersion(const NoteDoc &doc)
     // stays at the same height.
     const TextCarry carry(before, m_editor->flatText());
     m_editor->setFlatSelection({carry.map(selection.base), carry.map(selection.extent)}, focused);
-    if (!caretBefore)
-        return;
-    for (int round = 0; round < 3; ++round)
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    if (const std::optional<int> caretAfter = _caretHeight()) {
-        QScrollBar *bar = m_scroll->verticalScrollBar();
-        bar->setValue(bar->value() + *caretAfter - *caretBefore);
-    }
-}
-
-std::optional<int> MemoEditorPane::_caretHeight() const
-{
-    if (!m_editor || !m_editor->isVisible())
-        return std::nullopt;
-    BlockTextField *field = m_editor->textField(m_editor->state().selectedIndex());
-    if (!field)
-        return std::nullopt;
-    const int y = field->viewport()->mapTo(m_scroll->viewport(), field->cursorRect().topLeft()).y();
-    if (y < 0 || y > m_scroll->viewport()->height())
-        return std::nullopt;
-    return y;
+    if (BlockTextField *now = m_editor->textField(m_editor->state().selectedIndex()); now && caretBefore)
+        keepCaretHeight(*now, *m_scroll, *caretBefore);
 }
 
 void MemoEditorPane::_placeColumn()

@@ -25,8 +25,7 @@ TEST(TextCarryTest, TheCaretKeepsToTheCharacterBeforeIt)
 {
     const std::vector<Case> cases{
         {"nothing changed", u"one\ntwo|\nthree"_s, u"one\ntwo|\nthree"_s},
-        {"a line inserted before the caret's line", u"one\ntwo w1 w2|\nthree"_s,
-         u"PEER\none\ntwo w1 w2|\nthree"_s},
+        {"a line inserted before the caret's line", u"one\ntwo w1 w2|\nthree"_s, u"PEER\none\ntwo w1 w2|\nthree"_s},
         {"a line inserted right above the caret's line", u"one\ntwo w1|"_s, u"one\nPEER\ntwo w1|"_s},
         {"a line inserted after the caret's line", u"one\ntwo w1|\nthree"_s, u"one\ntwo w1|\nPEER\nthree"_s},
         {"a line appended after the caret at the end", u"one\ntwo w1|"_s, u"one\ntwo w1|\nPEER line"_s},

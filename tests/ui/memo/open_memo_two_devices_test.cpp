@@ -274,7 +274,8 @@ TEST_F(OpenMemoTwoDevicesTest, ATypesOnAfterBsVersionArrives)
             const QString both = QString(onB).replace(u"mine w1 w2"_s, u"mine w1 w2 w3"_s);
             ASSERT_TRUE(QTest::qWaitFor([&] { return stored(note.uuid) == both; })) << stored(note.uuid).toStdString();
             syncWithB();
-            const auto onBNow = other->sql(u"SELECT content, text FROM notes WHERE uuid = ?"_s, {note.uuid.toStdString()});
+            const auto onBNow =
+                other->sql(u"SELECT content, text FROM notes WHERE uuid = ?"_s, {note.uuid.toStdString()});
             EXPECT_EQ(QString::fromStdString(onBNow.at(0).at(c.doc ? "content" : "text").get<std::string>()), both);
             continue;
         }
@@ -291,8 +292,8 @@ TEST_F(OpenMemoTwoDevicesTest, ATypesOnAfterBsVersionArrives)
         EXPECT_TRUE(copy->title.contains(u"冲突副本"_s)) << copy->title.toStdString();
         EXPECT_EQ(stored(note.uuid), onB);
         syncWithB();
-        const auto copyOnB = other->sql(u"SELECT content, text, title FROM notes WHERE uuid = ?"_s,
-                                        {copy->uuid.toStdString()});
+        const auto copyOnB =
+            other->sql(u"SELECT content, text, title FROM notes WHERE uuid = ?"_s, {copy->uuid.toStdString()});
         ASSERT_EQ(copyOnB.size(), 1u);
         EXPECT_EQ(QString::fromStdString(copyOnB.at(0).at(c.doc ? "content" : "text").get<std::string>()), mine);
         EXPECT_EQ(QString::fromStdString(copyOnB.at(0).at("title").get<std::string>()), copy->title);
