@@ -1,5 +1,7 @@
 #include "app/ui/editors/text_carry.h"
 
+#include "app/common/common_ends.h"
+
 #include <QHash>
 #include <QStringView>
 #include <algorithm>
@@ -152,13 +154,7 @@ TextCarry::TextCarry(const QString &before, const QString &after)
     : m_beforeLength(before.size())
     , m_afterLength(after.size())
 {
-    const qsizetype shorter = std::min(before.size(), after.size());
-    qsizetype prefix = 0;
-    while (prefix < shorter && before[prefix] == after[prefix])
-        ++prefix;
-    qsizetype suffix = 0;
-    while (suffix < shorter - prefix && before[before.size() - 1 - suffix] == after[after.size() - 1 - suffix])
-        ++suffix;
+    const auto [prefix, suffix] = commonEnds(before, after);
     if (prefix > 0)
         m_runs.append({0, 0, prefix});
     const QStringView oldMiddle = QStringView(before).mid(prefix, before.size() - prefix - suffix);
