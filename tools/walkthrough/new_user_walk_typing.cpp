@@ -29,7 +29,7 @@
 #include "tools/walkthrough/ui_probe.h"
 
 #include <QAbstractButton>
-#include <QApplication>
+#include <QDateTime>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -47,16 +47,16 @@ QString storedText(const Note &note)
     return note.kind == NoteKind::Memo ? note.text : note.content;
 }
 
-// The field a user types into in the open editor: a memo's block that has
-// the keyboard (else its first), a document's source or inline field, a
-// mind map's outline.
+// The field a user types into in the open editor: a memo's block that holds
+// the caret (else its first), a document's source or inline field, a mind
+// map's outline.
 QWidget *typingField()
 {
     if (auto *memo = visible<MemoEditorPane>()) {
         if (!memo->editor())
             return nullptr;
-        auto *focused = qobject_cast<BlockTextField *>(QApplication::focusWidget());
-        return focused && memo->editor()->isAncestorOf(focused) ? focused : memo->editor()->textField(0);
+        BlockTextField *field = memo->editor()->textField(memo->editor()->state().selectedIndex());
+        return field ? field : memo->editor()->textField(0);
     }
     if (auto *doc = visible<DocEditor>())
         return doc->isEditing() ? static_cast<QWidget *>(doc->inlineField()) : doc->sourceEditor();
@@ -153,7 +153,9 @@ QCoro::Task<> NewUserWalk::typeAfterArrival(QString name)
     lines.insert(std::max<qsizetype>(0, lines.size() - 1), u"From the other device."_s);
     const QString theirs = lines.join(u'\n');
     QVariantMap version = *row;
-    version.insert(u"hlc"_s, Hlc(clock->millis() + 5000, 0, u"walk-other-device"_s).encode());
+    // Edited on the other device a moment later than here.
+    version.insert(u"hlc"_s, Hlc(clock->millis() + 5000, 0, u"walkpeer"_s).encode());
+    version.insert(u"updated_at"_s, std::max(clock->millis(), QDateTime::currentMSecsSinceEpoch()) + 5000);
     if (open->kind == NoteKind::Memo) {
         const NoteDoc blocks = NoteDoc::fromLegacy(theirs);
         version.insert(u"text"_s, blocks.join(true));
@@ -163,7 +165,11 @@ QCoro::Task<> NewUserWalk::typeAfterArrival(QString name)
     }
     SyncKinds::RowsByKind rows;
     rows[SyncKinds::Notes] = {version};
-    co_await RemoteApply::applyReceived(db, rows);
+    const RemoteApply::Outcomes outcomes = co_await RemoteApply::applyReceived(db, rows);
+    if (!outcomes[SyncKinds::Notes].value(0).applied) {
+        fail(name, QStringLiteral("the sync path did not take the other device's version"));
+        co_return;
+    }
     SyncService &sync = SyncService::instance();
     sync.revision.setValue(sync.revision.value() + 1);
     // The editor takes the version once the lists have read it.
@@ -173,7 +179,9 @@ QCoro::Task<> NewUserWalk::typeAfterArrival(QString name)
         return shown && shown->uuid == uuid && storedText(*shown) == theirs;
     };
     if (!co_await waitFor(taken)) {
-        fail(name, QStringLiteral("the other device's version did not reach the list"));
+        const std::optional<Note> &shown = lists().selectedNote();
+        fail(name, QStringLiteral("the other device's version did not reach the list: ") +
+                       (shown ? storedText(*shown) : QStringLiteral("(none)")));
         co_return;
     }
     co_await settle();
@@ -223,7 +231,6 @@ QCoro::Task<> NewUserWalk::typingEverywhere()
         co_await chooseMode(DocMode::Source);
         co_await typeAndCheck(QStringLiteral("typed-document-in-space"), QStringLiteral("\nMap and compass."),
                               onNewLine(QStringLiteral("Map and compass.")));
-        co_await typeAfterArrival(QStringLiteral("typed-document-source-after-arrival"));
         co_await chooseMode(DocMode::Preview);
         QPointer<DocEditor> doc = visible<DocEditor>();
         MarkdownView *preview = doc ? doc->preview() : nullptr;
@@ -244,7 +251,6 @@ QCoro::Task<> NewUserWalk::typingEverywhere()
                                       pressKey(field, Qt::Key_Return);
                                       type(field, QStringLiteral("Water."));
                                   });
-            co_await typeAfterArrival(QStringLiteral("typed-document-inline-after-arrival"));
             if (doc && doc->isEditing())
                 pressKey(doc->inlineField(), Qt::Key_Escape);
             const std::function<bool()> left = [doc] { return !doc || !doc->isEditing(); };

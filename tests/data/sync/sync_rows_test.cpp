@@ -482,6 +482,10 @@ TEST(SyncRowsLabelTest, AnEditedTitleKeepsTheConflictLabelOfTheStoredOne)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(SyncRows::keepConflictLabel(c.stored, c.title), c.kept);
     }
+    // A copy of a copy carries one label, its own.
+    const ShownLanguage chinese(false);
+    const qint64 march7 = QDateTime(QDate(2026, 3, 7), QTime(9, 5)).toMSecsSinceEpoch();
+    EXPECT_EQ(SyncRows::conflictTitle(u"Plan（冲突副本 01-02 03:04）"_s, march7), u"Plan（冲突副本 03-07 09:05）"_s);
 }
 
 TEST_F(SyncRowsTest, APeersClockMovesOursOnlyForward)
