@@ -165,6 +165,11 @@ private:
     // checks that the store holds what it held before plus typed and that
     // the note is still open.
     QCoro::Task<> typeAndCheck(QString name, QString typed, std::function<void(QWidget *)> keys);
+    // Another device's version of the open note arrives as a sync brings it
+    // (a line put in before the last one); once the editor shows it, the
+    // user types on where the caret was, and the store must hold the other
+    // device's text with the typing right after the user's earlier words.
+    QCoro::Task<> typeAfterArrival(QString name);
     // The mind map's outline view, by its view menu.
     QCoro::Task<> chooseMapOutline();
     // The mind map made in the Space, the Space's document (source and

@@ -5,7 +5,11 @@
 #include "tools/walkthrough/new_user_walk.h"
 
 #include "app/common/tr.h"
+#include "app/data/store/hlc.h"
 #include "app/data/store/notes_db.h"
+#include "app/data/sync/sync_rows.h"
+#include "app/sync/exchange/remote_apply.h"
+#include "app/sync/sync_service.h"
 #include "app/ui/memo/block_text_field.h"
 #include "app/ui/shell/desktop_home.h"
 #include "app/ui/document/doc_editor.h"
@@ -25,6 +29,7 @@
 #include "tools/walkthrough/ui_probe.h"
 
 #include <QAbstractButton>
+#include <QDateTime>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -42,12 +47,17 @@ QString storedText(const Note &note)
     return note.kind == NoteKind::Memo ? note.text : note.content;
 }
 
-// The field a user types into in the open editor: a memo's first block, a
-// document's source or inline field, a mind map's outline.
+// The field a user types into in the open editor: a memo's block that holds
+// the caret (else its first), a document's source or inline field, a mind
+// map's outline.
 QWidget *typingField()
 {
-    if (auto *memo = visible<MemoEditorPane>())
-        return memo->editor() ? memo->editor()->textField(0) : nullptr;
+    if (auto *memo = visible<MemoEditorPane>()) {
+        if (!memo->editor())
+            return nullptr;
+        BlockTextField *field = memo->editor()->textField(memo->editor()->state().selectedIndex());
+        return field ? field : memo->editor()->textField(0);
+    }
     if (auto *doc = visible<DocEditor>())
         return doc->isEditing() ? static_cast<QWidget *>(doc->inlineField()) : doc->sourceEditor();
     if (auto *map = visible<MindMapEditor>())
@@ -125,6 +135,60 @@ QCoro::Task<> NewUserWalk::typeAndCheck(QString name, QString typed, std::functi
         save(name);
 }
 
+QCoro::Task<> NewUserWalk::typeAfterArrival(QString name)
+{
+    const std::optional<Note> open = lists().selectedNote();
+    if (!open) {
+        fail(name, QStringLiteral("no note open"));
+        co_return;
+    }
+    NotesDb &db = m_home->state().db();
+    const std::optional<QVariantMap> row = co_await SyncRows::rowByUuid(db, open->uuid);
+    const std::optional<Hlc> clock = row ? Hlc::parse(row->value(u"hlc"_s).toString()) : std::nullopt;
+    if (!clock) {
+        fail(name, QStringLiteral("the open note has no stored version"));
+        co_return;
+    }
+    QStringList lines = storedText(*open).split(u'\n');
+    lines.insert(std::max<qsizetype>(0, lines.size() - 1), u"From the other device."_s);
+    const QString theirs = lines.join(u'\n');
+    QVariantMap version = *row;
+    // Edited on the other device a moment later than here.
+    version.insert(u"hlc"_s, Hlc(clock->millis() + 5000, 0, u"walkpeer"_s).encode());
+    version.insert(u"updated_at"_s, std::max(clock->millis(), QDateTime::currentMSecsSinceEpoch()) + 5000);
+    if (open->kind == NoteKind::Memo) {
+        const NoteDoc blocks = NoteDoc::fromLegacy(theirs);
+        version.insert(u"text"_s, blocks.join(true));
+        version.insert(u"doc"_s, blocks.encode());
+    } else {
+        version.insert(u"content"_s, theirs);
+    }
+    SyncKinds::RowsByKind rows;
+    rows[SyncKinds::Notes] = {version};
+    const RemoteApply::Outcomes outcomes = co_await RemoteApply::applyReceived(db, rows);
+    if (!outcomes[SyncKinds::Notes].value(0).applied) {
+        fail(name, QStringLiteral("the sync path did not take the other device's version"));
+        co_return;
+    }
+    SyncService &sync = SyncService::instance();
+    sync.revision.setValue(sync.revision.value() + 1);
+    // The editor takes the version once the lists have read it.
+    const QString uuid = open->uuid;
+    const std::function<bool()> taken = [this, uuid, theirs] {
+        const std::optional<Note> &shown = lists().selectedNote();
+        return shown && shown->uuid == uuid && storedText(*shown) == theirs;
+    };
+    if (!co_await waitFor(taken)) {
+        const std::optional<Note> &shown = lists().selectedNote();
+        fail(name, QStringLiteral("the other device's version did not reach the list: ") +
+                       (shown ? storedText(*shown) : QStringLiteral("(none)")));
+        co_return;
+    }
+    co_await settle();
+    co_await typeAndCheck(name, QStringLiteral(" and on."),
+                          [](QWidget *field) { type(field, QStringLiteral(" and on.")); });
+}
+
 QCoro::Task<> NewUserWalk::chooseMapOutline()
 {
     QPointer<MindMapEditor> map = visible<MindMapEditor>();
@@ -156,6 +220,7 @@ QCoro::Task<> NewUserWalk::typingEverywhere()
                               atEnd(QStringLiteral("- Permits")));
         co_await typeAndCheck(QStringLiteral("typed-mind-map-in-space-again"), QStringLiteral(" and maps"),
                               atEnd(QStringLiteral(" and maps")));
+        co_await typeAfterArrival(QStringLiteral("typed-mind-map-after-arrival"));
     }
 
     // The document of the Space, from its row, in its source and inline.
@@ -210,9 +275,11 @@ QCoro::Task<> NewUserWalk::typingEverywhere()
         const Step openMemo = openRow(QStringLiteral("search-memo-open"), QStringLiteral("a click on the found memo"),
                                       listedKind(NoteKind::Memo), QStringLiteral("the memo editor"),
                                       [] { return visible<MemoEditorPane>() != nullptr; });
-        if (co_await perform(openMemo))
+        if (co_await perform(openMemo)) {
             co_await typeAndCheck(QStringLiteral("typed-memo-from-search"), QStringLiteral(" today"),
                                   atEnd(QStringLiteral(" today")));
+            co_await typeAfterArrival(QStringLiteral("typed-memo-after-arrival"));
+        }
     }
     if (search) {
         type(search, QString(), true);

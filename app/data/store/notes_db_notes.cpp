@@ -246,13 +246,24 @@ void _updateNote(SqliteConnection &db, qint64 id, const QVariantMap &values, con
 // purged tombstone); otherwise inserts copy, in the note's format and Space,
 // and gives it back. Both in one transaction, so no other write comes
 // between the check and the write.
+// values with the title a conflict copy keeps its label in (the note's
+// stored title tells).
+QVariantMap _keepingConflictLabel(const QVariantMap &values, const QString &storedTitle)
+{
+    QVariantMap kept = values;
+    kept.insert(u"title"_s, SyncRows::keepConflictLabel(storedTitle, values.value(u"title"_s).toString()));
+    return kept;
+}
+
 QList<Note> _saveOver(SqliteConnection &db, qint64 id, const QString &base, const QVariantMap &values,
                       QVariantMap copy, const QString &tagText)
 {
     qint64 copyId = 0;
     db.inTransaction([&] {
+        const SqlRows stored = db.rawQuery(u"SELECT title FROM notes WHERE id = ?"_s, {id});
+        const QString storedTitle = stored.isEmpty() ? QString() : stored.first().value(u"title"_s).toString();
         const QString where = u"id = ? AND COALESCE(content, '') = ? AND deleted_at IS NOT 0"_s;
-        if (db.update(notesTable, values, where, {id, base}) > 0) {
+        if (db.update(notesTable, _keepingConflictLabel(values, storedTitle), where, {id, base}) > 0) {
             _bumpRev(db, id);
             _setTags(db, id, tagText);
             return;
@@ -281,7 +292,7 @@ SavedOver _saveMemoOver(SqliteConnection &db, qint64 id, const QString &base, co
         const NotesSelect select{.where = u"id = ? AND deleted_at IS NOT 0"_s, .args = {id}};
         const QList<Note> held = _selectNotes(db, select);
         if (!held.isEmpty() && storedVersion(held.first()) == base) {
-            db.update(notesTable, values, u"id = ?"_s, {id});
+            db.update(notesTable, _keepingConflictLabel(values, held.first().title), u"id = ?"_s, {id});
             _bumpRev(db, id);
             _setTags(db, id, tagText);
             saved.version = storedVersion(_selectNote(db, id).first());

@@ -16,6 +16,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QRegularExpression>
 #include <QFile>
 #include <filesystem>
 
@@ -483,13 +484,35 @@ QString conflictLabel(qint64 ms)
     return QDateTime::fromMSecsSinceEpoch(ms).toString(u"MM-dd HH:mm"_s);
 }
 
+namespace {
+
+// A conflict copy's label at the end of a title.
+const QRegularExpression &_label()
+{
+    static const QRegularExpression label(
+        u"(（冲突副本 \\d\\d-\\d\\d \\d\\d:\\d\\d）| \\(Conflict \\d\\d-\\d\\d \\d\\d:\\d\\d\\))$"_s);
+    return label;
+}
+
+} // namespace
+
+QString keepConflictLabel(const QString &stored, const QString &title)
+{
+    const QRegularExpressionMatch found = _label().match(stored);
+    if (!found.hasMatch() || title.endsWith(found.captured(1)))
+        return title;
+    return Note::cut(title + found.captured(1), 60);
+}
+
 QString conflictTitle(const QString &title, qint64 nowMs)
 {
     const QString label = conflictLabel(nowMs);
+    // A copy of a copy carries one label, its own.
+    const QString base = QString(title).remove(_label());
     const QString suffix = trPair(u"（冲突副本 "_s + label + u"）"_s, u" (Conflict "_s + label + u")"_s);
     // The title is taken first, so a tag at its end cannot swallow the
     // label; a long title still loses the label to the 60-character cut.
-    return Note::cut(Note::titleOf(title) + suffix, 60);
+    return Note::cut(Note::titleOf(base) + suffix, 60);
 }
 
 } // namespace SyncRows

@@ -112,5 +112,9 @@ QString conflictLabel(qint64 ms);
 // title followed by "（冲突副本 MM-dd HH:mm）" / " (Conflict MM-dd HH:mm)",
 // cut as a note's title: the title of a conflict copy made at nowMs.
 QString conflictTitle(const QString &title, qint64 nowMs);
+// The title an edit gives a note titled stored: title itself, or, when
+// stored ends in a conflict copy's label, title followed by that label (cut
+// as a note's title), so a conflict copy stays one as it is edited.
+QString keepConflictLabel(const QString &stored, const QString &title);
 
 } // namespace SyncRows

@@ -3,6 +3,7 @@
 #include "app/data/store/hlc.h"
 #include "app/data/notes/note_lineage.h"
 #include "app/data/store/notes_db.h"
+#include "app/data/sync/kept_copies.h"
 #include "app/data/sync/peer_row_values.h"
 #include "app/data/store/row_values.h"
 #include "app/data/sync/sync_batch.h"
@@ -211,7 +212,13 @@ QCoro::Task<Outcomes> applyReceived(NotesDb &db, SyncKinds::RowsByKind received)
         for (qsizetype w = 0; w < kind.rowOf.size(); ++w) {
             ApplyOutcome &outcome = outcomes[kinds[k]][kind.rowOf[w]];
             outcome.applied = written[k][w];
-            outcome.conflictCopy = outcome.applied && kind.writes.writes[w].conflictCopy.has_value();
+            const SyncBatch::RowWrite &write = kind.writes.writes[w];
+            outcome.conflictCopy = outcome.applied && write.conflictCopy.has_value();
+            if (outcome.conflictCopy) {
+                KeptCopies::instance().record(RowValues::text(write.row, uuidKey),
+                                              RowValues::text(*write.conflictCopy, uuidKey),
+                                              RowValues::text(*write.conflictCopy, u"title"_s));
+            }
         }
     }
     co_return outcomes;

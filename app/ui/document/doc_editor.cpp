@@ -11,6 +11,9 @@
 #include "app/ui/editors/editor_header.h"
 #include "app/ui/editors/editor_icon_button.h"
 #include "app/ui/editors/editor_pane_actions.h"
+#include "app/ui/editors/caret_height.h"
+#include "app/ui/editors/plain_text_carry.h"
+#include "app/ui/editors/text_carry.h"
 #include "app/data/store/notes_db.h"
 #include "app/ui/document/doc_outline.h"
 #include "app/ui/theme/l10n.h"
@@ -82,6 +85,7 @@ DocEditor::DocEditor(const EditorInputs &inputs, std::shared_ptr<EditorPaneActio
                        _setTextFromStore(storedText(note));
                        return m_text;
                    },
+               .moved = [this](const Note &copy) { followCopy(copy); },
                .afterSave = m_actions->afterSave()})
     , m_mode(inputs.note.isPaper() ? DocMode::Reader : DocMode::Preview)
     , m_centred(inputs.fullscreen)
@@ -284,20 +288,33 @@ void DocEditor::inputsChanged()
 
 void DocEditor::_setTextFromStore(const QString &text)
 {
+    // The caret and selection stay with the text they were in.
+    const TextCarry carry(m_text, text);
+    const qsizetype caret = carry.map(m_caret);
     m_text = text;
-    m_caret = std::min<qsizetype>(m_caret, text.size());
     m_loading = true;
-    m_source->setPlainText(text);
+    carryPlainText(*m_source, text, carry);
     m_loading = false;
     m_sourceStale = false;
     m_inlineStale = true;
     m_readerStale = true;
     m_previewStale = true;
     if (m_editing) {
-        m_inlineCard->field()->setText(text);
-        m_inlineCard->field()->setCaret(m_caret);
+        DocInlineField *field = m_inlineCard->field();
+        const qsizetype anchor = carry.map(field->textCursor().anchor());
+        const std::optional<int> caretBefore = caretHeight(*field, *m_previewScroll);
+        field->setText(text);
+        QTextCursor cursor(field->document());
+        cursor.setPosition(int(anchor));
+        cursor.setPosition(int(caret), QTextCursor::KeepAnchor);
+        field->setTextCursor(cursor);
         m_inlineStale = false;
+        // The caret's line stays at the height it was seen at.
+        if (caretBefore)
+            keepCaretHeight(*field, *m_previewScroll, *caretBefore);
     }
+    // Moving the cursors above told their own, transient, positions.
+    m_caret = caret;
     _refreshHeads();
     _showBody();
     showStatus();

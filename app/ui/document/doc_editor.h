@@ -39,8 +39,9 @@ enum class MdAlign;
 // one left pending when the editor closes is saved then). The editor and
 // the stored version of its note are kept in step by EditorStoreSync: a save
 // stores the text only over the version the editor started from, edits made
-// on an older version become a conflict copy, and an editor without unsaved
-// edits takes a version changed elsewhere as soon as it is handed one.
+// on an older version become a conflict copy the editor then goes on with,
+// and an editor without unsaved edits takes a version changed elsewhere as
+// soon as it is handed one, its caret and scroll position carried over.
 class DocEditor : public PaneEditor {
     Q_OBJECT
 public:

@@ -11,6 +11,7 @@
 #include "app/ui/home/note_list_actions.h"
 #include "app/ui/home/desktop_home_state.h"
 #include "app/ui/editors/doc_editor_texts.h"
+#include "app/ui/editors/kept_copy_messages.h"
 #include "app/ui/editors/note_memory_preset.h"
 #include "app/ui/export/export_dialog.h"
 #include "app/ui/theme/l10n.h"
@@ -35,22 +36,6 @@ InvalidArgumentError _missingSpace()
 QString _mainDocSetMessage(const QString &name)
 {
     return trPair(u"已设为「"_s + name + u"」主文档"_s, u"Set as main doc for \""_s + name + u"\""_s);
-}
-
-// The toast after an edit of note was kept as copy.
-QString _keptAsCopyMessage(const Note &note, const Note &copy)
-{
-    if (note.kind == NoteKind::Mindmap) {
-        const QString shown = note.title.isEmpty() ? trPair(u"未命名导图"_s, u"Untitled Mind Map"_s) : note.title;
-        return trPair(u"「"_s + shown + u"」已在别处更新，你的修改另存为一份新导图"_s,
-                      u"\""_s + shown + u"\" changed elsewhere; your edits were kept as a new mind map"_s);
-    }
-    if (note.kind == NoteKind::Memo) {
-        return trPair(u"这条笔记已在别处更改，你的改动另存为「"_s + copy.title + u"」"_s,
-                      u"This note changed elsewhere; your edits were kept as \""_s + copy.title + u"\""_s);
-    }
-    return trPair(u"这篇文档已在别处更改，你的改动另存为「"_s + copy.title + u"」"_s,
-                  u"This document changed elsewhere; your edits were kept as \""_s + copy.title + u"\""_s);
 }
 
 QString _restoredMessage()
@@ -91,7 +76,7 @@ QCoro::Task<> EditorPaneActions::_afterSave(NotesDb *db, ScreenGuard<DesktopHome
         co_return;
     if (copy) {
         qCInfo(lcUi) << "note" << note.uuid << "changed elsewhere; the edit was kept as" << copy->uuid;
-        state->toast(_keptAsCopyMessage(note, *copy));
+        state->toast(editorKeptCopyMessage(note, *copy), true);
     }
     state->reload(true);
 }
@@ -345,6 +330,12 @@ void EditorPaneActions::toggleFullscreen()
 {
     if (isShown())
         m_state->toggleFullscreen();
+}
+
+void EditorPaneActions::selectNote(const Note &note)
+{
+    if (isShown())
+        m_state->selectNote(note);
 }
 
 QCoro::Task<> EditorPaneActions::speakText(QWidget *context, QString text, QString noteUuid, bool toggleIfSame)

@@ -81,6 +81,8 @@ public:
     void reload();
     void toast(const QString &message);
     void toggleFullscreen();
+    // Shows note in the editor pane, as if chosen in the list.
+    void selectNote(const Note &note);
     // Opens the export dialog over parent for a document's current text; a
     // finished export is reported as a toast. Completes when the dialog
     // closes. A handler set here takes the dialog's place (tests).

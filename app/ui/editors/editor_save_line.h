@@ -11,8 +11,7 @@
 // stored the new base (and text). When the note no longer holds base (it
 // changed elsewhere: another device, its linked file, a restored snapshot),
 // the edit is kept as a conflict copy instead and the line moves to the
-// copy: later saves of the same stretch go on into the copy. The editor then
-// starts a new line from the note's stored version.
+// copy: later saves go on into the copy, which the editor goes on with.
 struct EditorSaveLine {
     qint64 noteId = 0; // the note the saves go to
     QString base{};    // the version that note holds (storedVersion), as far as the line knows

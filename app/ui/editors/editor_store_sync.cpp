@@ -3,13 +3,23 @@
 #include "app/common/app_error.h"
 #include "app/common/log_categories.h"
 #include "app/data/store/notes_db.h"
+#include "app/data/sync/kept_copies.h"
 #include "app/ui/editors/save_queue.h"
 
 namespace {
 
-QCoro::Task<> _readNote(NotesDb *db, QString uuid, std::shared_ptr<std::optional<Note>> into)
+// The note, and the copy the sync kept of its version on this device, if
+// it kept one since the last look.
+struct Stored {
+    std::optional<Note> note;
+    std::optional<Note> kept;
+};
+
+QCoro::Task<> _readNote(NotesDb *db, QString uuid, std::shared_ptr<Stored> into)
 {
-    *into = co_await db->findByUuid(uuid);
+    into->note = co_await db->findByUuid(uuid);
+    if (const std::optional<QString> copy = KeptCopies::instance().take(uuid))
+        into->kept = co_await db->findByUuid(*copy);
 }
 
 } // namespace
@@ -19,6 +29,7 @@ EditorStoreSync::EditorStoreSync(NotesDb &db, std::shared_ptr<SaveQueue> queue, 
     : m_db(&db)
     , m_queue(std::move(queue))
     , m_autosave(autosave)
+    , m_lane(note.uuid)
     , m_note(note)
     , m_line(std::make_shared<EditorSaveLine>(EditorSaveLine{note.id, storedVersion(note), std::move(shown)}))
     , m_hooks(std::move(hooks))
@@ -60,11 +71,20 @@ QCoro::Task<> EditorStoreSync::_save(NotesDb *db, std::shared_ptr<EditorSaveLine
         line->noteId = saved.copy->id;
     line->base = saved.version;
     line->text = shownOf(edit);
+    // The editor goes on with what the user typed, now in the copy.
+    if (saved.copy && !alive.expired())
+        self->_follow(*saved.copy);
     if (afterSave)
         co_await afterSave(note, edit, intoNote && !saved.copy, saved.copy);
-    // The editor takes the stored version its edits were kept beside.
-    if (saved.copy && !alive.expired())
-        self->catchUp();
+}
+
+void EditorStoreSync::_follow(const Note &copy)
+{
+    if (m_note.uuid == copy.uuid)
+        return;
+    m_note = copy;
+    if (m_hooks.moved)
+        m_hooks.moved(copy);
 }
 
 void EditorStoreSync::noteArrived(const Note &note)
@@ -80,29 +100,37 @@ void EditorStoreSync::noteArrived(const Note &note)
 QCoro::Task<> EditorStoreSync::catchUp()
 {
     const std::weak_ptr<Alive> alive = m_alive;
-    auto stored = std::make_shared<std::optional<Note>>();
+    auto stored = std::make_shared<Stored>();
     NotesDb *db = m_db;
     const QString uuid = m_note.uuid;
     auto read = [db, uuid, stored] { return _readNote(db, uuid, stored); };
     try {
         // Behind the saves of the note, so they are in what is read.
-        co_await m_queue->run(uuid, std::move(read));
+        co_await m_queue->run(m_lane, std::move(read));
     } catch (const AppError &error) {
         qCWarning(lcUi) << "Reading" << uuid << "again failed:" << error.message();
         co_return;
     }
-    if (alive.expired() || !*stored || (*stored)->deletedAt)
+    if (alive.expired() || !stored->note || stored->note->deletedAt)
         co_return;
-    const Note &note = **stored;
-    const bool diverted = m_line->noteId != note.id;
-    if (!diverted && storedVersion(note) == m_line->base)
+    const Note &note = *stored->note;
+    // Nothing new, or the editor went on with a copy of its edits while the
+    // note was read.
+    if (m_line->noteId != note.id || storedVersion(note) == m_line->base)
         co_return;
-    // Edits of its own are not thrown away: the next save finds the change
-    // and keeps them as a copy, which brings the editor back here.
-    if (!diverted && !isClean())
+    // The sync kept the version this editor works on as a copy before
+    // another device's version replaced it: the editor goes on with the
+    // copy, and so does what waits to be saved.
+    if (const std::optional<Note> &kept = stored->kept;
+        kept && !kept->deletedAt && storedVersion(*kept) == m_line->base) {
+        m_line->noteId = kept->id;
+        _follow(*kept);
         co_return;
-    // What is still pending of the old line goes where the line went.
-    m_autosave.flush();
+    }
+    // Edits of its own are not thrown away: their save finds the change
+    // and keeps them as a copy, which the editor then goes on with.
+    if (!isClean())
+        co_return;
     m_note = note;
     const QString shown = m_hooks.take(note);
     m_line = std::make_shared<EditorSaveLine>(EditorSaveLine{note.id, storedVersion(note), shown});

@@ -21,12 +21,15 @@ class SaveQueue;
 //
 //  - Saves go along an EditorSaveLine: each stores the edit over the version
 //    the editor started from; when the note moved on meanwhile, the edit
-//    becomes a conflict copy and the editor then takes the stored version.
+//    becomes a conflict copy and the editor goes on with the copy: it keeps
+//    showing what the user typed, caret and all, and its next saves go
+//    there (the note keeps the version stored elsewhere, whole).
 //  - A fresh record of the note (noteArrived, after any reload) that differs
 //    from the line's base makes the editor read the store again, behind the
 //    note's saves (a reload may have read the store before a save). With
-//    nothing pending it takes the newer version; with pending edits it keeps
-//    them, and their save finds the change and keeps them as a copy.
+//    nothing pending it takes the newer version (the editor carries its
+//    caret over, TextCarry); with pending edits it keeps them, and their
+//    save finds the change and keeps them as a copy.
 //
 // A plain object owned by its editor; the save jobs it makes outlive it.
 // UI thread only.
@@ -43,6 +46,9 @@ public:
         // Shows note, a newer stored version, in place of what is shown;
         // returns what the editor shows for it, in its line terms.
         std::function<QString(const Note &note)> take;
+        // The editor's edits went into copy, a conflict copy, and the editor
+        // now edits copy (it goes on showing what it shows).
+        std::function<void(const Note &copy)> moved;
         AfterSave afterSave;
     };
 
@@ -58,8 +64,9 @@ public:
     // A fresh record of the note reached the editor.
     void noteArrived(const Note &note);
     // Reads the note's stored version behind its saves and takes it when
-    // the editor has nothing of its own to save, or when its saves went into
-    // a conflict copy. Ends when that is done.
+    // the editor has nothing of its own to save; when the sync kept the
+    // version the editor works on as a copy (KeptCopies), the editor goes on
+    // with the copy instead. Ends when that is done.
     QCoro::Task<> catchUp();
     // Nothing shown here waits to be stored.
     bool isClean() const;
@@ -74,8 +81,13 @@ private:
     static QCoro::Task<> _save(NotesDb *db, std::shared_ptr<EditorSaveLine> line, Note note, NoteEdit edit,
                                AfterSave afterSave, std::weak_ptr<Alive> alive, EditorStoreSync *self);
 
+    // The editor moves on to the copy its edits were kept in.
+    void _follow(const Note &copy);
+
     NotesDb *m_db;
     std::shared_ptr<SaveQueue> m_queue;
+    // The lane of the save queue the editor's saves run in (its first note's).
+    QString m_lane;
     Autosave &m_autosave;
     Note m_note;
     std::shared_ptr<EditorSaveLine> m_line;

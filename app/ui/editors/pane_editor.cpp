@@ -39,6 +39,14 @@ void PaneEditor::setInputs(const EditorInputs &inputs)
     rebuild();
 }
 
+void PaneEditor::followCopy(const Note &copy)
+{
+    m_inputs.note = copy;
+    m_inputs.isMainDoc = false;
+    m_header->setNote(copy);
+    m_actions->selectNote(copy);
+}
+
 void PaneEditor::showStatus()
 {
     m_header->setStatusText(statusText());

@@ -58,6 +58,9 @@ protected:
     bool isBeingRead() const;
     // Refreshes the header's status from statusText().
     void showStatus();
+    // The edits shown went into copy, a conflict copy of the note: the
+    // editor goes on as copy's editor, and the home screen selects copy.
+    void followCopy(const Note &copy);
 
     void _showSpeaking();
     // Creates the "Add to Memory Scene" button of the document and mind-map

@@ -1,5 +1,6 @@
 #include "app/ui/memo/block_controller.h"
 
+#include "app/common/common_ends.h"
 #include "app/common/ecma_regex.h"
 #include "app/data/notes/note.h"
 
@@ -15,14 +16,9 @@ bool isListBlockKind(BlockKind kind)
 
 QList<BoldRange> shiftBoldRanges(const QList<BoldRange> &ranges, const QString &before, const QString &after)
 {
-    const qsizetype shorter = std::min(before.size(), after.size());
-    qsizetype prefix = 0;
-    while (prefix < shorter && before[prefix] == after[prefix])
-        ++prefix;
-    qsizetype suffix = 0;
-    while (suffix < shorter - prefix && before[before.size() - 1 - suffix] == after[after.size() - 1 - suffix])
-        ++suffix;
-    const qsizetype oldEnd = before.size() - suffix;
+    const CommonEnds ends = commonEnds(before, after);
+    const qsizetype prefix = ends.prefix;
+    const qsizetype oldEnd = before.size() - ends.suffix;
     const qsizetype delta = after.size() - before.size();
 
     const auto map = [&](qsizetype x) {

@@ -7,7 +7,10 @@
 #include "app/ui/editors/editor_icon_button.h"
 #include "app/ui/markdown/note_doc_view.h"
 #include "app/ui/editors/read_aloud_follower.h"
+#include "app/ui/memo/block_text_field.h"
 #include "app/ui/memo/rich_note_editor.h"
+#include "app/ui/editors/caret_height.h"
+#include "app/ui/editors/text_carry.h"
 #include "app/ui/widgets/screen_guard.h"
 
 #include <QApplication>
@@ -40,15 +43,16 @@ MemoEditorPane::MemoEditorPane(const EditorInputs &inputs, std::shared_ptr<Edito
     m_header->addButton(m_convertButton);
 
     m_editor = _newEditor(inputs.note.doc, true);
-    m_store = std::make_unique<EditorStoreSync>(m_actions->db(), m_actions->saveQueue(), m_autosave, inputs.note,
-                                                _shown(),
-                                                EditorStoreSync::Hooks{.shown = [this] { return _shown(); },
-                                                                       .take =
-                                                                           [this](const Note &note) {
-                                                                               _placeEditor(note.doc);
-                                                                               return _shown();
-                                                                           },
-                                                                       .afterSave = m_actions->afterSave()});
+    m_store = std::make_unique<EditorStoreSync>(
+        m_actions->db(), m_actions->saveQueue(), m_autosave, inputs.note, _shown(),
+        EditorStoreSync::Hooks{.shown = [this] { return _shown(); },
+                               .take =
+                                   [this](const Note &note) {
+                                       _takeVersion(note.doc);
+                                       return _shown();
+                                   },
+                               .moved = [this](const Note &copy) { followCopy(copy); },
+                               .afterSave = m_actions->afterSave()});
 
     auto *page = new QWidget;
     auto *pageColumn = new QVBoxLayout(page);
@@ -94,18 +98,34 @@ RichNoteEditor *MemoEditorPane::_newEditor(const NoteDoc &doc, bool autofocus)
     return editor;
 }
 
-void MemoEditorPane::_placeEditor(const NoteDoc &doc)
+void MemoEditorPane::_takeVersion(const NoteDoc &doc)
 {
+    const QString before = m_editor ? m_editor->flatText() : QString();
+    const TextSelection selection =
+        (m_editor ? m_editor->flatSelection() : std::nullopt).value_or(TextSelection::collapsed(0));
+    const bool focused = m_editor && m_editor->isAncestorOf(QApplication::focusWidget());
+    BlockTextField *field = m_editor ? m_editor->textField(m_editor->state().selectedIndex()) : nullptr;
+    const std::optional<int> caretBefore = field ? caretHeight(*field, *m_scroll) : std::nullopt;
+
     RichNoteEditor *old = m_editor;
-    m_editor = _newEditor(doc, old && old->isAncestorOf(QApplication::focusWidget()));
-    if (m_reading)
-        m_editor->hide();
+    m_editor = _newEditor(doc, false);
     if (old) {
         old->hide();
         // The old editor may be where the change that leads here began.
         old->deleteLater();
     }
     _placeColumn();
+    if (m_reading)
+        m_editor->hide();
+    else
+        m_editor->show();
+
+    // The caret stays with the text it was in; the page scrolls so that it
+    // stays at the same height.
+    const TextCarry carry(before, m_editor->flatText());
+    m_editor->setFlatSelection({carry.map(selection.base), carry.map(selection.extent)}, focused);
+    if (BlockTextField *now = m_editor->textField(m_editor->state().selectedIndex()); now && caretBefore)
+        keepCaretHeight(*now, *m_scroll, *caretBefore);
 }
 
 void MemoEditorPane::_placeColumn()

@@ -24,9 +24,10 @@ class QScrollArea;
 // tried again (Autosave). Leaving the memo saves a younger edit at once.
 // The editor and the stored memo are kept in step by EditorStoreSync: a save
 // stores the blocks only over the version the editor started from (edits
-// made on an older version become a conflict copy), and a newer stored
-// version (another device's edit) replaces the blocks shown only while
-// nothing typed here waits to be stored; a fresh record of the same version
+// made on an older version become a conflict copy, which the editor goes on
+// with), and a newer stored version (another device's edit) replaces the
+// blocks shown only while nothing typed here waits to be stored, the caret
+// staying with the text it was in; a fresh record of the same version
 // does not disturb what is being typed. While the memo is read aloud, a
 // read-only view of it that follows the voice takes the editor's place.
 class MemoEditorPane : public PaneEditor {
@@ -59,8 +60,9 @@ protected:
 private:
     void _onEdit();
     RichNoteEditor *_newEditor(const NoteDoc &doc, bool autofocus);
-    // Shows a new block editor on doc in place of the one shown.
-    void _placeEditor(const NoteDoc &doc);
+    // Shows a new block editor on doc, a newer stored version, in place of
+    // the one shown, carrying the caret and the scroll position over.
+    void _takeVersion(const NoteDoc &doc);
     // What the block editor shows, in the store's terms.
     QString _shown() const;
     void _placeColumn();

@@ -115,6 +115,48 @@ bool RichNoteEditor::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
+QString RichNoteEditor::flatText() const
+{
+    QStringList texts;
+    for (int index = 0; index < m_state.count(); ++index)
+        texts << m_state.entry(index).text();
+    return texts.join(u'\n');
+}
+
+std::optional<TextSelection> RichNoteEditor::flatSelection() const
+{
+    const int selected = m_state.selectedIndex();
+    if (selected < 0 || selected >= m_state.count())
+        return std::nullopt;
+    const TextSelection selection = m_state.entry(selected).selection();
+    if (!selection.isValid())
+        return std::nullopt;
+    qsizetype start = 0;
+    for (int index = 0; index < selected; ++index)
+        start += m_state.entry(index).text().size() + 1;
+    return TextSelection{start + selection.base, start + selection.extent};
+}
+
+void RichNoteEditor::setFlatSelection(TextSelection selection, bool focus)
+{
+    // The block that holds the caret (the selection's extent).
+    int index = 0;
+    qsizetype start = 0;
+    for (; index + 1 < m_state.count(); ++index) {
+        const qsizetype end = start + m_state.entry(index).text().size();
+        if (selection.extent <= end)
+            break;
+        start = end + 1;
+    }
+    BlockController &block = m_state.entry(index);
+    const qsizetype size = block.text().size();
+    block.setSelection({std::clamp<qsizetype>(selection.base - start, 0, size),
+                        std::clamp<qsizetype>(selection.extent - start, 0, size)});
+    apply(m_state.select(index));
+    if (BlockTextField *field = textField(index); field && focus)
+        field->setFocus(Qt::OtherFocusReason);
+}
+
 void RichNoteEditor::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);

@@ -5,6 +5,7 @@
 #include "app/ui/memo/rich_note_editor_state.h"
 
 #include <QWidget>
+#include <optional>
 #include <vector>
 
 class AudioPlayPill;
@@ -29,6 +30,16 @@ public:
     const RichNoteEditorState &state() const { return m_state; }
     // The document as edited so far (see RichNoteEditorState::doc).
     NoteDoc doc() const { return m_state.doc(); }
+
+    // The blocks' texts joined by line breaks: the terms in which a caret is
+    // carried over to another version of the memo (TextCarry).
+    QString flatText() const;
+    // The caret or selection of the selected block in flatText()'s offsets;
+    // none when no block holds one.
+    std::optional<TextSelection> flatSelection() const;
+    // Puts the caret (a selection within one block) at offsets of flatText()
+    // and selects its block; with focus, its field takes the keyboard.
+    void setFlatSelection(TextSelection selection, bool focus);
 
     // The widgets of block index, or nullptr when the block is of another kind.
     BlockTextField *textField(int index) const;

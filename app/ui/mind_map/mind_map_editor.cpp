@@ -7,6 +7,8 @@
 #include "app/ui/editors/editor_header.h"
 #include "app/ui/editors/editor_icon_button.h"
 #include "app/ui/editors/editor_pane_actions.h"
+#include "app/ui/editors/plain_text_carry.h"
+#include "app/ui/editors/text_carry.h"
 #include "app/ui/widgets/reveal_file.h"
 #include "app/ui/mind_map/mind_map_file_link.h"
 #include "app/ui/mind_map/mind_map_view.h"
@@ -96,6 +98,7 @@ MindMapEditor::MindMapEditor(const EditorInputs &inputs, std::shared_ptr<EditorP
                        refreshUnlinkedDocs();
                        return m_source->toPlainText();
                    },
+               .moved = [this](const Note &copy) { followCopy(copy); },
                .afterSave = m_actions->afterSave()})
 {
     m_autosave.setOnStatusChanged([this] { showStatus(); });
@@ -250,10 +253,8 @@ QString MindMapEditor::bannerText() const
 void MindMapEditor::_setText(const QString &text)
 {
     m_loading = true;
-    // Through a cursor, so the editor's undo history keeps the change.
-    QTextCursor cursor(m_source->document());
-    cursor.select(QTextCursor::Document);
-    cursor.insertText(text);
+    const QString before = m_source->toPlainText();
+    carryPlainText(*m_source, text, TextCarry(before, text));
     m_loading = false;
     m_canvas->setMarkdown(text);
 }

@@ -30,8 +30,9 @@ class QToolButton;
 // outline has moved on meanwhile (another device, a linked file, a restored
 // snapshot, an agent's merge) the stored version stays, the editor's text is
 // kept as a new mind map in the same Space titled as a conflict copy, the
-// editor takes the stored version and a toast says so. An editor without
-// unsaved edits takes a newer stored version when the home lists reload.
+// editor goes on with that copy and a toast says so. An editor without
+// unsaved edits takes a newer stored version when the home lists reload,
+// its caret carried over.
 //
 // Above the map, a banner offers to link the documents of the map's Space
 // that the outline does not link yet ("Link All"). A tap on a node's link

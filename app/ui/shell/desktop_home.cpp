@@ -2,6 +2,7 @@
 
 #include "app/common/clock.h"
 #include "app/common/log_categories.h"
+#include "app/data/sync/kept_copies.h"
 #include "app/sync/sync_service.h"
 #include "app/ui/sync/clip_approval_dialog.h"
 #include "app/ui/settings/desktop_settings_dialog.h"
@@ -12,6 +13,7 @@
 #include "app/ui/widgets/modal_barrier.h"
 #include "app/ui/shell/editor_pane.h"
 #include "app/ui/editors/editor_pane_actions.h"
+#include "app/ui/editors/kept_copy_messages.h"
 #include "app/ui/editors/pane_editor.h"
 #include "app/ui/proposals/proposal_review_opener.h"
 #include "app/ui/home/home_toast.h"
@@ -230,6 +232,12 @@ void DesktopHome::wireSyncService()
     // closed already, so the reason stays on screen a while.
     m_syncConnections.append(connect(&sync, &SyncService::pairingFailed, this,
                                      [this](const QString &message) { m_toast->showMessage(message, true); }));
+    // The edits of this device that the sync kept as a copy: the user is
+    // told where they went (an editor showing them goes on with the copy).
+    m_syncConnections.append(connect(&KeptCopies::instance(), &KeptCopies::kept, this,
+                                     [this](const QString &, const QString &, const QString &copyTitle) {
+                                         m_state->toast(syncKeptCopyMessage(copyTitle), true);
+                                     }));
     m_syncConnections.append(connect(&sync.lastSyncAt, &ValueNotifierBase::changed, this,
                                      [this] { m_state->setLastSyncAt(SyncService::instance().lastSyncAt.value()); }));
     sync.setOnClipAuthRequest([screen](QString origin) {

@@ -127,7 +127,10 @@ void EditorPane::refresh()
         return;
     }
     const EditorInputs inputs = _inputsFor(*m_state, *selected);
-    if (m_editor && m_editorUuid == selected->uuid && m_editorKind == selected->kind) {
+    // An editor whose edits went into a conflict copy goes on as the copy's.
+    if (m_editor && (m_editorUuid == selected->uuid || m_editor->note().uuid == selected->uuid) &&
+        m_editorKind == selected->kind) {
+        m_editorUuid = selected->uuid;
         m_editor->setInputs(inputs);
         return;
     }

@@ -5,6 +5,7 @@
 #include "app/data/sync/sync_rows.h"
 #include "tests/data/data_printers.h"
 #include "tests/data/notes_db_fixture.h"
+#include "tests/data/shown_language.h"
 #include "tests/data/space_test_support.h"
 
 #include <functional>
@@ -320,6 +321,37 @@ TEST_F(NoteOpsTest, SaveMemoOverStoresOnlyOnTopOfTheVersionItWasMadeFrom)
         EXPECT_EQ(saved.copy->tags, QStringList{u"shop"_s});
         EXPECT_EQ(saved.version, storedVersion(*saved.copy));
     }
+}
+
+TEST_F(NoteOpsTest, AConflictCopyKeepsItsLabelThroughItsEdits)
+{
+    const ShownLanguage chinese(false);
+    // A document and a memo each get a copy from a save on an old version,
+    // then the copy is edited further (also with a new first line).
+    const Note doc = DbTest::wait(db().createDoc(u"# Plan\n\nbase"_s));
+    DbTest::wait(db().saveMarkdown(doc.id, u"# Plan\n\ntheirs"_s));
+    const std::optional<Note> docCopy =
+        DbTest::wait(saveMarkdownOver(db(), doc.id, u"# Plan\n\nbase"_s, u"# Plan\n\nmine"_s));
+    ASSERT_TRUE(docCopy);
+    const QString label = docCopy->title.mid(u"Plan"_s.size());
+    EXPECT_TRUE(label.startsWith(u"（冲突副本 "_s)) << label.toStdString();
+    EXPECT_FALSE(DbTest::wait(saveMarkdownOver(db(), docCopy->id, docCopy->content, u"# Plan B\n\nmine more"_s)));
+    EXPECT_EQ(DbTest::wait(db().findByUuid(docCopy->uuid))->title, u"Plan B"_s + label);
+
+    const Note memo = DbTest::wait(db().insert(u"first"_s));
+    DbTest::wait(db().updateContent(memo.id, u"theirs"_s, NoteDoc::fromLegacy(u"theirs"_s)));
+    const SavedOver memoCopy =
+        DbTest::wait(saveMemoOver(db(), memo.id, storedVersion(memo), NoteDoc::fromLegacy(u"first mine"_s)));
+    ASSERT_TRUE(memoCopy.copy);
+    EXPECT_EQ(memoCopy.copy->title, u"first mine"_s + label);
+    const SavedOver edited =
+        DbTest::wait(saveMemoOver(db(), memoCopy.copy->id, memoCopy.version, NoteDoc::fromLegacy(u"first mine more"_s)));
+    EXPECT_FALSE(edited.copy);
+    EXPECT_EQ(DbTest::wait(db().findByUuid(memoCopy.copy->uuid))->title, u"first mine more"_s + label);
+
+    // The note itself, never a copy, keeps the plain title.
+    DbTest::wait(saveMarkdownOver(db(), doc.id, u"# Plan\n\ntheirs"_s, u"# Plan\n\ntheirs too"_s));
+    EXPECT_EQ(DbTest::wait(db().findByUuid(doc.uuid))->title, u"Plan"_s);
 }
 
 TEST_F(NoteOpsTest, UpgradeToDocKeepsIdentitySpaceAndPin)

@@ -459,6 +459,35 @@ TEST_F(SyncRowsTest, TheConflictCopyIsAStampedLocalNoteWithALabelledTitle)
     EXPECT_EQ(SyncRows::conflictTitle(u"Mine #t"_s, march7), u"Mine（冲突副本 03-07 09:05）"_s);
 }
 
+TEST(SyncRowsLabelTest, AnEditedTitleKeepsTheConflictLabelOfTheStoredOne)
+{
+    struct Case {
+        const char *name;
+        QString stored;
+        QString title;
+        QString kept;
+    };
+    const std::vector<Case> cases{
+        {"Chinese label", u"Plan（冲突副本 03-07 09:05）"_s, u"Plan B"_s, u"Plan B（冲突副本 03-07 09:05）"_s},
+        {"English label", u"Plan (Conflict 03-07 09:05)"_s, u"Plan B"_s, u"Plan B (Conflict 03-07 09:05)"_s},
+        {"label already there", u"Plan（冲突副本 03-07 09:05）"_s, u"Plan（冲突副本 03-07 09:05）"_s,
+         u"Plan（冲突副本 03-07 09:05）"_s},
+        {"no label", u"Plan"_s, u"Plan B"_s, u"Plan B"_s},
+        {"a label not at the end", u"（冲突副本 03-07 09:05） Plan"_s, u"Plan B"_s, u"Plan B"_s},
+        {"a label-like text", u"Plan (Conflict soon)"_s, u"Plan B"_s, u"Plan B"_s},
+        {"a long title loses the label to the cut", u"x（冲突副本 03-07 09:05）"_s, QString(58, u'y'),
+         QString(58, u'y') + u"（冲"_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(SyncRows::keepConflictLabel(c.stored, c.title), c.kept);
+    }
+    // A copy of a copy carries one label, its own.
+    const ShownLanguage chinese(false);
+    const qint64 march7 = QDateTime(QDate(2026, 3, 7), QTime(9, 5)).toMSecsSinceEpoch();
+    EXPECT_EQ(SyncRows::conflictTitle(u"Plan（冲突副本 01-02 03:04）"_s, march7), u"Plan（冲突副本 03-07 09:05）"_s);
+}
+
 TEST_F(SyncRowsTest, APeersClockMovesOursOnlyForward)
 {
     const QString device = db().deviceId();

@@ -424,7 +424,8 @@ TEST_F(DocEditorTest, AVersionStoredElsewhereNeverLosesText)
     layOut();
     EXPECT_EQ(editor->text(), u"# Theirs too and more"_s) << "unsaved edits stay on screen";
     clock.advance(DocEditor::autosaveDelayMs);
-    ASSERT_TRUE(settle([&] { return editor->text() == u"# Synced"_s; }));
+    ASSERT_TRUE(settle([&] { return editor->note().uuid != opened.uuid; }));
+    EXPECT_EQ(editor->text(), u"# Theirs too and more"_s) << "the editor goes on with the copy";
     EXPECT_EQ(storedText(opened.uuid), u"# Synced"_s);
     QList<Note> copies;
     for (const Note &note : TestCoro::wait(db().list())) {
@@ -437,10 +438,16 @@ TEST_F(DocEditorTest, AVersionStoredElsewhereNeverLosesText)
     ASSERT_FALSE(toastTexts().isEmpty());
     EXPECT_EQ(toastTexts().last(), u"这篇文档已在别处更改，你的改动另存为「"_s + copies.first().title + u"」"_s);
 
-    // Editing goes on over the newer version.
+    EXPECT_EQ(editor->note().uuid, copies.first().uuid);
+    EXPECT_EQ(state->lists().selectedNote()->uuid, copies.first().uuid);
+
+    // Editing goes on in the copy, which stays titled as one.
     type(u"!"_s);
     clock.advance(DocEditor::autosaveDelayMs);
-    ASSERT_TRUE(settle([&] { return storedText(opened.uuid) == u"# Synced!"_s; }));
+    ASSERT_TRUE(settle([&] { return storedText(copies.first().uuid) == u"# Theirs too and more!"_s; }));
+    EXPECT_EQ(storedText(opened.uuid), u"# Synced"_s);
+    EXPECT_TRUE(stored(copies.first().uuid).title.startsWith(u"Theirs too and more!（冲突副本 "_s))
+        << stored(copies.first().uuid).title.toStdString();
 }
 
 TEST_F(DocEditorTest, ANoteWithTextButNoMarkdownOpensWithItsText)

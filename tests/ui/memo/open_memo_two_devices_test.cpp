@@ -8,6 +8,7 @@
 #include "app/ui/editors/editor_pane_actions.h"
 #include "app/ui/memo/memo_editor_pane.h"
 #include "app/ui/memo/rich_note_editor.h"
+#include "app/ui/document/doc_editor.h"
 #include "tests/support/qt_printers.h"
 #include "tests/sync/device_process.h"
 #include "tests/ui/sync_ui_fixture.h"
@@ -176,7 +177,126 @@ TEST_F(OpenMemoTwoDevicesTest, BEditsAMemoOpenOnAAndBothDevicesEndWithBothTexts)
         auto ofThisCase = [&](const QStringList &all) { return all.filter(QRegularExpression(u"^"_s + c.start)); };
         EXPECT_EQ(ofThisCase(textsOnA(memo.uuid)), c.memos);
         EXPECT_EQ(ofThisCase(textsOnB(memo.uuid)), c.memos);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return shownOnA() == c.memos.first(); })) << shownOnA().toStdString();
+        // A goes on with what A typed: the memo, or the copy that kept it.
+        const QString onA = c.pendingOnA ? c.memos.last() : c.memos.first();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shownOnA() == onA; })) << shownOnA().toStdString();
+    }
+}
+
+// A memo or a document open on A with the caret at the end of A's words
+// while B's version of it arrives; A types on without touching the caret.
+// Whatever B changed, A's words stay together, on both devices.
+TEST_F(OpenMemoTwoDevicesTest, ATypesOnAfterBsVersionArrives)
+{
+    struct Case {
+        const char *name;
+        bool doc;
+        bool pendingOnA;
+    };
+    const std::vector<Case> cases{
+        {"memo, nothing pending", false, false},
+        {"memo, edits pending", false, true},
+        {"document, nothing pending", true, false},
+        {"document, edits pending", true, true},
+    };
+    int round = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString tag = u"r%1"_s.arg(++round);
+        auto text = [&](const QStringList &lines) {
+            return c.doc ? u"# Plan "_s + tag + u"\n\n"_s + lines.join(u'\n') : lines.join(u'\n');
+        };
+        auto stored = [&](const QString &uuid) {
+            const std::optional<Note> note = TestCoro::wait(db().findByUuid(uuid));
+            return !note ? QString() : c.doc ? note->content : note->text;
+        };
+        const QString top = u"top "_s + tag;
+        clock.advance(1000);
+        const Note note = c.doc ? TestCoro::wait(db().createDoc(text({top, u"mine w1"_s})))
+                                : TestCoro::wait(db().insert(text({top, u"mine w1"_s})));
+        syncWithB();
+        TestCoro::wait(home->state().reload(false));
+        const std::optional<Note> row = home->state().lists().visibleNote(note.uuid);
+        ASSERT_TRUE(row);
+        home->state().selectNote(*row);
+        PaneEditor *editor = pane()->editor();
+        ASSERT_TRUE(editor);
+
+        // The caret at the end of A's words.
+        QWidget *typing = nullptr;
+        if (c.doc) {
+            auto *doc = qobject_cast<DocEditor *>(editor);
+            ASSERT_TRUE(doc);
+            doc->setMode(DocMode::Source);
+            typing = doc->sourceEditor();
+            doc->sourceEditor()->moveCursor(QTextCursor::End);
+        } else {
+            BlockTextField *field = memoEditor()->editor()->textField(1);
+            ASSERT_TRUE(field);
+            field->moveCursor(QTextCursor::End);
+            typing = field;
+        }
+        typing->setFocus();
+        QTest::keyClicks(typing, u" w2"_s);
+        const QString typed = text({top, u"mine w1 w2"_s});
+        if (!c.pendingOnA) {
+            clock.advance(DocEditor::autosaveDelayMs);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return stored(note.uuid) == typed; }));
+            syncWithB();
+        }
+
+        // B puts a line above A's words, in the version B holds.
+        const QString bHolds = c.pendingOnA ? text({top, u"mine w1"_s}) : typed;
+        const QString onB = QString(bHolds).replace(top, top + u"\nPEER line"_s);
+        if (c.doc) {
+            const auto ids = other->sql(u"SELECT id FROM notes WHERE uuid = ?"_s, {note.uuid.toStdString()});
+            other->call(DeviceProcess::Json{
+                {"cmd", "saveMarkdown"}, {"note", ids.at(0).at("id")}, {"markdown", onB.toStdString()}});
+        } else {
+            other->call(DeviceProcess::Json{
+                {"cmd", "saveMemo"}, {"uuid", note.uuid.toStdString()}, {"text", onB.toStdString()}});
+        }
+        syncWithB();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return stored(note.uuid) == onB; }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !pane()->actions()->saveQueue()->pending(note.uuid); }));
+        auto shown = [&] {
+            return c.doc ? qobject_cast<DocEditor *>(pane()->editor())->sourceEditor()->toPlainText() : shownOnA();
+        };
+        const QString expectedOnScreen = c.pendingOnA ? typed : onB;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shown() == expectedOnScreen; })) << shown().toStdString();
+
+        // A types on where the caret is.
+        QWidget *focused = c.doc ? typing : QApplication::focusWidget();
+        ASSERT_TRUE(focused);
+        QTest::keyClicks(focused, u" w3"_s);
+        clock.advance(DocEditor::autosaveDelayMs);
+        if (!c.pendingOnA) {
+            const QString both = QString(onB).replace(u"mine w1 w2"_s, u"mine w1 w2 w3"_s);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return stored(note.uuid) == both; })) << stored(note.uuid).toStdString();
+            syncWithB();
+            const auto onBNow =
+                other->sql(u"SELECT content, text FROM notes WHERE uuid = ?"_s, {note.uuid.toStdString()});
+            EXPECT_EQ(QString::fromStdString(onBNow.at(0).at(c.doc ? "content" : "text").get<std::string>()), both);
+            continue;
+        }
+        // A's words went into a copy, whole; the note holds B's version.
+        const QString mine = text({top, u"mine w1 w2 w3"_s});
+        std::optional<Note> copy;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            for (const Note &each : TestCoro::wait(db().list())) {
+                if (each.uuid != note.uuid && (c.doc ? each.content : each.text) == mine)
+                    copy = each;
+            }
+            return copy.has_value();
+        }));
+        EXPECT_TRUE(copy->title.contains(u"冲突副本"_s)) << copy->title.toStdString();
+        EXPECT_EQ(stored(note.uuid), onB);
+        syncWithB();
+        const auto copyOnB =
+            other->sql(u"SELECT content, text, title FROM notes WHERE uuid = ?"_s, {copy->uuid.toStdString()});
+        ASSERT_EQ(copyOnB.size(), 1u);
+        EXPECT_EQ(QString::fromStdString(copyOnB.at(0).at(c.doc ? "content" : "text").get<std::string>()), mine);
+        EXPECT_EQ(QString::fromStdString(copyOnB.at(0).at("title").get<std::string>()), copy->title);
     }
 }
 

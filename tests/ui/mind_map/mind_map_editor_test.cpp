@@ -240,13 +240,18 @@ TEST_F(MindMapEditorTest, ADirtyEditorKeepsBothWhenTheStoredVersionMovedOnUnderI
     EXPECT_TRUE(contents.contains(u"# Trip\n- Root\n  - Mine"_s)) << "the edit is kept as a map of its own";
     ASSERT_TRUE(settle([&] { return !toastTexts().isEmpty(); }));
     EXPECT_EQ(toastTexts().first(), u"「Trip」已在别处更新，你的修改另存为一份新导图"_s);
-    EXPECT_TRUE(settle([&] { return mindMap->sourceEditor()->toPlainText() == u"# Trip\n- Theirs"_s; }))
-        << "the editor shows the stored version";
+    // The editor goes on with the copy, still showing the edit.
+    ASSERT_TRUE(settle([&] { return mindMap->note().uuid != note.uuid; }));
+    const QString copyUuid = mindMap->note().uuid;
+    EXPECT_EQ(state->lists().selectedNote()->uuid, copyUuid);
+    EXPECT_EQ(mindMap->sourceEditor()->toPlainText(), u"# Trip\n- Root\n  - Mine"_s);
 
-    // From there on the editor writes over the version it now shows.
+    // From there on the editor writes into the copy, which keeps its label.
     type(u"\n- Next"_s);
     clock.advance(MindMapEditor::autosaveDelayMs);
-    ASSERT_TRUE(settle([&] { return stored(note.uuid).content == u"# Trip\n- Theirs\n- Next"_s; }));
+    ASSERT_TRUE(settle([&] { return stored(copyUuid).content == u"# Trip\n- Root\n  - Mine\n- Next"_s; }));
+    EXPECT_EQ(stored(note.uuid).content, u"# Trip\n- Theirs"_s);
+    EXPECT_TRUE(stored(copyUuid).title.startsWith(u"Trip（冲突副本 "_s)) << stored(copyUuid).title.toStdString();
     EXPECT_EQ(mindMaps().size(), 2);
 }
 

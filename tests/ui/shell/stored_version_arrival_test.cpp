@@ -5,6 +5,7 @@
 #include "app/sync/sync_service.h"
 #include "app/ui/memo/block_text_field.h"
 #include "app/ui/shell/desktop_home.h"
+#include "app/ui/home/home_toast.h"
 #include "app/ui/document/doc_editor.h"
 #include "app/ui/document/doc_inline_editor.h"
 #include "app/ui/shell/editor_pane.h"
@@ -301,22 +302,248 @@ TEST_F(StoredVersionArrivalTest, PendingEditsAndTheArrivedVersionAreBothKept)
         EXPECT_EQ(shown(kind), shownFor(kind, typed)) << "what is typed stays on screen";
 
         // The save finds the note moved on: the typing becomes a conflict
-        // copy, the note keeps the arrived version, and the editor shows it.
+        // copy, the note keeps the arrived version, and the editor goes on
+        // with the copy, still showing what was typed.
         clock.advance(autosaveDelay(kind));
         ASSERT_TRUE(QTest::qWaitFor([&] { return othersHolding(note.uuid, typed).size() == 1; }));
         EXPECT_EQ(storedText(note.uuid), kind.theirs) << "the arrived version is not overwritten";
         const Note copy = othersHolding(note.uuid, typed).first();
         EXPECT_EQ(copy.kind, note.kind);
         EXPECT_TRUE(copy.title.contains(u"冲突副本"_s)) << copy.title.toStdString();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return shown(kind) == shownFor(kind, kind.theirs); }))
-            << shown(kind).toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return pane()->editor()->note().uuid == copy.uuid; }));
+        EXPECT_EQ(home->state().lists().selectedNote()->uuid, copy.uuid);
+        EXPECT_EQ(shown(kind), shownFor(kind, typed));
 
-        // From there on the editor writes over the version it shows.
+        // From there on the editor writes into the copy, which stays one.
         type(kind, u" A2"_s);
         clock.advance(autosaveDelay(kind));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return storedText(note.uuid) == kind.theirs + u" A2"_s; }))
-            << storedText(note.uuid).toStdString();
-        EXPECT_EQ(othersHolding(note.uuid, typed).size(), 1);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return storedText(copy.uuid) == typed + u" A2"_s; }))
+            << storedText(copy.uuid).toStdString();
+        EXPECT_EQ(storedText(note.uuid), kind.theirs);
+        EXPECT_TRUE(TestCoro::wait(db().findByUuid(copy.uuid))->title.contains(u"冲突副本"_s));
+    }
+}
+
+TEST_F(StoredVersionArrivalTest, ASavedEditTheSyncKeptAsACopyStaysInTheEditor)
+{
+    openHome();
+    const Kind kind{"document source", Way::DocSource, u"# Kept\n\nfirst"_s, {}};
+    const Note note = create(kind);
+    // Exchanged once, then edited and saved here, not exchanged again.
+    const QVariantMap row = *TestCoro::wait(SyncRows::rowByUuid(db(), note.uuid));
+    TestCoro::wait(SyncRows::markSynced(db(), {{note.uuid, row.value(u"hlc"_s).toString()}}));
+    open(kind, note);
+    type(kind, u" mine"_s);
+    clock.advance(autosaveDelay(kind));
+    const QString mine = kind.mine + u" mine"_s;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return storedText(note.uuid) == mine; }));
+
+    // Another device's version replaces it; the sync keeps this device's as
+    // a copy, and the editor goes on with the copy.
+    QVariantMap theirs = *TestCoro::wait(SyncRows::rowByUuid(db(), note.uuid));
+    const Hlc local = *Hlc::parse(theirs.value(u"hlc"_s).toString());
+    theirs.insert(u"hlc"_s, Hlc(local.millis() + 5000, 0, u"peerdevice"_s).encode());
+    theirs.insert(u"content"_s, u"# Kept\n\nfirst theirs"_s);
+    SyncKinds::RowsByKind rows;
+    rows[SyncKinds::Notes] = {theirs};
+    const RemoteApply::Outcomes outcomes = TestCoro::wait(RemoteApply::applyReceived(db(), rows));
+    ASSERT_TRUE(outcomes[SyncKinds::Notes].first().conflictCopy);
+    SyncService &sync = SyncService::instance();
+    sync.revision.setValue(sync.revision.value() + 1);
+
+    ASSERT_EQ(othersHolding(note.uuid, mine).size(), 1);
+    const Note copy = othersHolding(note.uuid, mine).first();
+    EXPECT_TRUE(copy.title.startsWith(u"Kept（冲突副本 "_s)) << copy.title.toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane()->editor()->note().uuid == copy.uuid; }));
+    EXPECT_EQ(shown(kind), mine);
+    EXPECT_TRUE(home->toast().message().contains(copy.title)) << home->toast().message().toStdString();
+
+    type(kind, u" more"_s);
+    clock.advance(autosaveDelay(kind));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return storedText(copy.uuid) == mine + u" more"_s; }));
+    EXPECT_EQ(storedText(note.uuid), u"# Kept\n\nfirst theirs"_s);
+    EXPECT_EQ(TestCoro::wait(db().findByUuid(copy.uuid))->title, copy.title);
+}
+
+// What the user goes on typing after another device's version lands in
+// the open editor: each way of editing, with and without edits waiting to
+// be saved, with the other device's line above the caret, below it, or on
+// the caret's own line. The user's words stay together, and the other
+// device's text stays whole.
+class TypingThroughArrivalTest : public StoredVersionArrivalTest {
+protected:
+    enum class Change { Above, Below, OwnLine };
+
+    static QString wrap(const Kind &kind, const QStringList &lines)
+    {
+        switch (kind.way) {
+        case Way::Memo:
+            return lines.join(u'\n');
+        case Way::DocSource:
+        case Way::DocInline:
+            return u"# Plan\n\n"_s + lines.join(u'\n');
+        case Way::MindMapOutline:
+        case Way::MindMapCanvas:
+            return u"# Map\n- "_s + lines.join(u"\n- "_s);
+        }
+        return QString();
+    }
+
+    static QStringList changed(QStringList lines, Change change)
+    {
+        switch (change) {
+        case Change::Above:
+            lines.insert(1, u"PEER line"_s);
+            break;
+        case Change::Below:
+            lines.insert(2, u"PEER line"_s);
+            break;
+        case Change::OwnLine:
+            lines[1] = u"PEER "_s + lines[1] + u" peer"_s;
+            break;
+        }
+        return lines;
+    }
+
+    // Puts the caret at the end of the user's words, as a click there would.
+    void placeCaret(const Kind &kind, const QString &words)
+    {
+        if (kind.way == Way::Memo) {
+            BlockTextField *field = memoEditor()->editor()->textField(1);
+            ASSERT_TRUE(field);
+            field->setFocus();
+            field->moveCursor(QTextCursor::End);
+            return;
+        }
+        QPlainTextEdit *plain = nullptr;
+        if (kind.way == Way::DocSource)
+            plain = docEditor()->sourceEditor();
+        else if (kind.way != Way::DocInline)
+            plain = mindMap()->sourceEditor();
+        const QString text = plain ? plain->toPlainText() : docEditor()->inlineField()->text();
+        const qsizetype at = text.indexOf(words) + words.size();
+        if (!plain) {
+            docEditor()->inlineField()->setFocus();
+            docEditor()->inlineField()->setCaret(at);
+            return;
+        }
+        plain->setFocus();
+        QTextCursor cursor = plain->textCursor();
+        cursor.setPosition(int(at));
+        plain->setTextCursor(cursor);
+    }
+
+    // Types where the caret is: no click, no move.
+    void typeOn(const Kind &kind, const QString &text)
+    {
+        QWidget *target = nullptr;
+        switch (kind.way) {
+        case Way::Memo:
+            target = qobject_cast<BlockTextField *>(QApplication::focusWidget());
+            break;
+        case Way::DocSource:
+            target = docEditor()->sourceEditor();
+            break;
+        case Way::DocInline:
+            target = docEditor()->inlineField();
+            break;
+        case Way::MindMapOutline:
+        case Way::MindMapCanvas:
+            target = mindMap()->sourceEditor();
+            break;
+        }
+        ASSERT_TRUE(target) << "the caret's field has the keyboard";
+        QTest::keyClicks(target, text);
+        layOut();
+    }
+
+    // The canvas shows the outline typed beside it.
+    void expectCanvasShows(const Kind &kind, const QString &text)
+    {
+        if (kind.way == Way::MindMapCanvas)
+            EXPECT_EQ(shown(kind), shownFor(kind, text));
+    }
+};
+
+TEST_F(TypingThroughArrivalTest, TheUsersWordsStayTogetherAndTheOtherDevicesTextStaysWhole)
+{
+    const std::vector<Kind> ways{
+        {"memo", Way::Memo, {}, {}},
+        {"document source", Way::DocSource, {}, {}},
+        {"document inline", Way::DocInline, {}, {}},
+        {"mind-map outline", Way::MindMapOutline, {}, {}},
+        {"mind-map canvas", Way::MindMapCanvas, {}, {}},
+    };
+    const std::vector<std::pair<const char *, Change>> changes{
+        {"a line above the caret", Change::Above},
+        {"a line below the caret", Change::Below},
+        {"the caret's own line", Change::OwnLine},
+    };
+    const QStringList base{u"alpha top"_s, u"mine w1"_s, u"omega end"_s};
+    auto withLine = [](QStringList lines, const QString &mine) {
+        lines[1] = mine;
+        return lines;
+    };
+    openHome();
+    for (const Kind &kind : ways) {
+        for (const bool pending : {false, true}) {
+            for (const auto &[changeName, change] : changes) {
+                SCOPED_TRACE(std::string(kind.name) + (pending ? ", edits pending, " : ", nothing pending, ") +
+                             changeName);
+                Kind opened = kind;
+                opened.mine = wrap(kind, base);
+                const Note note = create(opened);
+                open(opened, note);
+                if (kind.way == Way::MindMapCanvas)
+                    mindMap()->setMode(MindMapEditor::Mode::Split);
+                placeCaret(kind, u"mine w1"_s);
+                typeOn(kind, u" w2"_s);
+                const QStringList typed = withLine(base, u"mine w1 w2"_s);
+                if (!pending) {
+                    clock.advance(autosaveDelay(kind));
+                    ASSERT_TRUE(QTest::qWaitFor([&] { return storedText(note.uuid) == wrap(kind, typed); }));
+                }
+
+                // The other device edited the version it got from here.
+                const QStringList theirs = changed(pending ? base : typed, change);
+                arrive(note, wrap(kind, theirs));
+                ASSERT_TRUE(settledOn(note.uuid, wrap(kind, theirs)));
+                typeOn(kind, u" w3"_s);
+                clock.advance(autosaveDelay(kind));
+
+                if (!pending) {
+                    // The editor took the version; the words go on after w2.
+                    QStringList both = theirs;
+                    both.replaceInStrings(u"mine w1 w2"_s, u"mine w1 w2 w3"_s);
+                    ASSERT_TRUE(QTest::qWaitFor([&] { return storedText(note.uuid) == wrap(kind, both); }))
+                        << storedText(note.uuid).toStdString();
+                    expectCanvasShows(kind, wrap(kind, both));
+                    typeOn(kind, u" w4"_s);
+                    clock.advance(autosaveDelay(kind));
+                    both.replaceInStrings(u"w2 w3"_s, u"w2 w3 w4"_s);
+                    ASSERT_TRUE(QTest::qWaitFor([&] { return storedText(note.uuid) == wrap(kind, both); }))
+                        << storedText(note.uuid).toStdString();
+                    continue;
+                }
+                // The edits became a copy that holds them whole; the note
+                // holds the other device's version whole; typing goes on in
+                // the copy.
+                const QString copied = wrap(kind, withLine(base, u"mine w1 w2 w3"_s));
+                ASSERT_TRUE(QTest::qWaitFor([&] { return othersHolding(note.uuid, copied).size() == 1; }))
+                    << shown(kind).toStdString();
+                const Note copy = othersHolding(note.uuid, copied).first();
+                EXPECT_TRUE(copy.title.contains(u"冲突副本"_s)) << copy.title.toStdString();
+                EXPECT_EQ(storedText(note.uuid), wrap(kind, theirs));
+                typeOn(kind, u" w4"_s);
+                clock.advance(autosaveDelay(kind));
+                const QString more = wrap(kind, withLine(base, u"mine w1 w2 w3 w4"_s));
+                ASSERT_TRUE(QTest::qWaitFor([&] { return storedText(copy.uuid) == more; }))
+                    << storedText(copy.uuid).toStdString();
+                expectCanvasShows(kind, more);
+                EXPECT_EQ(storedText(note.uuid), wrap(kind, theirs));
+                EXPECT_TRUE(TestCoro::wait(db().findByUuid(copy.uuid))->title.contains(u"冲突副本"_s));
+            }
+        }
     }
 }
 
