@@ -88,6 +88,8 @@ DocEditor::DocEditor(const EditorInputs &inputs, std::shared_ptr<EditorPaneActio
 {
     m_autosave.setOnStatusChanged([this] { showStatus(); });
     m_autosave.setFailureReporter(m_actions->failureReporter());
+    // A long document's headings arrive after its first screen.
+    m_headings.setOnChanged([this] { _headingsChanged(); });
     m_headings.refresh(m_text);
 
     m_mainDocButton = new EditorIconButton(EditorIconButton::Glyph::Star, this);
@@ -129,9 +131,9 @@ DocEditor::DocEditor(const EditorInputs &inputs, std::shared_ptr<EditorPaneActio
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPixelSize(_sourcePx);
     m_source->setFont(mono);
-    m_loading = true;
-    m_source->setPlainText(m_text);
-    m_loading = false;
+    // Filled when it is first shown: a long document's text would cost its
+    // editor far more time and memory than the rendered view it opens in.
+    m_sourceStale = true;
     connect(m_source, &QPlainTextEdit::textChanged, this, [this] {
         if (!m_loading)
             _onEdit(m_source->toPlainText());
@@ -181,8 +183,8 @@ DocEditor::DocEditor(const EditorInputs &inputs, std::shared_ptr<EditorPaneActio
     connect(m_previewScroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &DocEditor::_syncOutline);
 
     m_outlineDivider = _divider(body);
-    m_outline = new DocOutline(
-        m_headings.headings(), &m_headings.active(), [this](qsizetype offset) { jumpTo(offset); }, body);
+    m_outline = new DocOutline({}, &m_headings.active(), [this](qsizetype offset) { jumpTo(offset); }, body);
+    m_outlineStale = true;
     row->addWidget(m_sourcePage, 1);
     row->addWidget(m_splitDivider);
     row->addWidget(m_previewScroll, 1);
@@ -266,9 +268,15 @@ void DocEditor::_onEdit(const QString &text)
 
 void DocEditor::_refreshHeads()
 {
-    if (!m_headings.refresh(m_text))
-        return;
-    m_outline->setHeadings(m_headings.headings());
+    if (m_headings.refresh(m_text))
+        _headingsChanged();
+}
+
+void DocEditor::_headingsChanged()
+{
+    // The panel gets them when it is shown: a long document may have
+    // thousands.
+    m_outlineStale = true;
     _showBody();
 }
 
@@ -286,10 +294,7 @@ void DocEditor::_setTextFromStore(const QString &text)
 {
     m_text = text;
     m_caret = std::min<qsizetype>(m_caret, text.size());
-    m_loading = true;
-    m_source->setPlainText(text);
-    m_loading = false;
-    m_sourceStale = false;
+    m_sourceStale = true;
     m_inlineStale = true;
     m_readerStale = true;
     m_previewStale = true;
@@ -365,6 +370,10 @@ void DocEditor::_showBody()
     m_previewScroll->setVisible(preview);
     m_previewPage->setVisible(preview && !m_editing);
     m_inlineRow->setVisible(m_editing);
+    if (outlined && m_outlineStale) {
+        m_outline->setHeadings(m_headings.headings());
+        m_outlineStale = false;
+    }
     m_outlineDivider->setVisible(outlined);
     m_outline->setVisible(outlined);
     static_cast<QHBoxLayout *>(m_inlineRow->layout())->setStretch(0, m_centred ? 1 : 0);
@@ -447,11 +456,9 @@ void DocEditor::_applyImageStyle(const QString &source, double fraction, MdAlign
     const QString changed = applyImageStyle(m_text, source, align, fraction);
     if (changed == m_text)
         return;
-    m_loading = true;
-    m_source->setPlainText(changed);
-    m_loading = false;
-    m_sourceStale = false;
+    m_sourceStale = true;
     _onEdit(changed);
+    _syncEditors();
     _schedulePreview();
 }
 

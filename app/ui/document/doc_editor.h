@@ -106,6 +106,7 @@ private:
     // The scroll value that puts m_jumpBlock where a jump puts it.
     double _jumpTarget() const;
     void _refreshHeads();
+    void _headingsChanged();
     void _showBody();
     void _renderPreview();
     void _schedulePreview();
@@ -126,6 +127,8 @@ private:
     bool m_previewStale = true;
     bool m_previewQueued = false;
     bool m_sourceStale = false;
+    // The outline panel does not hold the headings yet.
+    bool m_outlineStale = false;
     bool m_inlineStale = true;
     bool m_readerStale = true;
     qsizetype m_caret = 0;

@@ -1,5 +1,6 @@
 #include "app/ui/editors/save_status.h"
 
+#include "app/common/code_points.h"
 #include "app/common/tr.h"
 
 using namespace Qt::StringLiterals;
@@ -36,7 +37,7 @@ QString memoStatusText(const SaveStatus &status)
 
 QString docStatusText(const SaveStatus &status, const QString &source)
 {
-    const QString count = QString::number(source.toUcs4().size());
+    const QString count = QString::number(codePointCount(source));
     const QString chars = trPair(count + u" 字"_s, count + u" chars"_s);
     if (status.failed)
         return _failedText() + u" · "_s + chars;
