@@ -2,6 +2,7 @@
 
 #include "app/common/app_error.h"
 #include "app/common/clock.h"
+#include "app/common/code_points.h"
 #include "app/common/log_categories.h"
 #include "app/common/tr.h"
 #include "app/data/markdown/markdown_convert.h"
@@ -252,6 +253,7 @@ EditorIconButton *DocEditor::mainDocButton() const
 void DocEditor::_onEdit(const QString &text)
 {
     m_text = text;
+    m_codePoints.reset();
     if (m_editing) {
         m_sourceStale = true;
     } else {
@@ -293,6 +295,7 @@ void DocEditor::inputsChanged()
 void DocEditor::_setTextFromStore(const QString &text)
 {
     m_text = text;
+    m_codePoints.reset();
     m_caret = std::min<qsizetype>(m_caret, text.size());
     m_sourceStale = true;
     m_inlineStale = true;
@@ -316,7 +319,11 @@ void DocEditor::dispose()
 
 QString DocEditor::statusText() const
 {
-    return docStatusText(m_autosave.status(), m_text);
+    // Counted once per text: the status is shown again at every change of
+    // the save's state, and a long document takes a while to count.
+    if (!m_codePoints)
+        m_codePoints = codePointCount(m_text);
+    return docStatusText(m_autosave.status(), *m_codePoints);
 }
 
 QString DocEditor::speechText() const

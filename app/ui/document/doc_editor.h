@@ -116,6 +116,8 @@ private:
     void _excerpt(const QString &quote, const QString &comment);
 
     QString m_text;
+    // The code points of m_text, once counted.
+    mutable std::optional<qsizetype> m_codePoints;
     Autosave m_autosave;
     EditorStoreSync m_store;
     DocHeadings m_headings;

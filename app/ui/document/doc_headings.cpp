@@ -1,6 +1,7 @@
 #include "app/ui/document/doc_headings.h"
 
 #include <QThread>
+#include <QTimer>
 #include <memory>
 
 DocHeadings::DocHeadings() = default;
@@ -15,8 +16,16 @@ bool DocHeadings::refresh(const QString &text)
     m_text = text;
     if (text.size() > readAtOnceChars) {
         m_reading = true;
-        if (!m_workerRunning)
-            _readOnWorker();
+        if (!m_workerRunning) {
+            // After the screen in front has been painted, which a read
+            // started now would take processor time from.
+            m_workerRunning = true;
+            QTimer::singleShot(0, &m_receiver, [this] {
+                m_workerRunning = false;
+                if (m_reading)
+                    _readOnWorker();
+            });
+        }
         return false;
     }
     // A read still running is of an older text: its result is dropped.

@@ -37,7 +37,12 @@ QString memoStatusText(const SaveStatus &status)
 
 QString docStatusText(const SaveStatus &status, const QString &source)
 {
-    const QString count = QString::number(codePointCount(source));
+    return docStatusText(status, codePointCount(source));
+}
+
+QString docStatusText(const SaveStatus &status, qsizetype codePoints)
+{
+    const QString count = QString::number(codePoints);
     const QString chars = trPair(count + u" 字"_s, count + u" chars"_s);
     if (status.failed)
         return _failedText() + u" · "_s + chars;
