@@ -109,9 +109,6 @@ void MarkdownView::_readRestInBackground()
     auto parsed = std::make_shared<Parsed>();
     QThread *thread = QThread::create([markdown = m_markdown, parsed] {
         parsed->blocks = parseMarkdownBlocks(markdown);
-        // The list grew by doubling: up to half of it would stay unused as
-        // long as the view shows the document.
-        parsed->blocks.squeeze();
         parsed->shapes = shapesOf(parsed->blocks);
     });
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
