@@ -16,7 +16,7 @@ packages=(
   nlohmann-json3-dev libhttp-parser-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good qt6-gtk-platformtheme libgl1-mesa-dri
   xvfb xauth poppler-utils pulseaudio pulseaudio-utils dbus-x11 gnome-keyring libsecret-tools
-  python3-onnx fonts-noto-cjk libfontconfig-dev libx11-dev libmd4c-dev espeak-ng libespeak-ng-dev
+  python3-onnx fonts-noto-cjk libfontconfig-dev libx11-dev libxtst-dev libmd4c-dev espeak-ng libespeak-ng-dev
   python3-docx pandoc chromium libreoffice-writer-nogui fonts-material-design-icons-iconfont
   desktop-file-utils x11-utils openbox scrot
 )

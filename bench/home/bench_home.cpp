@@ -20,6 +20,8 @@
 
 #include "bench/bench_summary.h"
 #include "bench/home/bench_library.h"
+#include "bench/home/private_home.h"
+#include "bench/home/program_watch.h"
 #include "app/data/notes/note.h"
 #include "app/data/store/notes_db.h"
 #include "bench/home/x11_grab.h"
@@ -30,14 +32,12 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QThread>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
-#include <unistd.h>
 #include <qcoro/qcorotask.h>
 #include <vector>
 
@@ -64,46 +64,6 @@ constexpr int kRowsHeight = 60;
 constexpr int kEditorTop = 50;
 constexpr int kEditorHeight = 40;
 constexpr int kEditorInset = 40;
-
-// ---- the environment ----------------------------------------------------
-
-struct Home {
-    QString home;
-    QString dataHome;
-    QString configHome;
-};
-
-// A throw-away HOME and XDG tree for this process and the programs it starts.
-std::optional<Home> prepareHome(const QTemporaryDir &root)
-{
-    if (!root.isValid())
-        return std::nullopt;
-    const auto dir = [&](const char *name) {
-        const QString path = root.filePath(QString::fromLatin1(name));
-        QDir().mkpath(path);
-        return path;
-    };
-    Home home{dir("home"), dir("home/.local/share"), dir("home/.config")};
-    qputenv("HOME", home.home.toUtf8());
-    qputenv("XDG_DATA_HOME", home.dataHome.toUtf8());
-    qputenv("XDG_CONFIG_HOME", home.configHome.toUtf8());
-    qputenv("XDG_CACHE_HOME", dir("home/.cache").toUtf8());
-    const QString runtime = dir("runtime");
-    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
-    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    return home;
-}
-
-// The theme the program starts with, through its preferences file.
-void setThemePreference(const Home &home, const QString &mode)
-{
-    const QString folder = home.configHome + u"/Tessaline"_s;
-    QDir().mkpath(folder);
-    QFile file(folder + u"/Tessaline.conf"_s);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        file.write("[General]\napp_theme_mode=" + mode.toUtf8() + "\n");
-}
 
 // ---- what the window shows ----------------------------------------------
 
@@ -151,78 +111,11 @@ struct Launch {
 // read: the rest of a long list, the model status and the agent hint have
 // come in by then.
 constexpr int kIdleSettleMs = 2000;
-// Quiet: at most this much processor time over the last kQuietWindowMs.
-constexpr int kQuietWindowMs = 1000;
-constexpr double kQuietCpuMs = 30;
-
-// The processor time a process has used so far, from /proc.
-std::optional<double> cpuMs(qint64 pid)
-{
-    QFile stat(u"/proc/%1/stat"_s.arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    // The fields after the command name, which sits in parentheses.
-    const QByteArray line = stat.readAll();
-    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() < 13)
-        return std::nullopt;
-    const double ticks = fields[11].toDouble() + fields[12].toDouble(); // utime, stime
-    return ticks * 1000.0 / double(sysconf(_SC_CLK_TCK));
-}
 
 // The regular files directly inside dir whose name ends with ".md".
 int markdownFilesIn(const QString &dir)
 {
     return int(QDir(dir).entryList({u"*.md"_s}, QDir::Files).size());
-}
-
-// Waits until the mirror's notes folder holds notes files and the process
-// has been quiet for kQuietWindowMs; false when that takes over a minute.
-bool waitForMirror(qint64 pid, const QString &notesDir, int notes)
-{
-    const QDeadlineTimer deadline(kTimeoutMs);
-    std::vector<double> samples; // one per 100 ms
-    while (!deadline.hasExpired()) {
-        const std::optional<double> used = cpuMs(pid);
-        if (!used)
-            return false;
-        samples.push_back(*used);
-        const size_t window = kQuietWindowMs / 100;
-        if (samples.size() > window && samples.back() - samples[samples.size() - 1 - window] <= kQuietCpuMs &&
-            markdownFilesIn(notesDir) >= notes)
-            return true;
-        QThread::msleep(100);
-    }
-    return false;
-}
-
-// The resident memory of a running process, from /proc.
-std::optional<double> residentMb(qint64 pid)
-{
-    QFile status(u"/proc/%1/status"_s.arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    }
-    return std::nullopt;
-}
-
-// The parts of the resident memory of a running process, to stderr: its own
-// (anonymous) pages and the file pages it maps (the store's file, read
-// through a memory map, counts here; the system can take those back).
-void printResidentParts(qint64 pid)
-{
-    QFile status(u"/proc/%1/status"_s.arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return;
-    QStringList parts;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("RssAnon:") || line.startsWith("RssFile:") || line.startsWith("RssShmem:"))
-            parts << QString::fromLatin1(line.simplified());
-    }
-    std::fprintf(stderr, "  pid %lld resident: %s\n", pid, qPrintable(parts.join(u", "_s)));
 }
 
 using ContentTest = std::function<bool(X11Probe::WindowId, const QSize &)>;
@@ -272,16 +165,17 @@ Launch launchOnce(const QString &path, const QString &title, const X11Probe::Con
             if (atContent)
                 atContent(window, size);
             if (idle.measure) {
+                const auto mirrorWritten = [&] { return markdownFilesIn(idle.mirrorNotesDir) >= idle.notes; };
                 if (!idle.mirrorNotesDir.isEmpty() &&
-                    !waitForMirror(process.processId(), idle.mirrorNotesDir, idle.notes)) {
+                    !ProgramWatch::waitUntilQuiet(process.processId(), kTimeoutMs, mirrorWritten)) {
                     launch.failure = u"the mirror's first run did not finish: %1 of %2 files"_s
                                          .arg(markdownFilesIn(idle.mirrorNotesDir))
                                          .arg(idle.notes);
                     break;
                 }
                 QThread::msleep(kIdleSettleMs);
-                launch.idleRssMb = residentMb(process.processId());
-                printResidentParts(process.processId());
+                launch.idleRssMb = ProgramWatch::residentMb(process.processId());
+                ProgramWatch::printResidentParts(process.processId());
             }
             break;
         }
@@ -327,7 +221,7 @@ int main(int argc, char **argv)
     }
 
     const QTemporaryDir root;
-    const std::optional<Home> home = prepareHome(root);
+    const std::optional<PrivateHome> home = root.isValid() ? makePrivateHome(root.path()) : std::nullopt;
     if (!home) {
         std::fprintf(stderr, "cannot create a temporary HOME\n");
         return 1;
@@ -335,7 +229,8 @@ int main(int argc, char **argv)
 
     QElapsedTimer writing;
     writing.start();
-    QCoro::waitFor(writeBenchLibrary(home->dataHome + u"/Tessaline"_s, notes));
+    usePrivateHome(*home);
+    QCoro::waitFor(writeBenchLibrary(home->library(), notes));
     NotesDb::resetInstanceForTesting(); // closes the file before the program opens it
     std::fprintf(stderr, "library of %d notes written in %.1f s\n", notes, elapsedMs(writing) / 1000);
 
@@ -380,7 +275,7 @@ int main(int argc, char **argv)
         setThemePreference(*home, u"dark"_s);
     }
 
-    const IdleWait mirrorDone{.measure = true, .mirrorNotesDir = home->home + u"/Tessaline/notes"_s, .notes = notes};
+    const IdleWait mirrorDone{.measure = true, .mirrorNotesDir = home->mirrorNotes(), .notes = notes};
     std::vector<double> bareTimes;
     std::vector<double> homeTimes;
     std::vector<double> bareRss;

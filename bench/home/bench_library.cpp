@@ -24,6 +24,12 @@ struct NewRow {
     QString tagText;
 };
 
+NewRow docRow(NotesDb &db, const QString &markdown, const CreateDocOptions &options)
+{
+    const QString plain = markdownPlainText(markdown);
+    return {NoteRowValues::newDoc(markdown, plain, options, db.stamp()), plain};
+}
+
 NewRow newRow(NotesDb &db, int i, const QStringList &spaces)
 {
     const BenchNote note = benchNote(i);
@@ -32,8 +38,7 @@ NewRow newRow(NotesDb &db, int i, const QStringList &spaces)
     CreateDocOptions options;
     if (note.inSpace)
         options.projectUuid = spaces[i % spaces.size()];
-    const QString plain = markdownPlainText(note.markdown);
-    return {NoteRowValues::newDoc(note.markdown, plain, options, db.stamp()), plain};
+    return docRow(db, note.markdown, options);
 }
 
 // The rows and their tags in one transaction, each statement prepared once.
@@ -69,10 +74,17 @@ void insertRows(SqliteConnection &db, const QList<NewRow> &rows)
 
 } // namespace
 
-QCoro::Task<> writeBenchLibrary(QString root, int count)
+QCoro::Task<> writeBenchLibrary(QString root, int count, QStringList documents)
 {
     NotesDb &db = NotesDb::instance();
     co_await db.open(root);
+    if (!documents.isEmpty()) {
+        QList<NewRow> rows;
+        for (const QString &markdown : std::as_const(documents))
+            rows.append(docRow(db, markdown, {}));
+        auto job = [rows = std::move(rows)](SqliteConnection &connection) { insertRows(connection, rows); };
+        co_await db.run(std::move(job));
+    }
     QStringList spaces;
     for (int s = 0; s < 12; ++s) {
         const Project project = co_await db.createProject(u"Space "_s + benchWord(s * 7), QString());

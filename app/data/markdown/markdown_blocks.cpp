@@ -274,17 +274,29 @@ std::optional<QString> _imageVideo(QStringView text)
     return video->toString();
 }
 
+bool _isOutlineLevel(MdType type)
+{
+    return type == MdType::h1 || type == MdType::h2 || type == MdType::h3;
+}
+
 class Parser {
 public:
-    explicit Parser(const QString &source)
+    // With outlineOnly, only the blocks of headings of levels 1-3 are kept:
+    // each other block is dropped as soon as it is read, so a long text
+    // costs no memory beyond its headings.
+    explicit Parser(const QString &source, bool outlineOnly = false)
         : m_source(source)
+        , m_outlineOnly(outlineOnly)
     {
     }
 
     QList<MdBlock> run()
     {
-        for (Line line = lineAt(0); exists(line);)
+        for (Line line = lineAt(0); exists(line);) {
             line = step(line);
+            if (m_outlineOnly && !m_blocks.isEmpty() && !_isOutlineLevel(m_blocks.last().type))
+                m_blocks.removeLast();
+        }
         return std::move(m_blocks);
     }
 
@@ -594,6 +606,7 @@ private:
     }
 
     QStringView m_source;
+    bool m_outlineOnly = false;
     QList<MdBlock> m_blocks;
 };
 
@@ -693,9 +706,7 @@ QString applyImageStyle(const QString &markdown, const QString &source, MdAlign 
 QList<MdHeading> markdownHeadings(const QString &markdown)
 {
     QList<MdHeading> headings;
-    for (const MdBlock &block : parseMarkdownBlocks(markdown)) {
-        if (block.type != MdType::h1 && block.type != MdType::h2 && block.type != MdType::h3)
-            continue;
+    for (const MdBlock &block : Parser(markdown, true).run()) {
         QString text;
         for (const InlineRun &run : parseInline(block.text))
             text += run.text;

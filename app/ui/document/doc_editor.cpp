@@ -2,6 +2,7 @@
 
 #include "app/common/app_error.h"
 #include "app/common/clock.h"
+#include "app/common/code_points.h"
 #include "app/common/log_categories.h"
 #include "app/common/tr.h"
 #include "app/data/markdown/markdown_convert.h"
@@ -92,6 +93,8 @@ DocEditor::DocEditor(const EditorInputs &inputs, std::shared_ptr<EditorPaneActio
 {
     m_autosave.setOnStatusChanged([this] { showStatus(); });
     m_autosave.setFailureReporter(m_actions->failureReporter());
+    // A long document's headings arrive after its first screen.
+    m_headings.setOnChanged([this] { _headingsChanged(); });
     m_headings.refresh(m_text);
 
     m_mainDocButton = new EditorIconButton(EditorIconButton::Glyph::Star, this);
@@ -133,9 +136,9 @@ DocEditor::DocEditor(const EditorInputs &inputs, std::shared_ptr<EditorPaneActio
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPixelSize(_sourcePx);
     m_source->setFont(mono);
-    m_loading = true;
-    m_source->setPlainText(m_text);
-    m_loading = false;
+    // Filled when it is first shown: a long document's text would cost its
+    // editor far more time and memory than the rendered view it opens in.
+    m_sourceStale = true;
     connect(m_source, &QPlainTextEdit::textChanged, this, [this] {
         if (!m_loading)
             _onEdit(m_source->toPlainText());
@@ -185,8 +188,8 @@ DocEditor::DocEditor(const EditorInputs &inputs, std::shared_ptr<EditorPaneActio
     connect(m_previewScroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &DocEditor::_syncOutline);
 
     m_outlineDivider = _divider(body);
-    m_outline = new DocOutline(
-        m_headings.headings(), &m_headings.active(), [this](qsizetype offset) { jumpTo(offset); }, body);
+    m_outline = new DocOutline({}, &m_headings.active(), [this](qsizetype offset) { jumpTo(offset); }, body);
+    m_outlineStale = true;
     row->addWidget(m_sourcePage, 1);
     row->addWidget(m_splitDivider);
     row->addWidget(m_previewScroll, 1);
@@ -254,6 +257,7 @@ EditorIconButton *DocEditor::mainDocButton() const
 void DocEditor::_onEdit(const QString &text)
 {
     m_text = text;
+    m_codePoints.reset();
     if (m_editing) {
         m_sourceStale = true;
     } else {
@@ -270,9 +274,15 @@ void DocEditor::_onEdit(const QString &text)
 
 void DocEditor::_refreshHeads()
 {
-    if (!m_headings.refresh(m_text))
-        return;
-    m_outline->setHeadings(m_headings.headings());
+    if (m_headings.refresh(m_text))
+        _headingsChanged();
+}
+
+void DocEditor::_headingsChanged()
+{
+    // The panel gets them when it is shown: a long document may have
+    // thousands.
+    m_outlineStale = true;
     _showBody();
 }
 
@@ -292,10 +302,16 @@ void DocEditor::_setTextFromStore(const QString &text)
     const TextCarry carry(m_text, text);
     const qsizetype caret = carry.map(m_caret);
     m_text = text;
-    m_loading = true;
-    carryPlainText(*m_source, text, carry);
-    m_loading = false;
-    m_sourceStale = false;
+    m_codePoints.reset();
+    // A source editor on screen takes the text in place, its caret,
+    // selection and scroll carried; a hidden one is filled when shown.
+    if (!m_sourceStale && !m_sourcePage->isHidden()) {
+        m_loading = true;
+        carryPlainText(*m_source, text, carry);
+        m_loading = false;
+    } else {
+        m_sourceStale = true;
+    }
     m_inlineStale = true;
     m_readerStale = true;
     m_previewStale = true;
@@ -328,7 +344,11 @@ void DocEditor::dispose()
 
 QString DocEditor::statusText() const
 {
-    return docStatusText(m_autosave.status(), m_text);
+    // Counted once per text: the status is shown again at every change of
+    // the save's state, and a long document takes a while to count.
+    if (!m_codePoints)
+        m_codePoints = codePointCount(m_text);
+    return docStatusText(m_autosave.status(), *m_codePoints);
 }
 
 QString DocEditor::speechText() const
@@ -382,6 +402,10 @@ void DocEditor::_showBody()
     m_previewScroll->setVisible(preview);
     m_previewPage->setVisible(preview && !m_editing);
     m_inlineRow->setVisible(m_editing);
+    if (outlined && m_outlineStale) {
+        m_outline->setHeadings(m_headings.headings());
+        m_outlineStale = false;
+    }
     m_outlineDivider->setVisible(outlined);
     m_outline->setVisible(outlined);
     static_cast<QHBoxLayout *>(m_inlineRow->layout())->setStretch(0, m_centred ? 1 : 0);
@@ -464,11 +488,9 @@ void DocEditor::_applyImageStyle(const QString &source, double fraction, MdAlign
     const QString changed = applyImageStyle(m_text, source, align, fraction);
     if (changed == m_text)
         return;
-    m_loading = true;
-    m_source->setPlainText(changed);
-    m_loading = false;
-    m_sourceStale = false;
+    m_sourceStale = true;
     _onEdit(changed);
+    _syncEditors();
     _schedulePreview();
 }
 

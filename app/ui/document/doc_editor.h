@@ -107,6 +107,7 @@ private:
     // The scroll value that puts m_jumpBlock where a jump puts it.
     double _jumpTarget() const;
     void _refreshHeads();
+    void _headingsChanged();
     void _showBody();
     void _renderPreview();
     void _schedulePreview();
@@ -116,6 +117,8 @@ private:
     void _excerpt(const QString &quote, const QString &comment);
 
     QString m_text;
+    // The code points of m_text, once counted.
+    mutable std::optional<qsizetype> m_codePoints;
     Autosave m_autosave;
     EditorStoreSync m_store;
     DocHeadings m_headings;
@@ -127,6 +130,8 @@ private:
     bool m_previewStale = true;
     bool m_previewQueued = false;
     bool m_sourceStale = false;
+    // The outline panel does not hold the headings yet.
+    bool m_outlineStale = false;
     bool m_inlineStale = true;
     bool m_readerStale = true;
     qsizetype m_caret = 0;

@@ -1,5 +1,6 @@
 #include "app/ui/editors/save_status.h"
 
+#include "app/common/code_points.h"
 #include "app/common/tr.h"
 
 using namespace Qt::StringLiterals;
@@ -47,7 +48,12 @@ QString mindMapStatusText(const SaveStatus &status)
 
 QString docStatusText(const SaveStatus &status, const QString &source)
 {
-    const QString count = QString::number(source.toUcs4().size());
+    return docStatusText(status, codePointCount(source));
+}
+
+QString docStatusText(const SaveStatus &status, qsizetype codePoints)
+{
+    const QString count = QString::number(codePoints);
     const QString chars = trPair(count + u" 字"_s, count + u" chars"_s);
     if (status.failed)
         return _failedText() + u" · "_s + chars;

@@ -29,6 +29,8 @@ QString mindMapStatusText(const SaveStatus &status);
 // (English "Save failed · N chars", "Saving…", "Saved … · N chars",
 // "N chars").
 QString docStatusText(const SaveStatus &status, const QString &source);
+// The same for a source of codePoints code points, counted by the caller.
+QString docStatusText(const SaveStatus &status, qsizetype codePoints);
 
 // The text of the message shown when a save was lost: "保存失败："/"Save
 // failed: " and the cause.

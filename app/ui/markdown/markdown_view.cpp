@@ -92,7 +92,10 @@ MarkdownView::MarkdownView(const QString &markdown, double fontSize, double maxW
         if (!m_blocks.isEmpty())
             read = m_blocks.takeLast().srcStart;
         m_pendingChars = std::max<qsizetype>(1, markdown.size() - read);
-        _readRestInBackground();
+        // Once the first screen is out: the whole read takes a core for a
+        // while, and the process's share of the processor goes first to
+        // painting what the user is waiting for.
+        QTimer::singleShot(0, this, &MarkdownView::_readRestInBackground);
     }
     const int count = int(m_blocks.size());
     m_shapes = shapesOf(m_blocks);

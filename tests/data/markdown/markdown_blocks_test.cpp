@@ -292,6 +292,30 @@ TEST(MarkdownHeadings, ListsLevelsOneToThreeWithoutMarkup)
     EXPECT_EQ(markdownHeadings(u"# **A** `b`\n#### D\n# **  **\n## Two\n  ### 3"_s), expected);
 }
 
+TEST(MarkdownHeadings, OnlyHeadingBlocksCountWhateverTheBlocksAroundThem)
+{
+    struct Case {
+        const char *name;
+        QString markdown;
+        QList<std::pair<int, QString>> headings; // level, text (found at "#"s + text)
+    };
+    const std::vector<Case> cases{
+        {"a fence hides its lines", u"```\n# not one\n```\n# After"_s, {{1, u"After"_s}}},
+        {"an open fence runs to the end", u"# Before\n```\n# not one"_s, {{1, u"Before"_s}}},
+        {"a formula hides its lines", u"$$\n# not one\n$$\n## After"_s, {{2, u"After"_s}}},
+        {"a quoted heading is a quote", u"> # quoted\n### Real"_s, {{3, u"Real"_s}}},
+        {"a heading line ends a paragraph", u"text\n## Breaks\nmore"_s, {{2, u"Breaks"_s}}},
+        {"table cells and items are no headings", u"| # a |\n|---|\n| # b |\n- # c\n1. # d\n# Last"_s,
+         {{1, u"Last"_s}}},
+    };
+    for (const Case &c : cases) {
+        QList<MdHeading> expected;
+        for (const auto &[level, text] : c.headings)
+            expected.append({level, text, c.markdown.indexOf(QString(level, u'#') + u' ' + text)});
+        EXPECT_EQ(markdownHeadings(c.markdown), expected) << c.name;
+    }
+}
+
 TEST(MdEnums, DiagnosticNames)
 {
     QString printed;

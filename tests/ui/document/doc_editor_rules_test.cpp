@@ -4,6 +4,7 @@
 #include "app/ui/document/doc_mode.h"
 #include "app/ui/document/preview_double_click.h"
 
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -79,6 +80,56 @@ TEST(DocHeadingsTest, ParsesOnlyChangedTextAndKeepsTheActiveIndexInRange)
         headings.refresh(c.text);
         EXPECT_EQ(headings.active().value(), c.activeAfter);
     }
+}
+
+// A document past the length read at once, a heading every few paragraphs
+// and the last one at its very end.
+QString longDocument()
+{
+    QString text;
+    for (int part = 0; text.size() <= DocHeadings::readAtOnceChars; ++part) {
+        text += u"## Part %1\n\n"_s.arg(part);
+        for (int i = 0; i < 6; ++i)
+            text += u"A paragraph of the part that fills some of the page, **bold** and `code`.\n\n"_s;
+    }
+    return text + u"# The end"_s;
+}
+
+TEST(DocHeadingsTest, ALongTextIsReadOnAWorkerWholeAndForTheLatestText)
+{
+    const QString text = longDocument();
+    DocHeadings headings;
+    int changes = 0;
+    headings.setOnChanged([&changes] { ++changes; });
+    EXPECT_FALSE(headings.refresh(text)) << "nothing at once";
+    EXPECT_TRUE(headings.isReading());
+    EXPECT_TRUE(headings.headings().isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !headings.isReading(); }, 60000));
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(headings.headings(), markdownHeadings(text)) << "every heading, the last included";
+    ASSERT_FALSE(headings.headings().isEmpty());
+    EXPECT_EQ(headings.headings().last(), (MdHeading{1, u"The end"_s, text.size() - 9}));
+    EXPECT_EQ(headings.offsets().size(), headings.headings().size());
+
+    // Texts given while a read runs: the headings end as the latest's, and
+    // those before stay until then.
+    const QString edited = u"# New start\n\n"_s + text;
+    const QString latest = edited + u"\n\n### Latest"_s;
+    headings.refresh(edited);
+    headings.refresh(latest);
+    EXPECT_EQ(headings.headings(), markdownHeadings(text));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !headings.isReading(); }, 60000));
+    EXPECT_EQ(headings.headings(), markdownHeadings(latest));
+    EXPECT_EQ(changes, 2);
+
+    // A short text given meanwhile is read at once, and the long read's
+    // result never replaces it.
+    headings.refresh(text);
+    EXPECT_TRUE(headings.refresh(u"# Short\n\n## Two"_s));
+    EXPECT_FALSE(headings.isReading());
+    headings.refresh(latest);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !headings.isReading(); }, 60000));
+    EXPECT_EQ(headings.headings(), markdownHeadings(latest));
 }
 
 TEST(DocEditorTextsTest, ExcerptMemoAndExportTitle)

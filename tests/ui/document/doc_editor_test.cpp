@@ -565,6 +565,41 @@ TEST_F(DocEditorTest, AiActionsStoreTheQuotesFoundInTheParagraph)
                         u"vocab|falls as a power law of |compute|processing"_s);
 }
 
+TEST_F(DocEditorTest, ALongDocumentGetsItsWholeOutlineAndAnEditAtItsEndSavesItWhole)
+{
+    // Past every length that is read at once: the view shows the first
+    // blocks and the headings are read on workers.
+    QString markdown;
+    for (int part = 0; markdown.size() < 600 * 1024; ++part)
+        markdown += u"## Part %1\n\n"_s.arg(part) + paragraphs(40, u"Row 数据"_s);
+    markdown += u"# The end\n\nLast words."_s;
+    DocEditor *editor = openDoc(markdown);
+    ASSERT_TRUE(editor->preview());
+    EXPECT_EQ(editor->text(), markdown);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->headings().isReading(); }, 60000));
+    const QList<MdHeading> headings = markdownHeadings(markdown);
+    EXPECT_EQ(editor->headings().headings(), headings);
+    layOut();
+    ASSERT_TRUE(editor->outlineButton()->isVisible());
+    editor->outlineButton()->click();
+    layOut();
+    ASSERT_TRUE(editor->outline());
+    EXPECT_EQ(editor->outline()->rows().size(), headings.size()) << "the outline lists the last part too";
+
+    editor->setMode(DocMode::Source);
+    EXPECT_EQ(editor->sourceEditor()->toPlainText(), markdown);
+    type(u"!"_s);
+    clock.advance(DocEditor::autosaveDelayMs);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return storedText(opened.uuid) == markdown + u'!'; }, 60000));
+
+    // Opened again from the store, after another note, it holds the edit.
+    const Note edited = opened;
+    ASSERT_TRUE(openDoc(u"# Another"_s));
+    open(stored(edited.uuid));
+    ASSERT_TRUE(docEditor());
+    EXPECT_EQ(docEditor()->text(), markdown + u'!');
+}
+
 TEST_F(DocEditorTest, StatusCountsCodePointsAndExportTakesTheTextOnScreen)
 {
     DocEditor *editor = openDoc(u"# 😀 hi"_s);
