@@ -311,7 +311,8 @@ void benchSynthSmall(const VoiceEngine &engine, const QTemporaryDir &work, int r
         runMs.push_back(call.runMs);
         overheadMs.push_back(call.ms - call.runMs);
     }
-    std::printf("synth with a small model (8 products of %dx%d), %d calls\n", kSmallModelSize, kSmallModelSize, rounds);
+    std::printf("synth with a small model (8 products of %dx%d), %d calls\n", kSmallModelSize, kSmallModelSize,
+                rounds);
     printRow("the engine's Run, inside each call", summarise(runMs), kLabelWidth);
     printRow("overhead per call (call - its Run)", summarise(overheadMs), kLabelWidth);
 }
@@ -494,7 +495,8 @@ bool benchAsrLoad(const VoiceEngine &engine, const QTemporaryDir &work, const QS
                     "and the runtime's one-time initialisation, which any process pays on its first build, "
                     "take %.0f ms of it\n",
                     firstSummary.median / bareSummary.median, freshSummary.median - bareSummary.median);
-        met = printVerdict("first start, against a fresh process", firstSummary, freshSummary, kFirstStartGoal) && met;
+        met = printVerdict("first start, against a fresh process", firstSummary, freshSummary, kFirstStartGoal) &&
+              met;
         std::printf("  later starts against the warm build: %.2fx (medians)\n",
                     summarise(later)->median / bareSummary.median);
         const Summary itsOwnBuild{1, 1, 1, laterRatio.size()};
