@@ -454,7 +454,11 @@ bool benchAsrLoad(const VoiceEngine &engine, const QTemporaryDir &work, const QS
             // start and its warm build see the same moment of a busy machine.
             const auto firstPair = [&] {
                 const auto firstStart = [&] {
-                    QFile::remove(rememberedSets); // a program that never saw the set
+                    // The verdict of a first start just before is written on
+                    // the engine's thread after its answer: let it land, then
+                    // forget it, as a program that never saw the set.
+                    releaseEngineAsr();
+                    QFile::remove(rememberedSets);
                     first.push_back(engineAsrLoad(engine, folder));
                 };
                 const auto freshBuild = [&] {
