@@ -26,22 +26,34 @@
 //    files hashed again).
 //    Each is held to a bare build in the same state. A later start builds
 //    in this process, where the runtime is warm, on the engine's worker
-//    thread: its anchor is a bare build here, on a worker thread of the
-//    bench's own (a worker's allocations come from a heap of its own, which
-//    grows and shrinks otherwise than the main thread's; a 300 MB build
-//    took 10-25 % longer on a worker than on the main thread, with the same
-//    page faults). A first start builds in a process that has just started, which
-//    pays the runtime's one-time initialisation (ONNX operator schemas and
-//    CPU kernels registered, about 100 ms of allocation whatever the set's
-//    size) as the program's own process would on its first build: its
+//    thread: its anchor is a bare build on that same thread, between the
+//    engine's messages, timed like the load from the bench's main thread,
+//    from asking to the answer (a thread's allocations come from a heap of
+//    its own, which grows and shrinks otherwise than another's: the same
+//    300 MB build took 10-25 % longer on one thread than on another, with the
+//    same page faults; and on a loaded machine waking a thread costs
+//    milliseconds, a large part of a tiny set's build). What the later start
+//    adds is reading the remembered verdict and hashing the set's files; the
+//    hashing is printed on its own. A first start builds in a process that
+//    has just started, which pays the runtime's one-time initialisation
+//    (ONNX operator schemas and CPU kernels registered, about 100 ms of
+//    allocation whatever the set's size) as the program's own process would
+//    on its first build: its
 //    anchor is a bare build in a fresh process (this program run again,
 //    timed from before it opens the speech libraries to the built
 //    recognizer). What the first start adds to that is the helper's own
 //    start and its socket. The helper has the kernel back the heap its
 //    build takes in one call before it builds; a process left to the
 //    library, like the anchor's, takes a fault for each of those pages.
-//    Goals: the first start at most 1.2x its anchor, later starts at most
-//    1.1x (medians). The first start against the warm build is printed too.
+//    Each start runs right beside its anchor, the two taking turns at going
+//    first, and the two pairs take turns too. A tiny set's build lasts
+//    5-70 ms on a shared machine, so one side of a round can land on a burst
+//    of load the other misses; a later start is therefore held to the
+//    median of its rounds' own ratios (its time over the warm build beside
+//    it), and the ratio of the medians is printed beside.
+//    Goals: the first start at most 1.2x its anchor (medians), later starts
+//    at most 1.1x (median of the rounds' ratios). The first start against
+//    the warm build is printed too.
 // Every figure is printed as min / median / max over its rounds.
 //
 // usage: bench_engine [matrix size, default 1152] [rounds, default 30]
@@ -49,8 +61,8 @@
 
 #include "app/engine/voice_engine.h"
 #include "bench/bench_summary.h"
+#include "runner/voice_engine/asr_check_codes.h"
 #include "runner/voice_engine/asr_check_memory.h"
-#include "runner/voice_engine/engine_queue.h"
 #include "runner/voice_engine/inference_libraries.h"
 #include "runner/voice_engine/onnx_runtime_api.h"
 #include "runner/voice_engine/tolvin_asr.h"
@@ -61,14 +73,13 @@
 #include <QCoro/QCoroTask>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <iterator>
-#include <functional>
 #include <future>
 #include <vector>
 
@@ -81,7 +92,7 @@ constexpr int kLabelWidth = 38;
 // rounds for it, where they cost little. A heavy set's build is mostly page
 // faults (some 300,000 of them), whose cost on a shared machine swings by a
 // third from one build to the next: its medians need rounds too.
-constexpr int kTinyLoadRounds = 25;
+constexpr int kTinyLoadRounds = 41;
 constexpr int kHeavyLoadRounds = 11;
 constexpr double kMinRunMs = 50.0;
 constexpr int kSmallModelSize = 64;
@@ -316,21 +327,39 @@ const SherpaOnnxApi &speechLibraries()
     return *sherpa;
 }
 
-// Builds and takes down the recognizer on `worker`, timing the build alone.
-double bareAsrBuild(EngineQueue &worker, const QString &folder)
+struct WarmBuild {
+    double built = 0;
+    double hashed = 0;
+};
+
+// A bare build on the engine's own worker thread (`onEngineThread` lives
+// there), between its messages, timed from here as a load is: from asking to
+// the answer, so both sides pay the hop to that thread and back. Then, outside
+// that time, takes the recognizer down and times the fingerprint a later
+// start takes of the set before it builds.
+WarmBuild bareAsrBuild(QObject *onEngineThread, const QString &folder)
 {
-    std::promise<double> built;
-    worker.post([&built, &folder] {
-        const TolvinAsrConfig config(folder.toStdString(), kAsrThreads);
-        const SherpaOnnxApi &sherpa = speechLibraries();
-        QElapsedTimer timer;
-        timer.start();
-        const SherpaOnnxOfflineRecognizer *recognizer = sherpa.CreateOfflineRecognizer(config.get());
-        const double ms = elapsedMs(timer);
+    const TolvinAsrConfig config(folder.toStdString(), kAsrThreads);
+    const SherpaOnnxApi &sherpa = speechLibraries();
+    QElapsedTimer timer;
+    timer.start();
+    std::promise<const SherpaOnnxOfflineRecognizer *> built;
+    QMetaObject::invokeMethod(
+        onEngineThread, [&built, &config, &sherpa] { built.set_value(sherpa.CreateOfflineRecognizer(config.get())); });
+    const SherpaOnnxOfflineRecognizer *recognizer = built.get_future().get();
+    const double builtMs = elapsedMs(timer);
+    std::promise<double> hashed;
+    QMetaObject::invokeMethod(onEngineThread, [&hashed, &folder, &sherpa, recognizer] {
         sherpa.DestroyOfflineRecognizer(recognizer);
-        built.set_value(ms);
+        const AsrCheckMemory memory(AsrCheckMemory::defaultFile(), QCoreApplication::applicationDirPath() +
+                                                                       QLatin1Char('/') +
+                                                                       QLatin1String(kAsrCheckProgramName));
+        QElapsedTimer hashTimer;
+        hashTimer.start();
+        memory.fingerprint(folder, kAsrThreads);
+        hashed.set_value(elapsedMs(hashTimer));
     });
-    return built.get_future().get();
+    return {builtMs, hashed.get_future().get()};
 }
 
 // The anchor's side in the fresh process: opens the speech libraries and
@@ -373,14 +402,20 @@ ColdBuild freshProcessAsrBuild(const QString &folder)
     return {figures[0].toDouble(), figures[1].toDouble()};
 }
 
-double engineAsrLoad(const VoiceEngine &engine, const QString &folder)
+// Takes the engine's recognizer down, untimed, before either side builds:
+// a build next to a live recognizer takes fresh pages where one after it
+// reuses the heap it freed, which on a tiny set doubled the build.
+void releaseEngineAsr()
 {
-    // The recognizer of the round before goes first, untimed: the bare build
-    // does not time taking one down either.
     std::promise<void> released;
     VoiceEngineBridge::shared().core().handleMethod(QStringLiteral("releaseAsr"), QVariantMap(),
                                                     [&released](const QVariant &) { released.set_value(); });
     released.get_future().wait();
+}
+
+double engineAsrLoad(const VoiceEngine &engine, const QString &folder)
+{
+    releaseEngineAsr(); // the bare build does not time taking one down either
     QElapsedTimer timer;
     timer.start();
     const QVariantMap reply = QCoro::waitFor(engine.loadAsr(folder));
@@ -403,40 +438,59 @@ bool benchAsrLoad(const VoiceEngine &engine, const QTemporaryDir &work, const QS
         int rounds;
     } sets[] = {{"tiny set (0.3 MB)", "asr", 0, kTinyLoadRounds},
                 {"set with 300 MB of weights", "asr-heavy", 300, kHeavyLoadRounds}};
-    EngineQueue worker(QStringLiteral("bench.bare"));
+    // The warm anchor runs on the engine's own thread, between its messages.
+    QObject onEngineThread;
+    onEngineThread.moveToThread(VoiceEngineBridge::shared().core().workerThread());
     bool met = true;
     for (const auto &set : sets) {
         const QString folder = work.filePath(QString::fromLatin1(set.kind));
         if (!makeModel(QString::fromLatin1(set.kind), folder, set.size))
             std::exit(1);
-        bareAsrBuild(worker, folder); // the first read fills the page cache for every side
-        std::vector<double> bare, fresh, opening, first, later;
-        for (int i = 0; i < set.rounds; ++i) { // the sides take turns at going first
-            const auto firstStart = [&] {
-                QFile::remove(rememberedSets); // a program that never saw the set
-                first.push_back(engineAsrLoad(engine, folder));
+        bareAsrBuild(&onEngineThread, folder); // the first read fills the page cache for every side
+        std::vector<double> bare, hashed, fresh, opening, first, later, laterRatio;
+        for (int i = 0; i < set.rounds; ++i) {
+            // Each start runs right beside its own anchor, the two taking
+            // turns at going first, and the two pairs take turns too: a later
+            // start and its warm build see the same moment of a busy machine.
+            const auto firstPair = [&] {
+                const auto firstStart = [&] {
+                    // The verdict of a first start just before is written on
+                    // the engine's thread after its answer: let it land, then
+                    // forget it, as a program that never saw the set.
+                    releaseEngineAsr();
+                    QFile::remove(rememberedSets);
+                    first.push_back(engineAsrLoad(engine, folder));
+                };
+                const auto freshBuild = [&] {
+                    const ColdBuild cold = freshProcessAsrBuild(folder);
+                    fresh.push_back(cold.built);
+                    opening.push_back(cold.opened);
+                };
+                (i / 2) % 2 ? (freshBuild(), firstStart()) : (firstStart(), freshBuild());
             };
-            const auto laterStart = [&] { later.push_back(engineAsrLoad(engine, folder)); };
-            const auto bareBuild = [&] { bare.push_back(bareAsrBuild(worker, folder)); };
-            const auto freshBuild = [&] {
-                const ColdBuild cold = freshProcessAsrBuild(folder);
-                fresh.push_back(cold.built);
-                opening.push_back(cold.opened);
+            const auto laterPair = [&] {
+                const auto laterStart = [&] { later.push_back(engineAsrLoad(engine, folder)); };
+                const auto bareBuild = [&] {
+                    releaseEngineAsr();
+                    const WarmBuild warm = bareAsrBuild(&onEngineThread, folder);
+                    bare.push_back(warm.built);
+                    hashed.push_back(warm.hashed);
+                };
+                (i / 2) % 2 ? (bareBuild(), laterStart()) : (laterStart(), bareBuild());
+                laterRatio.push_back(later.back() / bare.back());
             };
-            const std::function<void()> order[] = {firstStart, laterStart, bareBuild, freshBuild};
-            const int sides = int(std::size(order));
-            for (int k = 0; k < sides; ++k)
-                order[(i + k) % sides]();
+            i % 2 ? (laterPair(), firstPair()) : (firstPair(), laterPair());
         }
         const Summary bareSummary = *summarise(bare);
         const Summary freshSummary = *summarise(fresh);
         const Summary firstSummary = *summarise(first);
         std::printf("  %s\n", set.name);
-        printRow("bare build on a worker, runtime warm", bareSummary, kLabelWidth);
+        printRow("bare build on the engine's thread, warm", bareSummary, kLabelWidth);
         printRow("bare build in a fresh process", freshSummary, kLabelWidth);
         printRow("  of which opening the libraries", summarise(opening), kLabelWidth);
         printRow("the engine's load, first start", firstSummary, kLabelWidth);
         printRow("the engine's load, later starts", summarise(later), kLabelWidth);
+        printRow("  of which, about, hashing the set", summarise(hashed), kLabelWidth);
         // What a process of its own costs beyond the build it would do
         // anyway: its start and the socket, paid on the first start only.
         std::printf("  the first start adds %.0f ms to the bare build in a fresh process (medians)\n",
@@ -447,7 +501,10 @@ bool benchAsrLoad(const VoiceEngine &engine, const QTemporaryDir &work, const QS
                     firstSummary.median / bareSummary.median, freshSummary.median - bareSummary.median);
         met = printVerdict("first start, against a fresh process", firstSummary, freshSummary, kFirstStartGoal) &&
               met;
-        met = printVerdict("later starts, against the warm build", *summarise(later), bareSummary,
+        std::printf("  later starts against the warm build: %.2fx (medians)\n",
+                    summarise(later)->median / bareSummary.median);
+        const Summary itsOwnBuild{1, 1, 1, laterRatio.size()};
+        met = printVerdict("later starts, each against the warm build beside it", *summarise(laterRatio), itsOwnBuild,
                            kLaterStartGoal) &&
               met;
     }
