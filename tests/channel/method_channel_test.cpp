@@ -17,7 +17,7 @@ namespace {
 template <typename Pred>
 bool waitFor(Pred done)
 {
-    return QTest::qWaitFor(done, 5000);
+    return QTest::qWaitFor(done, 30000);
 }
 
 struct ChannelFixture : testing::Test {

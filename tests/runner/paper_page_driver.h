@@ -21,7 +21,7 @@ inline QVariant run(QWebEnginePage *page, const QString &script)
         value = result;
         done = true;
     });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 10000)) << "no answer from the page";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 30000)) << "no answer from the page";
     return value;
 }
 

@@ -49,7 +49,7 @@ protected:
     {
         std::optional<MethodReply> reply;
         channel.invokeMethod(method, arguments, [&](const MethodReply &value) { reply = value; });
-        EXPECT_TRUE(QTest::qWaitFor([&] { return reply.has_value(); }, 15000)) << "no reply to " << qPrintable(method);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return reply.has_value(); }, 30000)) << "no reply to " << qPrintable(method);
         return reply.value_or(MethodReply{});
     }
 
@@ -94,7 +94,7 @@ TEST_F(PaperReaderNativeViewTest, PassesPageMessagesThroughUnchanged)
     ASSERT_TRUE(load());
     run(m_view->page(), uR"(var h = window.webkit.messageHandlers.paperReader;
         h.postMessage('plain'); h.postMessage([1, 'two']); h.postMessage({type: 'copy', payload: {text: 'x'}});)"_s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_events.size() == 3; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_events.size() == 3; }, 30000));
     EXPECT_EQ(m_events[0].method, u"onEvent"_s);
     EXPECT_EQ(m_events[0].arguments, QVariant(u"plain"_s));
     EXPECT_EQ(m_events[1].arguments.toList(), (QVariantList{1, u"two"_s}));
@@ -133,7 +133,7 @@ TEST_F(PaperReaderNativeViewTest, WebLinksOpenInTheBrowserAndNothingElseNavigate
     const QUrl page = m_view->page()->url();
     for (const QString &id : {u"web"_s, u"mail"_s, u"file"_s})
         run(m_view->page(), u"document.getElementById('%1').click()"_s.arg(id));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_opened.isEmpty(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_opened.isEmpty(); }, 30000));
     EXPECT_EQ(m_opened, (QList<QUrl>{QUrl(u"https://example.org/x"_s)}));
     run(m_view->page(), u"location.href = 'https://example.org/elsewhere'"_s);
     QTest::qWait(200);

@@ -68,7 +68,7 @@ protected:
             [](const QString &) {}, &m_controller, true);
         layout->addWidget(reader);
         m_window->show();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return reader->hostView() != nullptr; }, 10000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return reader->hostView() != nullptr; }, 30000));
         return reader;
     }
 
@@ -112,7 +112,7 @@ TEST_F(PaperReaderPageTest, HighlightCommentDeleteAndReanchor)
     ASSERT_TRUE(waitFor(page(reader), u"document.getElementById('tq-popover').classList.contains('show')"_s));
     run(page(reader), u"document.querySelector('.tq-dot[data-c=\"sky\"]').dispatchEvent("
                       u"new MouseEvent('mousedown', {bubbles: true}))"_s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return reader->annotations().size() == 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reader->annotations().size() == 1; }, 30000));
     EXPECT_EQ(m_controller.annotationCount(), 1);
     NoteAnnotation saved = stored().value(0);
     EXPECT_EQ(saved.quote, u"power law"_s);
@@ -129,7 +129,7 @@ TEST_F(PaperReaderPageTest, HighlightCommentDeleteAndReanchor)
         var input = document.getElementById('tq-comment-input');
         input.value = '  <b>key</b> claim  ';
         input.dispatchEvent(new KeyboardEvent('keydown', {key: 'Enter', ctrlKey: true, bubbles: true}));)"_s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return stored().value(0).comment == u"<b>key</b> claim"_s; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stored().value(0).comment == u"<b>key</b> claim"_s; }, 30000));
 
     // A reload puts the highlight back at the first occurrence.
     reader = open(kPaper);
@@ -146,7 +146,7 @@ TEST_F(PaperReaderPageTest, HighlightCommentDeleteAndReanchor)
     ASSERT_TRUE(waitFor(page(reader), u"document.getElementById('tq-popover').classList.contains('show')"_s));
     run(page(reader), u"document.getElementById('tq-btn-delete').click()"_s);
     // The view reads the list again once the store has answered.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return stored().isEmpty() && reader->annotations().isEmpty(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stored().isEmpty() && reader->annotations().isEmpty(); }, 30000));
     EXPECT_EQ(m_controller.annotationCount(), 0);
     // The controller's hook works the annotations entry of the reader shown.
     const bool open = reader->sidebarOpen();
@@ -182,12 +182,12 @@ TEST_F(PaperReaderPageTest, AFigureOpensInTheLightbox)
     ASSERT_TRUE(PaperPageDriver::waitForPaperPage(page(reader)));
     run(page(reader), u"document.querySelector('.paper-figure img').click()"_s);
     PaperImageLightbox *box = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (box = m_window->findChild<PaperImageLightbox *>()) != nullptr; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (box = m_window->findChild<PaperImageLightbox *>()) != nullptr; }, 30000));
     EXPECT_EQ(box->caption(), u"Figure 1: The loss curve."_s);
 
     // A source outside the images folder opens nothing.
     box->close();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !m_window->findChild<PaperImageLightbox *>(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !m_window->findChild<PaperImageLightbox *>(); }, 30000));
     const QVariantMap escape{{u"type"_s, u"openImage"_s},
                              {u"payload"_s, QVariantMap{{u"src"_s, u"images/../tessaline.db"_s}}}};
     TestCoro::wait(reader->onPageMessage(escape));

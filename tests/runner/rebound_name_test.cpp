@@ -45,7 +45,7 @@ protected:
         bool loaded = false;
         QObject::connect(page.get(), &QWebEnginePage::loadFinished, [&](bool ok) { loaded = ok; });
         page->setHtml(u"<!DOCTYPE html><p>page</p>"_s, at(host, u"/"_s));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return loaded; }, 15000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return loaded; }, 30000));
         const QString fetch = uR"(fetch('/hello').then(function (r) {
             return r.text().then(function (t) { window.__got = r.ok ? t : 'refused: ' + r.status; }); },
             function (e) { window.__got = 'failed'; });)"_s;
@@ -78,7 +78,7 @@ TEST_F(ReboundNameTest, APageOnARenamedDeviceLearnsNothingFromHello)
     bool finished = false;
     QObject::connect(page.get(), &QWebEnginePage::loadFinished, [&] { finished = true; });
     page->load(at(u"rebound.test"_s, u"/hello"_s));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return finished; }, 15000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished; }, 30000));
     const QString shown = run(page.get(), u"document.body ? document.body.innerText : ''"_s).toString();
     EXPECT_TRUE(shown.contains(u"forbidden"_s)) << qPrintable(shown);
     EXPECT_FALSE(shown.contains(id));

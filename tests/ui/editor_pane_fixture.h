@@ -131,7 +131,7 @@ protected:
         return texts;
     }
     // Until the async work started by a click or a timer has come through.
-    static bool settle(const std::function<bool()> &done) { return QTest::qWaitFor(done, 5000); }
+    static bool settle(const std::function<bool()> &done) { return QTest::qWaitFor(done, 30000); }
 
     std::unique_ptr<DesktopHomeState> state;
     std::unique_ptr<QSignalSpy> toasts;

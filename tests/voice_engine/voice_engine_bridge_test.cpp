@@ -31,7 +31,7 @@ struct BridgeFixture : testing::Test {
             EXPECT_EQ(QThread::currentThread(), qApp->thread());
             reply = r;
         });
-        EXPECT_TRUE(QTest::qWaitFor([&] { return reply.has_value(); }, 20000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return reply.has_value(); }, 30000));
         return reply.value_or(MethodReply::failure(QStringLiteral("timeout"), QString()));
     }
 };

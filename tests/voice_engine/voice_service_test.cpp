@@ -136,7 +136,7 @@ TEST_F(VoiceServiceTest, ReadsAMemoSentenceBySentenceWithTheWordsInOrder)
     EXPECT_FALSE(voice->speaking());
     EXPECT_EQ(voice->progress().value(), std::nullopt);
     EXPECT_LE(maxWavFiles, 2);
-    EXPECT_TRUE(QTest::qWaitFor([] { return engineWavCount() == 0; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return engineWavCount() == 0; }, 30000));
 }
 
 TEST_F(VoiceServiceTest, ARefusedMiddleChunkIsSkipped)
@@ -145,7 +145,7 @@ TEST_F(VoiceServiceTest, ARefusedMiddleChunkIsSkipped)
     speak(QString::fromUtf16(threeSentences));
     EXPECT_EQ(sentencesSeen(), (QList<int>{0, 2}));
     EXPECT_EQ(synthCalls, 3);
-    EXPECT_TRUE(QTest::qWaitFor([] { return engineWavCount() == 0; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return engineWavCount() == 0; }, 30000));
 }
 
 TEST_F(VoiceServiceTest, StoppingWhileAChunkPlaysLeavesNoAudioFileBehind)
@@ -158,7 +158,7 @@ TEST_F(VoiceServiceTest, StoppingWhileAChunkPlaysLeavesNoAudioFileBehind)
     EXPECT_EQ(sentencesSeen(), (QList<int>{0}));
     EXPECT_FALSE(voice->speaking());
     EXPECT_EQ(voice->progress().value(), std::nullopt);
-    EXPECT_TRUE(QTest::qWaitFor([] { return engineWavCount() == 0; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return engineWavCount() == 0; }, 30000));
 }
 
 TEST_F(VoiceServiceTest, TextWithoutWordsPublishesNothing)

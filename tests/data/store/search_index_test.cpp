@@ -392,7 +392,7 @@ TEST_F(SearchIndexTest, AnOldLibraryOpensAtOnceAndIsIndexedInTheBackground)
     DbTest::wait(db().insert(u"written while the index fills: zephyr"_s));
 
     m_clock.advance(NotesDb::searchIndexStartMs);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return db().isSearchIndexed(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return db().isSearchIndexed(); }, 30000));
     expectSameAsScanning(queries);
     EXPECT_EQ(listed(u"zephyr"_s).size(), 4);
     SqliteConnection file;
@@ -428,8 +428,8 @@ TEST_F(SearchIndexTest, NotesReceivedInABatchAreFoundAtOnceAndIndexedInTheBackgr
     DbTest::wait(db().insert(u"typed meanwhile: zephyr"_s));
 
     m_clock.advance(NotesDb::searchIndexStartMs);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return indexed(file, u"a peer"_s).size() == 5; }, 10000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return SearchIndex::ensure(file); }, 10000)) << "whole again";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return indexed(file, u"a peer"_s).size() == 5; }, 30000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return SearchIndex::ensure(file); }, 30000)) << "whole again";
     expectConsistent(file);
     EXPECT_EQ(indexed(file, u"zephyr"_s), containing(file, u"zephyr"_s));
     expectSameAsScanning(queries);

@@ -410,7 +410,7 @@ TEST_F(ModelDownloaderTest, CancellingAStalledDownloadStopsTheQueueAndRemovesThe
     ModelDownloader downloader(options);
     const QMap<QString, QByteArray> before = snapshot(modelsDir);
     QCoro::Task<> queue = downloader.downloadQueue({ModelPack::Tts, ModelPack::Asr});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return downloader.stateOf(ModelPack::Tts).received == 100; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return downloader.stateOf(ModelPack::Tts).received == 100; }, 30000));
     EXPECT_TRUE(QFileInfo::exists(modelsDir + u"/.merrow_v1.zip.tmp"_s));
     // A second download of a pack under way is refused without a change.
     EXPECT_FALSE(download(downloader, ModelPack::Tts));

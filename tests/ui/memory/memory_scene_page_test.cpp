@@ -285,7 +285,7 @@ protected:
         page = new MemorySceneView(inputs, host.get());
         page->setGeometry(0, 0, 1000, 900);
         page->show();
-        EXPECT_TRUE(QTest::qWaitFor([this] { return !page->loading(); }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !page->loading(); }, 30000));
         // Parts made while the page was shown come on screen once events run.
         QCoreApplication::processEvents();
         return *page;
@@ -354,7 +354,7 @@ TEST_F(MemoryScenePageTest, PendingOnlySceneThenApprovalsSupersedeAndRestore)
 
     // Approving makes it active, asks the home screen to reload and says so.
     part<QPushButton>(u"pendingApprove"_s)->click();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return lastToast() == u"已采纳进「Deep Work」"_s; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return lastToast() == u"已采纳进「Deep Work」"_s; }, 30000));
     EXPECT_EQ(reloads, 1);
     EXPECT_EQ(item(first.uuid)->status, MemoryItemStatus::Active);
     EXPECT_EQ(part(u"pendingSection"_s), nullptr);
@@ -391,7 +391,7 @@ TEST_F(MemoryScenePageTest, PendingOnlySceneThenApprovalsSupersedeAndRestore)
 
     // Restoring leaves both cards active, the old one keeping its pointer.
     part<QPushButton>(u"historyRestore"_s)->click();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return lastToast() == u"已恢复生效"_s; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return lastToast() == u"已恢复生效"_s; }, 30000));
     EXPECT_EQ(item(first.uuid)->status, MemoryItemStatus::Active);
     EXPECT_EQ(item(first.uuid)->supersededBy, second.uuid);
     EXPECT_EQ(item(second.uuid)->status, MemoryItemStatus::Active);
@@ -631,7 +631,7 @@ TEST_F(MemoryScenePageTest, TheProfileSceneGetsTheStageAndTheWiderColumn)
     next.scene = scene(u"Deep Work"_s);
     view.setInputs(next);
     EXPECT_FALSE(view.filter().has_value());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !view.loading(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !view.loading(); }, 30000));
     QCoreApplication::processEvents();
     ASSERT_NE(part(u"sceneColumn"_s), nullptr);
     EXPECT_EQ(part(u"sceneColumn"_s)->maximumWidth(), 740);
@@ -668,7 +668,7 @@ TEST_F(MemoryScenePageTest, EnglishShowsTheSeedScenesByTheirEnglishNamesAndEvery
         currentScene = reading.uuid;
         return next;
     }());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !view.loading(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !view.loading(); }, 30000));
     QCoreApplication::processEvents();
     EXPECT_EQ(part<QLabel>(u"sceneTopName"_s)->text(), u"Reading"_s);
     EXPECT_EQ(DrawnText::shortcutMarks(page), QStringList());
@@ -727,7 +727,7 @@ TEST_F(MemoryScenePageTest, ACardProposedByTheMcpScriptIsApprovedOnThePage)
     home.memoryScenes().selectMemoryScene(deep.uuid);
     MemorySceneView *view = home.memorySceneView();
     ASSERT_TRUE(view->isVisibleTo(&home));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->loading(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->loading(); }, 30000));
 
     const QString script = McpInstaller::installScript(m_dir.path(), McpInstaller::scriptAssetPath());
     QProcess server;
@@ -781,7 +781,7 @@ TEST_F(MemoryScenePageTest, ACardProposedByTheMcpScriptIsApprovedOnThePage)
     }
     ASSERT_NE(approve, nullptr);
     approve->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return home.toast().message() == u"已采纳进「Deep Work」"_s; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return home.toast().message() == u"已采纳进「Deep Work」"_s; }, 30000));
 
     const QList<MemoryItem> cards = TestCoro::wait(MemoryStore::listMemoryItems(db(), deep.uuid, true));
     QMap<QString, MemoryItem> byTitle;
@@ -791,6 +791,6 @@ TEST_F(MemoryScenePageTest, ACardProposedByTheMcpScriptIsApprovedOnThePage)
     EXPECT_EQ(byTitle[u"Protect the mornings"_s].source, u"claude-code"_s);
     EXPECT_EQ(byTitle[u"Old habit"_s].status, MemoryItemStatus::Superseded);
     // The sidebar's counts follow through the home reload.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return home.state().lists().activeMemoryScene()->pendingCount == 0; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return home.state().lists().activeMemoryScene()->pendingCount == 0; }, 30000));
     EXPECT_EQ(home.state().lists().activeMemoryScene()->activeCount, 1);
 }

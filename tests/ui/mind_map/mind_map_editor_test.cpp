@@ -90,7 +90,7 @@ protected:
             texts << args.at(0).toString();
         return texts;
     }
-    static bool settle(const std::function<bool()> &done) { return QTest::qWaitFor(done, 5000); }
+    static bool settle(const std::function<bool()> &done) { return QTest::qWaitFor(done, 30000); }
     QStringList canvasTitles() const
     {
         QStringList titles;

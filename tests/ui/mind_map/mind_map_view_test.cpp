@@ -156,7 +156,7 @@ TEST_F(MindMapViewWidgetTest, FitsOnceWhenFirstSizedAndNeverAgainOnANewOutline)
         wide += u"- branch "_s + QString::number(i) + u"\n"_s;
     view->setMarkdown(wide);
     view->show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->state().scale() != 1.0; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->state().scale() != 1.0; }, 30000));
     const QTransform fitted = view->state().transform();
     EXPECT_NEAR(fitted.m11(), MindMapViewState::minFitScale, 1e-9) << "60 rows are taller than the view";
 

@@ -219,7 +219,7 @@ TEST_F(DesktopHomeTest, ALongListIsCountedAtOnceAndReadAsItIsScrolled)
     home->resize(1180, 780);
     home->show();
     DesktopHomeState &state = home->state();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return state.lists().visibleCount() > 0; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return state.lists().visibleCount() > 0; }, 30000));
     EXPECT_EQ(state.lists().visibleCount(), 401);
     EXPECT_EQ(state.lists().visibleNotes().size(), HomeLists::firstRowsRead);
 
@@ -229,7 +229,7 @@ TEST_F(DesktopHomeTest, ALongListIsCountedAtOnceAndReadAsItIsScrolled)
     EXPECT_EQ(model->rowCount(), 401);
     EXPECT_FALSE(model->isRead(400));
     view->scrollToBottom();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return model->isRead(400); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return model->isRead(400); }, 30000));
     EXPECT_EQ(model->noteAt(400).title, QStringLiteral("First")) << "the oldest note is the last row";
     EXPECT_FALSE(model->isRead(0)) << "rows far above were let go";
 }

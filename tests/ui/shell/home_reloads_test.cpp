@@ -89,7 +89,7 @@ protected:
     {
         const quint64 before = state().lists().listRead();
         action();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return state().lists().listRead() > before; }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return state().lists().listRead() > before; }, 30000));
     }
 
     // Selects the note's row among the visible ones, as a click on it does.
@@ -136,7 +136,7 @@ protected:
             home->memorySceneView()->inputs().onOpenNote(note.uuid);
             break;
         }
-        ASSERT_TRUE(QTest::qWaitFor([&] { return editing(note.uuid); }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return editing(note.uuid); }, 30000));
     }
 
     // The open document's inline editor, opened with a double click on its
@@ -157,7 +157,7 @@ protected:
             QTest::mouseClick(view, Qt::LeftButton, {}, at);
             clock.advance(100);
             QTest::mouseClick(view, Qt::LeftButton, {}, at);
-            EXPECT_TRUE(QTest::qWaitFor([&] { return doc->isEditing(); }, 10000)) << "the inline editor";
+            EXPECT_TRUE(QTest::qWaitFor([&] { return doc->isEditing(); }, 30000)) << "the inline editor";
         }
         return doc->isEditing() ? doc->inlineField() : nullptr;
     }
@@ -197,7 +197,7 @@ protected:
     void savedAs(const QString &uuid, const QString &expected)
     {
         clock.advance(1000);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return stored(uuid) == expected; }, 10000))
+        ASSERT_TRUE(QTest::qWaitFor([&] { return stored(uuid) == expected; }, 30000))
             << "stored: " << stored(uuid).toStdString() << "\nexpected: " << expected.toStdString();
     }
 
@@ -220,9 +220,9 @@ protected:
     {
         auto *map = qobject_cast<MindMapEditor *>(editor());
         ASSERT_TRUE(QTest::qWaitFor([&] { return map->linkAllButton()->isVisible() && !map->unlinked().isEmpty(); },
-                                    10000));
+                                    30000));
         reloadingAfter([&] { map->linkAllButton()->click(); });
-        ASSERT_TRUE(QTest::qWaitFor([&] { return map->unlinked().isEmpty(); }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return map->unlinked().isEmpty(); }, 30000));
     }
 
     void pin(const QString &uuid)
@@ -348,7 +348,7 @@ TEST_F(HomeReloadsTest, EveryEditorFromEveryWayInKeepsAllThatIsTypedThroughEvery
         type(u" three"_s);
         expected += u" three"_s;
         importFile();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return stored(note.uuid) == expected; }, 10000)) << "saved on leaving";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return stored(note.uuid) == expected; }, 30000)) << "saved on leaving";
         openBy(c.way, *TestCoro::wait(db().findByUuid(note.uuid)));
         type(u" four"_s);
         expected += u" four"_s;

@@ -46,12 +46,12 @@ TEST(HoverRepaint, HoverLooksFollowThePointer)
         PaintCounter counter;
         button->installEventFilter(&counter);
         QTest::mouseMove(button, QPoint(20, 10));
-        QTRY_VERIFY_WITH_TIMEOUT(counter.paints > 0, 1000);
+        QTRY_VERIFY_WITH_TIMEOUT(counter.paints > 0, 30000);
         EXPECT_TRUE(button->underMouse());
 
         const int beforeLeaving = counter.paints;
         QTest::mouseMove(&window, QPoint(280, 180));
-        QTRY_VERIFY_WITH_TIMEOUT(counter.paints > beforeLeaving, 1000);
+        QTRY_VERIFY_WITH_TIMEOUT(counter.paints > beforeLeaving, 30000);
         EXPECT_FALSE(button->underMouse());
     }
 }

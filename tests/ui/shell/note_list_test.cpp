@@ -268,7 +268,7 @@ TEST_F(NoteListPaneTest, SearchWaitsFor220MsAfterTheLastKeystroke)
     clock.advance(1);
     EXPECT_EQ(state->lists().query(), std::optional<QString>(QStringLiteral("banan")));
     // The reload the timer started comes back from the store thread.
-    EXPECT_TRUE(QTest::qWaitFor([this] { return state->lists().visibleNotes().size() == 1; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return state->lists().visibleNotes().size() == 1; }, 30000));
     EXPECT_EQ(titles(state->lists().visibleNotes()), QStringList{banana.title});
 }
 

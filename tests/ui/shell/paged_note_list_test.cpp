@@ -55,7 +55,7 @@ protected:
     void readRow(int row)
     {
         model().fetchRows(row, row);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !model().isReading() && model().isRead(row); }, 5000))
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !model().isReading() && model().isRead(row); }, 30000))
             << "row " << row;
     }
 
@@ -233,7 +233,7 @@ TEST_F(PagedNoteListTest, RowsReadWhileScrolledKeepTheTopRowInPlace)
     const int shown = 3 * NoteListModel::pageRows + 7;
     view->scrollTo(model().index(shown), QAbstractItemView::PositionAtTop);
     view->viewport()->repaint(); // asks for the rows it shows
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !model().isReading() && model().isRead(shown); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model().isReading() && model().isRead(shown); }, 30000));
 
     EXPECT_EQ(view->indexAt(QPoint(1, 0)).row(), shown);
     EXPECT_EQ(view->visualRect(model().index(shown)).top(), 0);

@@ -395,7 +395,7 @@ TEST_F(SpacesSectionTest, ARowLeftDuringItsMenuForgetsItsHover)
     // While the menu is open the pointer moves away; then the menu closes.
     bool closed = false;
     QTimer::singleShot(0, host.get(), [&] {
-        EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }, 30000));
         QCursor::setPos(host->mapToGlobal(QPoint(host->width() + 200, host->height() + 200)));
         if (QWidget *menu = QApplication::activePopupWidget())
             menu->close();

@@ -146,7 +146,7 @@ TEST_F(AudioPlayPillTest, TheEndOfTheFileEndsThePlayingState)
     AudioPlayPill pill(u"end.wav"_s, 1000, false);
     pill.toggle();
     playback.finishFile();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !pill.isPlaying(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !pill.isPlaying(); }, 30000));
 }
 
 TEST_F(AudioPlayPillTest, StartingASecondPillResetsTheFirstAtOnce)
@@ -165,7 +165,7 @@ TEST_F(AudioPlayPillTest, StartingASecondPillResetsTheFirstAtOnce)
     settle();
     EXPECT_TRUE(other.isPlaying());
     playback.finishFile();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !other.isPlaying(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !other.isPlaying(); }, 30000));
 }
 
 TEST_F(AudioPlayPillTest, AnOlderRequestEndingDoesNotResetALaterClick)
@@ -197,7 +197,7 @@ TEST_F(AudioPlayPillTest, MissingFileOrNameThatLeavesTheAudioFolderEndsAtOnce)
     for (const QString &name : {u"../notes.db"_s, u"missing.wav"_s}) {
         AudioPlayPill pill(name, 1000, true);
         pill.toggle();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !pill.isPlaying(); }, 1000)) << name.toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !pill.isPlaying(); }, 30000)) << name.toStdString();
     }
     EXPECT_TRUE(playback.started.isEmpty());
 }

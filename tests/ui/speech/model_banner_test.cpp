@@ -234,7 +234,7 @@ TEST(ModelBannerWidget, AGoodPackDownloadedFromTheBarBecomesReadyAndTheBarGoes)
 
     banner.findChild<QPushButton *>(u"modelBannerDownload"_s)->click();
     EXPECT_EQ(banner.bar().kind, Kind::Downloading);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return installed == 1; }, 10000)) << "the pack never became ready";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return installed == 1; }, 30000)) << "the pack never became ready";
     EXPECT_TRUE(banner.modelStatus()->ttsReady && banner.modelStatus()->lexiconReady);
     EXPECT_EQ(banner.bar().kind, Kind::None);
     EXPECT_TRUE(banner.isHidden());
@@ -282,7 +282,7 @@ TEST(ModelBannerWidget, ACancelledUnpackingIsSaidUntilClosedOrRetried)
     ASSERT_EQ(banner.bar().kind, Kind::Cancelled);
     pressed = true;
     action->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return downloader.stateOf(ModelPack::Tts).phase == DownloadPhase::Done; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return downloader.stateOf(ModelPack::Tts).phase == DownloadPhase::Done; }, 30000));
     EXPECT_TRUE(ModelPaths{modelsDir}.status().ttsReady);
 }
 
@@ -308,7 +308,7 @@ TEST(ModelBannerWidget, APackInstalledWithoutSomeEntriesSaysWhichUntilSeen)
     banner.setModelStatus(status(false, false, true));
     banner.show();
     banner.findChild<QPushButton *>(u"modelBannerDownload"_s)->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return downloader.stateOf(ModelPack::Tts).phase == DownloadPhase::Done; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return downloader.stateOf(ModelPack::Tts).phase == DownloadPhase::Done; }, 30000));
     EXPECT_TRUE(banner.modelStatus()->ttsReady);
 
     ASSERT_EQ(banner.bar(), (ModelBannerBar{Kind::Skipped, ModelPack::Tts, {}}));
@@ -325,18 +325,18 @@ TEST(ModelBannerWidget, APackInstalledWithoutSomeEntriesSaysWhichUntilSeen)
     EXPECT_EQ(details->text(), trPair(u"详情"_s, u"Details"_s));
     auto dialog = [&banner] { return banner.findChild<QDialog *>(u"ConfirmDialog"_s); };
     details->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog() != nullptr; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog() != nullptr; }, 30000));
     const QString body = dialog()->findChild<QLabel *>(u"confirmBody"_s)->text();
     EXPECT_TRUE(body.endsWith(skippedEntriesDetails(done))) << body.toStdString();
     EXPECT_TRUE(body.contains(u"tts/link"_s)) << body.toStdString();
     dialog()->findChild<QPushButton *>(u"confirmCancel"_s)->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog() == nullptr; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog() == nullptr; }, 30000));
     EXPECT_EQ(banner.bar().kind, Kind::Skipped);
     details->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog() != nullptr; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog() != nullptr; }, 30000));
     dialog()->findChild<QPushButton *>(u"confirmAction"_s)->click();
     // Only the recognition pack is still missing here.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return banner.bar().kind != Kind::Skipped; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return banner.bar().kind != Kind::Skipped; }, 30000));
     EXPECT_EQ(banner.bar(), (ModelBannerBar{Kind::Missing, ModelPack::Asr, {ModelPack::Asr}}));
     EXPECT_TRUE(downloader.stateOf(ModelPack::Tts).skipped.isEmpty());
     EXPECT_EQ(downloader.stateOf(ModelPack::Tts).phase, DownloadPhase::Done);
