@@ -224,8 +224,11 @@ void MarkdownView::_setWidth(int width)
     if (width == m_laidOutWidth)
         return;
     _watchScrollArea();
-    // The block at the top of the viewport, placed at the old width.
-    if (m_laidOutWidth >= 0 && m_anchor.block < 0)
+    // The block at the top of the viewport now, placed at the old width. An
+    // anchor kept from an earlier scroll may point past its own block by
+    // now (its height was an estimate then), and a block reflowed above
+    // the one the reader sees would move it.
+    if (m_laidOutWidth >= 0)
         _captureAnchor();
     m_previous = isRefined() && hasAllBlocks() ? std::pair(m_columnWidth, m_height) : std::pair(-1.0, 0);
     m_laidOutWidth = width;
