@@ -7,6 +7,9 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${TESSALINE_BUILD_DIR:-$root/build}"
 fuzz_build="${TESSALINE_FUZZ_BUILD_DIR:-$root/build-fuzz}"
+# How many tests run at once; more than the cores shows what a busy machine does.
+jobs="${TESSALINE_TEST_JOBS:-$(nproc)}"
+export TESSALINE_TEST_JOBS="$jobs"
 
 if [ "${1:-}" != "--in-session" ]; then
   bash "$root/scripts/setup.sh"
@@ -50,4 +53,4 @@ pulseaudio --daemonize=yes --exit-idle-time=-1 --disallow-exit \
 export QTWEBENGINE_DISABLE_SANDBOX=1
 # The scale tests (label "scale") take minutes each: run them on their own
 # with ctest -L scale.
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 600 -LE scale
+ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 600 -LE scale
