@@ -8,8 +8,8 @@ QString editorKeptCopyMessage(const Note &note, const Note &copy)
 {
     if (note.kind == NoteKind::Mindmap) {
         const QString shown = note.title.isEmpty() ? trPair(u"未命名导图"_s, u"Untitled Mind Map"_s) : note.title;
-        return trPair(u"「"_s + shown + u"」已在别处更新，你的修改另存为一份新导图"_s,
-                      u"\""_s + shown + u"\" changed elsewhere; your edits were kept as a new mind map"_s);
+        return trPair(u"「"_s + shown + u"」已在别处更新，你的修改另存为「"_s + copy.title + u"」"_s,
+                      u"\""_s + shown + u"\" changed elsewhere; your edits were kept as \""_s + copy.title + u"\""_s);
     }
     if (note.kind == NoteKind::Memo) {
         return trPair(u"这条笔记已在别处更改，你的改动另存为「"_s + copy.title + u"」"_s,

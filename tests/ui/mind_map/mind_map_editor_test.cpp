@@ -239,10 +239,12 @@ TEST_F(MindMapEditorTest, ADirtyEditorKeepsBothWhenTheStoredVersionMovedOnUnderI
         contents << each.content;
     EXPECT_TRUE(contents.contains(u"# Trip\n- Root\n  - Mine"_s)) << "the edit is kept as a map of its own";
     ASSERT_TRUE(settle([&] { return !toastTexts().isEmpty(); }));
-    EXPECT_EQ(toastTexts().first(), u"「Trip」已在别处更新，你的修改另存为一份新导图"_s);
     // The editor goes on with the copy, still showing the edit.
     ASSERT_TRUE(settle([&] { return mindMap->note().uuid != note.uuid; }));
     const QString copyUuid = mindMap->note().uuid;
+    // The toast names the copy, so the user can find it in the list.
+    EXPECT_EQ(toastTexts().first(), u"「Trip」已在别处更新，你的修改另存为「"_s + stored(copyUuid).title + u"」"_s);
+    EXPECT_TRUE(stored(copyUuid).title.contains(u"冲突副本"_s)) << qPrintable(stored(copyUuid).title);
     EXPECT_EQ(state->lists().selectedNote()->uuid, copyUuid);
     EXPECT_EQ(mindMap->sourceEditor()->toPlainText(), u"# Trip\n- Root\n  - Mine"_s);
 
