@@ -443,10 +443,11 @@ constexpr int frequentMatches = 60;
 // the order would otherwise be walked whole, each of its entries tested
 // against the ids, which at 100,000 notes costs more than the rows read.
 struct ListQuery {
-    Filter scope;                    // live notes of the kinds, Spaces and ids asked for
-    Filter matches;                  // the search's comparison; none without a query
-    Filter matchesEach;              // the same, looking up each note's own tags
-    std::optional<SearchIndex::Narrowing> narrowing; // the search index's names for the query
+    Filter scope;       // live notes of the kinds, Spaces and ids asked for
+    Filter matches;     // the search's comparison; none without a query
+    Filter matchesEach; // the same, looking up each note's own tags
+    // The ids of the notes the search index names for the query.
+    std::optional<SearchIndex::Narrowing> narrowing;
     QString orderBy;
     QVariantList orderArgs;
     bool byIds = false;
@@ -463,9 +464,9 @@ struct ListQuery {
     // named more than once counts each time), looking no further.
     bool namesFewerThan(SqliteConnection &db, int few) const
     {
-        const SqlRows rows =
-            db.rawQuery(u"SELECT COUNT(*) AS named FROM (SELECT 1 FROM (%1) LIMIT %2)"_s.arg(narrowing->ids).arg(few),
-                        narrowing->args);
+        const QString sql =
+            u"SELECT COUNT(*) AS named FROM (SELECT 1 FROM (%1) LIMIT %2)"_s.arg(narrowing->ids, QString::number(few));
+        const SqlRows rows = db.rawQuery(sql, narrowing->args);
         return rows.first().value(u"named"_s).toInt() < few;
     }
     QString from() const { return byIds ? u"notes NOT INDEXED"_s : notesTable; }
@@ -577,6 +578,7 @@ QList<Note> _selectPage(SqliteConnection &db, const ListQuery &query, const Note
             from += count;
             if (found.size() == wanted)
                 return found.mid(wanted - *options.limit);
+            // Found at this rate, the notes of every window would fill the page.
             const bool restMayFill = found.size() * recentWindowed >= wanted * from;
             if (from == recentWindows.front() && !restMayFill && query.namesFewerThan(db, fewNamed))
                 break;

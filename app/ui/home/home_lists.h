@@ -16,9 +16,9 @@ struct HomeListRead {
     QList<Project> projects;
     QList<MemoryScene> scenes;
     LiveNoteCounts counts;
-    QList<Note> firstRows;              // the note list's first rows
+    QList<Note> firstRows;               // the note list's first rows
     std::optional<QString> selectedUuid; // the note selected when the reload began
-    std::optional<Note> selectedListed; // the selected note, when the list holds it
+    std::optional<Note> selectedListed;  // the selected note, when the list holds it
     // The selected note when the list does not hold it but it is live: a
     // note open in the editor stays open whatever the list shows.
     std::optional<Note> selectedUnlisted;
