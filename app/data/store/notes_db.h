@@ -47,6 +47,8 @@ struct NoteListOptions {
     // Where the reads wait on the database worker: work in the background
     // reads in the background lane, so that the screen's reads go first.
     DatabaseWorker::Lane lane = DatabaseWorker::Lane::Foreground;
+
+    friend bool operator==(const NoteListOptions &, const NoteListOptions &) = default;
 };
 
 // The live notes of each kind, as the home screen counts them.

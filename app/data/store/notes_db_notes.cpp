@@ -23,6 +23,7 @@
 #include <QHash>
 #include <array>
 #include <algorithm>
+#include <numeric>
 #include <functional>
 
 using namespace Qt::StringLiterals;
@@ -331,7 +332,18 @@ struct Filter {
     Filter operator+(const Filter &other) const { return {conditions + other.conditions, args + other.args}; }
 };
 
-const QString taggedMatching = u"SELECT note_id FROM note_tags WHERE name LIKE ? ESCAPE '\\'"_s;
+// The notes with a tag the search finds. The first tag names are walked
+// through their index one by one and each compared once, the tags past them
+// (in a library of very many names) one by one: a library holds far fewer
+// names than tags, and comparing every tag of 100,000 notes cost a rare
+// search more than the rest of its first page.
+const QString taggedMatching =
+    u"SELECT note_id FROM note_tags WHERE name IN (WITH RECURSIVE names(name, walked) AS (SELECT MIN(name), 1 FROM "
+    "note_tags UNION ALL SELECT (SELECT MIN(name) FROM note_tags WHERE name > names.name), walked + 1 FROM names "
+    "WHERE name IS NOT NULL AND walked < 500), pattern(text) AS (SELECT ?) "
+    "SELECT name FROM names, pattern WHERE name LIKE pattern.text ESCAPE '\\' UNION ALL "
+    "SELECT name FROM note_tags, pattern WHERE name > (SELECT MAX(name) FROM names) AND name LIKE pattern.text "
+    "ESCAPE '\\')"_s;
 
 // How a search looks at tags: every tag once (for a search of the whole
 // library), or each note's own tags (for a few notes).
@@ -355,18 +367,19 @@ Filter _matching(const QString &text, TagLookup tags)
     return filter;
 }
 
-// The notes the search index names for the trimmed query (and those with a
-// matching tag, which it does not hold): the comparison then runs on those
-// alone, so what is found stays the same. Nothing when the index cannot
-// narrow the search.
-std::optional<Filter> _narrowing(const QString &text, bool indexed)
+// The ids of the notes the search index names for the trimmed query (and
+// of those with a matching tag, which it does not hold): the comparison
+// then runs on those alone, so what is found stays the same. Nothing when
+// the index cannot narrow the search.
+std::optional<SearchIndex::Narrowing> _narrowing(const QString &text, bool indexed)
 {
-    const std::optional<SearchIndex::Narrowing> narrowed =
+    std::optional<SearchIndex::Narrowing> narrowed =
         indexed && !text.isEmpty() ? SearchIndex::narrowing(text) : std::nullopt;
-    if (!narrowed)
-        return std::nullopt;
-    return Filter{{u"id IN (%1 UNION ALL %2)"_s.arg(narrowed->ids, taggedMatching)},
-                  narrowed->args + QVariantList{_containsPattern(text)}};
+    if (narrowed) {
+        narrowed->ids += u" UNION ALL "_s + taggedMatching;
+        narrowed->args.append(_containsPattern(text));
+    }
+    return narrowed;
 }
 
 void _restrictToSpaces(Filter &filter, const QSet<QString> &uuids)
@@ -409,6 +422,12 @@ void _restrictToNoSpace(Filter &filter)
 // often fills it from the first ones at once, where the index would name
 // most of the library. Only a rarer one goes on through the index.
 constexpr std::array recentWindows = {250, 750, 3000};
+constexpr int recentWindowed = std::accumulate(recentWindows.begin(), recentWindows.end(), 0);
+// A query found too seldom in the first window to fill the page from the
+// rest goes through the index at once when the index names fewer notes
+// than this for it: reading those few costs less than comparing thousands
+// more of the newest notes, only to go through the index after all.
+constexpr int fewNamed = 2000;
 // A count looks at this many of the newest notes first: finding at least
 // frequentMatches there, it compares every note, as the index would name
 // too many.
@@ -424,16 +443,32 @@ constexpr int frequentMatches = 60;
 // the order would otherwise be walked whole, each of its entries tested
 // against the ids, which at 100,000 notes costs more than the rows read.
 struct ListQuery {
-    Filter scope;                    // live notes of the kinds, Spaces and ids asked for
-    Filter matches;                  // the search's comparison; none without a query
-    Filter matchesEach;              // the same, looking up each note's own tags
-    std::optional<Filter> narrowing; // the search index's names for the query
+    Filter scope;       // live notes of the kinds, Spaces and ids asked for
+    Filter matches;     // the search's comparison; none without a query
+    Filter matchesEach; // the same, looking up each note's own tags
+    // The ids of the notes the search index names for the query.
+    std::optional<SearchIndex::Narrowing> narrowing;
     QString orderBy;
     QVariantList orderArgs;
     bool byIds = false;
 
     Filter plain() const { return scope + matches; }
-    Filter narrowed() const { return narrowing ? scope + *narrowing + matchesEach : plain(); }
+    Filter narrowed() const
+    {
+        if (!narrowing)
+            return plain();
+        return scope + Filter{{u"id IN (%1)"_s.arg(narrowing->ids)}, narrowing->args} + matchesEach;
+    }
+
+    // Whether the index names fewer than few notes for the query (a note
+    // named more than once counts each time), looking no further.
+    bool namesFewerThan(SqliteConnection &db, int few) const
+    {
+        const QString sql =
+            u"SELECT COUNT(*) AS named FROM (SELECT 1 FROM (%1) LIMIT %2)"_s.arg(narrowing->ids, QString::number(few));
+        const SqlRows rows = db.rawQuery(sql, narrowing->args);
+        return rows.first().value(u"named"_s).toInt() < few;
+    }
     QString from() const { return byIds ? u"notes NOT INDEXED"_s : notesTable; }
     // Where a search through the index reads: the notes it names, looked up
     // by row id, then ordered. Walking the index that gives the order would
@@ -450,6 +485,21 @@ struct ListQuery {
             .orderBy = orderBy,
             .limit = options.limit,
             .offset = options.offset,
+        };
+    }
+
+    // A page as select reads it, its notes found and ordered by their ids
+    // and order alone and then read whole: sorting the whole rows of every
+    // note a search found cost more than finding them.
+    NotesSelect pageSelect(const NoteListOptions &options) const
+    {
+        QVariantList values;
+        const QString found = _selectSql({u"id"_s}, select(options), values);
+        return NotesSelect{
+            .from = u"notes NOT INDEXED"_s,
+            .where = u"id IN (%1)"_s.arg(found),
+            .args = values + orderArgs,
+            .orderBy = orderBy,
         };
     }
 
@@ -528,7 +578,12 @@ QList<Note> _selectPage(SqliteConnection &db, const ListQuery &query, const Note
             from += count;
             if (found.size() == wanted)
                 return found.mid(wanted - *options.limit);
+            // Found at this rate, the notes of every window would fill the page.
+            const bool restMayFill = found.size() * recentWindowed >= wanted * from;
+            if (from == recentWindows.front() && !restMayFill && query.namesFewerThan(db, fewNamed))
+                break;
         }
+        return _selectNotes(db, query.pageSelect(options));
     }
     return _selectNotes(db, query.select(options));
 }

@@ -161,24 +161,22 @@ std::optional<QString> DesktopHomeState::_selectedUuid() const
 namespace {
 
 struct ListedRows {
-    int count = 0;
     QList<Note> firstRows;
     std::optional<Note> selected;
     std::optional<Note> selectedUnlisted;
 };
 
-// What a reload reads of the note list, sent at once.
+// What a reload reads of the note list with the other lists, sent at once.
+// Not its count: the rows are shown first (DesktopHomeState::_readListCount).
 QCoro::Task<ListedRows> readListed(NotesDb *db, NoteListOptions options, std::optional<QString> selectedUuid)
 {
     NoteListOptions first = options;
     first.limit = HomeLists::firstRowsRead;
-    QCoro::Task<int> count = db->countListed(options);
     QCoro::Task<QList<Note>> rows = db->list(first);
     std::optional<QCoro::Task<std::optional<Note>>> selected;
     if (selectedUuid)
         selected.emplace(db->findListed(options, *selectedUuid));
     ListedRows listed;
-    listed.count = co_await count;
     listed.firstRows = co_await rows;
     if (selected)
         listed.selected = co_await std::move(*selected);
@@ -221,7 +219,6 @@ QCoro::Task<Result<HomeListRead>> DesktopHomeState::_readForReload(NotesDb *db, 
             read.options.mainDocFirst = false;
             rows = co_await readListed(db, read.options, selectedUuid);
         }
-        read.listCount = rows.count;
         read.firstRows = std::move(rows.firstRows);
         read.selectedListed = std::move(rows.selected);
         read.selectedUnlisted = std::move(rows.selectedUnlisted);
@@ -252,6 +249,25 @@ QCoro::Task<> DesktopHomeState::_finishReload(QCoro::Task<Result<HomeListRead>> 
     self->m_status.setLastSyncAt(read->lastSyncAt);
     self->m_lists.apply(std::move(read).value(), selection);
     self->_notify();
+    if (self->m_lists.countPending())
+        co_await self->_readListCount();
+}
+
+QCoro::Task<> DesktopHomeState::_readListCount()
+{
+    ScreenGuard guard(this);
+    const quint64 listRead = m_lists.listRead();
+    int count = 0;
+    try {
+        count = co_await m_db->countListed(m_lists.listOptions());
+    } catch (const std::exception &error) {
+        // The list goes on showing its first rows, without a count.
+        qCWarning(lcUi) << "counting the note list failed:" << error.what();
+        co_return;
+    }
+    DesktopHomeState *self = guard.get();
+    if (self && self->m_lists.applyListCount(listRead, count))
+        self->_notify();
 }
 
 QCoro::Task<> DesktopHomeState::syncLocalAndReload(bool keepSelection)

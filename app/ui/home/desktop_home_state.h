@@ -62,11 +62,12 @@ public:
     QCoro::Task<> filterByKind(std::optional<NoteKind> kind);
 
     // Re-reads every list and recomputes counts and the selection: of the
-    // note list its count, its first rows and whether it holds the selected
-    // note (the note list pages through the rest). keepSelection keeps the
-    // selected note open while it is live (with its fresh record), whether
-    // the list holds it or not, until the user leaves it; without it the
-    // first note is selected. A failing read leaves everything as it was;
+    // note list its first rows and whether it holds the selected note (the
+    // note list pages through the rest), shown at once, then its count
+    // (changed() again when it is in; the task ends after it). keepSelection
+    // keeps the selected note open while it is live (with its fresh record),
+    // whether the list holds it or not, until the user leaves it; without it
+    // the first note is selected. A failing read leaves everything as it was;
     // while the list is still loading (nothing to keep, the spinner on
     // screen) it is announced by libraryUnreadable instead. Reloads are not
     // serialised, but the lists of a reload are dropped when one that started
@@ -107,8 +108,12 @@ private:
     static QCoro::Task<Result<HomeListRead>> _readForReload(NotesDb *db, NoteListOptions options,
                                                             std::optional<QString> selectedUuid);
     // Waits for reading and makes the result the state, unless a reload that
-    // started later was shown first.
+    // started later was shown first; then reads the note list's count when
+    // the first rows could not tell it.
     QCoro::Task<> _finishReload(QCoro::Task<Result<HomeListRead>> reading, ListSelection selection, int generation);
+    // Reads how many notes the list on screen holds and shows it, unless
+    // another reload was shown meanwhile.
+    QCoro::Task<> _readListCount();
     std::optional<QString> _selectedUuid() const;
     void _notify();
 

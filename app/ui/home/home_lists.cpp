@@ -160,8 +160,17 @@ void HomeLists::apply(HomeListRead read, ListSelection selection)
     m_memoryScenes = std::move(read.scenes);
     m_pendingProposalCounts = std::move(read.proposalCounts);
     m_counts = read.counts;
+    const bool sameList = m_loadedOnce && read.options == m_listOptions;
+    const int rows = int(read.firstRows.size());
+    m_countPending = rows >= firstRowsRead;
+    if (!m_countPending || !sameList) {
+        m_visibleCount = rows;
+        m_countKnown = !m_countPending;
+    } else {
+        m_countKnown = m_countKnown && m_visibleCount >= rows;
+        m_visibleCount = std::max(m_visibleCount, rows);
+    }
     m_visibleNotes = std::move(read.firstRows);
-    m_visibleCount = read.listCount;
     m_listOptions = std::move(read.options);
     ++m_listRead;
 
@@ -183,4 +192,14 @@ void HomeLists::apply(HomeListRead read, ListSelection selection)
         m_selectedNote = m_visibleNotes.first();
     m_loading = false;
     m_loadedOnce = true;
+}
+
+bool HomeLists::applyListCount(quint64 listRead, int count)
+{
+    if (listRead != m_listRead)
+        return false;
+    m_visibleCount = count;
+    m_countKnown = true;
+    m_countPending = false;
+    return true;
 }

@@ -16,10 +16,9 @@ struct HomeListRead {
     QList<Project> projects;
     QList<MemoryScene> scenes;
     LiveNoteCounts counts;
-    int listCount = 0;                  // how many notes the list holds
-    QList<Note> firstRows;              // its first rows
+    QList<Note> firstRows;               // the note list's first rows
     std::optional<QString> selectedUuid; // the note selected when the reload began
-    std::optional<Note> selectedListed; // the selected note, when the list holds it
+    std::optional<Note> selectedListed;  // the selected note, when the list holds it
     // The selected note when the list does not hold it but it is live: a
     // note open in the editor stays open whatever the list shows.
     std::optional<Note> selectedUnlisted;
@@ -49,15 +48,25 @@ enum class ListSelection {
 class HomeLists {
 public:
     // ---- Lists of the last reload ----
-    // The note list is read page by page (NoteListModel): a reload reads how
-    // many notes it holds, its first rows and whether it holds the selected
-    // note, never the whole list.
+    // The note list is read page by page (NoteListModel): a reload reads its
+    // first rows and whether it holds the selected note, never the whole
+    // list, and then how many notes it holds. The first rows are shown as
+    // soon as they are read: counting a search's notes takes longer than
+    // finding the first ones.
     //
     // The list's first rows in the order shown (a Space's main document
     // first), at most firstRowsRead notes: the whole list when it is short.
     const QList<Note> &visibleNotes() const { return m_visibleNotes; }
-    // The number of notes the list holds.
+    // The number of rows the list shows: the number of notes it holds once
+    // read. Until then, the first rows, or the number shown before when the
+    // list was read again as it was (the view keeps its place).
     int visibleCount() const { return m_visibleCount; }
+    // Whether visibleCount() is a count of the list's notes to show: false
+    // while a new list's count is being read.
+    bool countKnown() const { return m_countKnown; }
+    // Whether the count of the last reload is still to be read (its first
+    // rows filled the read: the list may hold more).
+    bool countPending() const { return m_countPending; }
     // What the list is read with: the query, the Space and the kind.
     const NoteListOptions &listOptions() const { return m_listOptions; }
     // Grows by one with every reload applied: rows read before may be out of
@@ -132,10 +141,16 @@ public:
     // A note selected after the reload began stays as it is: the reload read
     // for another one.
     void apply(HomeListRead read, ListSelection selection);
+    // Makes count the number of notes of the list read by the reload
+    // numbered listRead; answers false, changing nothing, when another
+    // reload has been applied since.
+    bool applyListCount(quint64 listRead, int count);
 
 private:
     QList<Note> m_visibleNotes;
     int m_visibleCount = 0;
+    bool m_countKnown = false;
+    bool m_countPending = false;
     NoteListOptions m_listOptions;
     quint64 m_listRead = 0;
     bool m_loadedOnce = false;

@@ -27,19 +27,13 @@ QDate _localDate(qint64 ms)
     return QDateTime::fromMSecsSinceEpoch(ms).toLocalTime().date();
 }
 
-bool _sameOptions(const NoteListOptions &a, const NoteListOptions &b)
-{
-    return a.query == b.query && a.projectUuid == b.projectUuid && a.kind == b.kind &&
-           a.withoutSpace == b.withoutSpace && a.mainDocFirst == b.mainDocFirst && a.offset == b.offset &&
-           a.limit == b.limit && a.ids == b.ids;
-}
-
 } // namespace
 
 void NoteListModel::setList(NotesDb *db, const NoteListOptions &options, int count, const QList<Note> &firstRows,
                             quint64 listRead, const NoteRowContext &context)
 {
-    if (db != m_db || count != m_count || !_sameOptions(options, m_options)) {
+    const bool sameList = db == m_db && options == m_options;
+    if (!sameList || (count != m_count && listRead != m_listRead)) {
         beginResetModel();
         m_db = db;
         m_options = options;
@@ -54,6 +48,7 @@ void NoteListModel::setList(NotesDb *db, const NoteListOptions &options, int cou
         return;
     }
     if (listRead == m_listRead) {
+        _setCount(count);
         _setContext(context);
         return;
     }
@@ -74,6 +69,21 @@ void NoteListModel::setList(NotesDb *db, const NoteListOptions &options, int cou
 void NoteListModel::clear()
 {
     setList(nullptr, {}, 0, {}, 0, {});
+}
+
+void NoteListModel::_setCount(int count)
+{
+    // The rows above stay, and with them the view's place in the list.
+    count = std::max(0, count);
+    if (count > m_count) {
+        beginInsertRows({}, m_count, count - 1);
+        m_count = count;
+        endInsertRows();
+    } else if (count < m_count) {
+        beginRemoveRows({}, count, m_count - 1);
+        m_count = count;
+        endRemoveRows();
+    }
 }
 
 void NoteListModel::_putFirstRows(const QList<Note> &rows)

@@ -49,7 +49,8 @@ public:
     // list (db, options and count) keeps its rows, so the view keeps its
     // place: pages read before a newer listRead are read again when asked
     // for, showing what they held until then; the same listRead changes only
-    // the rows' context (the selection).
+    // the rows' context (the selection) and their number, at the end (the
+    // list's count, read after its first rows).
     void setList(NotesDb *db, const NoteListOptions &options, int count, const QList<Note> &firstRows, quint64 listRead,
                  const NoteRowContext &context);
     // No rows.
@@ -92,6 +93,7 @@ private:
     };
 
     const Page *_pageOf(int row) const;
+    void _setCount(int count);
     void _putFirstRows(const QList<Note> &rows);
     void _setContext(const NoteRowContext &context);
     void _dropInfos();

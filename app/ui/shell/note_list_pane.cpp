@@ -445,7 +445,8 @@ void NoteListPane::_refreshButtons(const std::optional<Project> &space)
     m_docButton->setVisible(inSpace);
     m_mapButton->setVisible(inSpace);
     m_linkButton->setVisible(inSpace && !trimText(space->workspacePath).isEmpty());
-    m_count->setText(NoteListRules::countText(m_state->lists().visibleCount(), inSpace));
+    const HomeLists &lists = m_state->lists();
+    m_count->setText(lists.countKnown() ? NoteListRules::countText(lists.visibleCount(), inSpace) : QString());
 
     // Long labels (four buttons in a Space, English words) make the tiles
     // tighter, so the labels, their icons and the count stay whole.

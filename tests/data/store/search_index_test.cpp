@@ -248,6 +248,26 @@ TEST_F(SearchIndexTest, IndexedSearchFindsWhatComparingEveryNoteFinds)
     EXPECT_EQ(scanned(dbPath(), u"NAÏVE"_s).size(), 1) << "non-ASCII letters keep their case";
 }
 
+TEST_F(SearchIndexTest, TagsAreFoundAmongManyTagNames)
+{
+    openDb();
+    writeLibrary();
+    // More names than a search walks one by one (it compares the tags past
+    // them each): queries found among the first names, past them, in both.
+    QStringList statements;
+    for (int i = 0; i < 700; ++i) {
+        const QString name = u"name%1"_s.arg(i, 3, 10, QChar(u'0'));
+        statements << u"INSERT INTO note_tags(note_id, name) SELECT id, '%1' FROM notes ORDER BY id LIMIT 1 OFFSET %2"_s
+                          .arg(name, QString::number(i % 7));
+    }
+    onOpenFile(statements);
+    const QStringList searches = {u"name0"_s,       u"NAME69"_s, u"name"_s, u"me1"_s,
+                                  u"orchard_tag"_s, u"标签"_s,   u"work"_s, u"e%"_s};
+    expectSameAsScanning(searches);
+    waitIndexed();
+    expectSameAsScanning(searches);
+}
+
 TEST_F(SearchIndexTest, NotesWrittenOneAtATimeGoInASliceAtATime)
 {
     openDb();

@@ -195,6 +195,7 @@ protected:
     struct Shown {
         qsizetype rows;
         int count;
+        bool countKnown;
         QString selected;
     };
 
@@ -202,23 +203,35 @@ protected:
     void watch()
     {
         QObject::connect(state.get(), &DesktopHomeState::changed, state.get(), [this] {
-            m_shown.append({state->lists().visibleNotes().size(), state->lists().visibleCount(),
-                            state->lists().selectedNote() ? state->lists().selectedNote()->uuid : QString()});
+            const HomeLists &lists = state->lists();
+            m_shown.append({lists.visibleNotes().size(), lists.visibleCount(), lists.countKnown(),
+                            lists.selectedNote() ? lists.selectedNote()->uuid : QString()});
         });
     }
 
     QList<Shown> m_shown;
 };
 
-TEST_F(HomeStateLongLibraryTest, AReloadReadsTheCountAndTheFirstRowsOnly)
+TEST_F(HomeStateLongLibraryTest, AReloadShowsTheFirstRowsThenTheCount)
 {
     watch();
     reload(false);
-    ASSERT_EQ(m_shown.size(), 1);
+    ASSERT_EQ(m_shown.size(), 2);
     EXPECT_EQ(m_shown.first().rows, HomeLists::firstRowsRead);
-    EXPECT_EQ(m_shown.first().count, memos + docs);
+    EXPECT_EQ(m_shown.first().count, HomeLists::firstRowsRead) << "the rows read, until the count is in";
+    EXPECT_FALSE(m_shown.first().countKnown);
     EXPECT_EQ(m_shown.first().selected, u"n-0"_s) << "the pinned note leads";
+    EXPECT_EQ(m_shown.last().rows, HomeLists::firstRowsRead);
+    EXPECT_EQ(m_shown.last().count, memos + docs);
+    EXPECT_TRUE(m_shown.last().countKnown);
+    EXPECT_EQ(m_shown.last().selected, u"n-0"_s);
     EXPECT_EQ(state->lists().visibleNotes().at(1).uuid, u"n-149"_s) << "then the newest";
+
+    m_shown.clear();
+    reload(true);
+    ASSERT_EQ(m_shown.size(), 2);
+    EXPECT_EQ(m_shown.first().count, memos + docs) << "the same list keeps its count until the new one is in";
+    EXPECT_TRUE(m_shown.first().countKnown);
 
     TestCoro::wait(state->filterByKind(NoteKind::Memo));
     EXPECT_EQ(state->lists().visibleCount(), memos);

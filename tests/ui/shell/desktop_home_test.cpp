@@ -219,7 +219,7 @@ TEST_F(DesktopHomeTest, ALongListIsCountedAtOnceAndReadAsItIsScrolled)
     home->resize(1180, 780);
     home->show();
     DesktopHomeState &state = home->state();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return state.lists().visibleCount() > 0; }, 30000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return state.lists().countKnown(); }, 30000));
     EXPECT_EQ(state.lists().visibleCount(), 401);
     EXPECT_EQ(state.lists().visibleNotes().size(), HomeLists::firstRowsRead);
 

@@ -16,6 +16,8 @@
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QTest>
 #include <algorithm>
 
@@ -249,6 +251,38 @@ TEST_F(PagedNoteListTest, RowsReadWhileScrolledKeepTheTopRowInPlace)
         heightsOfTheirOwn += own != view->rowHeight(0);
     }
     EXPECT_GT(heightsOfTheirOwn, 0) << "the library's rows differ in height";
+}
+
+// A long list's count is read after its first rows: the rows show while it
+// is read, and the list grows below them when it is in.
+TEST_F(PagedNoteListTest, TheFirstRowsShowBeforeTheCountAndStayInPlaceWhenItComes)
+{
+    pane->resize(NoteListPane::paneWidth, 700);
+    pane->show();
+    // Once the first rows are shown, the store's worker is held: the count,
+    // read after them, waits until it is let go.
+    QSemaphore letGo;
+    std::optional<QCoro::Task<>> holding;
+    QObject::connect(state.get(), &DesktopHomeState::changed, state.get(), [&] {
+        if (!holding && state->lists().loadedOnce())
+            holding.emplace(db().run([&letGo](SqliteConnection &) { letGo.tryAcquire(1, 30000); }));
+    });
+    auto release = qScopeGuard([&] { letGo.release(); });
+    QCoro::Task<> reading = state->reload(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state->lists().loadedOnce(); }, 30000));
+    EXPECT_EQ(model().rowCount(), HomeLists::firstRowsRead);
+    EXPECT_FALSE(state->lists().countKnown());
+    EXPECT_TRUE(pane->countLabel()->text().isEmpty()) << "no count until it is read";
+    NoteListView *view = pane->listView();
+    const int top = 20;
+    view->scrollTo(model().index(top), QAbstractItemView::PositionAtTop);
+    ASSERT_EQ(view->indexAt(QPoint(1, 0)).row(), top);
+
+    release.dismiss();
+    letGo.release();
+    TestCoro::wait(std::move(reading));
+    EXPECT_EQ(view->indexAt(QPoint(1, 0)).row(), top) << "the rows shown stay where they were";
+    expectAsWholeList(wholeList().first().uuid);
 }
 
 } // namespace
