@@ -22,8 +22,6 @@ struct LinkedDocMark {
     QString noteUuid{};
     QString path{};     // the note's source_path
     QString textHash{}; // LinkedDocMarks::hashOf
-
-    friend bool operator==(const LinkedDocMark &, const LinkedDocMark &) = default;
 };
 
 namespace LinkedDocMarks {

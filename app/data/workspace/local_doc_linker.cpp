@@ -314,6 +314,18 @@ LinkedDocMark _markOf(const Note &note, const QString &text)
     return LinkedDocMark{note.uuid, note.sourcePath, LinkedDocMarks::hashOf(text)};
 }
 
+// The marks of what linked notes and their files last agreed on; none when
+// they cannot be read, which leaves the reconciliation to the times.
+QCoro::Task<QHash<QString, QString>> _currentMarks(NotesDb &db)
+{
+    try {
+        co_return co_await LinkedDocMarks::current(db);
+    } catch (const std::exception &error) {
+        qCWarning(lcData).noquote() << "Cannot read what linked documents last agreed on:" << error.what();
+        co_return {};
+    }
+}
+
 // Stores the marks; a failure only leaves the next reconciliation less to
 // go on.
 QCoro::Task<> _recordMarks(NotesDb &db, QList<LinkedDocMark> marks)
@@ -342,7 +354,6 @@ QCoro::Task<LocalLinkSyncResult> LocalDocLinker::syncLinkedDocs(NotesDb &db, QSt
     LocalLinkSyncResult result;
     QList<Note> notes;
     QHash<QString, Workspace> workspaces;
-    QHash<QString, QString> marks;
     try {
         std::optional<QString> space;
         if (!projectUuid.isEmpty())
@@ -351,12 +362,12 @@ QCoro::Task<LocalLinkSyncResult> LocalDocLinker::syncLinkedDocs(NotesDb &db, QSt
         if (notes.isEmpty())
             co_return result;
         workspaces = co_await _workspaceFolders(db);
-        marks = co_await LinkedDocMarks::current(db);
     } catch (const std::exception &error) {
         qCWarning(lcData).noquote() << "Cannot list linked documents:" << error.what();
         co_return result;
     }
 
+    const QHash<QString, QString> marks = co_await _currentMarks(db);
     QList<LinkedDocMark> agreed;
     for (const Note &note : notes) {
         const std::optional<QString> mark =
