@@ -8,6 +8,7 @@
 #include "app/data/store/library_folder.h"
 #include "app/data/store/notes_schema.h"
 #include "app/data/sync/row_fingerprints.h"
+#include "app/data/workspace/linked_doc_marks.h"
 #include "app/data/store/search_index.h"
 #include "app/data/store/trash_store.h"
 
@@ -43,6 +44,7 @@ bool openNotesFile(SqliteConnection &db, const QString &path, qint64 nowMs)
         path, NotesSchema::version, NotesSchema::createSchema,
         [nowMs](SqliteConnection &connection, int oldVersion) { NotesSchema::migrate(connection, oldVersion, nowMs); });
     NoteLineage::ensureTable(db);
+    LinkedDocMarks::ensureTable(db);
     RowFingerprints::ensureTable(db);
     try {
         NotesSchema::ensureReadIndexes(db);

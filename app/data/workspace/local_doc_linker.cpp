@@ -9,6 +9,13 @@
 // and the file is an existing regular Markdown file reached without a link
 // (WorkspaceFile). File work is synchronous and small (one Markdown file at
 // a time).
+//
+// Which side of a differing pair wins is told first by what the two last
+// agreed on (LinkedDocMarks): a file that still holds that text did not
+// change, whatever its modification time says (it was last written by this
+// device, later than a peer's version that arrives), and a note that still
+// holds it did not change either. Only when that tells nothing (no mark, or
+// both changed) does the side changed last win.
 
 #include "app/data/workspace/local_doc_linker.h"
 
@@ -16,7 +23,7 @@
 #include "app/common/log_categories.h"
 #include "app/common/trim_text.h"
 #include "app/data/workspace/confirmed_folders.h"
-#include "app/data/store/ids.h"
+#include "app/data/workspace/linked_doc_marks.h"
 #include "app/data/store/notes_db.h"
 #include "app/data/workspace/workspace_file.h"
 
@@ -258,11 +265,27 @@ WriteBack _writeLinked(const Note &note, const Workspace &workspace, const QStri
 struct Step {
     std::optional<QString> fileWins{}; // the file's text, for the note
     std::optional<LocalLinkProblem> problem{};
+    bool agreed = false; // the file holds the note's text
 };
 
-// Reads the note's file and, when the note is the newer side, writes the
-// note's Markdown into it. Saving the note is left to the caller.
-Step _reconcileFile(const Note &note, const Workspace &workspace)
+// Whether the file's text replaces the note's, the two being different.
+// mark is the hash of the text both last held, when known: the side still
+// holding it did not change, so the other one wins. Without a mark, or when
+// both changed, the side changed last wins and a tie goes to the note.
+bool _fileWins(const QString &fileText, qint64 fileModifiedMs, const Note &note, const std::optional<QString> &mark)
+{
+    if (mark) {
+        const bool fileChanged = LinkedDocMarks::hashOf(fileText) != *mark;
+        const bool noteChanged = LinkedDocMarks::hashOf(note.content) != *mark;
+        if (fileChanged != noteChanged)
+            return fileChanged;
+    }
+    return note.updatedAt < fileModifiedMs;
+}
+
+// Reads the note's file and, when the note wins, writes the note's Markdown
+// into it. Saving the note is left to the caller.
+Step _reconcileFile(const Note &note, const Workspace &workspace, const std::optional<QString> &mark)
 {
     if (!QFileInfo::exists(note.sourcePath))
         return {};
@@ -278,11 +301,40 @@ Step _reconcileFile(const Note &note, const Workspace &workspace)
     if (!modified.isValid())
         return {std::nullopt, LocalLinkProblem::Unreadable};
 
-    if (stableHash(read.text) == stableHash(note.content))
-        return {};
-    if (note.updatedAt < modified.toMSecsSinceEpoch())
+    if (read.text == note.content)
+        return {std::nullopt, std::nullopt, true};
+    if (_fileWins(read.text, modified.toMSecsSinceEpoch(), note, mark))
         return {read.text, std::nullopt};
-    return {std::nullopt, _writeLinked(note, workspace, note.content).problem};
+    const std::optional<LocalLinkProblem> problem = _writeLinked(note, workspace, note.content).problem;
+    return {std::nullopt, problem, !problem};
+}
+
+LinkedDocMark _markOf(const Note &note, const QString &text)
+{
+    return LinkedDocMark{note.uuid, note.sourcePath, LinkedDocMarks::hashOf(text)};
+}
+
+// The marks of what linked notes and their files last agreed on; none when
+// they cannot be read, which leaves the reconciliation to the times.
+QCoro::Task<QHash<QString, QString>> _currentMarks(NotesDb &db)
+{
+    try {
+        co_return co_await LinkedDocMarks::current(db);
+    } catch (const std::exception &error) {
+        qCWarning(lcData).noquote() << "Cannot read what linked documents last agreed on:" << error.what();
+        co_return {};
+    }
+}
+
+// Stores the marks; a failure only leaves the next reconciliation less to
+// go on.
+QCoro::Task<> _recordMarks(NotesDb &db, QList<LinkedDocMark> marks)
+{
+    try {
+        co_await LinkedDocMarks::record(db, std::move(marks));
+    } catch (const std::exception &error) {
+        qCWarning(lcData).noquote() << "Cannot record what linked documents agree on:" << error.what();
+    }
 }
 
 LocalLinkSkip _skip(const Note &note, LocalLinkProblem problem)
@@ -315,19 +367,27 @@ QCoro::Task<LocalLinkSyncResult> LocalDocLinker::syncLinkedDocs(NotesDb &db, QSt
         co_return result;
     }
 
+    const QHash<QString, QString> marks = co_await _currentMarks(db);
+    QList<LinkedDocMark> agreed;
     for (const Note &note : notes) {
-        const Step step = _reconcileFile(note, workspaces.value(note.projectUuid));
+        const std::optional<QString> mark =
+            marks.contains(note.uuid) ? std::optional<QString>(marks.value(note.uuid)) : std::nullopt;
+        const Step step = _reconcileFile(note, workspaces.value(note.projectUuid), mark);
         if (step.problem)
             result.skipped.append(_skip(note, *step.problem));
+        if (step.agreed && mark != LinkedDocMarks::hashOf(note.content))
+            agreed.append(_markOf(note, note.content));
         if (!step.fileWins)
             continue;
         try {
             co_await db.saveMarkdown(note.id, *step.fileWins, NoteKind::Doc);
+            agreed.append(_markOf(note, *step.fileWins));
         } catch (const std::exception &error) {
             qCWarning(lcData).noquote() << "Cannot save note" << note.id << "from its linked file:" << error.what();
             result.skipped.append(_skip(note, LocalLinkProblem::SaveFailed));
         }
     }
+    co_await _recordMarks(db, std::move(agreed));
     co_return result;
 }
 
@@ -352,5 +412,10 @@ QCoro::Task<bool> LocalDocLinker::writeBackLinkedDoc(NotesDb &db, Note note, QSt
         _warnOutside(note);
         co_return false;
     }
-    co_return _writeLinked(note, workspace, text).written;
+    const WriteBack written = _writeLinked(note, workspace, text);
+    if (!written.problem) {
+        QList<LinkedDocMark> agreed{_markOf(note, text)};
+        co_await _recordMarks(db, std::move(agreed));
+    }
+    co_return written.written;
 }

@@ -74,11 +74,14 @@ public:
     static QCoro::Task<QList<LocalMdEntry>> scanWorkspaceMarkdown(QString folder);
 
     // Reconciles the live linked documents of one Space, or of every Space
-    // when projectUuid is empty: when the texts differ, the side changed
-    // last replaces the other as a whole (the file's modification time
-    // against the note's updated_at; a tie goes to the note; a note that
-    // wins is written only as writeBackLinkedDoc would write it). A missing
-    // file leaves its note untouched and still linked.
+    // when projectUuid is empty: when the texts differ, one side replaces
+    // the other as a whole. The side that changed since the two last agreed
+    // (LinkedDocMarks) wins; when that is unknown or both changed, the side
+    // changed last wins (the file's modification time against the note's
+    // updated_at; a tie goes to the note). A note that wins is written only
+    // as writeBackLinkedDoc would write it. What the two agree on afterwards
+    // is recorded. A missing file leaves its note untouched and still
+    // linked.
     static QCoro::Task<LocalLinkSyncResult> syncLinkedDocs(NotesDb &db, QString projectUuid);
 
     // Writes text to the file at path, creating missing parent folders.
@@ -92,5 +95,7 @@ public:
     // wins: false when nothing was written (the same text, a folder not
     // confirmed, a file outside it, missing, a link or not regular Markdown,
     // invalid UTF-8, or an error). Missing files and folders are not made.
+    // When the file holds text afterwards, that is recorded as what note and
+    // file agree on.
     static QCoro::Task<bool> writeBackLinkedDoc(NotesDb &db, Note note, QString text);
 };

@@ -82,6 +82,7 @@ const std::vector<ExpectedTable> &expectedTables()
         // Made on every open, after the versioned shape.
         {u"note_lineage"_s,
          {u"uuid|TEXT|0||1"_s, u"hlc|TEXT|1||0"_s, u"base|TEXT|0||0"_s, u"own_edit|INTEGER|1|0|0"_s}},
+        {u"linked_doc_marks"_s, {u"note_uuid|TEXT|0||1"_s, u"path|TEXT|1||0"_s, u"text_hash|TEXT|1||0"_s}},
         {u"sync_fingerprints"_s,
          {u"tbl|TEXT|1||1"_s, u"id|INTEGER|1||2"_s, u"uuid|TEXT|1||0"_s, u"v||1||0"_s, u"h|TEXT|1||0"_s}},
         // The search index, the tables SQLite keeps it in, and how far it

@@ -1,6 +1,7 @@
 #include "app/common/app_error.h"
 #include "app/data/store/ids.h"
 #include "app/data/notes/note_lineage.h"
+#include "app/data/workspace/linked_doc_marks.h"
 #include "app/data/store/notes_schema.h"
 #include "app/data/sync/row_fingerprints.h"
 #include "app/data/store/search_index.h"
@@ -158,6 +159,7 @@ protected:
         SqliteConnection db;
         db.open(fresh.filePath(u"new.db"_s), 15, NotesSchema::createSchema, {});
         NoteLineage::ensureTable(db);
+        LinkedDocMarks::ensureTable(db);
         RowFingerprints::ensureTable(db);
         NotesSchema::ensureReadIndexes(db);
         SearchIndex::ensure(db);

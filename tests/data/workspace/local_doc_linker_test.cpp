@@ -2,6 +2,9 @@
 
 #include "app/data/workspace/confirmed_folders.h"
 #include "app/data/markdown/markdown_convert.h"
+#include "app/data/store/hlc.h"
+#include "app/data/store/trash_store.h"
+#include "app/data/sync/sync_rows.h"
 #include "tests/data/notes_db_fixture.h"
 #include "tests/data/space_test_support.h"
 #include "tests/ui/ui_fixture.h"
@@ -243,6 +246,100 @@ TEST_F(LinkerTest, AFileDeletedOutsideLeavesTheNoteLinked)
     EXPECT_EQ(after.updatedAt, nowMs);
     EXPECT_FALSE(QFileInfo::exists(path)) << "a missing file is not brought back";
 }
+
+// ---- what the two sides last agreed on ----
+
+// A peer's version is older than this device's write of the file, which
+// followed its own save; the file never changed outside since.
+TEST_F(LinkerTest, AVersionArrivingFromAPeerReplacesTheFileThisDeviceWroteLater)
+{
+    const QString path = file(u"ws/doc.md"_s);
+    put(path, "# Base\n", 1000);
+    const Note note = link(u"# Base\n"_s, path);
+    m_clock.advance(1000);
+    DbTest::wait(db().saveMarkdown(note.id, u"# Mine\n"_s));
+    ASSERT_TRUE(writeBack(reread(note), u"# Mine\n"_s));
+    ASSERT_GT(modifiedMs(path), m_clock.nowMs() + 10'000) << "the file's time is the real clock's";
+    reopenDb(); // what the write-back recorded outlives a restart
+
+    QVariantMap row = *DbTest::wait(SyncRows::rowByUuid(db(), note.uuid));
+    row.insert(u"sync_hlc"_s, row.value(u"hlc"_s));
+    row.insert(u"hlc"_s, Hlc(3500, 0, u"peerdevice"_s).encode());
+    row.insert(u"updated_at"_s, 3500);
+    row.insert(u"content"_s, u"# Theirs\n"_s);
+    row.insert(u"title"_s, u"Theirs"_s);
+    DbTest::wait(SyncRows::upsertRemote(db(), row));
+    const int arrivedRev = revOf(note);
+
+    EXPECT_TRUE(sync().skipped.isEmpty());
+    EXPECT_EQ(reread(note).content, u"# Theirs\n"_s);
+    EXPECT_EQ(revOf(note), arrivedRev) << "the arrived version is not saved again as a local edit";
+    EXPECT_EQ(bytesOf(path), "# Theirs\n");
+
+    // An edit outside, even one whose time reads older than the note's, is
+    // taken in: the note still holds what the file held.
+    reopenDb();
+    put(path, "# Outside\n", 1000);
+    EXPECT_TRUE(sync().skipped.isEmpty());
+    EXPECT_EQ(reread(note).content, u"# Outside\n"_s);
+    EXPECT_EQ(bytesOf(path), "# Outside\n");
+}
+
+TEST_F(LinkerTest, APurgedNoteLeavesNoMarkBehind)
+{
+    put(file(u"ws/a.md"_s), "# A\n", 1000);
+    put(file(u"ws/b.md"_s), "# B\n", 1000);
+    const Note kept = link(u"# A\n"_s, file(u"ws/a.md"_s));
+    const Note purged = link(u"# B\n"_s, file(u"ws/b.md"_s));
+    sync();
+    const QString marked = u"SELECT note_uuid FROM linked_doc_marks ORDER BY note_uuid"_s;
+    ASSERT_EQ(SpaceTest::rows(marked).size(), 2);
+
+    DbTest::wait(TrashStore::purgeNote(db(), purged.id));
+    sync();
+    const SqlRows left = SpaceTest::rows(marked);
+    ASSERT_EQ(left.size(), 1);
+    EXPECT_EQ(left.first()[u"note_uuid"_s].toString(), kept.uuid);
+}
+
+struct AgreedCase {
+    const char *name;
+    std::optional<QString> noteEdit; // saved at 3000, after both agreed
+    std::optional<QByteArray> fileEdit;
+    qint64 fileModifiedMs;
+    QString noteAfter;
+};
+
+class AgreedTest : public LinkerTest, public testing::WithParamInterface<AgreedCase> {};
+
+TEST_P(AgreedTest, TheSideThatChangedSinceTheyAgreedWins)
+{
+    const AgreedCase &c = GetParam();
+    const QString path = file(u"ws/doc.md"_s);
+    put(path, "# Base\n", 1000);
+    const Note note = link(u"# Base\n"_s, path);
+    ASSERT_TRUE(sync().skipped.isEmpty()); // they agree on "# Base"
+    if (c.noteEdit)
+        DbTest::wait(db().saveMarkdown(note.id, *c.noteEdit));
+    if (c.fileEdit)
+        put(path, *c.fileEdit);
+    setModified(path, c.fileModifiedMs);
+
+    EXPECT_TRUE(sync().skipped.isEmpty());
+    EXPECT_EQ(reread(note).content, c.noteAfter);
+    EXPECT_EQ(bytesOf(path), c.noteAfter.toUtf8());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Linker, AgreedTest,
+    testing::Values(AgreedCase{"FileEditedOutsideWins", std::nullopt, "# Outside\n", 9000, u"# Outside\n"_s},
+                    AgreedCase{"FileEditedOutsideWinsWithAnOlderTime", std::nullopt, "# Outside\n", 1500,
+                               u"# Outside\n"_s},
+                    AgreedCase{"NoteChangedWinsOverANewerUnchangedFile", u"# Note\n"_s, std::nullopt, 9000,
+                               u"# Note\n"_s},
+                    AgreedCase{"BothChangedTheNewerFileWins", u"# Note\n"_s, "# Outside\n", 3500, u"# Outside\n"_s},
+                    AgreedCase{"BothChangedTheNewerNoteWins", u"# Note\n"_s, "# Outside\n", 2500, u"# Note\n"_s}),
+    [](const testing::TestParamInfo<AgreedCase> &info) { return std::string(info.param.name); });
 
 TEST_F(LinkerTest, ReconcilesOneSpaceOrAll)
 {
