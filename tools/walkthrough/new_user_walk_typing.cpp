@@ -153,7 +153,10 @@ QCoro::Task<> NewUserWalk::typeAfterArrival(QString name)
     lines.insert(std::max<qsizetype>(0, lines.size() - 1), u"From the other device."_s);
     const QString theirs = lines.join(u'\n');
     QVariantMap version = *row;
-    // Edited on the other device a moment later than here.
+    // Edited on the other device a moment later than here, from the version
+    // here (a version made from an older one would keep this device's edit
+    // as a conflict copy).
+    version.insert(u"sync_hlc"_s, row->value(u"hlc"_s));
     version.insert(u"hlc"_s, Hlc(clock->millis() + 5000, 0, u"walkpeer"_s).encode());
     version.insert(u"updated_at"_s, std::max(clock->millis(), QDateTime::currentMSecsSinceEpoch()) + 5000);
     if (open->kind == NoteKind::Memo) {
@@ -179,9 +182,11 @@ QCoro::Task<> NewUserWalk::typeAfterArrival(QString name)
         return shown && shown->uuid == uuid && storedText(*shown) == theirs;
     };
     if (!co_await waitFor(taken)) {
-        const std::optional<Note> &shown = lists().selectedNote();
+        const std::optional<Note> shown = lists().selectedNote();
+        const std::optional<Note> kept = co_await stored(uuid);
         fail(name, QStringLiteral("the other device's version did not reach the list: ") +
-                       (shown ? storedText(*shown) : QStringLiteral("(none)")));
+                       (shown ? storedText(*shown) : QStringLiteral("(none)")) + QStringLiteral("\nstored: ") +
+                       (kept ? storedText(*kept) : QStringLiteral("(gone)")));
         co_return;
     }
     co_await settle();
@@ -231,6 +236,7 @@ QCoro::Task<> NewUserWalk::typingEverywhere()
         co_await chooseMode(DocMode::Source);
         co_await typeAndCheck(QStringLiteral("typed-document-in-space"), QStringLiteral("\nMap and compass."),
                               onNewLine(QStringLiteral("Map and compass.")));
+        co_await typeAfterArrival(QStringLiteral("typed-document-after-arrival"));
         co_await chooseMode(DocMode::Preview);
         QPointer<DocEditor> doc = visible<DocEditor>();
         MarkdownView *preview = doc ? doc->preview() : nullptr;
