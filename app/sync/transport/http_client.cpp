@@ -2,7 +2,6 @@
 
 #include "app/common/tr.h"
 #include "app/sync/transport/capped_growth.h"
-#include "app/sync/transport/gzip.h"
 #include "app/sync/transport/request_signing.h"
 
 #include <QLocale>
@@ -35,23 +34,6 @@ namespace {
 // the reader: beyond that the peer is held back by TCP.
 constexpr qint64 pieceBytes = 256 * 1024;
 constexpr qint64 readBufferBytes = 4 * 1024 * 1024;
-
-// How the body of an answer with these headers is unpacked: not at all,
-// as gzip, or not understood (an encoding never asked for).
-enum class Packing { Plain, Gzip, Unknown };
-
-Packing _packingOf(const QNetworkReply &reply)
-{
-    const QByteArray encoding = reply.rawHeader("content-encoding").trimmed().toLower();
-    if (encoding.isEmpty() || encoding == "identity")
-        return Packing::Plain;
-    return encoding == "gzip" ? Packing::Gzip : Packing::Unknown;
-}
-
-QString _brokenAnswer()
-{
-    return trPair(u"对方的回答压缩数据不完整或已损坏"_s, u"The peer's compressed answer is cut short or damaged"_s);
-}
 
 // An answer's body held whole, within a cap.
 class WholeBody : public HttpAnswerSink {
@@ -120,12 +102,6 @@ QCoro::Task<HttpResult> HttpClient::stream(QByteArray method, QUrl url, QByteArr
     QNetworkRequest request(url);
     if (!contentType.isEmpty())
         request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
-    // Answers are unpacked here, not by Qt: unpacking them itself, Qt
-    // weighs the unpacked bytes read against the packed ones its thread
-    // let through, and that thread then reads ahead of the reader without
-    // bound (most of a 100,000-note manifest answer, 56 MB, held at once).
-    // Unpacked here, the read buffer below holds the peer back.
-    request.setRawHeader("accept-encoding", "gzip");
     if (m_signer) {
         QString path = url.path(QUrl::FullyEncoded);
         if (!path.startsWith(u'/'))
@@ -174,15 +150,6 @@ QCoro::Task<HttpResult> HttpClient::stream(QByteArray method, QUrl url, QByteArr
     HttpResult result;
     WholeBody refusal(maxAnswerBytes);
     std::optional<int> status;
-    std::optional<GunzipStream> packed;
-    const auto readHead = [&] {
-        status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        const Packing packing = _packingOf(*reply);
-        if (packing == Packing::Unknown)
-            throw AppError(trPair(u"对方的回答用了无法解读的编码"_s, u"The peer's answer has an encoding not understood"_s));
-        if (packing == Packing::Gzip)
-            packed.emplace();
-    };
     stall.start(stallMs);
     for (;;) {
         if (!owner.reply)
@@ -191,7 +158,7 @@ QCoro::Task<HttpResult> HttpClient::stream(QByteArray method, QUrl url, QByteArr
             break;
         if (!status) {
             if (const QVariant code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute); code.isValid()) {
-                readHead();
+                status = code.toInt();
                 // A declared length beyond the cap is refused before any
                 // byte of the body is read. (A compressed answer declares
                 // its packed length: what it unpacks to is cut as it
@@ -203,31 +170,18 @@ QCoro::Task<HttpResult> HttpClient::stream(QByteArray method, QUrl url, QByteArr
         }
         if (reply->bytesAvailable() > 0) {
             if (!status)
-                readHead();
-            QByteArray piece = reply->read(pieceBytes);
-            if (packed)
-                packed->feed(std::exchange(piece, {}));
-            // A packed piece goes on in parts of at most a piece unpacked.
-            for (;;) {
-                if (packed) {
-                    std::optional<QByteArray> part = packed->next(pieceBytes);
-                    if (!part)
-                        throw AppError(_brokenAnswer());
-                    piece = std::move(*part);
-                }
-                if (piece.isEmpty())
-                    break;
-                if (*status != 200) {
-                    refusal.add(std::exchange(piece, {}));
-                    continue;
-                }
-                // The time the sink takes is this device's, not the peer's.
-                stall.stop();
-                co_await sink.take(std::exchange(piece, {}));
-                if (!owner.reply)
-                    throw AppError(trPair(u"连接已关闭"_s, u"Connection closed"_s));
-                stall.start(stallMs);
+                status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            const QByteArray piece = reply->read(pieceBytes);
+            if (*status != 200) {
+                refusal.add(piece);
+                continue;
             }
+            // The time the sink takes is this device's, not the peer's.
+            stall.stop();
+            co_await sink.take(piece);
+            if (!owner.reply)
+                throw AppError(trPair(u"连接已关闭"_s, u"Connection closed"_s));
+            stall.start(stallMs);
             continue;
         }
         if (reply->isFinished())
@@ -243,8 +197,6 @@ QCoro::Task<HttpResult> HttpClient::stream(QByteArray method, QUrl url, QByteArr
     const bool statusError = (error >= 201 && error <= 299) || (error >= 401 && error <= 499);
     if (!code.isValid() || (error != QNetworkReply::NoError && !statusError))
         throw AppError(reply->errorString());
-    if (packed && !packed->isWhole())
-        throw AppError(_brokenAnswer());
     result.status = code.toInt();
     if (result.status != 200)
         result.body = std::move(refusal.body);

@@ -56,9 +56,6 @@ struct RequestSigner {
 // x-device, x-slot and x-auth over the method and the path exactly as it
 // goes on the wire. An answer is read only up to the cap each request sets,
 // so a peer cannot make this device hold more than the route carries.
-// Answers are asked for packed with gzip and unpacked here as they are
-// read, so the transport's read buffer holds a peer back by what comes
-// over the wire.
 class HttpClient {
 public:
     // The cap for answers that carry no rows or files: "/hello", pairing,
