@@ -50,8 +50,8 @@ bool _isOpenPath(const QByteArray &path)
 // secure context carries neither. Every request of a browser engine does
 // carry its own User-Agent, which names the platform in parentheses after
 // "Mozilla/" ("Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/…"), and a
-// page cannot change it. Our own peers send Qt's bare "Mozilla/5.0" and
-// other programs their own names.
+// page cannot change it. Our own peers send "Tessaline" (earlier versions
+// Qt's bare "Mozilla/5.0") and other programs their own names.
 bool _sentByBrowser(const HttpRequest &head)
 {
     if (head.hasHeader("origin"))

@@ -134,3 +134,67 @@ QByteArray GzipStream::deflateSome(const QByteArray &bytes, int flush)
     out.resize(written);
     return out;
 }
+
+GunzipStream::GunzipStream()
+    : m_stream(std::make_unique<z_stream>())
+{
+    // A window of 15 bits plus 16 reads the gzip wrapper (and checks its
+    // checksum and length).
+    m_ok = inflateInit2(m_stream.get(), MAX_WBITS + 16) == Z_OK;
+}
+
+GunzipStream::~GunzipStream()
+{
+    inflateEnd(m_stream.get());
+}
+
+void GunzipStream::feed(QByteArray packed)
+{
+    z_stream &stream = *m_stream;
+    m_fed = m_fed || !packed.isEmpty();
+    if (stream.avail_in > 0)
+        m_packed = m_packed.right(qsizetype(stream.avail_in)) + packed;
+    else
+        m_packed = std::move(packed);
+    stream.next_in = reinterpret_cast<Bytef *>(m_packed.data());
+    stream.avail_in = uInt(m_packed.size());
+}
+
+std::optional<QByteArray> GunzipStream::next(qsizetype maxBytes)
+{
+    if (!m_ok)
+        return std::nullopt;
+    z_stream &stream = *m_stream;
+    QByteArray out(maxBytes, Qt::Uninitialized);
+    stream.next_out = reinterpret_cast<Bytef *>(out.data());
+    stream.avail_out = uInt(out.size());
+    while (stream.avail_out > 0) {
+        if (m_ended) {
+            if (stream.avail_in == 0)
+                break;
+            // Bytes after a member's end begin the next member.
+            inflateReset(&stream);
+            m_ended = false;
+        }
+        const int result = inflate(&stream, Z_NO_FLUSH);
+        if (result == Z_STREAM_END) {
+            m_ended = true;
+            continue;
+        }
+        // Without more input nothing more comes out (output left unwritten
+        // waits for the next call, with room).
+        if (result == Z_BUF_ERROR || (result == Z_OK && stream.avail_in == 0))
+            break;
+        if (result != Z_OK) {
+            m_ok = false;
+            return std::nullopt;
+        }
+    }
+    out.resize(out.size() - qsizetype(stream.avail_out));
+    return out;
+}
+
+bool GunzipStream::isWhole() const
+{
+    return m_ok && (!m_fed || (m_ended && m_stream->avail_in == 0));
+}

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <memory>
+#include <optional>
 
 struct z_stream_s;
 
@@ -33,4 +34,31 @@ private:
 
     std::unique_ptr<z_stream_s> m_stream;
     bool m_ok = false;
+};
+
+// A gzip stream read piece by piece as it arrives (members joined one
+// after another are read on): what the bytes fed unpack to comes out in
+// parts of a size the caller bounds, so a few bytes that unpack to many
+// megabytes are never held whole.
+class GunzipStream {
+public:
+    GunzipStream();
+    ~GunzipStream();
+    Q_DISABLE_COPY_MOVE(GunzipStream)
+
+    // The next packed bytes, read out by next().
+    void feed(QByteArray packed);
+    // Up to maxBytes more of what the bytes fed so far unpack to; empty
+    // once all of it is out; none when the bytes are no gzip stream.
+    std::optional<QByteArray> next(qsizetype maxBytes);
+    // Whether the bytes fed end where a stream ends (none fed counts as
+    // whole): else the stream was cut short.
+    bool isWhole() const;
+
+private:
+    std::unique_ptr<z_stream_s> m_stream;
+    QByteArray m_packed; // what next_in points into
+    bool m_ok = false;
+    bool m_fed = false;
+    bool m_ended = false; // the last member read ended
 };

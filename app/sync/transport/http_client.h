@@ -3,7 +3,6 @@
 #include "app/common/app_error.h"
 
 #include <QByteArray>
-#include <QNetworkAccessManager>
 #include <QString>
 #include <QUrl>
 #include <memory>
@@ -42,12 +41,18 @@ public:
 };
 
 // What signs a request: the pair secret and this device's id.
+class IdleConnections;
+
 struct RequestSigner {
     QString secret;
     QString deviceId;
 };
 
-// A client for the sync service's peers. A request's time limit measures
+// A client for the sync service's peers, speaking HTTP/1.1 over connections
+// of its own, kept open between requests. The answer is read from the
+// socket only as fast as the reader takes it (a few megabytes wait in front
+// of it at most; beyond that TCP holds the peer back), and is unpacked
+// here: the client asks for gzip. A request's time limit measures
 // progress, not the whole exchange: it fails when no byte went out or came
 // in for that long (connecting, sending, waiting for and reading the
 // answer), so a large transfer that keeps moving never times out while a
@@ -84,6 +89,11 @@ public:
     void close();
 
 private:
-    std::unique_ptr<QNetworkAccessManager> m_manager;
+    QByteArray requestBytes(const QByteArray &method, const QUrl &url, const QByteArray &contentType,
+                            const QByteArray &body) const;
+
+    // Shared with requests under way, which put their connection back only
+    // while the client lives.
+    std::shared_ptr<IdleConnections> m_idle;
     std::optional<RequestSigner> m_signer;
 };

@@ -69,4 +69,80 @@ TEST(GzipTest, EveryBodyComesBackWhole)
     EXPECT_LT(gzipCompress(text(4 * 1024 * 1024)).size(), 1024 * 1024) << "text still shrinks in parts";
 }
 
+// What a GunzipStream makes of packed fed in pieces of pieceBytes, read out
+// in parts of at most partBytes; none when it fails. Every part is checked
+// against the bound.
+std::optional<QByteArray> unpackInPieces(const QByteArray &packed, qsizetype pieceBytes, qsizetype partBytes,
+                                         bool *whole)
+{
+    GunzipStream stream;
+    QByteArray out;
+    for (qsizetype at = 0; at < packed.size(); at += pieceBytes) {
+        stream.feed(packed.mid(at, pieceBytes));
+        for (;;) {
+            const std::optional<QByteArray> part = stream.next(partBytes);
+            if (!part)
+                return std::nullopt;
+            EXPECT_LE(part->size(), partBytes);
+            if (part->isEmpty())
+                break;
+            out += *part;
+        }
+    }
+    *whole = stream.isWhole();
+    return out;
+}
+
+// A stream read as it arrives gives back every byte whatever the pieces it
+// comes in, members joined one after another included, and never more at
+// once than asked: 64 MiB of zeros packed into 64 KiB come out a part at a
+// time.
+TEST(GzipTest, AStreamReadInPiecesComesBackWholeAPartAtATime)
+{
+    const QByteArray zeros(64 * 1024 * 1024, '\0');
+    const struct {
+        const char *name;
+        QByteArray plain;
+        QByteArray packed;
+        qsizetype pieceBytes;
+    } cases[] = {
+        {"text, a byte at a time", text(20000), gzipCompress(text(20000)), 1},
+        {"text in parts, odd pieces", text(3 * 1024 * 1024 + 5), gzipCompress(text(3 * 1024 * 1024 + 5)), 65537},
+        {"noise, one piece", noise(1024 * 1024), gzipCompress(noise(1024 * 1024)), 1024 * 1024 + 64},
+        {"two members", text(5000) + noise(4096), gzipCompress(text(5000)) + gzipCompress(noise(4096)), 333},
+        {"zeros", zeros, gzipCompress(zeros), 256 * 1024},
+        {"nothing", QByteArray(), QByteArray(), 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        bool whole = false;
+        const std::optional<QByteArray> out = unpackInPieces(c.packed, c.pieceBytes, 256 * 1024, &whole);
+        ASSERT_TRUE(out.has_value());
+        EXPECT_TRUE(*out == c.plain);
+        EXPECT_TRUE(whole);
+    }
+}
+
+// A stream cut short reads as far as it goes and is not whole; one with a
+// damaged byte or a wrong checksum fails.
+TEST(GzipTest, AStreamCutShortOrDamagedIsNeverTakenAsWhole)
+{
+    const QByteArray plain = text(200000);
+    const QByteArray packed = gzipCompress(plain);
+    bool whole = true;
+    const std::optional<QByteArray> cut = unpackInPieces(packed.left(packed.size() - 5), 4096, 65536, &whole);
+    ASSERT_TRUE(cut.has_value());
+    EXPECT_TRUE(plain.startsWith(*cut));
+    EXPECT_FALSE(whole);
+
+    for (const qsizetype at : {qsizetype(1), packed.size() / 2, packed.size() - 6}) {
+        SCOPED_TRACE(at);
+        QByteArray damaged = packed;
+        damaged[at] = char(damaged[at] ^ 0x5a);
+        whole = true;
+        const std::optional<QByteArray> out = unpackInPieces(damaged, 4096, 65536, &whole);
+        EXPECT_TRUE(!out || !whole);
+    }
+}
+
 } // namespace
