@@ -73,6 +73,9 @@ protected:
         qInstallMessageHandler(previousHandler);
         host.root.reset();
         QCoro::waitFor(SyncService::instance().shutdown());
+        // A start the shutdown overtook gives up at its next step: the next
+        // test begins once it has.
+        EXPECT_TRUE(QTest::qWaitFor([] { return !SyncService::instance().isStarting(); }, 30000));
         HostLink::install(nullptr);
         NotesDb::resetInstanceForTesting();
         UiFixture::TearDown();
