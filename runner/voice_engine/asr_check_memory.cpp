@@ -12,6 +12,7 @@
 #include <QStandardPaths>
 #include <QTemporaryFile>
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -26,9 +27,12 @@ const QString kSetsKey = QStringLiteral("sets");
 // The files beside the helper whose change could change its verdict.
 constexpr const char *kJudgeLibraries[] = {"libonnxruntime.so", "libsherpa-onnx-c-api.so"};
 
-// Content is read in pieces of this size: a large set takes a few hundred
-// reads, and each piece is still in the processor's cache when it is hashed.
-constexpr qint64 kReadPiece = 1 << 20;
+// Content is read in pieces of this size, on the stack: pages the thread has
+// touched before, where a buffer from the heap, just after a recognizer was
+// taken down, can take a page fault for each of its pages (about 10 us each
+// on a virtual machine, as much as a small set's hashing). Each piece is
+// still in the processor's cache when it is hashed.
+constexpr size_t kReadPiece = 64 * 1024;
 
 class Fingerprint {
 public:
@@ -58,20 +62,20 @@ public:
         addNumber(info.exists() ? info.lastModified().toMSecsSinceEpoch() : -1);
     }
 
-    // Reads the file to its end through `piece`, hashing as it goes. Plain
-    // reads into one buffer: a mapping per file, taken down after, cost a
-    // small set more than its reading and hashing, and a large set gained
-    // nothing by it.
-    bool addContent(const QString &path, QByteArray &piece)
+    // Reads the file to its end, hashing as it goes. Plain reads: a mapping
+    // per file, taken down after, cost a small set more than its reading and
+    // hashing, and a large set gained nothing by it.
+    bool addContent(const QString &path)
     {
+        std::array<char, kReadPiece> piece;
         const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
         if (fd < 0)
             return false;
         XXH3_128bits_reset(m_content);
         ssize_t got = 0;
-        while ((got = ::read(fd, piece.data(), size_t(piece.size()))) != 0) {
+        while ((got = ::read(fd, piece.data(), piece.size())) != 0) {
             if (got > 0)
-                XXH3_128bits_update(m_content, piece.constData(), size_t(got));
+                XXH3_128bits_update(m_content, piece.data(), size_t(got));
             else if (errno != EINTR)
                 break;
         }
@@ -161,7 +165,6 @@ std::optional<QByteArray> AsrCheckMemory::describe(const QString &folder, int32_
         return std::nullopt;
     std::sort(files.begin(), files.end(),
               [](const QFileInfo &a, const QFileInfo &b) { return a.filePath() < b.filePath(); });
-    QByteArray piece(contents ? kReadPiece : 0, Qt::Uninitialized);
     for (const QFileInfo &info : files) {
         print.addIdentity(root.relativeFilePath(info.filePath()), info);
         // The status change time moves with every write, rename or touch,
@@ -170,7 +173,7 @@ std::optional<QByteArray> AsrCheckMemory::describe(const QString &folder, int32_
         if (!contents)
             print.addNumber(statusChangeNs(info.filePath()));
         // A pipe or device is never read: that could block the engine.
-        if (contents && info.isFile() && !print.addContent(info.filePath(), piece))
+        if (contents && info.isFile() && !print.addContent(info.filePath()))
             return std::nullopt;
     }
     return print.hex();
