@@ -49,9 +49,9 @@
 //    going first. A later start runs between two warm builds and is held to
 //    their mean: a load that rises or falls across the three, and whatever
 //    going first or second does to a build, weighs on both sides alike (with
-//    the anchor on one side only, taking turns, one set's 11 rounds gave
-//    1.12x and 1.19x at a load of 11-13 where the extra work is 0.6 % of the
-//    build). The first-start pair and the later starts take turns too. A
+//    the anchor on one side only, taking turns, the 300 MB set's later starts
+//    gave 1.12x and 1.19x in two runs at a load of 11-13, where the check
+//    they add is under 1 % of the build). The first-start pair and the later starts take turns too. A
 //    tiny set's build lasts 5-70 ms on a shared machine, so one side can land
 //    on a burst of load the others miss: a later start is held to the median
 //    of its own ratios (its time over the mean of the warm builds beside it),
@@ -59,8 +59,8 @@
 //    later starts in each round, in a chain of warm builds, where they cost
 //    little.
 //    Goals: the first start at most 1.2x its anchor (medians), later starts
-//    at most 1.1x (median of the rounds' ratios). The first start against
-//    the warm build is printed too.
+//    at most 1.1x (median of the later starts' own ratios). The first start
+//    against the warm build is printed too.
 // Every figure is printed as min / median / max over its rounds.
 //
 // usage: bench_engine [matrix size, default 1152] [rounds, default 30]
