@@ -33,8 +33,8 @@
 //    300 MB build took 10-25 % longer on one thread than on another, with the
 //    same page faults; and on a loaded machine waking a thread costs
 //    milliseconds, a large part of a tiny set's build). What the later start
-//    adds is reading the remembered verdict and hashing the set's files; the
-//    hashing is printed on its own. A first start builds in a process that
+//    adds is reading the remembered verdict and hashing the set's files;
+//    that check is printed on its own. A first start builds in a process that
 //    has just started, which pays the runtime's one-time initialisation
 //    (ONNX operator schemas and CPU kernels registered, about 100 ms of
 //    allocation whatever the set's size) as the program's own process would
@@ -45,15 +45,22 @@
 //    start and its socket. The helper has the kernel back the heap its
 //    build takes in one call before it builds; a process left to the
 //    library, like the anchor's, takes a fault for each of those pages.
-//    Each start runs right beside its anchor, the two taking turns at going
-//    first, and the two pairs take turns too. A tiny set's build lasts
-//    5-70 ms on a shared machine, so one side of a round can land on a burst
-//    of load the other misses; a later start is therefore held to the
-//    median of its rounds' own ratios (its time over the warm build beside
-//    it), and the ratio of the medians is printed beside.
+//    A first start runs right beside its anchor, the two taking turns at
+//    going first. A later start runs between two warm builds and is held to
+//    their mean: a load that rises or falls across the three, and whatever
+//    going first or second does to a build, weighs on both sides alike (with
+//    the anchor on one side only, taking turns, the 300 MB set's later starts
+//    gave 1.12x and 1.19x in two runs at a load of 11-13, where the check
+//    they add is under 1 % of the build). The first-start pair and the later starts take turns too. A
+//    tiny set's build lasts 5-70 ms on a shared machine, so one side can land
+//    on a burst of load the others miss: a later start is held to the median
+//    of its own ratios (its time over the mean of the warm builds beside it),
+//    and the ratio of the medians is printed beside; the tiny set runs three
+//    later starts in each round, in a chain of warm builds, where they cost
+//    little.
 //    Goals: the first start at most 1.2x its anchor (medians), later starts
-//    at most 1.1x (median of the rounds' ratios). The first start against
-//    the warm build is printed too.
+//    at most 1.1x (median of the later starts' own ratios). The first start
+//    against the warm build is printed too.
 // Every figure is printed as min / median / max over its rounds.
 //
 // usage: bench_engine [matrix size, default 1152] [rounds, default 30]
@@ -89,10 +96,12 @@ constexpr int kIds = 40;
 constexpr double kGoalRatio = 1.05;
 constexpr int kLabelWidth = 38;
 // A tiny set's loads are short and a busy machine shakes them most: more
-// rounds for it, where they cost little. A heavy set's build is mostly page
-// faults (some 300,000 of them), whose cost on a shared machine swings by a
-// third from one build to the next: its medians need rounds too.
+// rounds for it, where they cost little, and more later starts in each. A
+// heavy set's build is mostly page faults (some 300,000 of them), whose cost
+// on a shared machine swings by a third from one build to the next: its
+// medians need rounds too.
 constexpr int kTinyLoadRounds = 41;
+constexpr int kTinyLaterStartsPerRound = 3;
 constexpr int kHeavyLoadRounds = 11;
 constexpr double kMinRunMs = 50.0;
 constexpr int kSmallModelSize = 64;
@@ -329,14 +338,15 @@ const SherpaOnnxApi &speechLibraries()
 
 struct WarmBuild {
     double built = 0;
-    double hashed = 0;
+    double checked = 0;
 };
 
 // A bare build on the engine's own worker thread (`onEngineThread` lives
 // there), between its messages, timed from here as a load is: from asking to
 // the answer, so both sides pay the hop to that thread and back. Then, outside
-// that time, takes the recognizer down and times the fingerprint a later
-// start takes of the set before it builds.
+// that time, takes the recognizer down and times the check a later start
+// makes of the set before it builds: the remembered verdict read and the
+// set's files hashed.
 WarmBuild bareAsrBuild(QObject *onEngineThread, const QString &folder)
 {
     const TolvinAsrConfig config(folder.toStdString(), kAsrThreads);
@@ -348,18 +358,18 @@ WarmBuild bareAsrBuild(QObject *onEngineThread, const QString &folder)
         onEngineThread, [&built, &config, &sherpa] { built.set_value(sherpa.CreateOfflineRecognizer(config.get())); });
     const SherpaOnnxOfflineRecognizer *recognizer = built.get_future().get();
     const double builtMs = elapsedMs(timer);
-    std::promise<double> hashed;
-    QMetaObject::invokeMethod(onEngineThread, [&hashed, &folder, &sherpa, recognizer] {
+    std::promise<double> checked;
+    QMetaObject::invokeMethod(onEngineThread, [&checked, &folder, &sherpa, recognizer] {
         sherpa.DestroyOfflineRecognizer(recognizer);
         const AsrCheckMemory memory(AsrCheckMemory::defaultFile(), QCoreApplication::applicationDirPath() +
                                                                        QLatin1Char('/') +
                                                                        QLatin1String(kAsrCheckProgramName));
-        QElapsedTimer hashTimer;
-        hashTimer.start();
-        memory.fingerprint(folder, kAsrThreads);
-        hashed.set_value(elapsedMs(hashTimer));
+        QElapsedTimer checkTimer;
+        checkTimer.start();
+        const bool known = memory.remembered(folder) == memory.fingerprint(folder, kAsrThreads);
+        checked.set_value(known ? elapsedMs(checkTimer) : -1);
     });
-    return {builtMs, hashed.get_future().get()};
+    return {builtMs, checked.get_future().get()};
 }
 
 // The anchor's side in the fresh process: opens the speech libraries and
@@ -436,8 +446,9 @@ bool benchAsrLoad(const VoiceEngine &engine, const QTemporaryDir &work, const QS
         const char *kind;
         int size;
         int rounds;
-    } sets[] = {{"tiny set (0.3 MB)", "asr", 0, kTinyLoadRounds},
-                {"set with 300 MB of weights", "asr-heavy", 300, kHeavyLoadRounds}};
+        int laterStartsPerRound;
+    } sets[] = {{"tiny set (0.3 MB)", "asr", 0, kTinyLoadRounds, kTinyLaterStartsPerRound},
+                {"set with 300 MB of weights", "asr-heavy", 300, kHeavyLoadRounds, 1}};
     // The warm anchor runs on the engine's own thread, between its messages.
     QObject onEngineThread;
     onEngineThread.moveToThread(VoiceEngineBridge::shared().core().workerThread());
@@ -447,11 +458,11 @@ bool benchAsrLoad(const VoiceEngine &engine, const QTemporaryDir &work, const QS
         if (!makeModel(QString::fromLatin1(set.kind), folder, set.size))
             std::exit(1);
         bareAsrBuild(&onEngineThread, folder); // the first read fills the page cache for every side
-        std::vector<double> bare, hashed, fresh, opening, first, later, laterRatio;
+        std::vector<double> bare, checked, fresh, opening, first, later, laterRatio;
         for (int i = 0; i < set.rounds; ++i) {
-            // Each start runs right beside its own anchor, the two taking
-            // turns at going first, and the two pairs take turns too: a later
-            // start and its warm build see the same moment of a busy machine.
+            // Each start runs right beside its own anchor, and the first-start
+            // pair and the later starts take turns: a start and its anchor see
+            // the same moment of a busy machine.
             const auto firstPair = [&] {
                 const auto firstStart = [&] {
                     // The verdict of a first start just before is written on
@@ -468,18 +479,24 @@ bool benchAsrLoad(const VoiceEngine &engine, const QTemporaryDir &work, const QS
                 };
                 (i / 2) % 2 ? (freshBuild(), firstStart()) : (firstStart(), freshBuild());
             };
-            const auto laterPair = [&] {
-                const auto laterStart = [&] { later.push_back(engineAsrLoad(engine, folder)); };
+            // Warm builds and later starts in turn, a warm build at each end.
+            const auto laterStarts = [&] {
                 const auto bareBuild = [&] {
                     releaseEngineAsr();
                     const WarmBuild warm = bareAsrBuild(&onEngineThread, folder);
                     bare.push_back(warm.built);
-                    hashed.push_back(warm.hashed);
+                    checked.push_back(warm.checked);
+                    return warm.built;
                 };
-                (i / 2) % 2 ? (bareBuild(), laterStart()) : (laterStart(), bareBuild());
-                laterRatio.push_back(later.back() / bare.back());
+                double before = bareBuild();
+                for (int k = 0; k < set.laterStartsPerRound; ++k) {
+                    later.push_back(engineAsrLoad(engine, folder));
+                    const double after = bareBuild();
+                    laterRatio.push_back(later.back() / ((before + after) / 2));
+                    before = after;
+                }
             };
-            i % 2 ? (laterPair(), firstPair()) : (firstPair(), laterPair());
+            i % 2 ? (laterStarts(), firstPair()) : (firstPair(), laterStarts());
         }
         const Summary bareSummary = *summarise(bare);
         const Summary freshSummary = *summarise(fresh);
@@ -490,7 +507,13 @@ bool benchAsrLoad(const VoiceEngine &engine, const QTemporaryDir &work, const QS
         printRow("  of which opening the libraries", summarise(opening), kLabelWidth);
         printRow("the engine's load, first start", firstSummary, kLabelWidth);
         printRow("the engine's load, later starts", summarise(later), kLabelWidth);
-        printRow("  of which, about, hashing the set", summarise(hashed), kLabelWidth);
+        // A set not found remembered as it is ends the bench: its later
+        // starts would have gone through the helper.
+        if (std::count(checked.begin(), checked.end(), -1.0) > 0) {
+            std::fprintf(stderr, "the set was not remembered as it is\n");
+            std::exit(1);
+        }
+        printRow("  of which, about, verdict and hashing", summarise(checked), kLabelWidth);
         // What a process of its own costs beyond the build it would do
         // anyway: its start and the socket, paid on the first start only.
         std::printf("  the first start adds %.0f ms to the bare build in a fresh process (medians)\n",
@@ -503,9 +526,9 @@ bool benchAsrLoad(const VoiceEngine &engine, const QTemporaryDir &work, const QS
               met;
         std::printf("  later starts against the warm build: %.2fx (medians)\n",
                     summarise(later)->median / bareSummary.median);
-        const Summary itsOwnBuild{1, 1, 1, laterRatio.size()};
-        met = printVerdict("later starts, each against the warm build beside it", *summarise(laterRatio), itsOwnBuild,
-                           kLaterStartGoal) &&
+        const Summary itsOwnBuilds{1, 1, 1, laterRatio.size()};
+        met = printVerdict("later starts, each against the warm builds beside it", *summarise(laterRatio),
+                           itsOwnBuilds, kLaterStartGoal) &&
               met;
     }
     return met;

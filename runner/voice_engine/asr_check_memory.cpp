@@ -8,10 +8,14 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QStandardPaths>
 #include <QTemporaryFile>
 #include <algorithm>
+#include <array>
+#include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <xxhash.h>
@@ -23,13 +27,21 @@ const QString kSetsKey = QStringLiteral("sets");
 // The files beside the helper whose change could change its verdict.
 constexpr const char *kJudgeLibraries[] = {"libonnxruntime.so", "libsherpa-onnx-c-api.so"};
 
-// Content is read in pieces of this size when it cannot be mapped.
-constexpr qint64 kReadPiece = 1 << 20;
+// Content is read in pieces of this size, on the stack: pages the thread has
+// touched before, where a buffer from the heap, just after a recognizer was
+// taken down, can take a page fault for each of its pages (about 10 us each
+// on a virtual machine, as much as a small set's hashing). Each piece is
+// still in the processor's cache when it is hashed.
+constexpr size_t kReadPiece = 64 * 1024;
 
 class Fingerprint {
 public:
     Fingerprint() { XXH3_128bits_reset(m_state); }
-    ~Fingerprint() { XXH3_freeState(m_state); }
+    ~Fingerprint()
+    {
+        XXH3_freeState(m_state);
+        XXH3_freeState(m_content);
+    }
     Fingerprint(const Fingerprint &) = delete;
     Fingerprint &operator=(const Fingerprint &) = delete;
 
@@ -50,29 +62,27 @@ public:
         addNumber(info.exists() ? info.lastModified().toMSecsSinceEpoch() : -1);
     }
 
+    // Reads the file to its end, hashing as it goes. Plain reads: a mapping
+    // per file, taken down after, cost a small set more than its reading and
+    // hashing, and a large set gained nothing by it.
     bool addContent(const QString &path)
     {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
+        std::array<char, kReadPiece> piece;
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
             return false;
-        XXH3_state_t *content = XXH3_createState();
-        XXH3_128bits_reset(content);
-        bool read = true;
-        const qint64 size = file.size();
-        if (uchar *mapped = size > 0 ? file.map(0, size) : nullptr) {
-            XXH3_128bits_update(content, mapped, size_t(size));
-            file.unmap(mapped);
-        } else {
-            QByteArray piece(kReadPiece, Qt::Uninitialized);
-            qint64 got = 0;
-            while ((got = file.read(piece.data(), kReadPiece)) > 0)
-                XXH3_128bits_update(content, piece.constData(), size_t(got));
-            read = got == 0;
+        XXH3_128bits_reset(m_content);
+        ssize_t got = 0;
+        while ((got = ::read(fd, piece.data(), piece.size())) != 0) {
+            if (got > 0)
+                XXH3_128bits_update(m_content, piece.data(), size_t(got));
+            else if (errno != EINTR)
+                break;
         }
-        const XXH128_hash_t hash = XXH3_128bits_digest(content);
-        XXH3_freeState(content);
+        ::close(fd);
+        const XXH128_hash_t hash = XXH3_128bits_digest(m_content);
         add(&hash, sizeof hash);
-        return read;
+        return got == 0;
     }
 
     QByteArray hex() const
@@ -84,6 +94,7 @@ public:
 
 private:
     XXH3_state_t *m_state = XXH3_createState();
+    XXH3_state_t *m_content = XXH3_createState();
 };
 
 QJsonObject readSets(const QString &file)
@@ -144,17 +155,18 @@ std::optional<QByteArray> AsrCheckMemory::describe(const QString &folder, int32_
         print.addIdentity(path, QFileInfo(path));
     }
 
-    const QDir root(folder);
-    QStringList files;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    // A folder given relative to the working directory is read from there.
+    const QDir root(QDir(folder).absolutePath());
+    QList<QFileInfo> files;
+    QDirIterator it(root.path(), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
     while (it.hasNext())
-        files.append(root.relativeFilePath(it.next()));
+        files.append(it.nextFileInfo());
     if (files.isEmpty())
         return std::nullopt;
-    std::sort(files.begin(), files.end());
-    for (const QString &name : files) {
-        const QFileInfo info(root.filePath(name));
-        print.addIdentity(name, info);
+    std::sort(files.begin(), files.end(),
+              [](const QFileInfo &a, const QFileInfo &b) { return a.filePath() < b.filePath(); });
+    for (const QFileInfo &info : files) {
+        print.addIdentity(root.relativeFilePath(info.filePath()), info);
         // The status change time moves with every write, rename or touch,
         // and nobody can set it back; it stays out of the remembered
         // fingerprint, which a mere change of owner should not upset.
@@ -167,14 +179,10 @@ std::optional<QByteArray> AsrCheckMemory::describe(const QString &folder, int32_
     return print.hex();
 }
 
-bool AsrCheckMemory::remembers(const QString &folder) const
+std::optional<QByteArray> AsrCheckMemory::remembered(const QString &folder) const
 {
-    return readSets(m_file).contains(setKey(folder));
-}
-
-bool AsrCheckMemory::knownToBuild(const QString &folder, const QByteArray &fingerprint) const
-{
-    return readSets(m_file).value(setKey(folder)).toString().toLatin1() == fingerprint;
+    const QJsonValue verdict = readSets(m_file).value(setKey(folder));
+    return verdict.isString() ? std::optional<QByteArray>(verdict.toString().toLatin1()) : std::nullopt;
 }
 
 namespace {
@@ -220,9 +228,8 @@ AsrCheckOutcome checkAsrBuildsOnce(const AsrCheckMemory &memory, const QString &
                                    int32_t threads)
 {
     // A remembered set is known by its fingerprint alone.
-    if (memory.remembers(folder)) {
-        const std::optional<QByteArray> fingerprint = memory.fingerprint(folder, threads);
-        if (fingerprint && memory.knownToBuild(folder, *fingerprint))
+    if (const std::optional<QByteArray> remembered = memory.remembered(folder)) {
+        if (memory.fingerprint(folder, threads) == remembered)
             return {};
     }
     // Any write to the set while the helper reads it changes its identity: a

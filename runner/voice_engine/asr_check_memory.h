@@ -34,9 +34,9 @@ public:
     // The files' names, sizes and times without their contents: cheap, and
     // enough to tell that nothing was written to the set between two moments.
     std::optional<QByteArray> identity(const QString &folder, int32_t threads) const;
-    // Whether any verdict about the folder is kept, current or not.
-    bool remembers(const QString &folder) const;
-    bool knownToBuild(const QString &folder, const QByteArray &fingerprint) const;
+    // The fingerprint of the set when it built, if any verdict about the
+    // folder is kept, current or not.
+    std::optional<QByteArray> remembered(const QString &folder) const;
     // A failure to write only means the set is checked again next time.
     void rememberBuilds(const QString &folder, const QByteArray &fingerprint) const;
     // Drops the verdict about the folder: it is checked again next time,

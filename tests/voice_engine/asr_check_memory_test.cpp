@@ -1,4 +1,5 @@
 #include "runner/voice_engine/asr_build_check.h"
+#include "runner/voice_engine/asr_check_memory.h"
 #include "runner/voice_engine/engine_values.h"
 #include "runner/voice_engine/tolvin_asr.h"
 #include "runner/voice_engine/voice_engine_core.h"
@@ -262,6 +263,23 @@ TEST_F(CheckMemoryFixture, ASetChangedWhileTheHelperReadsItIsNotRemembered)
     EXPECT_EQ(checks(), 2);
 }
 
+// Flips the last byte of the encoder and sets its time back: its size and
+// time are what they were.
+void rewriteEncoderByteInPlace(const QString &folder)
+{
+    const QString path = folder + QStringLiteral("/encoder.int8.onnx");
+    const QDateTime modified = QFileInfo(path).lastModified();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    const qint64 last = file.size() - 1;
+    ASSERT_TRUE(file.seek(last));
+    const char old = file.read(1).at(0);
+    ASSERT_TRUE(file.seek(last));
+    file.write(QByteArray(1, char(old ^ 0x01)));
+    file.close();
+    setModified(path, modified);
+}
+
 TEST_F(CheckMemoryFixture, AChangedSetIsCheckedAgain)
 {
     const struct {
@@ -269,21 +287,7 @@ TEST_F(CheckMemoryFixture, AChangedSetIsCheckedAgain)
         std::function<void(const QString &folder)> change;
         int threads;
     } cases[] = {
-        {"a byte of the encoder rewritten in place, its size and time kept",
-         [](const QString &folder) {
-             const QString path = folder + QStringLiteral("/encoder.int8.onnx");
-             const QDateTime modified = QFileInfo(path).lastModified();
-             QFile file(path);
-             ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-             const qint64 last = file.size() - 1;
-             ASSERT_TRUE(file.seek(last));
-             const char old = file.read(1).at(0);
-             ASSERT_TRUE(file.seek(last));
-             file.write(QByteArray(1, char(old ^ 0x01)));
-             file.close();
-             setModified(path, modified);
-         },
-         1},
+        {"a byte of the encoder rewritten in place, its size and time kept", rewriteEncoderByteInPlace, 1},
         {"the vocabulary touched",
          [](const QString &folder) {
              const QString path = folder + QStringLiteral("/tokenizer/vocab.json");
@@ -306,6 +310,21 @@ TEST_F(CheckMemoryFixture, AChangedSetIsCheckedAgain)
         load(*start(), folder, c.threads);
         EXPECT_EQ(checks(), before + 2) << c.what;
     }
+}
+
+// A folder named relative to the working directory is the same set as by
+// its whole path, and its contents count as much.
+TEST_F(CheckMemoryFixture, ASetNamedRelativeIsFingerprintedByItsFiles)
+{
+    const QString folder = TinyModels::freshAsrFolder();
+    const QString relative = QDir::current().relativeFilePath(folder);
+    ASSERT_TRUE(QDir::isRelativePath(relative));
+    const AsrCheckMemory memory(dir.filePath(QStringLiteral("asr-check.json")), program);
+    const std::optional<QByteArray> before = memory.fingerprint(relative, 1);
+    ASSERT_TRUE(before);
+    EXPECT_EQ(before, memory.fingerprint(folder, 1));
+    rewriteEncoderByteInPlace(folder);
+    EXPECT_NE(memory.fingerprint(relative, 1), before);
 }
 
 // Running out of memory on a piece in the helper is what it is in the
