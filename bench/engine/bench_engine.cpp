@@ -46,18 +46,21 @@
 //    build takes in one call before it builds; a process left to the
 //    library, like the anchor's, takes a fault for each of those pages.
 //    A first start runs right beside its anchor, the two taking turns at
-//    going first. A later start runs between two warm builds and is held to
-//    their mean: a load that rises or falls across the three, and whatever
-//    going first or second does to a build, weighs on both sides alike (with
-//    the anchor on one side only, taking turns, the 300 MB set's later starts
-//    gave 1.12x and 1.19x in two runs at a load of 11-13, where the check
-//    they add is under 1 % of the build). The first-start pair and the later starts take turns too. A
-//    tiny set's build lasts 5-70 ms on a shared machine, so one side can land
-//    on a burst of load the others miss: a later start is held to the median
-//    of its own ratios (its time over the mean of the warm builds beside it),
-//    and the ratio of the medians is printed beside; the tiny set runs three
-//    later starts in each round, in a chain of warm builds, where they cost
-//    little.
+//    going first. A later start runs between two warm builds and is held
+//    to their mean: a load that rises or falls across the three, and
+//    whatever going first or second does to a build, weighs on both sides
+//    alike (with the anchor on one side only, taking turns, the 300 MB
+//    set's later starts gave 1.12x and 1.19x in two runs at a load of
+//    11-13, where the check they add is under 1 % of the build). The
+//    first-start pair and the later starts take turns too. A tiny set's
+//    build lasts 5-70 ms on a shared machine, so one side can land on a
+//    burst of load the others miss: a later start is held to the median
+//    of its own ratios (its time over the mean of the warm builds beside
+//    it), and the ratio of the medians is printed beside; the tiny set
+//    runs ten later starts in each round, in a chain of warm builds,
+//    where they cost little (410 ratios a run: with three a round, the
+//    median of a run's 123 moved between 0.99x and 1.19x from run to run
+//    of the same code on a quiet machine).
 //    Goals: the first start at most 1.2x its anchor (medians), later starts
 //    at most 1.1x (median of the later starts' own ratios). The first start
 //    against the warm build is printed too.
@@ -101,7 +104,7 @@ constexpr int kLabelWidth = 38;
 // on a shared machine swings by a third from one build to the next: its
 // medians need rounds too.
 constexpr int kTinyLoadRounds = 41;
-constexpr int kTinyLaterStartsPerRound = 3;
+constexpr int kTinyLaterStartsPerRound = 10;
 constexpr int kHeavyLoadRounds = 11;
 constexpr double kMinRunMs = 50.0;
 constexpr int kSmallModelSize = 64;
