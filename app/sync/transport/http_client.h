@@ -40,9 +40,9 @@ public:
     virtual QCoro::Task<> take(QByteArray piece) = 0;
 };
 
-// What signs a request: the pair secret and this device's id.
 class IdleConnections;
 
+// What signs a request: the pair secret and this device's id.
 struct RequestSigner {
     QString secret;
     QString deviceId;
