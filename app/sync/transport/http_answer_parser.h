@@ -17,7 +17,7 @@ public:
 
     // Takes the next bytes of the connection; false when they are no
     // HTTP answer (error() says why). Bytes after the answer's end are not
-    // taken: see hasExtraBytes.
+    // taken (the connection is then not kept).
     bool feed(QByteArrayView bytes);
     // The peer closed the connection: an answer whose body runs to the end
     // is complete; false when the answer was cut short.
@@ -34,9 +34,8 @@ public:
     QByteArray takeBody() { return std::exchange(m_body, {}); }
     bool isComplete() const { return m_complete; }
     // Whether the connection may carry another request after this answer.
+    // Not when bytes came after the answer's end.
     bool keepsAlive() const { return m_complete && !m_extraBytes && m_keepAlive; }
-    // Bytes came after the answer's end.
-    bool hasExtraBytes() const { return m_extraBytes; }
     // The parser's reason for the last failure.
     const QString &error() const { return m_error; }
 
