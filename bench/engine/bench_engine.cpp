@@ -57,10 +57,13 @@
 //    burst of load the others miss: a later start is held to the median
 //    of its own ratios (its time over the mean of the warm builds beside
 //    it), and the ratio of the medians is printed beside; the tiny set
-//    runs ten later starts in each round, in a chain of warm builds,
-//    where they cost little (410 ratios a run: with three a round, the
-//    median of a run's 123 moved between 0.99x and 1.19x from run to run
-//    of the same code on a quiet machine).
+//    runs thirty later starts in each round, in a chain of warm builds,
+//    where they cost little (1,230 ratios a run). Its builds are spread
+//    wide, 4 to 20 ms on a quiet machine, as the runtime's freshly started
+//    worker threads contend with the build for the cores, and the median
+//    needs that many ratios: with three a round (123) it moved between
+//    0.99x and 1.19x from run to run of the same code, with ten (410) its
+//    90 % bootstrap interval within a run was still 8 % wide.
 //    Goals: the first start at most 1.2x its anchor (medians), later starts
 //    at most 1.1x (median of the later starts' own ratios). The first start
 //    against the warm build is printed too.
@@ -104,7 +107,7 @@ constexpr int kLabelWidth = 38;
 // on a shared machine swings by a third from one build to the next: its
 // medians need rounds too.
 constexpr int kTinyLoadRounds = 41;
-constexpr int kTinyLaterStartsPerRound = 10;
+constexpr int kTinyLaterStartsPerRound = 30;
 constexpr int kHeavyLoadRounds = 11;
 constexpr double kMinRunMs = 50.0;
 constexpr int kSmallModelSize = 64;

@@ -3,7 +3,6 @@
 #include "runner/voice_engine/asr_build_check.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -15,6 +14,8 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,6 +34,69 @@ constexpr const char *kJudgeLibraries[] = {"libonnxruntime.so", "libsherpa-onnx-
 // on a virtual machine, as much as a small set's hashing). Each piece is
 // still in the processor's cache when it is hashed.
 constexpr size_t kReadPiece = 64 * 1024;
+
+// A file as the fingerprint sees it, from one stat(2) that follows links:
+// a later start waits for the check, and with a small set its system calls
+// are much of that wait, so each file costs one.
+struct FileStatus {
+    qint64 size = -1; // -1 throughout: gone, or a link to nothing
+    qint64 modifiedMs = -1;
+    // To the nanosecond the file system keeps. It moves with every write,
+    // rename or touch, and nobody can set it back.
+    qint64 statusChangeNs = -1;
+    bool regular = false;
+
+    static FileStatus of(const struct stat &status)
+    {
+        return {qint64(status.st_size),
+                qint64(status.st_mtim.tv_sec) * 1000 + status.st_mtim.tv_nsec / 1000000,
+                qint64(status.st_ctim.tv_sec) * 1000000000 + status.st_ctim.tv_nsec, S_ISREG(status.st_mode)};
+    }
+
+    static FileStatus at(const QString &path)
+    {
+        struct stat status {};
+        return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? of(status) : FileStatus{};
+    }
+};
+
+struct SetFile {
+    QString path; // in the set's folder
+    FileStatus status;
+};
+
+// Every file under `folder` (which ends in a slash; `prefix` is its path in
+// the set's folder): regular files, pipes, sockets and devices, hidden ones
+// too, and links to any of them, known by what they point to; a link to
+// nothing counts as gone. Subfolders are listed, links to folders are not
+// followed.
+void listFiles(const QByteArray &folder, const QString &prefix, QList<SetFile> &files)
+{
+    DIR *dir = ::opendir(folder.constData());
+    if (!dir)
+        return;
+    while (const dirent *entry = ::readdir(dir)) {
+        const char *name = entry->d_name;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+            continue;
+        struct stat status {};
+        unsigned char type = entry->d_type;
+        if (type == DT_UNKNOWN)
+            type = ::fstatat(::dirfd(dir), name, &status, AT_SYMLINK_NOFOLLOW) == 0 ? IFTODT(status.st_mode) : DT_REG;
+        const QString path = prefix + QFile::decodeName(name);
+        if (type == DT_DIR) {
+            listFiles(folder + name + '/', path + QLatin1Char('/'), files);
+            continue;
+        }
+        if (::fstatat(::dirfd(dir), name, &status, 0) != 0) {
+            files.append({path, {}});
+            continue;
+        }
+        if (!S_ISDIR(status.st_mode))
+            files.append({path, FileStatus::of(status)});
+    }
+    ::closedir(dir);
+}
 
 class Fingerprint {
 public:
@@ -55,11 +119,11 @@ public:
     void addNumber(qint64 value) { add(&value, sizeof value); }
 
     // Path, size and modification time; a missing file counts as such.
-    void addIdentity(const QString &path, const QFileInfo &info)
+    void addIdentity(const QString &path, const FileStatus &status)
     {
         add(path.toUtf8());
-        addNumber(info.exists() ? info.size() : -1);
-        addNumber(info.exists() ? info.lastModified().toMSecsSinceEpoch() : -1);
+        addNumber(status.size);
+        addNumber(status.modifiedMs);
     }
 
     // Reads the file to its end, hashing as it goes. Plain reads: a mapping
@@ -106,15 +170,6 @@ QJsonObject readSets(const QString &file)
     return QJsonDocument::fromJson(in.readAll()).object().value(kSetsKey).toObject();
 }
 
-// To the nanosecond the file system keeps; -1 when the file is gone.
-qint64 statusChangeNs(const QString &path)
-{
-    struct stat status {};
-    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
-        return -1;
-    return qint64(status.st_ctim.tv_sec) * 1000000000 + status.st_ctim.tv_nsec;
-}
-
 QString setKey(const QString &folder)
 {
     const QString canonical = QFileInfo(folder).canonicalFilePath();
@@ -148,32 +203,28 @@ std::optional<QByteArray> AsrCheckMemory::describe(const QString &folder, int32_
 {
     Fingerprint print;
     print.addNumber(threads);
-    const QFileInfo program(m_program);
-    print.addIdentity(m_program, program);
+    print.addIdentity(m_program, FileStatus::at(m_program));
+    const QString beside = QFileInfo(m_program).absolutePath() + QLatin1Char('/');
     for (const char *library : kJudgeLibraries) {
-        const QString path = program.absolutePath() + QLatin1Char('/') + QLatin1String(library);
-        print.addIdentity(path, QFileInfo(path));
+        const QString path = beside + QLatin1String(library);
+        print.addIdentity(path, FileStatus::at(path));
     }
 
     // A folder given relative to the working directory is read from there.
-    const QDir root(QDir(folder).absolutePath());
-    QList<QFileInfo> files;
-    QDirIterator it(root.path(), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files.append(it.nextFileInfo());
+    const QString root = QDir(folder).absolutePath() + QLatin1Char('/');
+    QList<SetFile> files;
+    listFiles(QFile::encodeName(root), QString(), files);
     if (files.isEmpty())
         return std::nullopt;
-    std::sort(files.begin(), files.end(),
-              [](const QFileInfo &a, const QFileInfo &b) { return a.filePath() < b.filePath(); });
-    for (const QFileInfo &info : files) {
-        print.addIdentity(root.relativeFilePath(info.filePath()), info);
-        // The status change time moves with every write, rename or touch,
-        // and nobody can set it back; it stays out of the remembered
-        // fingerprint, which a mere change of owner should not upset.
+    std::sort(files.begin(), files.end(), [](const SetFile &a, const SetFile &b) { return a.path < b.path; });
+    for (const SetFile &file : files) {
+        print.addIdentity(file.path, file.status);
+        // The status change time stays out of the remembered fingerprint,
+        // which a mere change of owner should not upset.
         if (!contents)
-            print.addNumber(statusChangeNs(info.filePath()));
+            print.addNumber(file.status.statusChangeNs);
         // A pipe or device is never read: that could block the engine.
-        if (contents && info.isFile() && !print.addContent(info.filePath()))
+        if (contents && file.status.regular && !print.addContent(root + file.path))
             return std::nullopt;
     }
     return print.hex();

@@ -54,11 +54,27 @@ void HttpAnswerParser::_commitHeader()
     m_inValue = false;
 }
 
+namespace {
+
+// "100 Continue", "103 Early Hints" and the like come before the answer and
+// have no body; the answer follows on the same connection. A switch of
+// protocols (101) is never asked for and counts as the answer.
+bool isInterim(const http_parser *parser)
+{
+    return parser->status_code >= 100 && parser->status_code < 200 && parser->status_code != 101;
+}
+
+} // namespace
+
 int HttpAnswerParser::_onHeadersComplete(http_parser *parser)
 {
     HttpAnswerParser &self = _self(parser);
     if (self.m_inValue)
         self._commitHeader();
+    if (isInterim(parser)) {
+        self.m_contentEncoding.clear();
+        return 0;
+    }
     self.m_hasHead = true;
     self.m_status = int(parser->status_code);
     if ((parser->flags & F_CHUNKED) == 0 && parser->content_length != ULLONG_MAX)
@@ -74,6 +90,8 @@ int HttpAnswerParser::_onBody(http_parser *parser, const char *at, size_t length
 
 int HttpAnswerParser::_onMessageComplete(http_parser *parser)
 {
+    if (isInterim(parser))
+        return 0; // the parser goes on to the answer
     HttpAnswerParser &self = _self(parser);
     self.m_complete = true;
     self.m_keepAlive = http_should_keep_alive(parser) != 0;

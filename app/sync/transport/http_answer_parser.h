@@ -8,8 +8,9 @@
 
 // Reads one HTTP/1.1 answer from the bytes of a connection as they arrive:
 // its status and head, then its body (declared by length, chunked, or up to
-// the connection's end), handed out as it is parsed. A head is bounded by
-// the parser's own limit (80 KiB).
+// the connection's end), handed out as it is parsed. Interim answers (1xx)
+// before it are passed over. A head is bounded by the parser's own limit
+// (80 KiB).
 class HttpAnswerParser {
 public:
     HttpAnswerParser();

@@ -295,6 +295,10 @@ TEST(HttpClientTest, AnswersAreReadWholeOrFailWithTheirFault)
         {"chunked", "HTTP/1.1 200 OK\r\ntransfer-encoding: chunked\r\n\r\n3\r\nhel\r\n2\r\nlo\r\n0\r\n\r\n", 200,
          "hello", {}},
         {"to the end", "HTTP/1.1 200 OK\r\nconnection: close\r\n\r\nhello", 200, "hello", {}},
+        {"after interim answers",
+         "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 103 Early Hints\r\ncontent-encoding: gzip\r\n\r\n"
+         "HTTP/1.1 200 OK\r\ncontent-length: 5\r\n\r\nhello",
+         200, "hello", {}},
         {"packed", "HTTP/1.1 200 OK\r\ncontent-encoding: gzip\r\ncontent-length: " +
                        QByteArray::number(gzipCompress("hello").size()) + "\r\n\r\n" + gzipCompress("hello"),
          200, "hello", {}},
