@@ -64,6 +64,11 @@ bool isInterim(const http_parser *parser)
     return parser->status_code >= 100 && parser->status_code < 200 && parser->status_code != 101;
 }
 
+// A server sends one or two ("100 Continue", then "103 Early Hints"); a
+// peer that goes on sending them would hold the request for ever, as each
+// one moves it on.
+constexpr int kMaxInterimAnswers = 8;
+
 } // namespace
 
 int HttpAnswerParser::_onHeadersComplete(http_parser *parser)
@@ -73,7 +78,10 @@ int HttpAnswerParser::_onHeadersComplete(http_parser *parser)
         self._commitHeader();
     if (isInterim(parser)) {
         self.m_contentEncoding.clear();
-        return 0;
+        if (++self.m_interimAnswers <= kMaxInterimAnswers)
+            return 0;
+        self.m_error = QStringLiteral("more than %1 interim answers").arg(kMaxInterimAnswers);
+        return -1;
     }
     self.m_hasHead = true;
     self.m_status = int(parser->status_code);
@@ -108,7 +116,8 @@ bool HttpAnswerParser::_check(size_t taken, size_t offered)
         return true;
     }
     if (error != HPE_OK) {
-        m_error = QString::fromLatin1(http_errno_description(error));
+        if (m_error.isEmpty())
+            m_error = QString::fromLatin1(http_errno_description(error));
         return false;
     }
     return true;

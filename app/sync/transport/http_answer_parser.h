@@ -9,8 +9,8 @@
 // Reads one HTTP/1.1 answer from the bytes of a connection as they arrive:
 // its status and head, then its body (declared by length, chunked, or up to
 // the connection's end), handed out as it is parsed. Interim answers (1xx)
-// before it are passed over. A head is bounded by the parser's own limit
-// (80 KiB).
+// before it are passed over, a few at most. A head is bounded by the
+// parser's own limit (80 KiB).
 class HttpAnswerParser {
 public:
     HttpAnswerParser();
@@ -55,6 +55,7 @@ private:
     QByteArray m_field;
     QByteArray m_value;
     bool m_inValue = false;
+    int m_interimAnswers = 0;
     bool m_hasHead = false;
     int m_status = 0;
     std::optional<qint64> m_declaredLength;

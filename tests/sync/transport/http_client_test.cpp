@@ -312,6 +312,8 @@ TEST(HttpClientTest, AnswersAreReadWholeOrFailWithTheirFault)
         {"no HTTP", "SSH-2.0-OpenSSH_9.2\r\n\r\n", 0, {}, u"不是有效的 HTTP"_s},
         {"unknown encoding", "HTTP/1.1 200 OK\r\ncontent-encoding: br\r\ncontent-length: 5\r\n\r\nhello", 0, {},
          u"无法解读的编码"_s},
+        {"interim answers without end", QByteArray("HTTP/1.1 100 Continue\r\n\r\n").repeated(9), 0, {},
+         u"more than 8 interim answers"_s},
         {"declared beyond the cap", "HTTP/1.1 200 OK\r\ncontent-length: 2000000\r\n\r\n", 0, {}, u"超过 1.00 MiB"_s},
     };
     for (const auto &c : cases) {
