@@ -165,16 +165,19 @@ QList<qint64> _selectIds(SqliteConnection &db, const NotesSelect &select)
 
 // A kind that is not "doc" or "mindmap" (none included) reads as memo, and
 // a Space uuid that reads as empty text (none, "" or a blob) as no Space,
-// as when the notes themselves are read. The index of live notes by kind
-// and Space holds every column this reads, so the table is not touched.
+// as when the notes themselves are read. Each count is a range of an index
+// of live notes that holds every column it reads, and only the count of all
+// steps through every live note: one pass testing each live note's kind
+// took two to four times as long at 100,000 notes, and the home screen
+// counts on every reload.
 LiveNoteCounts _countLiveNotes(SqliteConnection &db)
 {
-    const SqlRows rows = db.rawQuery(u"SELECT COUNT(*) AS all_notes, "
-                                     "COALESCE(SUM(kind = 'doc' AND (project_uuid IS NULL OR project_uuid = '' "
-                                     "OR typeof(project_uuid) = 'blob')), 0) AS standalone_docs, "
-                                     "COALESCE(SUM(kind = 'doc'), 0) AS docs, "
-                                     "COALESCE(SUM(kind = 'mindmap'), 0) AS mind_maps "
-                                     "FROM notes WHERE deleted_at IS NULL"_s);
+    const SqlRows rows = db.rawQuery(
+        u"SELECT (SELECT COUNT(*) FROM notes WHERE deleted_at IS NULL) AS all_notes, "
+        "(SELECT COUNT(*) FROM notes WHERE deleted_at IS NULL AND kind = 'doc' AND (project_uuid IS NULL "
+        "OR project_uuid = '' OR typeof(project_uuid) = 'blob')) AS standalone_docs, "
+        "(SELECT COUNT(*) FROM notes WHERE deleted_at IS NULL AND kind = 'doc') AS docs, "
+        "(SELECT COUNT(*) FROM notes WHERE deleted_at IS NULL AND kind = 'mindmap') AS mind_maps"_s);
     LiveNoteCounts counts;
     if (rows.isEmpty())
         return counts;
