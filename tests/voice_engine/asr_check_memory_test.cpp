@@ -15,6 +15,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -325,6 +326,45 @@ TEST_F(CheckMemoryFixture, ASetNamedRelativeIsFingerprintedByItsFiles)
     EXPECT_EQ(before, memory.fingerprint(folder, 1));
     rewriteEncoderByteInPlace(folder);
     EXPECT_NE(memory.fingerprint(relative, 1), before);
+}
+
+// Beside the model files a set may hold anything a folder can: a pipe is
+// counted but never opened (that would wait for a writer), a link to a file
+// is read through, a link to nothing counts as gone, and a link to a folder
+// is not followed.
+TEST_F(CheckMemoryFixture, ASetHoldingAPipeAndLinksIsFingerprintedByWhatTheyHold)
+{
+    const QString folder = TinyModels::freshAsrFolder();
+    const QString outside = dir.filePath(QStringLiteral("outside.txt"));
+    QFile target(outside);
+    ASSERT_TRUE(target.open(QIODevice::WriteOnly));
+    target.write("alpha");
+    target.close();
+    ASSERT_EQ(::mkfifo(QFile::encodeName(folder + QStringLiteral("/pipe")).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(outside, folder + QStringLiteral("/linked.txt")));
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("nowhere")), folder + QStringLiteral("/dangling")));
+    ASSERT_TRUE(QFile::link(folder + QStringLiteral("/tokenizer"), folder + QStringLiteral("/tokenizer-again")));
+    const AsrCheckMemory memory(dir.filePath(QStringLiteral("asr-check.json")), program);
+
+    const std::optional<QByteArray> before = memory.fingerprint(folder, 1);
+    ASSERT_TRUE(before);
+    EXPECT_EQ(memory.fingerprint(folder, 1), before);
+
+    // The linked file's content changes, its size and time kept.
+    const QDateTime modified = QFileInfo(outside).lastModified();
+    ASSERT_TRUE(target.open(QIODevice::WriteOnly));
+    target.write("bravo");
+    target.close();
+    setModified(outside, modified);
+    const std::optional<QByteArray> relinked = memory.fingerprint(folder, 1);
+    ASSERT_TRUE(relinked);
+    EXPECT_NE(relinked, before);
+
+    // What the dangling link points to appears.
+    QFile appeared(dir.filePath(QStringLiteral("nowhere")));
+    ASSERT_TRUE(appeared.open(QIODevice::WriteOnly));
+    appeared.close();
+    EXPECT_NE(memory.fingerprint(folder, 1), relinked);
 }
 
 // Running out of memory on a piece in the helper is what it is in the
